@@ -1,0 +1,55 @@
+#include "win/winshim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+namespace {
+std::string g_text, g_caption;
+unsigned g_type = 0;
+int scripted(const char* text, const char* caption, unsigned type) {
+  g_text = text;
+  g_caption = caption;
+  g_type = type;
+  return IDRETRY;
+}
+}  // namespace
+
+TEST(WinShimBox, InstalledAnswererReceivesTheBoxAndAnswers) {
+  winSetBoxAnswerer(scripted);
+  EXPECT_EQ(IDRETRY, MessageBoxA(nullptr, "text", "caption", MB_ABORTRETRYIGNORE | MB_ICONERROR));
+  EXPECT_EQ("text", g_text);
+  EXPECT_EQ("caption", g_caption);
+  EXPECT_EQ(unsigned(MB_ABORTRETRYIGNORE | MB_ICONERROR), g_type);
+  EXPECT_EQ(scripted, winSetBoxAnswerer(nullptr));
+}
+
+TEST(WinShimBox, DefaultAnswerIsTheCautiousOne) {
+  winSetBoxAnswerer(nullptr);
+  struct Case { unsigned type; int answer; } cases[] = {
+      {MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT},
+      {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDCANCEL}};
+  for (const Case& c : cases) EXPECT_EQ(c.answer, MessageBoxA(nullptr, "t", "c", c.type)) << c.type;
+}
+
+TEST(WinShimDebug, BreakWithoutDebuggerDoesNotStopTheProcess) {
+  ASSERT_EQ(0, winDebuggerAttached());
+  DebugBreak();
+  SUCCEED();
+}
+
+TEST(WinShimSleep, SleepsAtLeastOneMillisecond) {
+  auto start = std::chrono::steady_clock::now();
+  Sleep(0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1));
+}
+
+TEST(WinShimSignals, TableNumbersMapByMeaning) {
+  struct Case { int table; int linux; } cases[] = {
+      {2, SIGINT}, {4, SIGILL}, {8, SIGFPE}, {11, SIGSEGV}, {15, SIGTERM},
+      {21, SIGQUIT}, {22, SIGABRT}, {-1, SIGHUP}, {-9, SIGBUS}, {-11, SIGSYS},
+      {-14, SIGUSR1}, {-15, SIGUSR2}, {-7, 0}, {3, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.linux, winSignalToLinux(c.table)) << c.table;
+}
