@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Tracing and profiling
@@ -87,6 +88,81 @@ void hvsetpau(HVPauseHook hook);
 // tests replace it. nullptr restores the real clock.
 using HVClock = int64_t (*)();
 void hvsetclk(HVClock clock);
+
+// Reports a traced function's entry at construction and its exit, with the
+// value handed to ret(), at destruction. The level is tested once, at entry,
+// so entry and exit always balance.
+class HVTrace {
+ public:
+  HVTrace(int threshold, int kind, const char* name, int returnKind, int* slot)
+      : active_(hvdbglvl >= threshold), returnKind_(returnKind), slot_(slot) {
+    if (active_) {
+      hvdbgin(kind, name, returnKind, slot);
+      if (hvdbgon()) hvdbgbeg(nullptr);
+    }
+  }
+  template <class... Args>
+  HVTrace(int threshold, int kind, const char* name, int returnKind, int* slot,
+          const char* format, Args... args)
+      : active_(hvdbglvl >= threshold), returnKind_(returnKind), slot_(slot) {
+    if (active_) {
+      hvdbgin(kind, name, returnKind, slot);
+      if (hvdbgon()) hvdbgbeg(format, args...);
+    }
+  }
+  HVTrace(const HVTrace&) = delete;
+  HVTrace& operator=(const HVTrace&) = delete;
+  ~HVTrace() {
+    if (!active_) return;
+    switch (returnKind_) {
+      case HV_RET_NONE: hvdbgout(*slot_); break;
+      case HV_RET_LONG: hvdbgout(*slot_, value_.l); break;
+      case HV_RET_PTR: hvdbgout(*slot_, value_.p); break;
+      case HV_RET_TEXT: hvdbgout(*slot_, value_.s); break;
+      case HV_RET_FLOAT:
+      case HV_RET_DOUBLE: hvdbgout(*slot_, value_.d); break;
+      default: hvdbgout(*slot_, value_.i); break;
+    }
+  }
+  // Records the returned value and hands it back: return trace.ret(x);
+  template <class T>
+  T ret(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+      value_.d = static_cast<double>(value);
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+      value_.s = value;
+    } else if constexpr (std::is_pointer_v<T>) {
+      value_.p = static_cast<const void*>(value);
+    } else if constexpr (std::is_same_v<T, long>) {
+      value_.l = value;
+    } else {
+      value_.i = static_cast<int>(value);
+    }
+    return value;
+  }
+
+ private:
+  bool active_;
+  int returnKind_;
+  int* slot_;
+  union {
+    int i;
+    long l;
+    double d;
+    const void* p;
+    const char* s;
+  } value_{0};
+};
+
+// Traces the enclosing function: HV_TRACE(threshold, kind, "name", return kind)
+// or HV_TRACE_ARGS(..., "format", arguments). Return through HV_RETURN(value).
+#define HV_TRACE(threshold, kind, name, returnKind) \
+  static int hvTraceSlot_ = -1;                     \
+  HVTrace hvTrace_((threshold), (kind), (name), (returnKind), &hvTraceSlot_)
+#define HV_TRACE_ARGS(threshold, kind, name, returnKind, ...) \
+  static int hvTraceSlot_ = -1;                               \
+  HVTrace hvTrace_((threshold), (kind), (name), (returnKind), &hvTraceSlot_, __VA_ARGS__)
+#define HV_RETURN(value) return hvTrace_.ret(value)
 
 // ---------------------------------------------------------------------------
 // Contract checks, error hooks, fatal errors, exit handlers, signals
