@@ -72,8 +72,10 @@ std::string hex(const void* p) {
 }
 
 TEST_F(ScriptedLibrary, ExportsExactlyTheEntryPoints) {
-  // A name of its own insides must not be visible to the viewer.
+  // Names of its own insides, and of the standard library code it carries,
+  // must not be visible to the viewer.
   EXPECT_EQ(nullptr, dlsym(library_, "_ZN12_GLOBAL__N_17sessionEv"));
+  EXPECT_EQ(nullptr, dlsym(library_, "_ZSt19piecewise_construct"));
   const char* names[] = {
       "SetApplicationHandle", "GanttAccess", "SetLanguageCallBack", "GetDBLanguage",
       "GetZelvoInfo", "ShowScreen", "ShowFinder", "ShowAboutBox", "AskFile", "AskSave",
