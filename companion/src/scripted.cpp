@@ -43,6 +43,7 @@ struct Session {
   std::map<intptr_t, Bar> bars;
   std::map<intptr_t, int> lists;  // list handle -> entry count
   std::set<intptr_t> forms;
+  std::vector<std::string> notes;  // what was wrong with the script, for the log
 };
 
 Session& session() {
@@ -70,7 +71,7 @@ void readScript(const char* path) {
   Session& s = session();
   FILE* f = std::fopen(path, "r");
   if (f == nullptr) {
-    appendLog(std::string("# script cannot be read: ") + path);
+    s.notes.push_back(std::string("# script cannot be read: ") + path);
     return;
   }
   std::string line;
@@ -88,8 +89,8 @@ void readScript(const char* path) {
     std::string name = line.substr(start, nameEnd == std::string::npos ? std::string::npos
                                                                         : nameEnd - start);
     if (!isAnswered(name)) {
-      appendLog("# script line " + std::to_string(number) + ": no entry point answers \"" +
-                name + "\"");
+      s.notes.push_back("# script line " + std::to_string(number) +
+                        ": no entry point answers \"" + name + "\"");
       continue;
     }
     Fields fields;
@@ -126,8 +127,18 @@ void startSession() {
   if (script != nullptr && *script != '\0') readScript(script);
 }
 
+// Writes what was wrong with the script after the session's first line.
+void flushNotes() {
+  Session& s = session();
+  for (const std::string& note : s.notes) appendLog(note);
+  s.notes.clear();
+}
+
 Session& current() {
-  if (!session().started) startSession();
+  if (!session().started) {
+    startSession();
+    flushNotes();
+  }
   return session();
 }
 
@@ -317,6 +328,7 @@ extern "C" {
 void SetApplicationHandle(uintptr_t taskWindow) {
   startSession();
   Line("SetApplicationHandle").arg(std::to_string(taskWindow)).write();
+  flushNotes();
 }
 
 int GanttAccess(const char* user, const char* login) {

@@ -111,9 +111,22 @@ TEST_F(ScriptedLibrary, AnswersAreQueuedPerEntryAndThenTakeTheirDefault) {
 
   std::ifstream in(log_);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, all.find("# script line 7: no entry point answers \"Bogus\""));
+  EXPECT_EQ(0u, all.find("SetApplicationHandle(0)\n# script line 7: no entry point answers \"Bogus\"\n"));
   EXPECT_NE(std::string::npos, all.find("GanttAccess(\"u\", \"l\") -> 2\n"));
   EXPECT_NE(std::string::npos, all.find("GetDBLanguage(\"planner\") -> \"FRA\"\n"));
+}
+
+TEST_F(ScriptedLibrary, AnUnreadableScriptGivesEveryDefaultAndSaysSo) {
+  std::string missing = dir_ + "/missing.txt";
+  setenv("SKEDRA_COMPANION_SCRIPT", missing.c_str(), 1);
+  CALL(SetApplicationHandle)(7);
+  EXPECT_EQ(0, CALL(GanttAccess)("u", "l"));
+  std::ifstream in(log_);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ("SetApplicationHandle(7)", first);
+  EXPECT_EQ("# script cannot be read: " + missing, second);
 }
 
 TEST_F(ScriptedLibrary, ANewSessionForgetsTheOldAnswers) {
