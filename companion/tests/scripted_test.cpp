@@ -129,6 +129,33 @@ TEST_F(ScriptedLibrary, AnUnreadableScriptGivesEveryDefaultAndSaysSo) {
   EXPECT_EQ("# script cannot be read: " + missing, second);
 }
 
+TEST_F(ScriptedLibrary, BrokenAnswerLinesFallBackAndNeverOverrun) {
+  static const char kBroken[] =
+      "GanttAccess two\nGetZelvoInfo 1\nShowSchSettings 1|x||\nSSShow |||||||\n"
+      "ShowFinder a|b\nGetLanguageList onlyname\nHMessageBox\n\x01\xff\0zz\n";
+  std::string garbage(kBroken, sizeof kBroken - 1);
+  garbage += "AskSave 1|" + std::string(5000, 'q') + "\n";
+  Script(garbage);
+  EXPECT_EQ(0, CALL(GanttAccess)("u", "l"));
+  char words[4][SKEDRA_LOGIN_WORD_SIZE] = {"a", "b", "c", "d"};
+  EXPECT_EQ(1, CALL(GetZelvoInfo)(words[0], words[1], words[2], words[3]));
+  EXPECT_STREQ("a", words[0]);  // no word given: the buffers stay
+  int types = 5, bits = 6, kind = 7, options = 8;
+  EXPECT_EQ(1, CALL(ShowSchSettings)(&types, &bits, &kind, &options, nullptr, nullptr));
+  EXPECT_EQ((std::vector<int>{5, 6, 7, 8}), (std::vector<int>{types, bits, kind, options}));
+  int o1 = 1, o2 = 1, o3 = 0;
+  EXPECT_EQ(0, CALL(SSShow)(1, &o1, &o2, &o3));
+  CALL(ShowFinder)(nullptr, nullptr);  // fewer than three fields: no search
+  char names[SKEDRA_LANGUAGE_SIZE], codes[SKEDRA_LANGUAGE_SIZE];
+  CALL(GetLanguageList)(names, codes);
+  EXPECT_STREQ("", names);
+  EXPECT_EQ(SKEDRA_IDYES, CALL(HMessageBox)(0, "t", "c", 0x2024));
+  char path[SKEDRA_PATH_SIZE] = "", description[SKEDRA_PATH_SIZE] = "d";
+  EXPECT_EQ(1, CALL(AskSave)(path, description, "Save"));
+  EXPECT_EQ(1023u, std::strlen(path));
+  EXPECT_STREQ("d", description);
+}
+
 TEST_F(ScriptedLibrary, ANewSessionForgetsTheOldAnswers) {
   Script("GanttAccess 2\nGanttAccess 2\n");
   EXPECT_EQ(2, CALL(GanttAccess)("u", "l"));
