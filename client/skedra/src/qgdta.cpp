@@ -553,6 +553,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
   while (haveKind) {
     bool pending = false;
     int nextKind = 0;
+    const int recordLine = kindLine;
     if (kind == 0) {
       char id[QGSChartText::kLineSize] = "";
       char code[QGSChartText::kLineSize] = "";
@@ -561,7 +562,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       int idLine = prmText.LineNumber();
       whole = prmText.ReadLine(code) && whole;
       whole = prmText.ReadLine(name) && whole;
-      if (!whole && build) Warn(file, kindLine, "the file ends inside a label record");
+      if (!whole && build) Warn(file, recordLine, "the file ends inside a label record");
       if (!build) {
         prmResultP->children.push_back(0);
         ++prmResultP->labelCount;
@@ -594,7 +595,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       bool whole = prmText.ReadLine(id);
       int idLine = prmText.LineNumber();
       whole = prmText.ReadLine(code) && whole;
-      if (!whole && build) Warn(file, kindLine, "the file ends inside a block record");
+      if (!whole && build) Warn(file, recordLine, "the file ends inside a block record");
       QGSGanttBlock* block = nullptr;
       if (build && blockIndex < blocks.count) {
         long value = 0;
@@ -656,7 +657,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
             hvlstdat<int>(&group.childIndexCollection)[at++] = blockIndex;
           }
         } else if (!orphanWarned) {
-          Warn(file, kindLine, "blocks before the first label belong to no line and are not shown");
+          Warn(file, recordLine, "blocks before the first label belong to no line and are not shown");
           orphanWarned = true;
         }
         ++blockIndex;
@@ -664,7 +665,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     } else if (build) {
       char what[96];
       hvsnfmt(what, sizeof what, "record kind %d is unknown; the line is skipped", kind);
-      Warn(file, kindLine, what);
+      Warn(file, recordLine, what);
     }
     if (pending) {
       kind = nextKind;
