@@ -193,3 +193,195 @@ INSTANTIATE_TEST_SUITE_P(Table, FixtureFiles, ::testing::ValuesIn(FileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+class SaveFile : public ChartTest {};
+
+TEST_F(SaveFile, SecondSaveIsByteIdenticalAndWrittenWithCrLf) {
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("demo.gna", kSample).c_str()), 1);
+  ASSERT_EQ(chart.SaveAs(Path("one.gna").c_str()), 1);
+  ASSERT_EQ(chart.SaveAs(Path("two.gna").c_str()), 1);
+  std::string one = Read(Path("one.gna"));
+  EXPECT_EQ(one, Read(Path("two.gna")));
+  EXPECT_EQ(one.find("\n"), one.find("\r\n") + 1);
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), std::count(one.begin(), one.end(), '\r'));
+  EXPECT_STREQ(chart.GetFileName(), "two");
+
+  // Read back, each label stands before its own blocks and a save gives the
+  // same bytes again.
+  QGSGanttData again;
+  ASSERT_EQ(again.Load(Path("one.gna").c_str()), 1);
+  EXPECT_TRUE(Warnings(again).empty());
+  EXPECT_EQ(again.GetScheduleDate(), 1042);
+  int line = again.FindParentConnection(again.FindLabelIndex(501));
+  ASSERT_GE(line, 0);
+  EXPECT_EQ(again.GetConnection(line)->CntChild(), 3);
+  ASSERT_EQ(again.SaveAs(Path("three.gna").c_str()), 1);
+  EXPECT_EQ(one, Read(Path("three.gna")));
+}
+
+TEST_F(SaveFile, EveryWorkBlockKeepsItsDatesWhenTheLastHasFewer) {
+  // The first block carries four date lines, the last two: all four of the
+  // first must survive the save.
+  std::string text = kHead + kLabel +
+                     "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n2024.03.05 08:00\n"
+                     "2024.03.05 09:00\n"
+                     "1\n9002\n1:20\n2024.03.04 10:00\n2024.03.04 11:00\n";
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("a.gna", text).c_str()), 1);
+  EXPECT_EQ(chart.GetDateCount(), 4);
+  ASSERT_EQ(chart.SaveAs(Path("b.gna").c_str()), 1);
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("b.gna").c_str()), 1);
+  QGSGanttBlock* first = back.GetBlock(back.FindBlockIndex(9001));
+  EXPECT_EQ(first->GetBeginDate(QGSPLANNEDDATE), At("2024.03.05 08:00"));
+  EXPECT_EQ(first->GetEndDate(QGSPLANNEDDATE), At("2024.03.05 09:00"));
+  QGSGanttBlock* last = back.GetBlock(back.FindBlockIndex(9002));
+  EXPECT_EQ(last->GetBeginDate(QGSPLANNEDDATE), 0);
+}
+
+TEST_F(SaveFile, ThreeDateLinesComeBackAsTwoPairs) {
+  std::string text = kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n2024.03.05 08:00\n";
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("a.gna", text).c_str()), 1);
+  ASSERT_EQ(chart.SaveAs(Path("b.gna").c_str()), 1);
+  EXPECT_NE(Read(Path("b.gna")).find("2024.03.05 08:00\r\n1900.01.00 00:00\r\n"), std::string::npos);
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("b.gna").c_str()), 1);
+  EXPECT_EQ(back.GetDateCount(), 4);
+  EXPECT_EQ(back.GetBlock(0)->GetEndDate(QGSPLANNEDDATE), 0);
+  ASSERT_EQ(back.SaveAs(Path("c.gna").c_str()), 1);
+  EXPECT_EQ(Read(Path("b.gna")), Read(Path("c.gna")));
+}
+
+TEST_F(SaveFile, FailedSaveKeepsTheOldNameAndLeavesNoFile) {
+  QGSGanttData chart;
+  std::string original = Write("demo.gna", kSample);
+  ASSERT_EQ(chart.Load(original.c_str()), 1);
+  EXPECT_EQ(chart.SaveAs(Path("missing/folder/x.gna").c_str()), 0);
+  EXPECT_STREQ(chart.GetFilePath(), (folder.string() + "/").c_str());
+  EXPECT_STREQ(chart.GetFileName(), "demo");
+  EXPECT_STREQ(chart.GetFileExt(), ".gna");
+  EXPECT_EQ(Read(original), kSample);
+}
+
+TEST_F(SaveFile, SaveThatCannotReadAViewLeavesEveryOldFileWhole) {
+  QGSGanttData chart;
+  std::string original = Write("demo.gna", kSample);
+  std::string view = Write("demo.V01", "Views\n1.00\nPriority\n1 20\n9001 3\n");
+  ASSERT_EQ(chart.Load(original.c_str()), 1);
+  ASSERT_EQ(chart.GetGanttView()->CntView(), 4);
+  // The view file goes away before the save under the chart's own name:
+  // its values cannot be kept, so the save fails and changes nothing.
+  std::filesystem::remove(view);
+  EXPECT_EQ(chart.SaveAs(original.c_str()), 0);
+  EXPECT_EQ(Read(original), kSample);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, 1);  // no temporary file is left behind
+}
+
+TEST_F(SaveFile, BlocksBeforeTheFirstLabelAreWarnedAbout) {
+  std::string text = kHead + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n" + kLabel +
+                     "1\n9002\n1:20\n2024.03.04 10:00\n2024.03.04 11:00\n";
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("a.gna", text).c_str()), 1);
+  EXPECT_EQ(chart.CntBlock(), 2);
+  EXPECT_EQ(chart.FindChildConnection_1(chart.FindBlockIndex(9001)), -1);
+  ASSERT_EQ(Warnings(chart).size(), 1u);
+}
+
+// A progress bar that records what it is told and cancels from the n-th
+// question on.
+class ScriptedProgress : public QGSLoadProgress {
+ public:
+  explicit ScriptedProgress(int cancelAt) : cancelAt_(cancelAt) {}
+  void Show(const char* title) override { calls.push_back(std::string("show ") + title); }
+  void SetText(const char* text) override { calls.push_back(std::string("text ") + text); }
+  void SetProgression(int percent) override { percents.push_back(percent); }
+  int IsCancelled() override { return ++asked_ >= cancelAt_ ? 1 : 0; }
+  void Hide() override { calls.push_back("hide"); }
+
+  std::vector<std::string> calls;
+  std::vector<int> percents;
+
+ private:
+  int cancelAt_;
+  int asked_ = 0;
+};
+
+TEST_F(SaveFile, CancelAtEachCheckLeavesAWholeChart) {
+  Write("demo.gna", kSample);
+  Write("demo.V01", "Views\n1.00\nPriority\n1 20\n9001 3\n");
+  Write("demo.C01", "Views\n1.00\nMine\n1 20\n9002 4\n");
+  Write("demo.L01", "Links\n1.00\nPrecedence\n1 4\n255 0 0\n9001 9002 0\n");
+  Write("demo.N01", "Links\n1.00\nMine\n1 4\n5\n9002 9003 0\n");
+  // Questions: after the main file, before the views, after the view file,
+  // before the custom views, after the custom view file, before the links,
+  // after the link file, before the custom links, after the custom link file.
+  struct Outcome {
+    int cancelAt;
+    int result;
+    int views;
+  };
+  const Outcome outcomes[] = {{1, 0, 3}, {2, 0, 3}, {3, 0, 4}, {4, 0, 4}, {5, 0, 5},
+                              {6, 0, 5}, {7, 0, 5}, {8, 0, 5}, {9, 1, 5}, {100, 1, 5}};
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.cancelAt);
+    ScriptedProgress progress(o.cancelAt);
+    QGSGanttData chart;
+    EXPECT_EQ(chart.Load(Path("demo.gna").c_str(), &progress), o.result);
+    EXPECT_EQ(chart.GetGanttView()->CntView(), o.views);
+    EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), "hide"), 1);
+    EXPECT_EQ(progress.calls.back(), "hide");
+    EXPECT_EQ(progress.calls.front(), "show Load Gantt");
+    // The main file is read whole and sorted, whatever the moment of the cancel.
+    EXPECT_EQ(chart.CntLabel(), 2);
+    EXPECT_EQ(chart.CntConnection(), 2);
+    EXPECT_EQ(chart.CntBlock(), 4);
+    EXPECT_STREQ(chart.GetConnectionLabel(0)->GetCode(), "MCH-01");
+    for (int i = 0; i < 4; ++i) EXPECT_GE(chart.GetSortedBlockIndex(i), 0);
+    for (int p : progress.percents) {
+      EXPECT_GE(p, 0);
+      EXPECT_LE(p, 100);
+    }
+    if (o.result == 1) {
+      EXPECT_EQ(progress.percents.back(), 100);
+    }
+  }
+}
+
+TEST_F(SaveFile, MissingMainFileGivesAnEmptyWholeChart) {
+  ScriptedProgress progress(100);
+  QGSGanttData chart;
+  EXPECT_EQ(chart.Load(Path("nothing.gna").c_str(), &progress), 0);
+  EXPECT_EQ(chart.CntBlock(), 0);
+  EXPECT_EQ(chart.GetGanttView()->CntView(), 3);
+  EXPECT_STREQ(chart.GetFileName(), "nothing");
+  EXPECT_EQ(progress.calls.back(), "hide");
+}
+
+TEST_F(SaveFile, CompanionFilesMatchTheBaseNameWithoutCaseInSortedOrder) {
+  for (const char* name : {"demo.V02", "DEMO.v01", "demo.Vx", "demo.V", "demox.V01", "demo.gna.V03",
+                           "xdemo.V01", "demo.C9"}) {
+    Write(name, "");
+  }
+  std::vector<std::string> found = QGSGanttData::FindCompanionFiles(
+      (folder.string() + "/").c_str(), "demo", "V");
+  std::vector<std::string> names;
+  for (const std::string& f : found) names.push_back(std::filesystem::path(f).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"DEMO.v01", "demo.V", "demo.V02", "demo.Vx"}));
+  // A "*" or "?" in the chart's name matches only itself.
+  Write("a*b.V01", "");
+  Write("axb.V01", "");
+  Write("a?b.V01", "");
+  found = QGSGanttData::FindCompanionFiles((folder.string() + "/").c_str(), "a*b", "V");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(found[0]).filename().string(), "a*b.V01");
+}
+
+}  // namespace
