@@ -1,5 +1,6 @@
 #include "hcoredbg.h"
 
+#include "hcoremgr.h"
 #include "win/winshim.h"
 
 #include <cstdio>
@@ -27,7 +28,19 @@ HCOREStackFrame::HCOREStackFrame(const char* name) : name_(name), outer_(g_inner
   g_innermost = this;
 }
 
-HCOREStackFrame::~HCOREStackFrame() { g_innermost = outer_; }
+HCOREStackFrame::~HCOREStackFrame() {
+  // Frames end innermost first; one that ends out of order is unlinked where it is.
+  if (g_innermost == this) {
+    g_innermost = outer_;
+    return;
+  }
+  for (HCOREStackFrame* f = g_innermost; f != nullptr; f = f->outer_) {
+    if (f->outer_ == this) {
+      f->outer_ = outer_;
+      return;
+    }
+  }
+}
 
 const HCOREStackFrame* HCOREStackFrame::Innermost() { return g_innermost; }
 
@@ -80,6 +93,9 @@ std::string hcoreReportText(const char* file, int line, const char* message, int
 void hcoreReport(const char* file, int line, const char* message, int fatal) {
   g_inReport = 1;
   ++g_nesting;
+  HCOREDebugManager* manager = HCOREDebugManager::Get();
+  if (manager != nullptr && manager->IsActive())
+    manager->Report(hcoreReportText(file, line, message, fatal));
   if (!daemonSet() && !g_aborted) {
     std::string text = hcoreReportText(file, line, message, fatal);
     int answer = MessageBoxA(nullptr, text.c_str(), kBoxCaption,

@@ -46,6 +46,7 @@ class ReportTest : public ::testing::Test {
     hcoreSetReportClock(nullptr);
     hcoreResetReportState();
     ::setenv("HDAEMON", "1", 1);
+    ::unsetenv("LOGNAME");
     ::unsetenv("TZ");
     ::tzset();
   }
@@ -138,6 +139,8 @@ TEST_F(ReportTest, LongUserStackAndFormatsAreCut) {
   const char* formatted = hcoreFormat("%s|%d", big.c_str(), 5);
   EXPECT_EQ(4095u, std::string(formatted).size());
   EXPECT_STREQ("7 items", hcoreFormat("%d %s", 7, "items"));
+  frames.clear();  // in any order
+  EXPECT_EQ(nullptr, HCOREStackFrame::Innermost());
 }
 
 TEST(ReportDeathTest, FatalReportExitsWithOne) {
