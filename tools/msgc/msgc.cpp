@@ -7,8 +7,9 @@
 // Source: UTF-8 text; blank lines and lines starting with '#' are ignored;
 // every other line is NUMBER<TAB>TEXT, where TEXT escapes newline as \n,
 // tab as \t and backslash as \\. A number appears once; a text is shorter
-// than 1024 bytes. The output is written to a temporary file beside OUT
-// and renamed into place only when complete.
+// than 1024 bytes. The records are written in ascending number order, to a
+// temporary file beside OUT that is renamed into place only when complete.
+// The dump starts with a comment line "# version N".
 #include "MessageLib.h"
 #include "msgcheck.h"
 #include "win/winshim.h"
@@ -136,6 +137,7 @@ int compile(const char* sourcePath, const char* outPath, const char* versionText
   while (std::getline(in, line)) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);  // a byte-order mark
     auto fail = [&](const std::string& why) {
       std::fprintf(stderr, "msgc: %s:%d: %s\n", sourcePath, lineNumber, why.c_str());
       return 1;

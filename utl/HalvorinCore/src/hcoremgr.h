@@ -34,7 +34,7 @@ int hcoreParseOutputTargets(const char* letters);
 using HCOREDebugOutput = void (*)(const char* line);
 void hcoreSetDebugOutput(HCOREDebugOutput output);
 
-// A buffered log stream that writes each piece to every target.
+// A buffered log stream that writes what it holds to every target.
 class HCORELogStream : public std::ostream {
  public:
   explicit HCORELogStream(int targets = HCOREOUT_LOGFILE, size_t bufferSize = 1024);

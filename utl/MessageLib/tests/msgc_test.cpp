@@ -48,7 +48,7 @@ TEST(Msgc, CompileGivesTheGoldenFileAndDumpGivesTheSourceBack) {
 
 TEST(Msgc, EscapesRoundTrip) {
   TempDir dir;
-  writeText(dir / "src.txt", "1\tTab\\there\\nnew line \\\\ and a \\\\n\r\n");
+  writeText(dir / "src.txt", "\xEF\xBB\xBF" "1\tTab\\there\\nnew line \\\\ and a \\\\n\r\n");
   ASSERT_EQ(0, msgc("compile '" + dir / "src.txt" + "' '" + dir / "x.msg" + "' 15", dir).status);
   Bytes expect = versionBytes(15);
   record(expect, 1, "Tab\there\nnew line \\ and a \\n");
