@@ -385,3 +385,48 @@ TEST_F(SaveFile, CompanionFilesMatchTheBaseNameWithoutCaseInSortedOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+class DemoChart : public ChartTest {};
+
+TEST_F(DemoChart, LoadsWithoutAWarning) {
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(SKEDRA_DEMO_DIR "/demo.gna"), 1);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  EXPECT_TRUE(qgdtatest::Reports().empty());
+  EXPECT_EQ(chart.CntLabel(), 5);
+  EXPECT_EQ(chart.GetScheduleDate(), 1042);
+  EXPECT_EQ(chart.GetDateCount(), 4);
+  int work = 0, down = 0;
+  for (int i = 0; i < chart.CntBlock(); ++i) {
+    (chart.GetBlock(i)->GetType() == QGSWORKBLOCK ? work : down)++;
+    if (chart.GetBlock(i)->GetType() == QGSWORKBLOCK) {
+      EXPECT_NE(std::string(chart.GetBlock(i)->GetCode()).find(':'), std::string::npos);
+    }
+  }
+  EXPECT_GE(work, 24);
+  EXPECT_GE(down, 10);
+  // Every file view names blocks of the chart, and reads without a warning.
+  QGSGanttView* views = chart.GetGanttView();
+  ASSERT_EQ(views->CntView(), 7);
+  EXPECT_TRUE(views->IsCustomView(6));
+  for (int v = 3; v < views->CntView(); ++v) {
+    EXPECT_EQ(views->GetViewSize(v), chart.CntBlock());
+    EXPECT_EQ(chart.OpenView(chart.GetFilePath(), chart.GetFileName(), views->GetViewExt(v)), 1);
+    chart.CloseView(views->GetViewExt(v));
+  }
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  // Saved elsewhere, it reads back the same.
+  ASSERT_EQ(chart.SaveAs(Path("copy.gna").c_str()), 1);
+  QGSGanttData copy;
+  ASSERT_EQ(copy.Load(Path("copy.gna").c_str()), 1);
+  EXPECT_TRUE(Warnings(copy).empty());
+  EXPECT_EQ(copy.CntBlock(), chart.CntBlock());
+  ASSERT_EQ(copy.SaveAs(Path("again.gna").c_str()), 1);
+  EXPECT_EQ(Read(Path("copy.gna")), Read(Path("again.gna")));
+}
+
+}  // namespace
