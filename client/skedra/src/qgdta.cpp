@@ -756,6 +756,8 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   HV_ASSERT(filePath == 0);
   HV_ASSERT(fileName == 0);
   HV_ASSERT(fileExt == 0);
+  // A chart is read once; a second read would mix two charts.
+  if (filePath != nullptr || fileName != nullptr || fileExt != nullptr) HV_RETURN(0);
   QGSNoProgress noProgress;
   QGSLoadProgress* progress = prmProgressP != nullptr ? prmProgressP : &noProgress;
   SplitFileName(prmLongFileNameP != nullptr ? prmLongFileNameP : "");

@@ -355,6 +355,34 @@ TEST_F(SaveFile, CancelAtEachCheckLeavesAWholeChart) {
   }
 }
 
+// Appends records to the chart file while the chart is being read.
+class GrowingFile : public ScriptedProgress {
+ public:
+  explicit GrowingFile(std::string path) : ScriptedProgress(1000), path_(std::move(path)) {}
+  void SetProgression(int percent) override {
+    ScriptedProgress::SetProgression(percent);
+    if (grown_) return;
+    grown_ = true;
+    std::ofstream out(path_, std::ios::binary | std::ios::app);
+    for (int i = 0; i < 1000; ++i) out << "0\n" << 600 + i << "\nX\nY\n1\n" << i + 1 << "\nc\n";
+  }
+
+ private:
+  std::string path_;
+  bool grown_ = false;
+};
+
+TEST_F(SaveFile, AFileGrowingWhileItIsReadGivesTheChartAsItWas) {
+  std::string file = Write("demo.gna", kSample);
+  GrowingFile progress(file);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(file.c_str(), &progress), 1);
+  EXPECT_GT(Read(file).size(), std::string(kSample).size());
+  EXPECT_EQ(chart.CntLabel(), 2);
+  EXPECT_EQ(chart.CntBlock(), 4);
+  EXPECT_TRUE(Warnings(chart).empty());
+}
+
 TEST_F(SaveFile, MissingMainFileGivesAnEmptyWholeChart) {
   ScriptedProgress progress(100);
   QGSGanttData chart;
