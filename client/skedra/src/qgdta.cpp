@@ -123,11 +123,13 @@ bool QGSChartText::ScanInt(int* prmValueP) {
 // ---------------------------------------------------------------------------
 
 QGSGanttData::QGSGanttData() {
+  QGS_TRACE("QGSGanttData::DEFAULT_CONSTRUCTOR", HV_RET_NONE);
   dateFormat = hvstrdup(QGSDEFAULTDATEFORMAT);
   hvvecini(&loadWarnings, 10);
 }
 
 QGSGanttData::~QGSGanttData() {
+  QGS_TRACE("QGSGanttData::DESTRUCTOR", HV_RET_NONE);
   FreeContents();
   hvmemfre(filePath);
   hvmemfre(fileName);

@@ -29,9 +29,10 @@ void clearEntries(HVList* list) {
 // QGSGanttView
 // ---------------------------------------------------------------------------
 
-QGSGanttView::QGSGanttView() = default;
+QGSGanttView::QGSGanttView() { QGS_TRACE("QGSGanttView::DEFAULT_CONSTRUCTOR", HV_RET_NONE); }
 
 QGSGanttView::~QGSGanttView() {
+  QGS_TRACE("QGSGanttView::DESTRUCTOR", HV_RET_NONE);
   for (int i = 0; i < viewHeaderV.count; ++i) {
     RemoveView(i);
     QGSGanttViewHeader& header = Header(i);

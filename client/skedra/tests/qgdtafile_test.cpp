@@ -152,6 +152,10 @@ std::vector<FileCase> FileCases() {
       {"HeaderCutShort", "Chart\n1.00\n4 8 1\n", 0, 0, 0, 0, {},
        {"Error: the file ends inside its header"}, nullptr, nullptr},
       {"EmptyFile", "", 0, 0, 0, 0, {}, {"Error: the file is empty"}, nullptr, nullptr},
+      {"NegativeStamp", "Chart\n1.00\n4 8 1\nTitle\n#-5\n%Y.%m.%d %H:%M\n" + kLabel, 1, 1, 0, 0, {},
+       {"line     5: Warning: the schedule stamp is out of range"}, nullptr, nullptr},
+      {"HeaderCodesMissing", "Chart\n1.00\n4 8\nTitle\n%Y.%m.%d %H:%M\n" + kLabel, 1, 1, 0, 0, {},
+       {"line     3: Warning: the line of the three chart codes is incomplete"}, nullptr, nullptr},
   };
 }
 
@@ -381,6 +385,41 @@ TEST_F(SaveFile, AFileGrowingWhileItIsReadGivesTheChartAsItWas) {
   EXPECT_EQ(chart.CntLabel(), 2);
   EXPECT_EQ(chart.CntBlock(), 4);
   EXPECT_TRUE(Warnings(chart).empty());
+}
+
+TEST_F(MainFile, TitleComesFromTheCodesWhenAllThreeHaveNames) {
+  QGSGanttData named;
+  ASSERT_EQ(named.Load(Write("a.gna", "C\n1.00\n3 0 2\nMy title\n%Y.%m.%d %H:%M\n").c_str()), 1);
+  EXPECT_STREQ(named.GetTitle(), "Manufacturing Orders / Customers (Leveled)");
+  QGSGanttData unnamed;
+  ASSERT_EQ(unnamed.Load(Write("b.gna", "C\n1.00\n3 9 2\nMy title\n%Y.%m.%d %H:%M\n").c_str()), 1);
+  EXPECT_STREQ(unnamed.GetTitle(), "My title");
+  EXPECT_EQ(unnamed.GetLineType(), 9);
+}
+
+// Dates read as the utility library reads them, also on the days the clocks
+// change, in a zone with daylight saving and in one without.
+TEST_F(MainFile, DatesReadLikeTheMomentScanInEveryZone) {
+  const char* const dates[] = {"2024.03.30 23:30", "2024.03.31 01:59", "2024.03.31 02:30",
+                               "2024.03.31 03:00", "2024.10.27 02:30", "2024.10.27 03:30",
+                               "1999.12.31 23:59", "2037.06.01 12:00", "2024.02.29 08:15"};
+  for (const char* zone : {"Europe/Paris", "Asia/Tokyo", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    hvsetorg(86);
+    std::string text = kHead + kLabel;
+    int id = 1;
+    for (const char* date : dates) {
+      text += "1\n" + std::to_string(id++) + "\nc\n" + date + "\n" + date + "\n";
+    }
+    QGSGanttData chart;
+    ASSERT_EQ(chart.Load(Write(std::string(zone).substr(0, 4) + ".gna", text).c_str()), 1);
+    for (int i = 0; i < chart.CntBlock(); ++i) {
+      EXPECT_EQ(chart.GetBlock(i)->GetBeginDate(QGSCALCULATEDDATE), At(dates[i])) << dates[i];
+      EXPECT_NE(chart.GetBlock(i)->GetBeginDate(QGSCALCULATEDDATE), 0) << dates[i];
+    }
+  }
 }
 
 TEST_F(SaveFile, MissingMainFileGivesAnEmptyWholeChart) {
