@@ -259,6 +259,12 @@ void QGSGanttData::PutLineError(const char* prmFormatP, ...) {
   hvvsnfmt(text, prmFormatP, sizeof text, args);
   va_end(args);
   if (text[0] == '\0') return;
+  // A badly broken file must not flood the table: past the last row, the
+  // warnings are counted out.
+  if (loadWarnings.count >= QGSMAXLOADWARNINGS) return;
+  if (loadWarnings.count == QGSMAXLOADWARNINGS - 1) {
+    hvsnfmt(text, sizeof text, "Further warnings are left out.");
+  }
   QGSAddInfo(15, 1, loadWarnings.count + 1, text, &loadWarnings);
 }
 

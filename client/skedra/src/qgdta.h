@@ -15,6 +15,9 @@
 // The default date format of the chart files.
 constexpr const char* QGSDEFAULTDATEFORMAT = "%Y.%m.%d %H:%M";
 
+// Load warnings kept for one chart; the last one says that more were left out.
+constexpr int QGSMAXLOADWARNINGS = 1000;
+
 // A chart file held in memory and read line by line.
 class QGSChartText {
  public:
@@ -107,7 +110,8 @@ class QGSGanttData {
   int CntLoadWarning() const { return loadWarnings.count; }
   // The text of warning i (from 0), "" when there is none.
   const char* GetLoadWarning(int prmIndex) const;
-  // Adds a load warning formatted by printf rules, cut to 1023 characters.
+  // Adds a load warning formatted by printf rules, cut to 1023 characters;
+  // at most QGSMAXLOADWARNINGS are kept.
   void PutLineError(const char* prmFormatP, ...);
 
   // Views of the current view.

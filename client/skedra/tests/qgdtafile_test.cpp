@@ -69,7 +69,7 @@ struct FileCase {
   int blocks;
   int dateCount;
   std::vector<ExpectedDates> dates;
-  std::vector<std::string> warnings;  // a piece of each warning, in order
+  std::vector<std::string> warnings;  // a fragment of each warning, in order
   const char* filterBegin;            // nullptr: no date
   const char* filterEnd;
 };
@@ -385,6 +385,16 @@ TEST_F(SaveFile, AFileGrowingWhileItIsReadGivesTheChartAsItWas) {
   EXPECT_EQ(chart.CntLabel(), 2);
   EXPECT_EQ(chart.CntBlock(), 4);
   EXPECT_TRUE(Warnings(chart).empty());
+}
+
+TEST_F(MainFile, ABrokenFileKeepsAThousandWarningsAtMost) {
+  std::string text = kHead + kLabel;
+  for (int i = 0; i < 1500; ++i) text += "1\n" + std::to_string(i + 1) + "\nc\n-\n";
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("broken.gna", text).c_str()), 1);
+  EXPECT_EQ(chart.CntBlock(), 1500);
+  ASSERT_EQ(chart.CntLoadWarning(), QGSMAXLOADWARNINGS);
+  EXPECT_STREQ(chart.GetLoadWarning(QGSMAXLOADWARNINGS - 1), "Further warnings are left out.");
 }
 
 TEST_F(MainFile, TitleComesFromTheCodesWhenAllThreeHaveNames) {
