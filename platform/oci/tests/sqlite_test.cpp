@@ -1,0 +1,65 @@
+// What only the SQLite driver does: its connect string is a file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "oci/sqlite_driver.h"
+
+using namespace oci;
+
+namespace {
+
+class SqliteFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/skedra-sqlite-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(SqliteFile, MissingCorruptOrOddFilesFailTheLogOnAndNothingIsCreated) {
+  std::string missing = dir_ + "/missing.db", garbage = dir_ + "/garbage.db";
+  std::ofstream(garbage) << std::string(4096, 'z');
+  struct Case {
+    std::string connect;
+    int rc;
+    const char* words;
+  };
+  const Case cases[] = {
+      {missing, kDatabaseNotFound, "not found"},
+      {"", kDatabaseNotFound, "no database file"},
+      {dir_, kDatabaseNotFound, "not a database file"},
+      {garbage, kDatabaseCorrupt, "not a usable database file"},
+  };
+  for (const Case& c : cases) {
+    auto s = SqliteDriver().NewSession();
+    int rc = s->LogOn("user", "secret-password", c.connect.c_str());
+    EXPECT_EQ(c.rc, rc) << c.connect;
+    std::string text = s->ErrorText(rc);
+    EXPECT_NE(std::string::npos, text.find(c.words)) << text;
+    EXPECT_EQ(std::string::npos, text.find("secret-password")) << text;
+    EXPECT_FALSE(s->LoggedOn());
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_),
+                             std::filesystem::directory_iterator()));
+}
+
+TEST_F(SqliteFile, TheCurrentDriverIsSqliteUnlessSet) {
+  EXPECT_STREQ("SQLite", CurrentDriver().Name());
+  struct Other : Driver {
+    const char* Name() const override { return "other"; }
+    std::unique_ptr<Session> NewSession() override { return nullptr; }
+  } other;
+  EXPECT_EQ(&SqliteDriver(), SetCurrentDriver(&other));
+  EXPECT_STREQ("other", CurrentDriver().Name());
+  EXPECT_EQ(&other, SetCurrentDriver(nullptr));
+  EXPECT_STREQ("SQLite", CurrentDriver().Name());
+}
+
+}  // namespace
