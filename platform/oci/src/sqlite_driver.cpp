@@ -284,6 +284,8 @@ class SqliteCursor : public Cursor {
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
     if (sqlite3_column_count(stmt_) > 0)
       return Answer(conn_->Fail(kInvalidSql, "a query cannot run as an array"));
+    for (const Bind& b : binds_)
+      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
     return Run(firstRow, rowCount);
   }
 
@@ -517,8 +519,11 @@ class SqliteCursor : public Cursor {
     next_ = 0;
     haveResult_ = false;
     bool query = sqlite3_column_count(stmt_) > 0;
-    bool write = !sqlite3_stmt_readonly(stmt_) || tr_.usesSequence;
-    if (write && !c.autocommit && !c.inTx) {
+    // A statement that only draws sequence values begins no transaction:
+    // outside one, its draws are committed at once (they are never undone).
+    bool changes = !sqlite3_stmt_readonly(stmt_);
+    bool write = changes || tr_.usesSequence;
+    if (changes && !c.autocommit && !c.inTx) {
       if (int rc = c.Exec("BEGIN")) return Answer(rc);
       c.inTx = true;
     }
@@ -528,7 +533,7 @@ class SqliteCursor : public Cursor {
       }
       int rc = BindRow(row);
       if (rc == kOk) rc = Step(query);
-      int changes = sqlite3_changes(c.db);
+      int changed = sqlite3_changes(c.db);
       if (rc == kOk && write) rc = c.Exec("RELEASE skedra_statement");
       if (rc != kOk) {
         rows_.clear();
@@ -537,7 +542,7 @@ class SqliteCursor : public Cursor {
         c.ReapplySequences();
         return Answer(rc);
       }
-      if (!query) rowsProcessed_ += uint32_t(changes);
+      if (!query) rowsProcessed_ += uint32_t(changed);
     }
     if (query) haveResult_ = true;
     if (c.autocommit && c.inTx) {

@@ -150,6 +150,17 @@ TEST_P(DriverTest, SequenceValuesAreNeverGivenTwice) {
   EXPECT_EQ(kNoSuchSequence, Exec(*a_, "SELECT Nothing_S.NEXTVAL FROM DUAL"));
 }
 
+TEST_P(DriverTest, DrawingASequenceValueHoldsNoLock) {
+  Ddl(GetParam()->sequenceDdl("Move_S"));
+  Ddl({"CREATE TABLE t (k INTEGER)"});
+  auto b = Open();
+  EXPECT_EQ(1, QueryInt(*a_, "SELECT Move_S.NEXTVAL FROM DUAL"));
+  EXPECT_EQ(kOk, Exec(*b, "INSERT INTO t VALUES (1)"));
+  EXPECT_EQ(kOk, b->Commit());
+  EXPECT_EQ(kOk, a_->Rollback());
+  EXPECT_EQ(2, QueryInt(*b, "SELECT Move_S.NEXTVAL FROM DUAL"));
+}
+
 TEST_P(DriverTest, ValuesRoundTripWithNulls) {
   Ddl({"CREATE TABLE t (k INTEGER, i INTEGER, d DOUBLE PRECISION, s VARCHAR(40), w " +
        GetParam()->dateType + ")"});
