@@ -222,7 +222,7 @@ TEST_P(DriverTest, ValuesRoundTripWithNulls) {
 }
 
 TEST_P(DriverTest, FetchConversionsAndTheirFailures) {
-  Ddl({"CREATE TABLE t (k INTEGER, n INTEGER, s VARCHAR(40))",
+  Ddl({"CREATE TABLE t (k INTEGER, n BIGINT, s VARCHAR(40))",
        "INSERT INTO t VALUES (1, 3000000000, '12')", "INSERT INTO t VALUES (2, NULL, 'abc')",
        "INSERT INTO t VALUES (3, 7, '2.5')", "INSERT INTO t VALUES (4, 7, 'a long text value')"});
   struct Case {

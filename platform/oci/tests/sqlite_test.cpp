@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "oci/sqlite_driver.h"
 
 using namespace oci;
@@ -48,6 +50,34 @@ TEST_F(SqliteFile, MissingCorruptOrOddFilesFailTheLogOnAndNothingIsCreated) {
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_),
                              std::filesystem::directory_iterator()));
+}
+
+int Exec(Session& s, const char* sql) {
+  std::unique_ptr<Cursor> c;
+  int rc = s.OpenCursor(&c);
+  if (rc == kOk) rc = c->Parse(sql);
+  if (rc == kOk) rc = c->Execute();
+  return rc;
+}
+
+// One writer at a time: the second waits a little, then is told the
+// database is busy, and can try again once the first has committed.
+TEST_F(SqliteFile, AWriterBlockedByAnotherSessionIsToldSoAndCanRetry) {
+  std::string path = dir_ + "/db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE t (k INTEGER)", nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  auto a = SqliteDriver().NewSession(), b = SqliteDriver().NewSession();
+  ASSERT_EQ(kOk, a->LogOn("", "", path.c_str()));
+  ASSERT_EQ(kOk, b->LogOn("", "", path.c_str()));
+  EXPECT_EQ(kOk, Exec(*a, "INSERT INTO t VALUES (1)"));
+  int rc = Exec(*b, "INSERT INTO t VALUES (2)");
+  EXPECT_EQ(kResourceBusy, rc);
+  EXPECT_NE(std::string::npos, b->ErrorText(rc).find("locked")) << b->ErrorText(rc);
+  EXPECT_EQ(kOk, a->Commit());
+  EXPECT_EQ(kOk, Exec(*b, "INSERT INTO t VALUES (2)"));
+  EXPECT_EQ(kOk, b->Commit());
 }
 
 TEST_F(SqliteFile, TheCurrentDriverIsSqliteUnlessSet) {
