@@ -7,12 +7,27 @@
 #include <ctime>
 #include <vector>
 
+#include "MessageLib.h"
 #include "hvlib.h"
 #include "win/winshim.h"
 
 namespace {
 
-SQLMessageSource* g_source = nullptr;
+// The messages of the message-file library's default instance.
+class MessageLibSource : public SQLMessageSource {
+ public:
+  bool StartDefault(const char* language) override {
+    return MessageLib::HasDefault() || MessageLib::SetDefaultLanguage(language) == 1;
+  }
+  bool Fetch(long number, std::string* text) override {
+    if (!MessageLib::HasDefault()) return false;
+    *text = MessageLib::GetDefault()->FetchMessage(static_cast<int32_t>(number)).Data();
+    return true;
+  }
+};
+
+MessageLibSource g_messageLibSource;
+SQLMessageSource* g_source = &g_messageLibSource;
 SQLException::StatementDumper g_dumper = nullptr;
 SQLDebugReceiver g_debugReceiver = nullptr;
 FILE* g_trace = nullptr;
@@ -57,7 +72,7 @@ bool Conversions(const char* format, std::string* kinds) {
 
 SQLMessageSource* SetSQLMessageSource(SQLMessageSource* source) {
   SQLMessageSource* old = g_source;
-  g_source = source;
+  g_source = source != nullptr ? source : &g_messageLibSource;
   return old;
 }
 
@@ -80,7 +95,7 @@ const char* MessageText::Format(long prmNumber, ...) {
 const char* MessageText::Format(long prmNumber, va_list prmArgs) {
   char buffer[kMessageSize];
   std::string fetched;
-  if (g_source == nullptr || !g_source->Fetch(prmNumber, &fetched)) {
+  if (!g_source->Fetch(prmNumber, &fetched)) {
     std::snprintf(buffer, sizeof buffer, "%s", "Unable to open the message file");
   } else if (fetched.empty()) {
     std::snprintf(buffer, sizeof buffer, "%s",
@@ -115,7 +130,7 @@ const char* MessageText::GetText() const { return text != nullptr ? text : ""; }
 long MessageText::GetId() const { return number; }
 
 std::string GetSQLMessage(long prmNumber, ...) {
-  if (g_source == nullptr || !g_source->StartDefault("enu")) {
+  if (!g_source->StartDefault("enu")) {
     std::printf("ERROR INITIALIZING MESSAGE LIB\n");
     std::fflush(stdout);
     HV_DEFAULT_ASSERT();

@@ -18,9 +18,8 @@ enum : long {
   SQL_MSG_ERROR_CAPTION = 226010,
 };
 
-// Where the library's messages come from: the program installs the
-// message-file library's default instance. Without a source every message
-// reads "Unable to open the message file".
+// Where the library's messages come from: by default the message-file
+// library's default instance (MessageLib); tests install their own texts.
 class SQLMessageSource {
  public:
   virtual ~SQLMessageSource() = default;
@@ -32,7 +31,8 @@ class SQLMessageSource {
   virtual bool Fetch(long number, std::string* text) = 0;
 };
 
-// Installs the source (nullptr: none); returns the previous one.
+// Installs the source (nullptr: the message-file library); returns the
+// previous one.
 SQLMessageSource* SetSQLMessageSource(SQLMessageSource* source);
 
 // One message text, fetched by number and formatted.

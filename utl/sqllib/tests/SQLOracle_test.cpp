@@ -145,6 +145,16 @@ TEST_F(SQLOracleTest, MessagesByNumber) {
   EXPECT_EQ(-1, t.GetId());
 }
 
+TEST_F(SQLOracleTest, MessagesComeFromTheMessageFilesByDefault) {
+  setenv("MSGLIBINI", SKEDRA_BIN_DIR "/phrasebin.ini", 1);
+  SetSQLMessageSource(nullptr);
+  EXPECT_EQ("Database Error", GetSQLMessage(SQL_MSG_ERROR_CAPTION));
+  EXPECT_EQ("Connecting to /data/plant.db as user planner...\n",
+            GetSQLMessage(SQL_MSG_CONNECTING, "/data/plant.db", "planner"));
+  EXPECT_TRUE(g_reports.empty());
+  unsetenv("MSGLIBINI");
+}
+
 TEST_F(SQLOracleTest, MessageLibraryThatCannotStart) {
   source_.startOk = false;
   source_.library = false;
