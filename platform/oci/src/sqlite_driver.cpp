@@ -527,6 +527,14 @@ class SqliteCursor : public Cursor {
       if (int rc = c.Exec("BEGIN")) return Answer(rc);
       c.inTx = true;
     }
+    if (tr_.noWait) sqlite3_busy_timeout(c.db, 0);
+    int rc = RunRows(first, last, query, write);
+    if (tr_.noWait) sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    return rc;
+  }
+
+  int RunRows(int first, int last, bool query, bool write) {
+    Conn& c = *conn_;
     for (int row = first; row < last; ++row) {
       if (write) {
         if (int rc = c.Exec("SAVEPOINT skedra_statement")) return Answer(rc);

@@ -36,6 +36,7 @@ const Dialect& PostgresDialect() {
     x.dropForUpdate = false;
     x.isoDateLiterals = false;
     x.truncateAsDelete = false;
+    x.lockAsWrite = false;
     return x;
   }();
   return d;
@@ -168,6 +169,20 @@ class Translator {
         return r;
       }
       r.sql = (d_.truncateAsDelete ? "DELETE FROM " : "TRUNCATE TABLE ") + table;
+      return r;
+    }
+    if (words[0] == "LOCK" && words[1] == "TABLE" && !words[2].empty() && d_.lockAsWrite) {
+      size_t name = NextSig(NextSig(b + 1) + 1);
+      std::vector<std::string> rest;
+      for (size_t i = NextSig(name + 1); i < e; i = NextSig(i + 1)) rest.push_back(Upper(t_[i].text));
+      bool ok = rest.size() >= 3 && rest[0] == "IN" && rest[rest.size() - (rest.back() == "NOWAIT" ? 2 : 1)] == "MODE";
+      if (t_[name].kind != Tk::Word || !ok) {
+        r.error = kInvalidSql;
+        r.errorText = "unsupported LOCK TABLE form";
+        return r;
+      }
+      r.sql = "DELETE FROM " + t_[name].text + " WHERE 0";
+      r.noWait = rest.back() == "NOWAIT";
       return r;
     }
     if (words[0] == "INSERT") MarkInsertSubSelectParens(b, e);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -77,6 +78,16 @@ TEST_F(SqliteFile, AWriterBlockedByAnotherSessionIsToldSoAndCanRetry) {
   EXPECT_NE(std::string::npos, b->ErrorText(rc).find("locked")) << b->ErrorText(rc);
   EXPECT_EQ(kOk, a->Commit());
   EXPECT_EQ(kOk, Exec(*b, "INSERT INTO t VALUES (2)"));
+  EXPECT_EQ(kOk, b->Commit());
+
+  // A lock without waiting answers at once, and lasts until the commit.
+  EXPECT_EQ(kOk, Exec(*a, "lock table t in exclusive mode nowait"));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(kResourceBusy, Exec(*b, "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(kNoSuchTable, Exec(*a, "lock table missing in exclusive mode nowait"));
+  EXPECT_EQ(kOk, a->Rollback());
+  EXPECT_EQ(kOk, Exec(*b, "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"));
   EXPECT_EQ(kOk, b->Commit());
 }
 

@@ -75,6 +75,7 @@ TEST(SqlTranslation, SqliteTable) {
       {"INSERT INTO T (a,b) (SELECT x,y FROM U WHERE z = :1 )",
        "INSERT INTO T (a,b) SELECT x,y FROM U WHERE z = ?1 ", {"1"}},
       {"truncate table M_X reuse storage", "DELETE FROM M_X", {}},
+      {"lock table M_X in exclusive mode nowait", "DELETE FROM M_X WHERE 0", {}},
       // outer joins
       {"SELECT A.x,B.y FROM A,B WHERE A.k = B.k(+)", "SELECT A.x,B.y FROM A LEFT JOIN B ON A.k = B.k",
        {}},

@@ -9,6 +9,9 @@
 //   trailing FOR UPDATE         -> dropped where the dialect has none
 //   INSERT ... (SELECT ...)     -> INSERT ... SELECT ...
 //   TRUNCATE TABLE T [REUSE STORAGE] -> the dialect's form
+//   LOCK TABLE T IN ... MODE [NOWAIT] -> the dialect's form (a write to T
+//                                  that changes nothing, where locks are
+//                                  taken on the whole database)
 //   'DD/MM/YYYY HH:MM:SS'       -> the dialect's stored date form (the
 //                                  session date format the library sets)
 // ALTER SESSION SET NLS_... and SET TRANSACTION ... are taken by the driver.
@@ -28,6 +31,7 @@ struct Dialect {
   bool dropForUpdate = true;
   bool isoDateLiterals = true;  // date literals into the stored form
   bool truncateAsDelete = true;
+  bool lockAsWrite = true;  // LOCK TABLE T ... -> a write to T that changes nothing
 };
 
 const Dialect& SqliteDialect();
@@ -45,6 +49,7 @@ struct Translation {
   // name i is written as the dialect's placeholder i + 1.
   std::vector<std::string> placeholders;
   bool usesSequence = false;
+  bool noWait = false;  // fail at once when another session holds a lock
   int error = 0;  // a return code of oci.h when the text cannot be translated
   std::string errorText;
 };
