@@ -1,5 +1,5 @@
 // What the driver tests need to know of one driver. Each driver's test
-// file registers one target; the driver tests run on every target.
+// file defines one target; the driver tests run on every target.
 #pragma once
 
 #include <string>
@@ -26,4 +26,8 @@ struct DriverTarget {
   std::string dateType;
 };
 
-std::vector<const DriverTarget*>& DriverTargets();
+// Every target the driver tests run on.
+std::vector<const DriverTarget*> DriverTargets();
+
+const DriverTarget& SqliteTarget();
+const DriverTarget& RecordingTarget();

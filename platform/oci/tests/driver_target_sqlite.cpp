@@ -3,10 +3,7 @@
 #include "driver_target.h"
 #include "oci/sqlite_driver.h"
 
-std::vector<const DriverTarget*>& DriverTargets() {
-  static std::vector<const DriverTarget*> targets;
-  return targets;
-}
+std::vector<const DriverTarget*> DriverTargets() { return {&SqliteTarget(), &RecordingTarget()}; }
 
 namespace {
 
@@ -33,11 +30,11 @@ std::vector<std::string> AbortingSetup() {
           "BEGIN SELECT RAISE(ROLLBACK, 'the trigger rolls back'); END"};
 }
 
-const DriverTarget kSqlite{"SQLite",        oci::SqliteDriver,
-                           MakeDatabase,    BadConnect,
-                           SequenceDdl,     AbortingSetup,
-                           "INSERT INTO abort_t (x) VALUES (1)", "DATE"};
-
-const bool kRegistered = (DriverTargets().push_back(&kSqlite), true);
-
 }  // namespace
+
+const DriverTarget& SqliteTarget() {
+  static const DriverTarget target{"SQLite",     oci::SqliteDriver, MakeDatabase,
+                                   BadConnect,   SequenceDdl,       AbortingSetup,
+                                   "INSERT INTO abort_t (x) VALUES (1)", "DATE"};
+  return target;
+}
