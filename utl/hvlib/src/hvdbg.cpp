@@ -180,21 +180,19 @@ void writeProfile(FILE* f, int64_t end) {
   }
   int d = digits(calls);
 
-  std::fprintf(f, "%-*.*s ", width, width, "Nom");
-  if (calls > 0) {
-    std::fprintf(f, "%*.*s ", d, d, "");
-    std::fprintf(f, "%7.7s ", "Pourcen");
+  // Two heading lines; the call columns only when something was called.
+  static const char* const kHeadings[2][9] = {
+      {"Nom", "", "Pourcen", "Temps", "Temps /", "T Fct -", "T Fct-S/", "Pourcen", "Call Non\n"},
+      {"Fonction", "#Call", "de Call", "Fct", "Call", "T S-Fct", "Call", "Temps", "Termine\n\n"},
+  };
+  for (const auto& h : kHeadings) {
+    std::fprintf(f, "%-*.*s ", width, width, h[0]);
+    if (calls > 0) {
+      std::fprintf(f, "%*.*s ", d, d, h[1]);
+      std::fprintf(f, "%7.7s ", h[2]);
+    }
+    std::fprintf(f, "%7.7s  %8.8s  %7.7s  %8.8s  %7.7s  %s", h[3], h[4], h[5], h[6], h[7], h[8]);
   }
-  std::fprintf(f, "%7.7s  %8.8s  %7.7s  %8.8s  %7.7s  Call Non\n", "Temps", "Temps /", "T Fct -",
-               "T Fct-S/", "Pourcen");
-
-  std::fprintf(f, "%-*.*s ", width, width, "Fonction");
-  if (calls > 0) {
-    std::fprintf(f, "%*.*s ", d, d, "#Call");
-    std::fprintf(f, "%7.7s ", "de Call");
-  }
-  std::fprintf(f, "%7.7s  %8.8s  %7.7s  %8.8s  %7.7s  Termine\n\n", "Fct", "Call", "T S-Fct",
-               "Call", "Temps");
 
   for (int i = 0; i < g.profile.count; ++i) {
     const HVProfileEntry* e = entryAt(i);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hvlib.h"
+#include "hvtest.h"
 
 namespace {
 
@@ -25,33 +26,15 @@ std::vector<std::string> g_printed;
 int g_pauses = 0;
 
 void capturePrint(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  g_printed.push_back(hvtest::formatText(format, args));
   va_end(args);
-  g_printed.emplace_back(text);
 }
 
 void countPause() { ++g_pauses; }
 
-std::vector<std::string> g_errors;
-
-void captureError(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_errors.emplace_back(text);
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using hvtest::readFile;
 
 void clearTraceEnvironment() {
   for (const char* name :
@@ -67,9 +50,6 @@ class TraceTest : public ::testing::Test {
   void SetUp() override {
     clearTraceEnvironment();
     setenv("HVDBGR", "0", 1);  // the clock unit outlives the facility: milliseconds
-    char pattern[] = "/tmp/hvdbgXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     g_clock = 0;
     g_printed.clear();
     g_pauses = 0;
@@ -87,12 +67,12 @@ class TraceTest : public ::testing::Test {
     hvsetlvl(10);
     hvdbgnl(1);
     clearTraceEnvironment();
-    fs::remove_all(dir_);
   }
   void start() { hvdbgini(dir_.c_str(), "TRC", "PRF", "ERR"); }
   fs::path path(const char* name) const { return fs::path(dir_) / name; }
 
-  std::string dir_;
+  hvtest::TempDir temp_{"hvdbg_test"};
+  const std::string dir_ = temp_.path();
 };
 
 // Pushes the frames from the outermost to the innermost, pops them at the end.
@@ -425,10 +405,8 @@ TEST_F(TraceTest, FreePrintLines) {
 void printAndNest(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char text[256];
-  std::vsnprintf(text, sizeof text, format, args);
+  g_printed.push_back(hvtest::formatText(format, args));
   va_end(args);
-  g_printed.emplace_back(text);
   hvdbgprt("nested");
   int slot = -1;
   hvdbgin(HV_KIND_VIEWER, "Nested", HV_RET_NONE, &slot);
@@ -610,8 +588,7 @@ TEST(TraceDeathTest, UnbalancedExitIsAnInvalidIndex) {
   EXPECT_EXIT(
       {
         clearTraceEnvironment();
-        unsetenv("HDAEMON");
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
+        hvtest::interactive();
         hvdbgini(dir.c_str(), "TRC", "PRF", "ERR");
         hvdbgout(-1);
       },
@@ -670,8 +647,8 @@ TEST_F(TraceTest, TraceFileIsCreatedUnlessAnotherProcessOfTheRunDidIt) {
 
 TEST_F(TraceTest, BadMaskNumbersAndFlushWithoutFile) {
   HVReportHook saved = hverrorhook;
-  hverrorhook = captureError;
-  g_errors.clear();
+  hverrorhook = hvtest::recordReport;
+  hvtest::g_reports.clear();
   setenv("HVDBGT", "1", 1);
   hvdbgini(dir_.c_str(), nullptr, "PRF", "ERR");  // no trace file name: no file
   EXPECT_EQ(hvgetdbg(0), 0u);
@@ -681,7 +658,7 @@ TEST_F(TraceTest, BadMaskNumbersAndFlushWithoutFile) {
   start();
   hvsetdbg(5, 1, 1);
   hverrorhook = saved;
-  EXPECT_EQ(g_errors,
+  EXPECT_EQ(hvtest::g_reports,
             (std::vector<std::string>{"HVERR GETDBG", "HVERR GETDBG", "HVERR FLH", "HVERR SETDBG"}));
 }
 

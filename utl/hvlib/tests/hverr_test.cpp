@@ -4,6 +4,7 @@
 // (the error count, the exit registry, signal handlers), which then end
 // with exit code 0 after printing what the parent checks.
 #include "hvlib.h"
+#include "hvtest.h"
 
 #include "win/winshim.h"
 
@@ -18,19 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using hvtest::interactive;
+using hvtest::readFile;
 
 int countOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -67,24 +62,12 @@ void bracketReport(const char* format, ...) {
 
 void quietReport(const char*, ...) {}
 
-bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
-
 // Each test gets a fresh log directory; children start the trace facility
-// there, so that the error log GNTERR exists. A death-test child runs the
-// test again from its start: it takes its parent's directory.
+// there, so that the error log GNTERR exists.
 class HverrDeathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char* parentDir = std::getenv("HVERR_TEST_DIR");
-    if (inDeathTestChild() && parentDir != nullptr) {
-      dir_ = parentDir;
-    } else {
-      char pattern[] = "/tmp/hverr_test.XXXXXX";
-      ASSERT_NE(nullptr, mkdtemp(pattern));
-      dir_ = pattern;
-      setenv("HVERR_TEST_DIR", pattern, 1);
-    }
     setenv("HDAEMON", "1", 1);
     setenv("LOGNAME", "planner", 1);
     unsetenv("HGODEVSITE");
@@ -94,11 +77,6 @@ class HverrDeathTest : public ::testing::Test {
     unsetenv("HVDBGOPN");
     setenv("NBMLC", "1", 1);
   }
-  void TearDown() override {
-    if (inDeathTestChild()) return;
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(0, std::system(command.c_str()));
-  }
 
   // Starts the trace facility in the child with the log in the test directory.
   void startLog() const {
@@ -107,14 +85,8 @@ class HverrDeathTest : public ::testing::Test {
   }
   std::string log() const { return readFile(dir_ + "/GNTERR"); }
 
-  // Child side of a report that shows its box and console report: nothing
-  // may wait for a key.
-  static void interactive() {
-    unsetenv("HDAEMON");
-    if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(9);
-  }
-
-  std::string dir_;
+  hvtest::TempDir temp_{"hverr_test"};
+  const std::string dir_ = temp_.path();
 };
 
 const char* const kEntryHeader =
@@ -564,8 +536,7 @@ TEST_F(HverrDeathTest, LibraryStartInstallsTheSignalsOfTheTable) {
 TEST_F(HverrDeathTest, LibraryStartForcesTheMomentFromHvsdt) {
   EXPECT_EXIT(
       {
-        setenv("TZ", "Europe/Paris", 1);
-        tzset();
+        const hvtest::ZoneGuard zone("Europe/Paris");
         setenv("HVSDT", "2001.02.03 04:05:06", 1);
         hvlibini();
         const HVMoment forced = hvstrmmt("2001.02.03 04:05:06");

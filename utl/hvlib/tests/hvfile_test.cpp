@@ -1,5 +1,6 @@
 // Files, record locks, sleep and language identifiers.
 #include "hvlib.h"
+#include "hvtest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +16,13 @@
 
 namespace {
 
-bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
-
-// A temporary directory for the files of one test. A death-test child runs
-// the test again from its start: it takes its parent's directory.
+// A temporary directory for the files of one test.
 class HvfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char* parentDir = std::getenv("HVFILE_TEST_DIR");
-    if (inDeathTestChild() && parentDir != nullptr) {
-      dir_ = parentDir;
-      return;
-    }
-    char pattern[] = "/tmp/hvfile_test.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
-    setenv("HVFILE_TEST_DIR", pattern, 1);
-  }
-  void TearDown() override {
-    if (inDeathTestChild()) return;
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(0, std::system(command.c_str()));
-  }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  std::string path(const char* name) const { return dir_.path() + "/" + name; }
 
-  std::string dir_;
+  hvtest::TempDir dir_{"hvfile_test"};
 };
 
 // ---------------------------------------------------------------------------
@@ -73,8 +55,7 @@ TEST_F(HvfileTest, MissingFileWithReportEndsTheProcess) {
   const std::string missing = path("missing.txt");
   EXPECT_EXIT(
       {
-        unsetenv("HDAEMON");
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(9);
+        hvtest::interactive();
         FILE* file = nullptr;
         hvopnfic(missing.c_str(), "r", 1, &file);
       },
@@ -108,8 +89,7 @@ TEST_F(HvfileTest, StatusOfAMissingFileEndsTheProcess) {
   const std::string missing = path("missing.txt");
   EXPECT_EXIT(
       {
-        unsetenv("HDAEMON");
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(9);
+        hvtest::interactive();
         HVFileStatus status{};
         hvfilstt(missing.c_str(), &status);
       },

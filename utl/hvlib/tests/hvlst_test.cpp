@@ -1,57 +1,21 @@
 // Exact-size lists: resizing on every change, deletion in a walk, copies,
 // sorts, search and the storage transfers to and from vectors.
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "hvlib.h"
+#include "hvtest.h"
 
 namespace {
 
-std::vector<std::string> g_listReports;
-
-void recordListReport(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_listReports.emplace_back(text);
-}
-
-void dieListReport(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  exit(1);
-}
-
-int compareInt(const void* a, const void* b) {
-  int x = *static_cast<const int*>(a);
-  int y = *static_cast<const int*>(b);
-  return (x > y) - (x < y);
-}
+using hvtest::compareInt;
+using hvtest::g_reports;
 
 class HvList : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedError_ = hverrorhook;
-    savedCheck_ = hvfatalhook;
-    hverrorhook = recordListReport;
-    hvfatalhook = recordListReport;
-    g_listReports.clear();
-    liveBlocks_ = hvmemnbm();
-  }
-  void TearDown() override {
-    hverrorhook = savedError_;
-    hvfatalhook = savedCheck_;
-  }
+  void SetUp() override { liveBlocks_ = hvmemnbm(); }
 
   static HVList make(std::initializer_list<int> values) {
     HVList l{};
@@ -67,8 +31,9 @@ class HvList : public ::testing::Test {
   int liveBlocks_ = 0;
 
  private:
-  HVReportHook savedError_ = nullptr;
-  HVReportHook savedCheck_ = nullptr;
+  // Every report of the check and error hooks is recorded instead of ending
+  // the process.
+  hvtest::RecordedReports reports_;
 };
 
 TEST_F(HvList, HoldsExactlyItsCount) {
@@ -96,13 +61,13 @@ TEST_F(HvList, HoldsExactlyItsCount) {
   hvlstini<int>(&empty, 0);
   EXPECT_EQ(empty.data, nullptr);
   EXPECT_EQ(hvmemnbm(), liveBlocks_);
-  EXPECT_TRUE(g_listReports.empty());
+  EXPECT_TRUE(g_reports.empty());
 }
 
 TEST_F(HvList, RangeErrorsAreReportedAndLeaveTheList) {
   HVList l = make({1, 2, 3});
   EXPECT_EQ(hvlstvli(&l, 2), 2);
-  EXPECT_TRUE(g_listReports.empty());
+  EXPECT_TRUE(g_reports.empty());
   int index = 2;
   int negative = -1;
   hvlstvli(&l, 3);
@@ -116,7 +81,7 @@ TEST_F(HvList, RangeErrorsAreReportedAndLeaveTheList) {
   hvlstrsz<int>(&l, -2);
   HVList other{};
   hvlstini<int>(&other, -3);
-  EXPECT_EQ(g_listReports,
+  EXPECT_EQ(g_reports,
             (std::vector<std::string>{"HVLSTVLI : IDXINV:3", "HVLSTADD : ADD->IDX:3 LVC:3",
                                       "HVLSTADD : ADD->IDX:-1 LVC:3", "HVLSTINS : IDX:4 LLS:3",
                                       "HVLSTINS : IDX:-1 LLS:3", "HVLSTDEL : I:2 N:2 LEN:3",
@@ -288,7 +253,7 @@ using HvListDeathTest = HvList;
 
 TEST_F(HvListDeathTest, ErrorsEndTheProcessThroughTheErrorHook) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  hverrorhook = dieListReport;
+  hverrorhook = hvtest::dieReport;
   HVList l = make({1, 2});
   int index = 1;
   EXPECT_EXIT(hvlstvli(&l, 2), ::testing::ExitedWithCode(1), "HVLSTVLI : IDXINV:2");

@@ -1,9 +1,9 @@
 // The allocator and its live-block count.
 #include "hvlib.h"
+#include "hvtest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,16 +12,8 @@
 
 namespace {
 
-std::vector<std::string> g_reports;
-
-void recordReport(const char* format, ...) {
-  char text[200];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_reports.push_back(text);
-}
+using hvtest::g_reports;
+using hvtest::recordReport;
 
 // Catches the reports of the check hook for the duration of a test.
 class HvmemTest : public ::testing::Test {
@@ -119,15 +111,13 @@ TEST(HvmemDeathTest, ExhaustedMemoryEndsTheProcess) {
   const size_t huge = (size_t{1} << 62) + 1000;
   EXPECT_EXIT(
       {
-        unsetenv("HDAEMON");
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(9);
+        hvtest::interactive();
         hvmemmlc(nullptr, huge);
       },
       ::testing::ExitedWithCode(1), "SYS ERR : MEM size=<1000>");
   EXPECT_EXIT(
       {
-        unsetenv("HDAEMON");
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(9);
+        hvtest::interactive();
         void* block = hvmemmlc(nullptr, 8);
         hvmemrlc(block, huge);
       },
@@ -135,49 +125,27 @@ TEST(HvmemDeathTest, ExhaustedMemoryEndsTheProcess) {
 #endif
 }
 
-std::vector<std::string> g_lines;
-void recordLine(const char* format, ...) {
-  char text[200];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_lines.push_back(text);
-}
-
 TEST(HvmemDeathTest, FreePrintLinesOfKind13) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // A death-test child runs the test again from its start: it takes its
-  // parent's directory.
-  std::string dir;
-  const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
-  if (child && std::getenv("HVMEM_TEST_DIR") != nullptr) {
-    dir = std::getenv("HVMEM_TEST_DIR");
-  } else {
-    char pattern[] = "/tmp/hvmem_test.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-    setenv("HVMEM_TEST_DIR", pattern, 1);
-  }
+  const hvtest::TempDir temp("hvmem_test");
+  const std::string dir = temp.path();
   EXPECT_EXIT(
       {
         unsetenv("HVDBGT");
         unsetenv("HVDBGD");
         hvdbgini(dir.c_str(), "GNTDBG", "GNTMNT", "GNTERR");
-        hvsetprt(recordLine);
+        hvsetprt(recordReport);
         void* block = hvmemmlc(nullptr, 8);  // kind 13 not shown yet
         hvsetdbg(2, 1, 0x1000);
         block = hvmemrlc(block, 64);
         hvmemfre(block);
         std::string all;
-        for (const std::string& line : g_lines) all += line + "|";
+        for (const std::string& line : g_reports) all += line + "|";
         std::fprintf(stderr, "%s", all.c_str());
         std::exit(0);
       },
       ::testing::ExitedWithCode(0),
       "^ *[0-9]+ - HVFRE\\| *[0-9]+ - HVMLC\\| *[0-9]+ - HVFRE\\|$");
-  std::string command = "rm -rf '" + dir + "'";
-  ASSERT_EQ(0, std::system(command.c_str()));
 }
 
 }  // namespace

@@ -1,22 +1,14 @@
 // Number routines: rounding, random numbers, text to double, digit counts.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "hvlib.h"
+#include "hvtest.h"
 
 namespace {
 
-class LocaleGuard {
- public:
-  explicit LocaleGuard(const char* name) : ok_(setlocale(LC_ALL, name) != nullptr) {}
-  ~LocaleGuard() { setlocale(LC_ALL, "C"); }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
+using hvtest::LocaleGuard;
 
 TEST(HvRound, RoundsTruncatesAndCuts) {
   const struct {

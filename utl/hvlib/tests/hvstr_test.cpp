@@ -2,63 +2,17 @@
 // fixed-width numbers and multibyte stepping.
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "hvlib.h"
+#include "hvtest.h"
 
 namespace {
 
-// Switches the whole locale for one test and restores "C" afterwards.
-class LocaleGuard {
- public:
-  explicit LocaleGuard(const char* name) : ok_(setlocale(LC_ALL, name) != nullptr) {}
-  ~LocaleGuard() { setlocale(LC_ALL, "C"); }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
-
-// Shows the report on the standard error stream (the handler keeps quiet
-// under HDAEMON), then hands it to the library's error handler.
-void showThenHandle(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  vfprintf(stderr, format, copy);
-  va_end(copy);
-  fputc('\n', stderr);
-  hverrhdl(format, 0, 0, args);
-  va_end(args);
-}
-
-void expectEndsProcess(void (*action)(), const char* message) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setenv("HDAEMON", "1", 1);
-  EXPECT_EXIT(
-      {
-        hverrorhook = showThenHandle;
-        action();
-      },
-      ::testing::ExitedWithCode(1), message);
-}
-
-// Records the last report of the check hook instead of handling it.
-std::string lastCheck;
-void recordCheck(const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  lastCheck = line;
-}
+using hvtest::expectEndsProcess;
+using hvtest::LocaleGuard;
 
 std::string take(char* text) {
   std::string copy = text != nullptr ? text : "<none>";
@@ -226,10 +180,11 @@ TEST(HvRmvTab, ExpandsTabsToTheNextStop) {
 
 TEST(HvRmvTab, NoTextFailsItsPrecondition) {
   HVReportHook saved = hvfatalhook;
-  hvfatalhook = recordCheck;
-  lastCheck.clear();
+  hvfatalhook = hvtest::recordReport;
+  hvtest::g_reports.clear();
   EXPECT_EQ(hvrmvtab(nullptr, 4), nullptr);
   hvfatalhook = saved;
+  const std::string lastCheck = hvtest::g_reports.empty() ? "" : hvtest::g_reports.back();
   EXPECT_EQ(lastCheck, "precondition=> sourceString != ((void *)0)");
 }
 

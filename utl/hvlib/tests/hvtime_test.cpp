@@ -1,14 +1,13 @@
 // Moments, date texts, calendar names, units and durations.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "hvlib.h"
+#include "hvtest.h"
 
 namespace {
 
@@ -16,27 +15,17 @@ namespace {
 class ZoneTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    const char* old = getenv("TZ");
-    hadZone_ = old != nullptr;
-    if (hadZone_) oldZone_ = old;
-    setenv("TZ", GetParam(), 1);
-    tzset();
+    zone_.emplace(GetParam());
     hvsetorg(86);
     hvsetnow(0);
   }
   void TearDown() override {
     hvsetnow(0);
-    if (hadZone_) {
-      setenv("TZ", oldZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
+    zone_.reset();
   }
 
  private:
-  bool hadZone_ = false;
-  std::string oldZone_;
+  std::optional<hvtest::ZoneGuard> zone_;
 };
 
 class ParisTest : public ZoneTest {};
@@ -44,30 +33,7 @@ class ParisTest : public ZoneTest {};
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest, ::testing::Values("Europe/Paris", "UTC"));
 INSTANTIATE_TEST_SUITE_P(Paris, ParisTest, ::testing::Values("Europe/Paris"));
 
-// Shows the report on the standard error stream (the handler keeps quiet
-// under HDAEMON), then hands it to the library's error handler.
-void showThenHandle(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  vfprintf(stderr, format, copy);
-  va_end(copy);
-  fputc('\n', stderr);
-  hverrhdl(format, 0, 0, args);
-  va_end(args);
-}
-
-void expectEndsProcess(void (*action)(), const char* message) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setenv("HDAEMON", "1", 1);
-  EXPECT_EXIT(
-      {
-        hverrorhook = showThenHandle;
-        action();
-      },
-      ::testing::ExitedWithCode(1), message);
-}
+using hvtest::expectEndsProcess;
 
 std::string text(HVMoment m) { return hvmmtstr(m); }
 

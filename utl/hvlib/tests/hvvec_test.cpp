@@ -1,7 +1,5 @@
 // Growable vectors: growth, insertion, deletion with the cursor, copies, the
 // keep registry, the index sort and the binary search.
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,46 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "hvlib.h"
+#include "hvtest.h"
 
 namespace {
 
-// Records every report of the check and error hooks instead of ending the
-// process, so that the texts and the "left undone" behaviour can be seen.
-std::vector<std::string> g_reports;
-
-void recordReport(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_reports.emplace_back(text);
-}
-
-// Ends the process as the real error hook does, with the text on stderr.
-void dieReport(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  exit(1);
-}
+using hvtest::compareInt;
+using hvtest::dieReport;
+using hvtest::g_reports;
 
 class HvVector : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedError_ = hverrorhook;
-    savedCheck_ = hvfatalhook;
-    hverrorhook = recordReport;
-    hvfatalhook = recordReport;
-    g_reports.clear();
-    liveBlocks_ = hvmemnbm();
-  }
-  void TearDown() override {
-    hverrorhook = savedError_;
-    hvfatalhook = savedCheck_;
-  }
+  void SetUp() override { liveBlocks_ = hvmemnbm(); }
 
   // A vector of ints with the given chunk and elements.
   static HVVector make(std::initializer_list<int> values, int chunk = 0) {
@@ -66,15 +35,10 @@ class HvVector : public ::testing::Test {
   int liveBlocks_ = 0;
 
  private:
-  HVReportHook savedError_ = nullptr;
-  HVReportHook savedCheck_ = nullptr;
+  // Every report of the check and error hooks is recorded instead of ending
+  // the process, so that the texts and the "left undone" behaviour can be seen.
+  hvtest::RecordedReports reports_;
 };
-
-int compareInt(const void* a, const void* b) {
-  int x = *static_cast<const int*>(a);
-  int y = *static_cast<const int*>(b);
-  return (x > y) - (x < y);
-}
 
 TEST_F(HvVector, GrowsByTheChunk) {
   HVVector v{};
