@@ -9,7 +9,7 @@ namespace {
 using qgdtatest::ChartTest;
 using qgdtatest::Reports;
 
-class Model : public ChartTest {
+class ChartModel : public ChartTest {
  protected:
   // Loads a chart made of the given records under a default header.
   void LoadRecords(QGSGanttData* chart, const std::string& records) {
@@ -27,7 +27,7 @@ class Model : public ChartTest {
   }
 };
 
-TEST_F(Model, BlockDatesByMode) {
+TEST_F(ChartModel, BlockDatesByMode) {
   struct Case {
     int mode;
     HVMoment begin;
@@ -57,7 +57,7 @@ TEST_F(Model, BlockDatesByMode) {
   block.FreeTexts();
 }
 
-TEST_F(Model, ChildrenAppendAtTheCountAndDeleteOnlyBelowIt) {
+TEST_F(ChartModel, ChildrenAppendAtTheCountAndDeleteOnlyBelowIt) {
   QGSGanttConnection group;
   group.SetChild(0, 4);
   group.SetChild(1, 5);
@@ -75,7 +75,7 @@ TEST_F(Model, ChildrenAppendAtTheCountAndDeleteOnlyBelowIt) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(Model, SequenceKeyZeroReplacedGivesEveryFreeBlockTheKey) {
+TEST_F(ChartModel, SequenceKeyZeroReplacedGivesEveryFreeBlockTheKey) {
   QGSGanttData chart;
   LoadRecords(&chart, Label(1, "A") + Work(10, "a", "2024.03.04 08:00", "2024.03.04 09:00") +
                           Work(11, "b", "2024.03.04 10:00", "2024.03.04 11:00"));
@@ -85,7 +85,7 @@ TEST_F(Model, SequenceKeyZeroReplacedGivesEveryFreeBlockTheKey) {
   EXPECT_EQ(chart.GetBlock(1)->GetSequenceKey(), 9);
 }
 
-TEST_F(Model, LoadWarningsAreNumberedRowsCutTo1023Characters) {
+TEST_F(ChartModel, LoadWarningsAreNumberedRowsCutTo1023Characters) {
   QGSGanttData chart;
   chart.PutLineError("first %d", 1);
   chart.PutLineError("%s", "");  // an empty text adds nothing
@@ -103,7 +103,7 @@ TEST_F(Model, LoadWarningsAreNumberedRowsCutTo1023Characters) {
   EXPECT_STREQ(chart.GetLoadWarning(0), "first 1");
 }
 
-TEST_F(Model, SortedBlockIndexCoversEveryPositionFromZero) {
+TEST_F(ChartModel, SortedBlockIndexCoversEveryPositionFromZero) {
   QGSGanttData chart;
   LoadRecords(&chart, Label(1, "A") + Work(30, "c", "2024.03.04 08:00", "2024.03.04 09:00") +
                           Work(10, "a", "2024.03.04 10:00", "2024.03.04 11:00") +
@@ -115,7 +115,7 @@ TEST_F(Model, SortedBlockIndexCoversEveryPositionFromZero) {
   EXPECT_EQ(chart.GetSortedBlockIndex(-1), -1);
 }
 
-TEST_F(Model, LookupsWithSharedIdentifiersAreDeterministic) {
+TEST_F(ChartModel, LookupsWithSharedIdentifiersAreDeterministic) {
   QGSGanttData chart;
   // Identifier 7: a down time first in the file, then two work blocks.
   LoadRecords(&chart, Label(1, "A") + Down(7, "2024.03.05 00:00", "2024.03.05 23:59") +
@@ -148,7 +148,7 @@ TEST_F(Model, LookupsWithSharedIdentifiersAreDeterministic) {
   EXPECT_EQ(empty.FindChildConnection_1(0), -1);
 }
 
-TEST_F(Model, LineGroupsSortByTheDataLanguageCollation) {
+TEST_F(ChartModel, LineGroupsSortByTheDataLanguageCollation) {
   const char* const codes[] = {"Zebre", "Etude", "\xC3\x89t\xC3\xA9", "\xC3\x89" "cole"};
   std::string records;
   for (int i = 0; i < 4; ++i) records += Label(i + 1, codes[i]);
@@ -164,7 +164,7 @@ TEST_F(Model, LineGroupsSortByTheDataLanguageCollation) {
   EXPECT_EQ(order, (std::vector<std::string>{codes[3], codes[2], codes[1], codes[0]}));
 }
 
-TEST_F(Model, ChildrenListDownTimesFirstThenByBeginInTheDateMode) {
+TEST_F(ChartModel, ChildrenListDownTimesFirstThenByBeginInTheDateMode) {
   QGSGanttData chart;
   LoadRecords(&chart, Label(1, "A") + "1\n10\na\n2024.03.04 12:00\n2024.03.04 13:00\n2024.03.04 08:00\n"
                                       "2024.03.04 09:00\n" +
@@ -181,7 +181,7 @@ TEST_F(Model, ChildrenListDownTimesFirstThenByBeginInTheDateMode) {
   EXPECT_EQ(line->GetChild(2), 1);
 }
 
-TEST_F(Model, ChangeBlockLabelMovesBetweenLineGroupsOnly) {
+TEST_F(ChartModel, ChangeBlockLabelMovesBetweenLineGroupsOnly) {
   QGSGanttData chart;
   LoadRecords(&chart, Label(1, "A") + Work(10, "a", "2024.03.04 08:00", "2024.03.04 09:00") +
                           Label(2, "B") + Work(11, "b", "2024.03.04 10:00", "2024.03.04 11:00"));
@@ -195,7 +195,7 @@ TEST_F(Model, ChangeBlockLabelMovesBetweenLineGroupsOnly) {
   EXPECT_EQ(chart.GetConnection(1)->CntChild(), 2);
 }
 
-TEST_F(Model, ChangeLanguageRenamesViewsByDataTypeAndKeepsOthers) {
+TEST_F(ChartModel, ChangeLanguageRenamesViewsByDataTypeAndKeepsOthers) {
   Write("chart.V01", "V\n1.00\nfile name kept\n1 20\n");
   Write("chart.V02", "V\n1.00\nrenamed\n1 4\n");
   QGSGanttData chart;
@@ -211,7 +211,7 @@ TEST_F(Model, ChangeLanguageRenamesViewsByDataTypeAndKeepsOthers) {
   EXPECT_STREQ(chart.GetConnectionLabel(0)->GetCode(), "A");
 }
 
-TEST_F(Model, DateModeOutsideTheKindsIsReported) {
+TEST_F(ChartModel, DateModeOutsideTheKindsIsReported) {
   QGSGanttData chart;
   EXPECT_EQ(chart.GetDateMode(), QGSCALCULATEDDATE);
   chart.SetDateMode(17);
@@ -219,7 +219,7 @@ TEST_F(Model, DateModeOutsideTheKindsIsReported) {
   EXPECT_EQ(Reports()[0], "precondition=> prmDateMode >= QGSDUEDATE && prmDateMode <= QGSBACKUPDATE");
 }
 
-TEST_F(Model, SplitFileNameKeepsSeparatorAndDot) {
+TEST_F(ChartModel, SplitFileNameKeepsSeparatorAndDot) {
   QGSGanttData chart;
   chart.SplitFileName("/data/charts/plan.v2.gna");
   EXPECT_STREQ(chart.GetFilePath(), "/data/charts/");
@@ -231,7 +231,7 @@ TEST_F(Model, SplitFileNameKeepsSeparatorAndDot) {
   EXPECT_STREQ(chart.GetFileExt(), "");
 }
 
-TEST(Colors, HashedAndFixedColours) {
+TEST(ChartColors, HashedAndFixedColours) {
   EXPECT_EQ(QGSGetColor(0, 1), 0x09A0A0A0);
   EXPECT_EQ(QGSGetColor(1, 1), 0x05802910);
   EXPECT_EQ(QGSGetColor(12, -2), 0x808000);

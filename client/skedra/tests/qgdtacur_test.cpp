@@ -8,7 +8,7 @@ namespace {
 using qgdtatest::ChartTest;
 using qgdtatest::Reports;
 
-class CurrentData : public ChartTest {};
+class ChartCurrentData : public ChartTest {};
 
 std::vector<int> Firsts(const QGSCurrentData& current) {
   std::vector<int> firsts;
@@ -16,7 +16,7 @@ std::vector<int> Firsts(const QGSCurrentData& current) {
   return firsts;
 }
 
-TEST_F(CurrentData, InsertKeepsTheGivenPositions) {
+TEST_F(ChartCurrentData, InsertKeepsTheGivenPositions) {
   QGSCurrentData current;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(current.Insert(0, 10 + i, 0, i), 1);
   current.Insert(1, 7, 8, 0);
@@ -33,7 +33,7 @@ TEST_F(CurrentData, InsertKeepsTheGivenPositions) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(CurrentData, DeletingTheOnlyRecordEmptiesTheList) {
+TEST_F(ChartCurrentData, DeletingTheOnlyRecordEmptiesTheList) {
   QGSCurrentData current;
   current.Insert(0, 3, 0, 0);
   EXPECT_EQ(current.Delete(0), 1);
@@ -41,7 +41,7 @@ TEST_F(CurrentData, DeletingTheOnlyRecordEmptiesTheList) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(CurrentData, PositionsOutsideTheListAreReportedAndChangeNothing) {
+TEST_F(ChartCurrentData, PositionsOutsideTheListAreReportedAndChangeNothing) {
   QGSCurrentData current;
   EXPECT_EQ(current.GetType(0), 0);
   ASSERT_EQ(Reports().size(), 1u);

@@ -16,9 +16,9 @@ const char* const kSample =
     "0\n502\nMCH-02\nMill 2\n"
     "1\n9003\n124:10\n2024.03.04 09:00\n2024.03.05 10:00\n";
 
-class MainFile : public ChartTest {};
+class ChartMainFile : public ChartTest {};
 
-TEST_F(MainFile, SampleLoadsWithItsLinesBlocksAndDates) {
+TEST_F(ChartMainFile, SampleLoadsWithItsLinesBlocksAndDates) {
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("demo.gna", kSample).c_str()), 1);
   EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
@@ -161,9 +161,9 @@ std::vector<FileCase> FileCases() {
 
 void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
-class FixtureFiles : public ChartTest, public ::testing::WithParamInterface<FileCase> {};
+class ChartFixtureFiles : public ChartTest, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(FixtureFiles, LoadAsTheFormatSays) {
+TEST_P(ChartFixtureFiles, LoadAsTheFormatSays) {
   const FileCase& c = GetParam();
   QGSGanttData chart;
   EXPECT_EQ(chart.Load(Write("chart.gna", c.text).c_str()), c.result);
@@ -193,7 +193,7 @@ TEST_P(FixtureFiles, LoadAsTheFormatSays) {
   EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports()[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FixtureFiles, ::testing::ValuesIn(FileCases()),
+INSTANTIATE_TEST_SUITE_P(Table, ChartFixtureFiles, ::testing::ValuesIn(FileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -202,9 +202,9 @@ namespace {
 
 using qgdtatest::ChartTest;
 
-class SaveFile : public ChartTest {};
+class ChartSave : public ChartTest {};
 
-TEST_F(SaveFile, SecondSaveIsByteIdenticalAndWrittenWithCrLf) {
+TEST_F(ChartSave, SecondSaveIsByteIdenticalAndWrittenWithCrLf) {
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("demo.gna", kSample).c_str()), 1);
   ASSERT_EQ(chart.SaveAs(Path("one.gna").c_str()), 1);
@@ -228,7 +228,7 @@ TEST_F(SaveFile, SecondSaveIsByteIdenticalAndWrittenWithCrLf) {
   EXPECT_EQ(one, Read(Path("three.gna")));
 }
 
-TEST_F(SaveFile, EveryWorkBlockKeepsItsDatesWhenTheLastHasFewer) {
+TEST_F(ChartSave, EveryWorkBlockKeepsItsDatesWhenTheLastHasFewer) {
   // The first block carries four date lines, the last two: all four of the
   // first must survive the save.
   std::string text = kHead + kLabel +
@@ -248,7 +248,7 @@ TEST_F(SaveFile, EveryWorkBlockKeepsItsDatesWhenTheLastHasFewer) {
   EXPECT_EQ(last->GetBeginDate(QGSPLANNEDDATE), 0);
 }
 
-TEST_F(SaveFile, ThreeDateLinesComeBackAsTwoPairs) {
+TEST_F(ChartSave, ThreeDateLinesComeBackAsTwoPairs) {
   std::string text = kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n2024.03.05 08:00\n";
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("a.gna", text).c_str()), 1);
@@ -262,7 +262,7 @@ TEST_F(SaveFile, ThreeDateLinesComeBackAsTwoPairs) {
   EXPECT_EQ(Read(Path("b.gna")), Read(Path("c.gna")));
 }
 
-TEST_F(SaveFile, FailedSaveKeepsTheOldNameAndLeavesNoFile) {
+TEST_F(ChartSave, FailedSaveKeepsTheOldNameAndLeavesNoFile) {
   QGSGanttData chart;
   std::string original = Write("demo.gna", kSample);
   ASSERT_EQ(chart.Load(original.c_str()), 1);
@@ -273,7 +273,7 @@ TEST_F(SaveFile, FailedSaveKeepsTheOldNameAndLeavesNoFile) {
   EXPECT_EQ(Read(original), kSample);
 }
 
-TEST_F(SaveFile, SaveThatCannotReadAViewLeavesEveryOldFileWhole) {
+TEST_F(ChartSave, SaveThatCannotReadAViewLeavesEveryOldFileWhole) {
   QGSGanttData chart;
   std::string original = Write("demo.gna", kSample);
   std::string view = Write("demo.V01", "Views\n1.00\nPriority\n1 20\n9001 3\n");
@@ -289,7 +289,7 @@ TEST_F(SaveFile, SaveThatCannotReadAViewLeavesEveryOldFileWhole) {
   EXPECT_EQ(files, 1);  // no temporary file is left behind
 }
 
-TEST_F(SaveFile, BlocksBeforeTheFirstLabelAreWarnedAbout) {
+TEST_F(ChartSave, BlocksBeforeTheFirstLabelAreWarnedAbout) {
   std::string text = kHead + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n" + kLabel +
                      "1\n9002\n1:20\n2024.03.04 10:00\n2024.03.04 11:00\n";
   QGSGanttData chart;
@@ -318,7 +318,7 @@ class ScriptedProgress : public QGSLoadProgress {
   int asked_ = 0;
 };
 
-TEST_F(SaveFile, CancelAtEachCheckLeavesAWholeChart) {
+TEST_F(ChartSave, CancelAtEachCheckLeavesAWholeChart) {
   Write("demo.gna", kSample);
   Write("demo.V01", "Views\n1.00\nPriority\n1 20\n9001 3\n");
   Write("demo.C01", "Views\n1.00\nMine\n1 20\n9002 4\n");
@@ -376,7 +376,7 @@ class GrowingFile : public ScriptedProgress {
   bool grown_ = false;
 };
 
-TEST_F(SaveFile, AFileGrowingWhileItIsReadGivesTheChartAsItWas) {
+TEST_F(ChartSave, AFileGrowingWhileItIsReadGivesTheChartAsItWas) {
   std::string file = Write("demo.gna", kSample);
   GrowingFile progress(file);
   QGSGanttData chart;
@@ -387,7 +387,7 @@ TEST_F(SaveFile, AFileGrowingWhileItIsReadGivesTheChartAsItWas) {
   EXPECT_TRUE(Warnings(chart).empty());
 }
 
-TEST_F(MainFile, ABrokenFileKeepsAThousandWarningsAtMost) {
+TEST_F(ChartMainFile, ABrokenFileKeepsAThousandWarningsAtMost) {
   std::string text = kHead + kLabel;
   for (int i = 0; i < 1500; ++i) text += "1\n" + std::to_string(i + 1) + "\nc\n-\n";
   QGSGanttData chart;
@@ -397,7 +397,7 @@ TEST_F(MainFile, ABrokenFileKeepsAThousandWarningsAtMost) {
   EXPECT_STREQ(chart.GetLoadWarning(QGSMAXLOADWARNINGS - 1), "Further warnings are left out.");
 }
 
-TEST_F(MainFile, TitleComesFromTheCodesWhenAllThreeHaveNames) {
+TEST_F(ChartMainFile, TitleComesFromTheCodesWhenAllThreeHaveNames) {
   QGSGanttData named;
   ASSERT_EQ(named.Load(Write("a.gna", "C\n1.00\n3 0 2\nMy title\n%Y.%m.%d %H:%M\n").c_str()), 1);
   EXPECT_STREQ(named.GetTitle(), "Manufacturing Orders / Customers (Leveled)");
@@ -409,7 +409,7 @@ TEST_F(MainFile, TitleComesFromTheCodesWhenAllThreeHaveNames) {
 
 // Dates read as the utility library reads them, also on the days the clocks
 // change, in a zone with daylight saving and in one without.
-TEST_F(MainFile, DatesReadLikeTheMomentScanInEveryZone) {
+TEST_F(ChartMainFile, DatesReadLikeTheMomentScanInEveryZone) {
   const char* const dates[] = {"2024.03.30 23:30", "2024.03.31 01:59", "2024.03.31 02:30",
                                "2024.03.31 03:00", "2024.10.27 02:30", "2024.10.27 03:30",
                                "1999.12.31 23:59", "2037.06.01 12:00", "2024.02.29 08:15"};
@@ -432,7 +432,7 @@ TEST_F(MainFile, DatesReadLikeTheMomentScanInEveryZone) {
   }
 }
 
-TEST_F(SaveFile, MissingMainFileGivesAnEmptyWholeChart) {
+TEST_F(ChartSave, MissingMainFileGivesAnEmptyWholeChart) {
   ScriptedProgress progress(100);
   QGSGanttData chart;
   EXPECT_EQ(chart.Load(Path("nothing.gna").c_str(), &progress), 0);
@@ -442,7 +442,7 @@ TEST_F(SaveFile, MissingMainFileGivesAnEmptyWholeChart) {
   EXPECT_EQ(progress.calls.back(), "hide");
 }
 
-TEST_F(SaveFile, CompanionFilesMatchTheBaseNameWithoutCaseInSortedOrder) {
+TEST_F(ChartSave, CompanionFilesMatchTheBaseNameWithoutCaseInSortedOrder) {
   for (const char* name : {"demo.V02", "DEMO.v01", "demo.Vx", "demo.V", "demox.V01", "demo.gna.V03",
                            "xdemo.V01", "demo.C9"}) {
     Write(name, "");
@@ -467,9 +467,9 @@ namespace {
 
 using qgdtatest::ChartTest;
 
-class DemoChart : public ChartTest {};
+class ChartDemo : public ChartTest {};
 
-TEST_F(DemoChart, LoadsWithoutAWarning) {
+TEST_F(ChartDemo, LoadsWithoutAWarning) {
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(SKEDRA_DEMO_DIR "/demo.gna"), 1);
   EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];

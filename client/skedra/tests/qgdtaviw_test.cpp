@@ -13,7 +13,7 @@ const char* const kChart =
     "1\n18\n1:20\n2024.03.04 13:00\n2024.03.04 17:30\n"
     "1\n17\n2:10\n2024.03.05 08:00\n2024.03.05 12:00\n";
 
-class Views : public ChartTest {
+class ChartViews : public ChartTest {
  protected:
   int ViewOf(QGSGanttData& chart, const char* ext) {
     for (int i = 0; i < chart.GetGanttView()->CntView(); ++i) {
@@ -23,7 +23,7 @@ class Views : public ChartTest {
   }
 };
 
-TEST_F(Views, BuiltInViewsColourEveryBlock) {
+TEST_F(ChartViews, BuiltInViewsColourEveryBlock) {
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str()), 1);
   QGSGanttView* views = chart.GetGanttView();
@@ -39,7 +39,7 @@ TEST_F(Views, BuiltInViewsColourEveryBlock) {
   EXPECT_EQ(views->GetInformation(1, 2).color, 0x07000000);
 }
 
-TEST_F(Views, HeadersAreNamedByDataTypeAndSizedByTheirBlocks) {
+TEST_F(ChartViews, HeadersAreNamedByDataTypeAndSizedByTheirBlocks) {
   Write("c.C01", "V\n1.00\nfrom file\n0 4\n17 3\n");
   Write("c.V01", "V\n1.00\nfrom file\n1 20\n99 3\n");
   QGSGanttData chart;
@@ -60,7 +60,7 @@ TEST_F(Views, HeadersAreNamedByDataTypeAndSizedByTheirBlocks) {
   EXPECT_TRUE(Warnings(chart).empty());
 }
 
-TEST_F(Views, ValueLinesByTheirCountOfNumbers) {
+TEST_F(ChartViews, ValueLinesByTheirCountOfNumbers) {
   std::string file = Write("c.V01",
                            "V\n1.00\nmine\n2 20\n"
                            "17 5\n"         // two numbers: value and its colour
@@ -86,7 +86,7 @@ TEST_F(Views, ValueLinesByTheirCountOfNumbers) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(Views, CustomViewsColourWithTheirOwnMode) {
+TEST_F(ChartViews, CustomViewsColourWithTheirOwnMode) {
   std::string custom = Write("c.C01", "V\n1.00\nmine\n0 4\n17 5\n");
   std::string plain = Write("c.V01", "V\n1.00\nmine\n0 4\n17 5\n");
   QGSGanttData chart;
@@ -105,7 +105,7 @@ TEST_F(Views, CustomViewsColourWithTheirOwnMode) {
   EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(Views, FileViewsShareOneEntryList) {
+TEST_F(ChartViews, FileViewsShareOneEntryList) {
   Write("c.V01", "V\n1.00\nA\n1 20\n17 5\n");
   Write("c.V02", "V\n1.00\nB\n1 20\n18 6\n");
   QGSGanttData chart;
@@ -124,7 +124,7 @@ TEST_F(Views, FileViewsShareOneEntryList) {
   EXPECT_FALSE(chart.CloseView(".V09"));
 }
 
-TEST_F(Views, SaveUnderTheOwnNameKeepsEveryValue) {
+TEST_F(ChartViews, SaveUnderTheOwnNameKeepsEveryValue) {
   std::string chartFile = Write("c.gna", kChart);
   Write("c.V01", "V\n1.00\nA\n1 20\n17 5\n18 7\n");
   Write("c.C01", "V\n1.00\nB\n2 20\n18 9\n");
@@ -145,7 +145,7 @@ TEST_F(Views, SaveUnderTheOwnNameKeepsEveryValue) {
   EXPECT_EQ(Read(Path("c.V01")), first);
 }
 
-TEST_F(Views, SaveUnderANewNameReadsBack) {
+TEST_F(ChartViews, SaveUnderANewNameReadsBack) {
   Write("c.V01", "V\n1.00\nA\n1 20\n17 5\n18 255 128 0\n");
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str()), 1);
@@ -164,7 +164,7 @@ TEST_F(Views, SaveUnderANewNameReadsBack) {
   EXPECT_EQ(Read(Path("c.V01")), "V\n1.00\nA\n1 20\n17 5\n18 255 128 0\n");
 }
 
-TEST_F(Views, ViewOperationsCheckTheirIndices) {
+TEST_F(ChartViews, ViewOperationsCheckTheirIndices) {
   QGSGanttView views;
   int v = views.AddViewHeader();
   views.AddView(v, 2);
