@@ -973,6 +973,18 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
     return closeWritten(f) && ok;
   };
 
+  // The file views share one entry list: each is released before the views
+  // are written, and the current one is loaded again afterwards.
+  const int current = ganttView.GetCurrentViewIndex();
+  for (int view = 3; view < ganttView.CntView(); ++view) {
+    if (ganttView.IsViewAllreadyAllocated(view)) ganttView.RemoveView(view);
+  }
+  auto reopenCurrent = [this, current](const std::string& path, const std::string& name) {
+    if (current >= 3 && current < ganttView.CntView()) {
+      OpenView(path.c_str(), name.c_str(), ganttView.GetViewExt(current));
+    }
+  };
+
   bool ok = write(newPath + newName + ext, [this](FILE* f) { return WriteMain(f); });
   for (int view = 3; ok && view < ganttView.CntView(); ++view) {
     ok = write(newPath + newName + ganttView.GetViewExt(view), [&](FILE* f) {
@@ -983,18 +995,17 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   ok = ok && SaveDelay(newPath, newName, &files);
   if (!ok) {
     discard();
+    reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
   }
   for (size_t i = 0; i < files.size(); ++i) {
     if (std::rename(files[i].first.c_str(), files[i].second.c_str()) != 0) {
       for (size_t j = i; j < files.size(); ++j) unlink(files[j].first.c_str());
+      reopenCurrent(i == 0 ? oldPath : newPath, i == 0 ? oldName : newName);
       HV_RETURN(0);
     }
   }
   SplitFileName(prmLongFileNameP);
-  int current = ganttView.GetCurrentViewIndex();
-  if (current >= 3 && current < ganttView.CntView()) {
-    OpenView(filePath, fileName, ganttView.GetViewExt(current));
-  }
+  reopenCurrent(newPath, newName);
   HV_RETURN(1);
 }

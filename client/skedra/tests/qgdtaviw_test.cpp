@@ -145,6 +145,26 @@ TEST_F(ChartViews, SaveUnderTheOwnNameKeepsEveryValue) {
   EXPECT_EQ(Read(Path("c.V01")), first);
 }
 
+TEST_F(ChartViews, SavingKeepsTheCurrentViewLoadedWhateverItsPlace) {
+  std::string chartFile = Write("c.gna", kChart);
+  Write("c.V01", "V\n1.00\nA\n1 20\n17 5\n");
+  Write("c.V02", "V\n1.00\nB\n1 20\n18 6\n");
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(chartFile.c_str()), 1);
+  std::string path = folder.string() + "/";
+  int b = ViewOf(chart, ".V02");
+  ASSERT_EQ(chart.OpenView(path.c_str(), "c", ".V02"), 1);
+  chart.GetGanttView()->SetCurrentViewIndex(b);
+  ASSERT_EQ(chart.SaveAs(chartFile.c_str()), 1);
+  EXPECT_EQ(chart.GetGanttView()->GetValue(b, 1), 6);
+  EXPECT_FALSE(chart.GetGanttView()->IsViewAllreadyAllocated(ViewOf(chart, ".V01")));
+  EXPECT_EQ(Read(Path("c.V01")), "ZELVO Gantt\r\n1.00\r\nA\r\n1 20\r\n17 5\r\n18 0\r\n17 5\r\n");
+  // A failed save loads the current view again from the files it came from.
+  EXPECT_EQ(chart.SaveAs(Path("no/such/folder/c.gna").c_str()), 0);
+  EXPECT_EQ(chart.GetGanttView()->GetValue(b, 1), 6);
+  EXPECT_TRUE(Reports().empty()) << Reports()[0];
+}
+
 TEST_F(ChartViews, SaveUnderANewNameReadsBack) {
   Write("c.V01", "V\n1.00\nA\n1 20\n17 5\n18 255 128 0\n");
   QGSGanttData chart;
