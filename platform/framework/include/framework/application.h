@@ -36,7 +36,8 @@ class CDocument {
   bool DoPageSetup();
 
   // Handlers.
-  // Base: the application's own (base) handler; never back to a document.
+  // Base: the application's DoMenuCommand, during which the application's
+  // InDocumentCommand() is true (so that it does not pass the command back).
   virtual void DoMenuCommand(long command, bool shift, bool control);
   virtual void DoCommand(long command, CommandData data);  // base: the application's
   virtual void BuildWindow() {}
@@ -58,6 +59,7 @@ class CDocument {
   CApplication* application_;
   int number_;
   bool changed_ = false;
+  bool destroying_ = false;
   std::vector<CWindow*> windows_;
   xvt::PrintRecord printRecord_;
 };
@@ -85,6 +87,9 @@ class CApplication {
   virtual void UpdateMenus() {}
   virtual void DoMenuCommand(long command, bool shift, bool control);
   virtual void DoCommand(long command, CommandData data);
+
+  // True while a document passes a menu command on to the application.
+  bool InDocumentCommand() const { return inDocumentCommand_ > 0; }
 
   // Asks every document to close (last to first); true when all closed.
   bool CloseAll();
@@ -124,6 +129,7 @@ class CApplication {
   friend class CWindow;
   void AddDocument(CDocument* d);
   void RemoveDocument(CDocument* d);
+  void WindowBuilt(CWindow* w);
   void WindowActivated(CWindow* w);
   void WindowGone(CWindow* w);
   void FlushGraveyard();
@@ -132,7 +138,9 @@ class CApplication {
   std::vector<CDocument*> documents_;
   std::vector<CDocument*> graveyard_;
   CWindow* front_ = nullptr;
+  std::vector<CWindow*> zorder_;  // last activated last
   int lastNumber_ = 0;
+  int inDocumentCommand_ = 0;
   std::unique_ptr<Impl> impl_;
 };
 

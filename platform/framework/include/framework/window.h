@@ -78,8 +78,12 @@ class CWindow : public CView {
 
  private:
   friend class CView;
+  friend class WindowDispatch;
+  friend class Surface;
+  friend class FrameWindow;
+  friend class CApplication;
   void Forget(CView* view);  // a view is being destroyed
-  void Destroy();
+  void Resized();  // the surface changed size
 
   CDocument* document_;
   xvt::Color background_ = 0xC0C0C0;

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "framework/geometry.h"
+#include "framework/view.h"
+#include <vector>
 
 class CWindow;
 class CApplication;
