@@ -236,18 +236,21 @@ TEST_F(Views, CommandsTravelToTheEnclosureWithTheirDatum) {
 
 class Closer : public CSubview {
  public:
-  using CSubview::CSubview;
+  Closer(CView* enclosure, const CRect& frame, bool* done) : CSubview(enclosure, frame), done_(done) {}
   void MouseDown(const CPoint&, int, bool, bool) override {
     GetCWindow()->Close();
-    touched = true;  // the window is still here while the handler runs
+    *done_ = GetCWindow()->GetSubviews().size() == 3;  // still whole while the handler runs
   }
-  bool touched = false;
+
+ private:
+  bool* done_;
 };
 
 TEST_F(Views, AWindowClosedFromItsOwnHandlerGoesAfterTheHandler) {
-  auto* closer = new Closer(win, CRect(300, 10, 350, 60));
+  bool done = false;
+  new Closer(win, CRect(300, 10, 350, 60), &done);
   xvttest::press(win, 310, 20);
-  EXPECT_TRUE(closer->touched);
+  EXPECT_TRUE(done);
   EXPECT_TRUE(doc->GetWindows().empty());
   xvttest::processEvents();
   EXPECT_EQ(1u, app->GetDocuments().size());  // the document went with its last window

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "framework/application.h"
@@ -32,13 +33,17 @@ int g_argc = 1;
 char g_arg0[] = "skedra-test";
 char* g_argv[] = {g_arg0, nullptr};
 
-struct AppHolder {
-  std::unique_ptr<QApplication> app;
-  ~AppHolder() {
-    if (app) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+std::unique_ptr<QApplication> g_app;
+
+// Ends the application when the tests are over, before the static
+// destructors of Qt run.
+class AppEnder : public ::testing::EmptyTestEventListener {
+  void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    if (!g_app) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g_app.reset();
   }
 };
-AppHolder g_holder;
 
 QPointF at(int x, int y) { return QPointF(x, y); }
 
@@ -54,7 +59,8 @@ void ensureApplication() {
   if (QCoreApplication::instance()) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_FONT_DPI", "96", 1);
-  g_holder.app = std::make_unique<QApplication>(g_argc, g_argv);
+  g_app = std::make_unique<QApplication>(g_argc, g_argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new AppEnder);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
   xvt::setScrollBarExtent(kScrollBarExtent);
