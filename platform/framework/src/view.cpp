@@ -105,6 +105,19 @@ void CView::DrawClipped(const CRect& clip) {
   else d->clearClip();
 }
 
+void CView::DrawClipped(const CRect& clip, xvt::Device* d, const xvt::Rct& deviceClip) {
+  if (!d) {
+    DrawClipped(clip);
+    return;
+  }
+  const bool had = d->hasClip();
+  const xvt::Rct old = d->clip();
+  d->setClip(deviceClip);
+  Draw(clip);
+  if (had) d->setClip(old);
+  else d->clearClip();
+}
+
 void CView::Invalidate(const CRect& area) {
   if (xvt::Device* d = GetXvtWindow()) d->invalidate(area.ToXvt());
 }

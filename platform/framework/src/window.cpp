@@ -1,6 +1,8 @@
 // Chart windows: the MDI sub-window, its image-backed surface, mouse and key
 // routing, invalidation and redraw.
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
@@ -94,6 +96,15 @@ class Surface : public QWidget {
     if (win) win->Resized();
   }
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the window
+  // The pointer left the surface with no button held: a view that holds the
+  // pointer sees it move to where it is now, outside.
+  void leaveEvent(QEvent*) override {
+    if (!win || !win->trapped_ || win->impl_->pressed) return;
+    const QPointF p = mapFromGlobal(QCursor::pos());
+    QMouseEvent e(QEvent::MouseMove, p, QCursor::pos(), Qt::NoButton, Qt::NoButton,
+                  QGuiApplication::keyboardModifiers());
+    Mouse(&e, 2);
+  }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, 0); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, 1); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, 2); }
@@ -166,7 +177,15 @@ CWindow::CWindow(CDocument* document, const CRect& frame, const std::string& tit
   };
   device_->onUpdateNow = [this] { FlushInvalid(); };
   device_->onDrawn = [this](const xvt::Rct& r) {
-    if (impl_->surface && !r.empty()) impl_->surface->update(r.left, r.top, r.width(), r.height());
+    if (!impl_->surface || r.empty()) return;
+    const bool first = impl_->shown.isEmpty();
+    impl_->shown |= QRect(r.left, r.top, r.width(), r.height());
+    if (!first) return;
+    QTimer::singleShot(0, impl_->surface, [alive = std::weak_ptr<bool>(impl_->alive), this] {
+      if (alive.expired() || !impl_->surface) return;
+      impl_->surface->update(impl_->shown);
+      impl_->shown = QRect();
+    });
   };
 
   auto* sub = new FrameWindow(this);

@@ -19,6 +19,7 @@ class CWindow::Impl {
   QImage image;
   QRegion pending;
   bool flushScheduled = false;
+  QRect shown;              // drawn, not yet asked to be shown
   CView* pressView = nullptr;
   Qt::MouseButtons pressed;
   int depth = 0;            // handlers running

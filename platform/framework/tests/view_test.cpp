@@ -1,4 +1,8 @@
+#include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
+
+#include "xvt/recorder.h"
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -114,6 +118,51 @@ TEST_F(Views, TrappedPointerStaysWithTheViewUntilReleased) {
   xvttest::move(win, 20, 20);
   ASSERT_EQ(1u, log.size());
   EXPECT_EQ(a, log[0].first);
+}
+
+TEST_F(Views, LeavingTheWindowReachesAViewThatHoldsThePointer) {
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(win->GetSurface(), &leave);
+  EXPECT_TRUE(log.empty());  // nobody holds the pointer
+  a->TrapPointer();
+  QApplication::sendEvent(win->GetSurface(), &leave);
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ(a, log[0].first);
+  EXPECT_EQ("move", log[0].second.what);
+}
+
+class ClipSpy : public CSubview {
+ public:
+  ClipSpy(CView* enclosure, const CRect& frame, xvt::Device* watched)
+      : CSubview(enclosure, frame), watched_(watched) {}
+  void Draw(const CRect& update) override {
+    updates.push_back(update);
+    clips.push_back(watched_->clip());
+  }
+  std::vector<CRect> updates;
+  std::vector<xvt::Rct> clips;
+
+ private:
+  xvt::Device* watched_;
+};
+
+TEST_F(Views, DrawClippedSetsAndRestoresTheClipOfTheChosenDevice) {
+  xvt::RecordingDevice printer({0, 0, 1000, 1000});
+  auto* onPrinter = new ClipSpy(win, CRect(0, 0, 50, 50), &printer);
+  onPrinter->DrawClipped(CRect(0, 0, 50, 50), &printer, {10, 10, 500, 500});
+  ASSERT_EQ(1u, onPrinter->clips.size());
+  EXPECT_EQ((xvt::Rct{10, 10, 500, 500}), onPrinter->clips[0]);
+  EXPECT_EQ(CRect(0, 0, 50, 50), onPrinter->updates[0]);
+  EXPECT_FALSE(printer.hasClip());  // restored
+
+  xvt::Device* screen = win->GetXvtWindow();
+  auto* onScreen = new ClipSpy(win, CRect(0, 0, 50, 50), screen);
+  screen->setClip({1, 2, 3, 4});
+  onScreen->DrawClipped(CRect(20, 20, 40, 40));
+  ASSERT_EQ(1u, onScreen->clips.size());
+  EXPECT_EQ((xvt::Rct{20, 20, 40, 40}), onScreen->clips[0]);
+  EXPECT_EQ((xvt::Rct{1, 2, 3, 4}), screen->clip());
+  screen->clearClip();
 }
 
 TEST_F(Views, DoubleClickReplacesTheSecondPress) {

@@ -61,6 +61,13 @@ int scrollBarWidth() {
 int scrollBarHeight() { return scrollBarWidth(); }
 void setScrollBarExtent(int pixels) { g_scrollExtent = pixels > 0 ? pixels : 0; }
 
+Palette* paletteCreate(int type) {
+  if (type != 1 && type != 4) return nullptr;
+  return new Palette{type};
+}
+
+void paletteDestroy(Palette* palette) { delete palette; }
+
 long timerCreate(int milliseconds, std::function<void(long)> callback) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || milliseconds < 0 || !callback) return 0;

@@ -107,6 +107,36 @@ TEST_F(Raster, OnePixelAndEmptyRectangles) {
   EXPECT_EQ(kWhite, px(5, 5));
 }
 
+TEST_F(Raster, HatchBrushLaysItsLinesOverTheBackColour) {
+  DrawTools t;
+  t.pen.color = 0xFF0000;
+  t.brush = Brush{PAT_HATCH, 0x000000};
+  t.back = 0xFF0000;
+  dev->setTools(t);
+  dev->drawRect({0, 0, 32, 32});
+  int black = 0, red = 0;
+  for (int y = 1; y < 31; ++y)
+    for (int x = 1; x < 31; ++x) {
+      black += px(x, y) == 0u;
+      red += px(x, y) == 0xFF0000u;
+    }
+  EXPECT_GT(black, 50);
+  EXPECT_GT(red, 300);
+  EXPECT_EQ(900, black + red);  // nothing else shows through
+}
+
+TEST(Palettes, StockAndCubeOnly) {
+  Palette* stock = paletteCreate(1);
+  Palette* cube = paletteCreate(4);
+  ASSERT_NE(nullptr, stock);
+  ASSERT_NE(nullptr, cube);
+  EXPECT_EQ(4, cube->type);
+  EXPECT_EQ(nullptr, paletteCreate(2));
+  paletteDestroy(stock);
+  paletteDestroy(cube);
+  paletteDestroy(nullptr);
+}
+
 TEST_F(Raster, ColourTagByteIsIgnored) {
   pen(0x0BFF8000);
   brush(0x07123456);

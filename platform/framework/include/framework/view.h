@@ -102,6 +102,9 @@ class CView {
   // Draws the view and its enclosed views with the device clipped to a
   // rectangle (window coordinates); the previous clip is restored.
   void DrawClipped(const CRect& clip);
+  // The same with the clip set on another device (a print window, to which
+  // the drawing is redirected); clip in that device's coordinates.
+  void DrawClipped(const CRect& clip, xvt::Device* device, const xvt::Rct& deviceClip);
   // Repaint later through Draw / at once.
   void Invalidate(const CRect& area);
   void Invalidate() { Invalidate(GetFrame()); }

@@ -51,6 +51,10 @@ class CWindow : public CView {
   void SetMenuBar(CMenuBar* bar);
   CMenuBar* GetMenuBar() const { return menuBar_; }
 
+  // The palette attached to the window (not owned).
+  void SetPalette(xvt::Palette* palette) { palette_ = palette; }
+  xvt::Palette* GetPalette() const { return palette_; }
+
   // Asks the document (CloseWindow) and closes; false when refused.
   bool Close();
 
@@ -90,6 +94,7 @@ class CWindow : public CView {
   CView* keyView_;
   CView* trapped_ = nullptr;
   CMenuBar* menuBar_ = nullptr;
+  xvt::Palette* palette_ = nullptr;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<xvt::RasterDevice> device_;
 };

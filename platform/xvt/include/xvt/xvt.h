@@ -173,6 +173,15 @@ int scrollBarWidth();
 int scrollBarHeight();
 void setScrollBarExtent(int pixels);
 
+// Palettes: the stock palette (type 1) or a 256-colour cube (type 4). The
+// surfaces hold 24-bit colour, so a palette changes no colour; windows keep
+// the one attached to them until it is destroyed.
+struct Palette {
+  int type = 1;
+};
+Palette* paletteCreate(int type);  // nullptr for an unknown type
+void paletteDestroy(Palette* palette);
+
 // Timers on the event loop; the callback gets the timer id. Ids are > 0.
 long timerCreate(int milliseconds, std::function<void(long)> callback);
 void timerDestroy(long id);
