@@ -18,14 +18,6 @@
 #include "framework/window.h"
 #include "xvt/xvt.h"
 
-// Leaks of the libraries under Qt (fontconfig's caches and the like), which
-// the process hands back at exit; our own code gets no suppression.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libglib-2.0.so\n";
-}
-
 namespace xvttest {
 
 namespace {
