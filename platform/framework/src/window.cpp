@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
@@ -195,6 +196,8 @@ CWindow::CWindow(CDocument* document, const CRect& frame, const std::string& tit
   sub->setWidget(surface);
   sub->setWindowTitle(QString::fromStdString(title));
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (QMenu* system = sub->systemMenu())  // keys go to DoKey, not to Qt shortcuts
+    for (QAction* a : system->actions()) a->setShortcuts({});
   CApplication* app = GetApplication();
   if (app && app->GetDesktop()) app->GetDesktop()->addSubWindow(sub);
   if (document_) document_->WindowBuilt(this);

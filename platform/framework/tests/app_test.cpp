@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -124,6 +125,8 @@ TEST_F(Shell, BarFollowsTheActiveWindow) {
   ASSERT_NE(nullptr, undo);
   EXPECT_EQ("&Undo       \tCtrl+Z", undo->text().toStdString());
   EXPECT_TRUE(undo->shortcut().isEmpty());
+  for (QAction* a : app->GetTaskWindow()->findChildren<QAction*>())  // window menus too
+    EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();
 
   // A window with its own bar shows that bar while it is in front.
   RoutingDoc* d2 = openChart("two");

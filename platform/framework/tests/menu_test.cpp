@@ -88,6 +88,9 @@ TEST(OrderedCollection, KeepsOrderAndPositions) {
   EXPECT_EQ(&b, list.Remove(&b));
   EXPECT_EQ(nullptr, list.Remove(&b));
   EXPECT_EQ(&c, list.At(1));
+  list.Prepend(&b);
+  EXPECT_EQ(&b, list.First());
+  EXPECT_EQ(&c, list.Last());
   list.Clear();
   EXPECT_TRUE(list.IsEmpty());
   COrderedCollection<int> owned;

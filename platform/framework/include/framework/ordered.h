@@ -15,11 +15,12 @@ class COrderedCollection {
   bool IsEmpty() const { return items_.empty(); }
   T* Insert(T* item) { items_.push_back(item); return item; }  // appends
   T* Append(T* item) { return Insert(item); }
-  T* Prepend(T* item) { items_.insert(items_.begin(), item); return item; }
+  T* Prepend(T* item) { return InsertAt(0, item); }
   // Inserts before position i (i == Entries() appends); nullptr when i is beyond.
   T* InsertAt(size_t i, T* item) {
     if (i > items_.size()) return nullptr;
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), item);
+    items_.push_back(item);  // then rotated into place
+    std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(i), items_.end() - 1, items_.end());
     return item;
   }
   // nullptr when i is out of range.
