@@ -361,6 +361,20 @@ TEST_F(ScrollBars, EachActionGivesOneEventOfItsKind) {
   }
 }
 
+TEST_F(ScrollBars, ClicksOnTheWidgetGiveOneEventEach) {
+  QScrollBar* q = h->GetQScrollBar();
+  const int w = q->width(), mid = q->height() / 2;
+  xvttest::clickScrollBar(h, w - 3, mid);  // the forward arrow
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ((Event{"h", SC_LINE_FORWARD, 51}), log[0].second);
+  xvttest::clickScrollBar(h, 2, mid);  // the back arrow
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ((Event{"h", SC_LINE_BACK, 50}), log[1].second);
+  xvttest::processEvents();  // no repeat after the release
+  EXPECT_EQ(2u, log.size());
+  EXPECT_EQ(50, q->value());
+}
+
 TEST_F(ScrollBars, DraggingTheThumbGivesDraggedThenReleased) {
   xvttest::dragThumb(h, 70, false);
   xvttest::dragThumb(h, 75, true);

@@ -227,6 +227,8 @@ TEST(Fonts, PinnedFontMetricsAt96Dpi) {
   EXPECT_GT(textWidth(FontDesc{"DejaVu Sans", FS_BOLD, 10}, "Duration"), 56);
   EXPECT_GT(textWidth(FontDesc{"DejaVu Sans", FS_PLAIN, 20}, "Duration"), 100);
   EXPECT_EQ(0, textWidth(plain, ""));
+  // Windows family names fall back to the installed sans-serif font.
+  EXPECT_EQ(56, textWidth(FontDesc{"MS Sans Serif", FS_PLAIN, 10}, "Duration"));
 }
 
 TEST(Fonts, FixedMetricsMode) {

@@ -137,6 +137,16 @@ void dragThumb(NScrollBar* bar, int to, bool releaseAfter) {
   if (releaseAfter) q->setSliderDown(false);
 }
 
+void clickScrollBar(NScrollBar* bar, int x, int y) {
+  QScrollBar* q = bar->GetQScrollBar();
+  QMouseEvent down(QEvent::MouseButtonPress, at(x, y), q->mapToGlobal(at(x, y)), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(q, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at(x, y), q->mapToGlobal(at(x, y)), Qt::LeftButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(q, &up);
+}
+
 uint32_t pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
 uint32_t pixel(const CWindow* w, int x, int y) { return pixel(w->GetImage(), x, y); }
 

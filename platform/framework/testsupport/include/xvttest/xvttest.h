@@ -53,6 +53,8 @@ std::vector<std::string> barTitles(CApplication* app);
 // track, or a drag of the thumb to a value and its release.
 void scrollAction(NScrollBar* bar, QAbstractSlider::SliderAction action);
 void dragThumb(NScrollBar* bar, int to, bool releaseAfter = true);
+// A left click on the QScrollBar widget at a point of its own.
+void clickScrollBar(NScrollBar* bar, int x, int y);
 
 // 0xRRGGBB of a pixel of the window's image.
 uint32_t pixel(const CWindow* w, int x, int y);
