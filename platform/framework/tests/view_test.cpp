@@ -165,6 +165,63 @@ TEST_F(Views, DrawClippedSetsAndRestoresTheClipOfTheChosenDevice) {
   screen->clearClip();
 }
 
+// A rubber band as the canvas draws it: an inverted outline on every move.
+class Band : public CSubview {
+ public:
+  using CSubview::CSubview;
+  void MouseDown(const CPoint& p, int, bool, bool) override {
+    from_ = to_ = Abs(p);
+    Sketch();
+  }
+  void MouseMove(const CPoint& p, int, bool, bool) override {
+    if (!down_) return;
+    Sketch();  // erase
+    to_ = Abs(p);
+    Sketch();
+  }
+  void MouseUp(const CPoint&, int, bool, bool) override {
+    if (down_) Sketch();
+  }
+
+ private:
+  CPoint Abs(const CPoint& p) const { return p + GetFrame().TopLeft(); }
+  void Sketch() {
+    down_ = !down_;
+    xvt::Device* d = GetXvtWindow();
+    xvt::DrawTools t;
+    t.mode = xvt::M_NOT_XOR;
+    t.pen.color = 0x000000;
+    t.pen.style = xvt::LS_DOTTED;
+    d->setTools(t);
+    const int l = int(std::min(from_.X(), to_.X())), r = int(std::max(from_.X(), to_.X()));
+    const int tp = int(std::min(from_.Y(), to_.Y())), b = int(std::max(from_.Y(), to_.Y()));
+    d->moveTo({l, tp});
+    d->lineTo({r, tp});
+    d->lineTo({r, b});
+    d->lineTo({l, b});
+    d->lineTo({l, tp});
+    d->setDrawMode(xvt::M_COPY);
+  }
+  CPoint from_, to_;
+  bool down_ = false;
+};
+
+TEST_F(Views, InvertedSketchLeavesTheWindowAsItWasAfterADrag) {
+  a->fill = 0x3366CC;
+  b->fill = 0xC0C0C0;
+  win->Invalidate();
+  win->UpdateNow();
+  new Band(win, CRect(0, 0, 300, 200));  // on top of a and b
+  const QImage before = win->GetImage().copy();
+  xvttest::press(win, 30, 30);
+  xvttest::move(win, 150, 90, Qt::LeftButton);
+  EXPECT_NE(before, win->GetImage());  // the band shows
+  xvttest::move(win, 200, 60, Qt::LeftButton);
+  xvttest::move(win, 500, 400, Qt::LeftButton);  // beyond the window
+  xvttest::release(win, 500, 400);
+  EXPECT_EQ(before, win->GetImage());
+}
+
 TEST_F(Views, DoubleClickReplacesTheSecondPress) {
   xvttest::doubleClick(win, 130, 20);
   ASSERT_EQ(4u, log.size());
