@@ -48,16 +48,21 @@ void CView::Size(const CRect& newFrame) {
   Moved();
 }
 
+namespace {
+void movedAll(CView* v, void (*moved)(CView*)) {
+  moved(v);
+  for (CView* s : v->GetSubviews()) movedAll(s, moved);
+}
+}  // namespace
+
 void CView::Show() {
   visible_ = true;
-  Moved();
-  for (CView* v : subviews_) v->Moved();
+  movedAll(this, [](CView* v) { v->Moved(); });
 }
 
 void CView::Hide() {
   visible_ = false;
-  Moved();
-  for (CView* v : subviews_) v->Moved();
+  movedAll(this, [](CView* v) { v->Moved(); });
 }
 
 bool CView::IsShown() const {

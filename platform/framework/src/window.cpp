@@ -280,6 +280,7 @@ void CWindow::BringToFront() {
     if (app->GetDesktop() && impl_->sub) app->GetDesktop()->setActiveSubWindow(impl_->sub);
     app->WindowActivated(this);
   }
+  if (impl_->surface) impl_->surface->setFocus();
 }
 
 void CWindow::SetMenuBar(CMenuBar* bar) {

@@ -482,6 +482,14 @@ TEST_F(ScrollBars, ShowHideAndPlacement) {
   EXPECT_FALSE(h->GetQScrollBar()->isVisible());  // its enclosure is hidden
   a->Show();
   EXPECT_TRUE(h->GetQScrollBar()->isVisible());
+  auto* holder = new Probe(win, CRect(200, 150, 300, 250), &log);  // a bar two levels down
+  auto* pane = new Probe(holder, CRect(200, 150, 300, 250), &log);
+  auto* deep = new NScrollBar(pane, CRect(200, 234, 300, 250), NScrollBar::HORIZONTAL);
+  EXPECT_TRUE(deep->GetQScrollBar()->isVisible());
+  holder->Hide();
+  EXPECT_FALSE(deep->GetQScrollBar()->isVisible());
+  holder->Show();
+  EXPECT_TRUE(deep->GetQScrollBar()->isVisible());
   a->DoSize(CRect(20, 10, 120, 110));  // moves its bars along
   EXPECT_EQ(QRect(20, 94, 84, 16), h->GetQScrollBar()->geometry());
 }
