@@ -795,7 +795,9 @@ std::vector<std::string> SQLInsert::GetColumnNames() const {
 }
 
 std::vector<std::string> SQLInsert::GetValues(size_t& prmCounter) {
-  std::vector<std::string> values = SplitValues(valueList.empty() ? subSelectText : valueList);
+  // From a sub-select: one empty value for all the columns.
+  if (valueList.empty()) return std::vector<std::string>(1);
+  std::vector<std::string> values = SplitValues(valueList);
   if (!dynAssignV.empty() && !arrayMode)
     for (std::string& v : values) v = ValueWithBound(v, prmCounter);
   return values;
