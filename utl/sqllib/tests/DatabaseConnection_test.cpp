@@ -239,46 +239,65 @@ TEST_F(ConnectionTest, CommitAndRollback) {
   EXPECT_EQ(1, c->Rollback());
 }
 
-// The trace file is process-wide and stays open once opened.
-TEST_F(ConnectionTest, TraceLinesOfTransactionsAndStatements) {
-  if (SQLTraceOn()) GTEST_SKIP() << "the trace file is open elsewhere already";
-  std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
-  setenv("SQLLIBDBG", "1", 1);
-  auto c = Connected();
+// The trace file is process-wide and stays open once opened: the lines are
+// written and checked in a process of their own.
+std::string TraceOfTransactionsAndStatements(const std::filesystem::path& dir, DatabaseConnection* c) {
   c->SetAutoCommit(1);
   c->Commit();
   c->Rollback();
   c->SetAutoCommit(0);
   c->Commit();
   c->Rollback();
-  SQLStatement s(c.get());
+  SQLStatement s(c);
   s << "DELETE FROM M_MO";
   s.Execute();
-  unsetenv("SQLLIBDBG");
-  std::filesystem::current_path(old);
-  std::ifstream in(dir_ / "SqlLayerDBG.txt");
+  std::ifstream in(dir / "SqlLayerDBG.txt");
   std::string all, line;
-  std::vector<std::string> tails;
   while (std::getline(in, line)) {
-    size_t at = line.find_first_of("ETS", 25);
     for (const char* label : {"EXECUTE: ", "TRANSAC: ", "ELAPSED TIME OF ", "ELAPSED TIME: "}) {
       size_t p = line.find(label);
       if (p != std::string::npos) {
-        at = p;
+        line = line.substr(p);
         break;
       }
     }
-    tails.push_back(line.substr(at));
+    // Timings vary: the statements' lines come only when they took a
+    // millisecond or more, the commit's always (in its form only).
+    if (line.rfind("ELAPSED TIME: ", 0) == 0) continue;
+    size_t secs = line.find("COMMIT: ");
+    if (secs != std::string::npos && line.find(" Secs") != std::string::npos)
+      line = line.substr(0, secs) + "COMMIT: <n> Secs";
+    all += line + "\n";
   }
-  // The session settings, then one commit and one rollback with autocommit off.
-  ASSERT_GE(tails.size(), 7u);
-  EXPECT_EQ("EXECUTE: ALTER SESSION SET NLS_NUMERIC_CHARACTERS='.,'", tails[0]);
-  EXPECT_EQ("TRANSAC: ** COMMIT TRANSACTION **", tails[3]);
-  EXPECT_EQ(0u, tails[4].find("ELAPSED TIME OF COMMIT: ")) << tails[4];
-  EXPECT_NE(std::string::npos, tails[4].find(" Secs"));
-  EXPECT_EQ("TRANSAC: ** ROLLBACK TRANSACTION **", tails[5]);
-  EXPECT_EQ("EXECUTE: DELETE FROM M_MO", tails[6]);
+  return all;
+}
+
+TEST_F(ConnectionTest, TraceLinesOfTransactionsAndStatements) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(dir_);
+        setenv("SQLLIBDBG", "1", 1);
+        auto c = Connected();
+        std::string got = TraceOfTransactionsAndStatements(dir_, c.get());
+        c.reset();
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(dir_);
+        const std::string expected =
+            "EXECUTE: ALTER SESSION SET NLS_NUMERIC_CHARACTERS='.,'\n"
+            "EXECUTE: ALTER SESSION SET NLS_DATE_FORMAT='DD/MM/YYYY HH24:MI:SS'\n"
+            "EXECUTE: ALTER SESSION SET NLS_SORT=BINARY\n"
+            "TRANSAC: ** COMMIT TRANSACTION **\n"
+            "ELAPSED TIME OF COMMIT: <n> Secs\n"
+            "TRANSAC: ** ROLLBACK TRANSACTION **\n"
+            "EXECUTE: DELETE FROM M_MO\n";
+        if (got != expected) {
+          std::fprintf(stderr, "trace:\n%s", got.c_str());
+          std::exit(1);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ConnectionTest, NextIdsFromTheTablesSequence) {
