@@ -290,22 +290,50 @@ TEST_F(StatementTest, ParsedOnceExecutedManyTimes) {
   EXPECT_TRUE(g_checks.empty()) << g_checks.front();
 }
 
+// Chunks go into arrays that a derived select defines (as the batch select
+// does).
+class ChunkSelect : public SQLSelect {
+ public:
+  using SQLSelect::SQLSelect;
+  void DefineColumns() override {
+    oci::Buffer b;
+    b.data = ids;
+    b.length = 4;
+    b.type = oci::ExtType::Int32;
+    b.indicator = indicators;
+    ASSERT_EQ(oci::kOk, GetCursor()->Define(1, b));
+  }
+  int ids[2] = {0, 0};
+  oci::Indicator indicators[2] = {0, 0};
+};
+
 TEST_F(StatementTest, FetchInChunks) {
   for (int i = 1; i <= 5; ++i) Sql("INSERT INTO M_MO VALUES (" + std::to_string(i) + ", 'x')");
-  int id = 0, zero = 0;
-  SQLSelect s(c_.get());
-  s.BindInt("MOID", &id, &zero);
+  ChunkSelect s(c_.get());
+  s.AddColumn("MOID");
   s.From() << "M_MO";
+  s.AppendTail("ORDER BY MOID");
   s.Execute();
   int n = 2;
   EXPECT_EQ(1, s.FetchRows(n));
   EXPECT_EQ(2, n) << "cumulative count";
+  EXPECT_EQ(1, s.ids[0]);
+  EXPECT_EQ(2, s.ids[1]);
   n = 2;
   EXPECT_EQ(1, s.FetchRows(n));
   EXPECT_EQ(4, n);
+  EXPECT_EQ(4, s.ids[1]);
   n = 2;
   EXPECT_EQ(0, s.FetchRows(n)) << "a short chunk ends the rows";
   EXPECT_EQ(5, n);
+  EXPECT_EQ(5, s.ids[0]);
+
+  // Executed again: the count starts anew.
+  s.Execute();
+  n = 2;
+  EXPECT_EQ(1, s.FetchRows(n));
+  EXPECT_EQ(2, n);
+  EXPECT_TRUE(g_checks.empty());
 }
 
 TEST_F(StatementTest, LongValuesGoInPiecesOf64000) {
