@@ -422,6 +422,7 @@ void SQLSelect::AppendTail(const char* prmTextP) {
 }
 
 void SQLSelect::Prepare() {
+  std::string savedText = statementText;
   SQLStatement::Prepare();
   try {
     std::string text = "SELECT ";
@@ -448,6 +449,7 @@ void SQLSelect::Prepare() {
     Bind();
   } catch (...) {
     isPrepared = 0;
+    statementText = savedText;
     throw;
   }
 }

@@ -366,6 +366,12 @@ TEST_F(ConnectionTest, StatementsRunOnTheirOwnConnection) {
   EXPECT_EQ(1, a->Commit());
   EXPECT_EQ("7", Value("SELECT MOID FROM M_MO"));
 
+  // A statement that outlives its connection closes nothing more.
+  auto late = std::make_unique<SQLSelect>(a.get());
+  a.reset();
+  late.reset();
+  EXPECT_NE(std::string::npos, g_debug.find("Static SQLStatement not destroyed.\n"));
+
   // No connection at all: an exception, never a null pointer.
   EXPECT_THROW(SQLSelect none, SQLException);
   ASSERT_FALSE(g_checks.empty());

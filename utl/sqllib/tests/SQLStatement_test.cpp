@@ -235,6 +235,12 @@ TEST_F(StatementTest, ErrorsCarryCodeAndStatement) {
     EXPECT_NE(std::string::npos, e.GetMessage().find("no such table")) << e.GetMessage();
   }
   EXPECT_EQ(0, missing.IsPrepared()) << "a failed prepare can be tried again";
+  EXPECT_EQ("", missing.GetText());
+  Sql("CREATE TABLE M_None (a TEXT)");
+  recording_.ClearParsed();
+  missing.Execute();
+  EXPECT_EQ(std::vector<std::string>{"SELECT a FROM M_None"}, recording_.Parsed());
+  EXPECT_EQ(0, missing.Fetch());
 
   // 1403 from an execution is dropped by a select, not by other statements.
   SQLSelect s(c_.get());
