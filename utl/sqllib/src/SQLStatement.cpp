@@ -891,6 +891,11 @@ int SQLInsert::ExecuteArray(size_t prmStride, int prmNumElem, int prmFirst, SQLI
   RequireConnection();
   arrayMode = 1;
   rowStride = prmStride;
+  // An unprepared statement that fails gets its parts back as they were,
+  // the identity placeholder of FillNewIds included.
+  std::string savedColumns = columnList;
+  std::string savedValues = valueList;
+  size_t savedBound = dynAssignV.size();
   try {
     if (prmRetIdV != nullptr && identityColumn.Length() > 0)
       FillNewIds(prmRetIdV, prmNumElem, prmFirst);
@@ -898,6 +903,11 @@ int SQLInsert::ExecuteArray(size_t prmStride, int prmNumElem, int prmFirst, SQLI
     if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
     cursor->ExecuteArray(prmNumElem, prmFirst);
   } catch (...) {
+    if (!isPrepared) {
+      columnList = savedColumns;
+      valueList = savedValues;
+      dynAssignV.resize(savedBound);
+    }
     arrayMode = 0;
     throw;
   }

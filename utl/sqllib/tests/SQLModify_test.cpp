@@ -211,6 +211,18 @@ TEST_F(ModifyTest, ArrayInsert) {
             Value("SELECT group_concat(MoveID || ':' || MOStepID || ':' || ifnull(NewDate, '')) "
                   "FROM (SELECT * FROM M_UserMOStepMove ORDER BY MoveID)"));
 
+  // A failed prepare leaves no second identity column behind.
+  int step = 1;
+  SQLId ids[1];
+  SQLInsert wrong(c_.get());
+  wrong.From() << "M_UserMOStepMove";
+  wrong.SetIdentityColumn("MoveID");
+  wrong.AssignBound("NoSuchColumn", &step);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(wrong.ExecuteArray(0, 1, 0, ids), SQLException);
+    EXPECT_EQ("INSERT INTO M_UserMOStepMove (NoSuchColumn,MoveID) VALUES (:1,:2)", LastParsed());
+  }
+
   // Rows after the first that fails are not sent; the count says so.
   struct Plain {
     int id;
