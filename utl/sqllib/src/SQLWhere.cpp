@@ -115,9 +115,10 @@ int SQLFrom::Contains(const std::string& prmTable) const {
     size_t comma = text.find(',', start);
     std::string name = text.substr(start, comma == std::string::npos ? std::string::npos
                                                                      : comma - start);
+    // The table's name: the item's first word (an alias may follow).
     size_t b = name.find_first_not_of(' ');
-    size_t e = name.find_last_not_of(' ');
-    name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+    size_t e = b == std::string::npos ? b : name.find(' ', b);
+    name = b == std::string::npos ? std::string() : name.substr(b, e == std::string::npos ? e : e - b);
     if (name == prmTable) return 1;
     if (comma == std::string::npos) return 0;
     start = comma + 1;

@@ -55,7 +55,8 @@ class SQLFrom {
   const std::string& Text() const { return text; }
   size_t Length() const { return text.size(); }
   void Clear() { text.clear(); }
-  // 1 when the list names the table (a whole name, exactly).
+  // 1 when an item of the list is the table (its whole name, exactly; an
+  // alias may follow the name).
   int Contains(const std::string& prmTable) const;
 
   std::string text;

@@ -140,6 +140,8 @@ TEST_F(WhereTest, OuterJoins) {
        "M_MO.MOID = S.MOID(+)"},
       {"M_MOX,M_M", "", "M_MO", "M_MOStep", "MOID", "", "M_MOX,M_M,M_MO,M_MOStep",
        "M_MO.MOID = M_MOStep.MOID(+)"},
+      {"M_MO m, M_MOStep", "", "M_MO", "M_MOStep", "m.MOID", "MOID", "M_MO m, M_MOStep",
+       "m.MOID = M_MOStep.MOID(+)"},
   };
   for (const Case& k : cases) {
     SQLSelect s(c_.get());
