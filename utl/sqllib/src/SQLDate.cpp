@@ -1,5 +1,7 @@
 #include "SQLDate.h"
 
+#include "SQLStatement.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -85,4 +87,18 @@ void SQLDate::RefreshPrintable() {
   std::string text = IsNull() ? std::string("(*NULL*)") : Format("%x %X");
   std::strncpy(printable, text.c_str(), sizeof printable - 1);
   printable[sizeof printable - 1] = '\0';
+}
+
+SQLDate& SQLDate::GetDatabaseDate(SQLDate& prmOut, DatabaseConnection* prmConnectionP) {
+  SQLDate dbDate;
+  SQLSelect dbproc(prmConnectionP);
+  dbproc.BindDate("SYSDATE", &dbDate);
+  HCOREString systemTable = dbproc.GetDatabaseConnectionP()->GetSystemTableName();
+  HV_PRECONDITION(dbproc.GetDatabaseConnectionP()->GetSystemTableName().Length() > 0);
+  dbproc.From() << systemTable;
+  dbproc.Execute();
+  dbproc.Fetch();
+  HV_POSTCONDITION(!dbDate.IsNull());
+  prmOut = dbDate;
+  return prmOut;
 }

@@ -7,6 +7,8 @@
 #include "hvlib.h"
 #include "oci/oci.h"
 
+class DatabaseConnection;
+
 // The 7-byte external date.
 struct OracleDateFormat {
   unsigned char century;  // century + 100
@@ -48,6 +50,9 @@ class SQLDate {
   // Reads a non-empty text with the format (a text that does not match
   // makes the date NULL); 1 when the date formats back to the very text.
   int Parse(const char* prmDateTextP, const char* prmFmtP);
+  // The database server's current date, read on the connection (none: the
+  // default connection) into prmOut; SQLException on failure.
+  static SQLDate& GetDatabaseDate(SQLDate& prmOut, DatabaseConnection* prmConnectionP = nullptr);
 
   // The client buffer and indicator, bound and fetched with external type
   // Date7 and length PRIVATE_DATA_SIZE.
