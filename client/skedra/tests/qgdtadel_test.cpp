@@ -188,7 +188,7 @@ struct FileCase {
   int result;
   std::vector<std::string> of9001;
   std::vector<std::string> of9002;
-  std::vector<std::string> warnings;  // a piece of each warning, in order
+  std::vector<std::string> warnings;  // text found in each warning, in order
 };
 
 TEST_F(ChartDelayFile, ReadAsTheFormatSays) {

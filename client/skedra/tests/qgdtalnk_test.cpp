@@ -114,7 +114,7 @@ struct LinkCase {
   const char* name;
   std::string lines;  // after the header
   std::vector<Link> links;
-  std::vector<std::string> warnings;  // a piece of each, in order
+  std::vector<std::string> warnings;  // text found in each warning, in order
   bool selected;
 };
 
