@@ -130,6 +130,7 @@ QGSGanttData::QGSGanttData() {
 
 QGSGanttData::~QGSGanttData() {
   QGS_TRACE("QGSGanttData::DESTRUCTOR", HV_RET_NONE);
+  delete delay;
   FreeContents();
   hvmemfre(filePath);
   hvmemfre(fileName);
@@ -322,7 +323,12 @@ void QGSGanttData::ChangeLanguage() {
     ganttView.SetViewName(view, name);
     hvmemfre(name);
   }
-  // Link groups are renamed with the link files' reader.
+  for (int group = 0; group < ganttLink.CntGroup(); ++group) {
+    char* name = hvstrdup(ganttLink.GetGroupName(group));
+    GetLinkTypeName(ganttLink.GetGroupDataType(group), &name);
+    ganttLink.SetGroupName(group, name);
+    hvmemfre(name);
+  }
   QGSUseDataLocale();
   SortBlockId();
   SortConnectionChild_1();
@@ -836,20 +842,6 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   HV_RETURN(result);
 }
 
-// The constraint and link files have their own readers; until they are
-// built a chart loads without constraints and links.
-int QGSGanttData::LoadDelay(const char* prmFileNameP) {
-  QGS_TRACE("QGSGanttData::LoadDelay", HV_RET_INT);
-  (void)prmFileNameP;
-  HV_RETURN(0);
-}
-
-int QGSGanttData::LoadLink(const char* prmFileNameP) {
-  QGS_TRACE("QGSGanttData::LoadLink", HV_RET_INT);
-  (void)prmFileNameP;
-  HV_RETURN(0);
-}
-
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
@@ -929,22 +921,15 @@ bool QGSGanttData::WriteMain(FILE* prmFileP) {
   HV_RETURN(!std::ferror(f));
 }
 
-// Link and constraint files are written with their readers; until then a
-// save writes none.
-bool QGSGanttData::SaveLinks(const std::string& prmPathP, const std::string& prmNameP,
-                             std::vector<std::pair<std::string, std::string>>* prmFilesP) {
-  (void)prmPathP;
-  (void)prmNameP;
-  (void)prmFilesP;
-  return true;
-}
-
-bool QGSGanttData::SaveDelay(const std::string& prmPathP, const std::string& prmNameP,
-                             std::vector<std::pair<std::string, std::string>>* prmFilesP) {
-  (void)prmPathP;
-  (void)prmNameP;
-  (void)prmFilesP;
-  return true;
+bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
+                                  std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                                  const std::function<bool(FILE*)>& prmBody) {
+  std::string temporary;
+  FILE* f = openTemporary(prmFinal, &temporary);
+  if (f == nullptr) return false;
+  prmFilesP->emplace_back(temporary, prmFinal);
+  bool ok = prmBody(f);
+  return closeWritten(f) && ok;
 }
 
 int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
@@ -964,13 +949,8 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   auto discard = [&files]() {
     for (const auto& file : files) unlink(file.first.c_str());
   };
-  auto write = [&](const std::string& final, auto&& body) {
-    std::string temporary;
-    FILE* f = openTemporary(final, &temporary);
-    if (f == nullptr) return false;
-    files.emplace_back(temporary, final);
-    bool ok = body(f);
-    return closeWritten(f) && ok;
+  auto write = [&files](const std::string& final, const std::function<bool(FILE*)>& body) {
+    return WriteCompanion(final, &files, body);
   };
 
   // The file views share one entry list: each is released before the views

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hvlib.h"
 #include "qgdtablk.h"
+#include "qgdtadel.h"
+#include "qgdtalnk.h"
 #include "qgdtasvc.h"
 #include "qgdtaviw.h"
 
@@ -93,6 +98,9 @@ class QGSGanttData {
   QGSGanttConnection* GetConnection(int prmIndex);
   QGSGanttLabel* GetConnectionLabel(int prmConnectionIndex);
   QGSGanttView* GetGanttView() { return &ganttView; }
+  QGSGanttLink* GetGanttLink() { return &ganttLink; }
+  // The schedule constraints; nullptr when the chart has no constraint file.
+  QGSGanttDelay* GetGanttDelay() { return delay; }
 
   // Dates.
   int GetDateMode() const;
@@ -148,9 +156,15 @@ class QGSGanttData {
   bool CloseView(const char* prmExtP);
   void GetViewTypeName(int prmDataType, char** prmTextP);
 
-  // Constraint and link files.
+  // Constraint and link files. LoadDelay gives 1 when a constraint was
+  // read, LoadLink 1 when the file was read into a new link group. Lines
+  // that cannot be read or name no block become load warnings.
   int LoadDelay(const char* prmFileNameP);
   int LoadLink(const char* prmFileNameP);
+  // The number of links the lines after the current position can make;
+  // the text is left where it was.
+  int CountLink(QGSChartText& prmText);
+  void GetLinkTypeName(int prmDataType, char** prmTextP);
 
   // The companion files of a chart: the files of the folder whose names
   // begin with path + name + "." + prefix, compared without regard to case,
@@ -181,6 +195,13 @@ class QGSGanttData {
                  std::vector<std::pair<std::string, std::string>>* prmFilesP);
   bool SaveDelay(const std::string& prmPathP, const std::string& prmNameP,
                  std::vector<std::pair<std::string, std::string>>* prmFilesP);
+  // Writes a file of a save beside its final name: the body writes a new
+  // temporary file, which joins the files (temporary, final) to rename when
+  // the whole save has been written. false when anything failed.
+  static bool WriteCompanion(const std::string& prmFinal,
+                             std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                             const std::function<bool(FILE*)>& prmBody);
+  int CountIdBlocks(int prmBlockId, bool prmWorkOnly) const;
   std::string FullName() const;
   void Warn(const char* prmFileP, int prmLine, const char* prmWhatP);
   QGSGanttBlock& Block(int prmIndex) { return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex]; }
@@ -209,7 +230,9 @@ class QGSGanttData {
   HVList blocks = {0, nullptr};
   HVList sortedBlocks = {0, nullptr};
   HVList connections = {0, nullptr};
+  QGSGanttDelay* delay = nullptr;
   QGSGanttView ganttView;
+  QGSGanttLink ganttLink;
   char* dateFormat = nullptr;
   QGSInfoStruct loadWarnings = {};
 
