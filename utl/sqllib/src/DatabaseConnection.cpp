@@ -9,6 +9,7 @@
 
 #include "SQLOracle.h"
 #include "SQLStatement.h"
+#include "SQLTransact.h"
 #include "hvlib.h"
 
 namespace {
@@ -59,6 +60,7 @@ DatabaseConnection::~DatabaseConnection() {
   std::set<SQLStatement*> left;
   left.swap(statements);
   for (SQLStatement* statement : left) statement->ConnectionGone();
+  SQLTransact::ConnectionGone(this);
   if (connected == 1 && session) {
     try {
       int rc = session->LogOff();
@@ -101,6 +103,7 @@ void DatabaseConnection::Connect(const char* prmUserNameP, const char* prmPasswo
     std::set<SQLStatement*> left;
     left.swap(statements);
     for (SQLStatement* statement : left) statement->ConnectionGone();
+  SQLTransact::ConnectionGone(this);
     connected = 0;
   }
   int rc = session->LogOn(user, password, host);
