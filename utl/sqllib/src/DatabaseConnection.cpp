@@ -48,7 +48,8 @@ size_t FindKey(const std::string& prmWord, size_t prmStart, const char** prmKey)
 }  // namespace
 
 DatabaseConnection::DatabaseConnection(int makeDefault)
-    : session(oci::CurrentDriver().NewSession()), autocommit(0), connected(0) {
+    : session(oci::CurrentDriver().NewSession()), driverName(oci::CurrentDriver().Name()),
+      autocommit(0), connected(0) {
   if (g_default == nullptr) hvlibini();
   if (makeDefault == 1) g_default = this;
 }

@@ -1,5 +1,6 @@
 #include "SQLUtilities.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "DatabaseConnection.h"
 #include "SQLOracle.h"
 #include "SQLStatement.h"
 #include "hvlib.h"
@@ -245,3 +247,161 @@ SKEDRA_PARAM_FUNCTIONS(Inter, SQL_INTER_PARAM)
 SKEDRA_PARAM_FUNCTIONS(User, SQL_USER_PARAM)
 
 #undef SKEDRA_PARAM_FUNCTIONS
+
+// ---------------------------------------------------------------------------
+// Table utilities
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxIdentifier = 128;
+
+// The table name, checked as an identifier before it reaches SQL.
+std::string CheckedTableName(const char* prmTableP) {
+  std::string name = prmTableP != nullptr ? prmTableP : "";
+  bool ok = !name.empty() && name.size() <= kMaxIdentifier &&
+            (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') ok = false;
+  if (!ok) {
+    std::string shown = name.substr(0, 64);
+    throw SQLException("Invalid table name", nullptr, 0, shown.c_str());
+  }
+  return name;
+}
+
+DatabaseConnection* ConnectionOrDefault(DatabaseConnection* prmConnectionP) {
+  DatabaseConnection* c =
+      prmConnectionP != nullptr ? prmConnectionP : DatabaseConnection::GetDefault();
+  if (c == nullptr) throw SQLException("No database connection", nullptr, 0, "");
+  return c;
+}
+
+enum class TableForm { SQLite, PostgreSQL };
+
+TableForm FormOf(DatabaseConnection* prmConnectionP) {
+  return prmConnectionP->GetDriverName() == "SQLite" ? TableForm::SQLite
+                                                     : TableForm::PostgreSQL;
+}
+
+[[noreturn]] void ForeignKeysUnsupported(DatabaseConnection* prmConnectionP) {
+  std::string text = "Foreign keys cannot be switched on this database (" +
+                     prmConnectionP->GetDriverName() + ")";
+  throw SQLException(text.c_str(), nullptr, 0, "");
+}
+
+// SQLite: the names of the table's foreign keys.
+std::vector<std::string> SqliteForeignKeys(const std::string& prmTable,
+                                           DatabaseConnection* prmConnectionP) {
+  std::vector<std::string> names;
+  char table[kMaxIdentifier + 1];
+  std::snprintf(table, sizeof table, "%s", prmTable.c_str());
+  int id = 0;
+  const int none = -1;
+  SQLSelect select(prmConnectionP);
+  select.SetDistinct();
+  select.BindInt("id", &id, &none);
+  HCOREString placeholder = select.GenerateVarName(table, SQL_STRING_T, sizeof table);
+  select.From() << (std::string("pragma_foreign_key_list(") + placeholder.Str() + ")").c_str();
+  select.AppendTail("ORDER BY id");
+  select.Execute();
+  while (select.Fetch()) names.push_back(prmTable + "_FK" + std::to_string(id));
+  return names;
+}
+
+// SQLite: whether the session enforces foreign keys.
+int SqliteForeignKeysOn(DatabaseConnection* prmConnectionP) {
+  int on = 0;
+  const int none = 0;
+  SQLSelect select(prmConnectionP);
+  select.BindInt("foreign_keys", &on, &none);
+  select.From() << "pragma_foreign_keys";
+  select.Execute();
+  select.Fetch();
+  return on;
+}
+
+// SQLite: switches enforcement; SQLException when it did not take effect.
+void SqliteSwitchForeignKeys(int prmOn, DatabaseConnection* prmConnectionP) {
+  SQLStatement statement(prmConnectionP);
+  statement << (prmOn ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
+  statement.Execute();
+  if (SqliteForeignKeysOn(prmConnectionP) != (prmOn ? 1 : 0))
+    throw SQLException("Foreign keys cannot be switched while a transaction is open", nullptr, 0,
+                       statement.GetText().c_str());
+}
+
+}  // namespace
+
+void DisableForeignKeys(const char* prmTableP, std::vector<std::string>& prmNamesV,
+                        DatabaseConnection* prmConnectionP) {
+  std::string table = CheckedTableName(prmTableP);
+  DatabaseConnection* c = ConnectionOrDefault(prmConnectionP);
+  switch (FormOf(c)) {
+    case TableForm::SQLite:
+      try {
+        if (!SqliteForeignKeysOn(c)) return;  // none is on
+        std::vector<std::string> names = SqliteForeignKeys(table, c);
+        if (names.empty()) return;
+        SqliteSwitchForeignKeys(0, c);
+        prmNamesV.insert(prmNamesV.end(), names.begin(), names.end());
+      } catch (const SQLException& e) {
+        e.Display();
+      }
+      return;
+    case TableForm::PostgreSQL:
+      // PostgreSQL has no switch per constraint: a form of its own would
+      // drop and re-create the constraints, or defer them.
+      ForeignKeysUnsupported(c);
+  }
+}
+
+void EnableForeignKeys(const char* prmTableP, const std::vector<std::string>& prmNamesV,
+                       DatabaseConnection* prmConnectionP) {
+  CheckedTableName(prmTableP);
+  DatabaseConnection* c = ConnectionOrDefault(prmConnectionP);
+  switch (FormOf(c)) {
+    case TableForm::SQLite:
+      if (prmNamesV.empty()) return;
+      try {
+        SqliteSwitchForeignKeys(1, c);
+      } catch (const SQLException& e) {
+        e.Display();
+      }
+      return;
+    case TableForm::PostgreSQL: ForeignKeysUnsupported(c);
+  }
+}
+
+void SetForeignKeys(const char* prmTableP, int prmFlag, DatabaseConnection* prmConnectionP) {
+  std::string table = CheckedTableName(prmTableP);
+  DatabaseConnection* c = ConnectionOrDefault(prmConnectionP);
+  switch (FormOf(c)) {
+    case TableForm::SQLite:
+      if (SqliteForeignKeys(table, c).empty()) return;
+      SqliteSwitchForeignKeys(prmFlag ? 1 : 0, c);
+      return;
+    case TableForm::PostgreSQL: ForeignKeysUnsupported(c);
+  }
+}
+
+int TryLockTable(const char* prmTableP, DatabaseConnection* prmConnectionP) {
+  std::string table = CheckedTableName(prmTableP);
+  SQLStatement statement(ConnectionOrDefault(prmConnectionP));
+  statement << "lock table " << table.c_str() << " in exclusive mode nowait";
+  try {
+    statement.Execute();
+  } catch (const SQLException&) {
+    return 0;  // already in the debugger output and the SQL trace
+  }
+  return 1;
+}
+
+void TruncateTable(const char* prmTableP, DatabaseConnection* prmConnectionP) {
+  std::string table = CheckedTableName(prmTableP);
+  SQLStatement statement(ConnectionOrDefault(prmConnectionP));
+  // The client layer turns this into the database's own form (SQLite: a
+  // delete of every row; PostgreSQL: TRUNCATE without the storage clause).
+  statement << "truncate table " << table.c_str() << " reuse storage";
+  statement.Execute();
+}

@@ -96,3 +96,36 @@ int ReadParam(int prmNumber, int prmTableCode, SQLSelect& prmSelect);
 // written, 0 when the update failed (shown to the user), SQLException when
 // the parameter has no row.
 int WriteParam(int prmNumber, int prmTableCode, SQLUpdate& prmUpdate);
+
+// ---------------------------------------------------------------------------
+// Table utilities, for maintenance around bulk loads. Each runs on the
+// connection given, else on the default one. A table name must be an
+// identifier (a letter or "_", then letters, digits and "_"): any other
+// text throws SQLException and reaches no SQL.
+//
+// Foreign keys, by driver:
+// - SQLite switches foreign-key enforcement for the whole session, and only
+//   outside a transaction (commit or roll back first). The constraint names
+//   are "<table>_FK<n>".
+// - PostgreSQL: not supported yet (SQLException).
+// Lock and truncate take effect inside the current transaction on SQLite and
+// PostgreSQL: the caller commits.
+// ---------------------------------------------------------------------------
+
+// Switches off the table's foreign keys that are on and appends their names
+// to prmNamesV (nothing when none was on). A failure is shown to the user.
+void DisableForeignKeys(const char* prmTableP, std::vector<std::string>& prmNamesV,
+                        DatabaseConnection* prmConnectionP = nullptr);
+// Switches the named foreign keys on again (the list DisableForeignKeys
+// gave). A failure is shown to the user.
+void EnableForeignKeys(const char* prmTableP, const std::vector<std::string>& prmNamesV,
+                       DatabaseConnection* prmConnectionP = nullptr);
+// Switches every foreign key of the table on (1) or off (0); SQLException on
+// failure.
+void SetForeignKeys(const char* prmTableP, int prmFlag,
+                    DatabaseConnection* prmConnectionP = nullptr);
+// Locks the table exclusively without waiting: 1 locked (until the
+// transaction ends), 0 not (nothing shown).
+int TryLockTable(const char* prmTableP, DatabaseConnection* prmConnectionP = nullptr);
+// Deletes every row of the table; SQLException on failure.
+void TruncateTable(const char* prmTableP, DatabaseConnection* prmConnectionP = nullptr);
