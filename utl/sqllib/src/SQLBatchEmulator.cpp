@@ -358,7 +358,8 @@ void SQLBatchInsert::Flush(std::vector<SQLId>* prmIdsP) {
   try {
     int n = ExecuteArray(0, collected, 0, identityChunkP.get());
     totalProcessed += n;
-    if (n != collected) ThrowError();
+    // A failing row stops the chunk, whatever the count says.
+    if (n != collected || cursor->ReturnCode() != oci::kOk) ThrowError();
     if (identityChunkP && prmIdsP != nullptr)
       prmIdsP->insert(prmIdsP->end(), identityChunkP.get(), identityChunkP.get() + collected);
   } catch (...) {
@@ -459,8 +460,10 @@ void SQLBatchUpdate::Flush() {
   try {
     int n = ExecuteArray(collected, 0);
     totalProcessed += n;
+    // A failing row stops the chunk, whatever the count says (a row may
+    // update several).
+    if (cursor->ReturnCode() != oci::kOk) ThrowError();
     if (n != collected) {
-      if (cursor->ReturnCode() != oci::kOk) ThrowError();
       // Rows whose condition matched nothing: counted all the same.
       HV_DEFAULT_ASSERT();
       totalProcessed += collected - n;

@@ -3,6 +3,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -375,17 +378,22 @@ TEST_F(BatchTest, UpdateCountsRowsThatMatchedNothing) {
   EXPECT_EQ(1, c_->Commit());
   EXPECT_EQ("10,2,30", Value("SELECT group_concat(Qty) FROM (SELECT Qty FROM M_Item ORDER BY ItemID)"));
 
-  // A failing row throws; the chunk is dropped.
+  // A failing row throws and the chunk is dropped, also when the rows
+  // before it updated as many rows as the chunk holds.
   Sql("CREATE TRIGGER no_99 BEFORE UPDATE ON M_Item WHEN NEW.Qty = 99 "
       "BEGIN SELECT RAISE(ABORT, 'no 99'); END");
   g_checks.clear();
-  for (const auto& [i, q] : {std::pair<unsigned, int>{1, 11}, {2, 99}}) {
+  SQLBatchUpdate upTo(c_.get());
+  upTo.From() << "M_Item";
+  upTo.AssignBound("Qty", &qty);
+  upTo.Where() << "ItemID <= " << &id;
+  for (const auto& [i, q] : {std::pair<unsigned, int>{2, 11}, {1, 99}}) {
     id = i;
     qty = q;
-    update.AddRow(100);
+    upTo.AddRow(100);
   }
-  EXPECT_THROW(update.Flush(), SQLException);
-  EXPECT_EQ(0, update.GetCollectedRows());
+  EXPECT_THROW(upTo.Flush(), SQLException);
+  EXPECT_EQ(0, upTo.GetCollectedRows());
   EXPECT_TRUE(g_checks.empty());
 }
 
@@ -431,6 +439,42 @@ TEST_F(BatchTest, DumpShowsTheChunkRow) {
   insert.Dump(out, 1);
   EXPECT_EQ("", out) << "not prepared yet";
   EXPECT_TRUE(g_checks.empty());
+}
+
+// In a process of its own: the trace file opens once per process.
+TEST_F(BatchTest, TraceLines) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto child = [this] {
+    std::filesystem::current_path(dir_);
+    setenv("SQLLIBDBG", "1", 1);
+    Items(2);
+    int qty = 5;
+    SQLId id(1u);
+    {
+      SQLBatchUpdate update(c_.get());
+      update.From() << "M_Item";
+      update.AssignBound("Qty", &qty);
+      update.Where() << "ItemID = " << &id;
+      update.Execute();
+      update.Flush();
+      update.Execute();
+      recording_.Fail(Op::Execute, oci::kInternalError);
+    }
+    std::ifstream in(dir_ / "SqlLayerDBG.txt");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::current_path("/");
+    const char* const expected[] = {
+        "BATCH EXECUTE: UPDATE M_Item SET Qty=:1 WHERE ItemID = :2\n",
+        "SQLException: SQLBatchUpdate: 1 collected row(s) were not stored: injected failure 600"};
+    for (const char* e : expected) {
+      if (all.find(e) == std::string::npos) {
+        std::fprintf(stderr, "missing \"%s\" in:\n%s", e, all.c_str());
+        return 1;
+      }
+    }
+    return 0;
+  };
+  EXPECT_EXIT(std::exit(child()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
