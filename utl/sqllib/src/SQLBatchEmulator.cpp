@@ -210,7 +210,7 @@ SQLBatchSelect::~SQLBatchSelect() = default;
 
 void SQLBatchSelect::Execute(int prmNumRowsToFetch) {
   RequireConnection();
-  if (isPrepared) {
+  if (isPrepared && !batchDataV.empty()) {
     currentRow = rowsLeft = totalDelivered = moreRows = 0;
     HV_ASSERT(fetchChunk == prmNumRowsToFetch);
     if (fetchChunk != prmNumRowsToFetch)
@@ -223,6 +223,8 @@ void SQLBatchSelect::Execute(int prmNumRowsToFetch) {
       batchDataV.emplace_back(binding->dataType, binding->maxSize, prmNumRowsToFetch);
     }
     currentRow = rowsLeft = totalDelivered = moreRows = 0;
+    // Prepared by the caller before: its columns are defined now.
+    if (isPrepared) DefineColumns();
   }
   fetchChunk = prmNumRowsToFetch;
   SQLSelect::Execute();

@@ -161,6 +161,24 @@ TEST_F(BatchTest, ExecutedAgainWithTheSameChunkOnly) {
   EXPECT_EQ("precondition=> fetchChunk > 1 && fetchChunk < 32768", g_checks[0]);
 }
 
+TEST_F(BatchTest, PreparedBeforeItsFirstExecution) {
+  Items(3);
+  int qty = 0, none = 0;
+  SQLBatchSelect select(c_.get());
+  select.BindInt("Qty", &qty, &none);
+  select.From() << "M_Item";
+  select.AppendTail("ORDER BY ItemID");
+  select.Prepare();
+  g_checks.clear();  // defining before the buffers exist is checked
+  select.Execute(2);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(1, select.Fetch());
+    EXPECT_EQ(i, qty);
+  }
+  EXPECT_EQ(0, select.Fetch());
+  EXPECT_TRUE(g_checks.empty());
+}
+
 TEST_F(BatchTest, NullsInsideAChunk) {
   Sql("INSERT INTO M_Item (ItemID, Code, Qty, Amount, Due, Note, Uns) VALUES "
       "(1, 'one  ', 10, 1.5, '2003-02-01 04:05:06', 'n1', 7), "
@@ -354,6 +372,30 @@ TEST_F(BatchTest, AFailingChunkThrowsAndDropsItsRows) {
   ASSERT_EQ(1u, ids.size());
   EXPECT_EQ(3, Count("M_UserMOStepMove"));
   EXPECT_TRUE(g_checks.empty());
+}
+
+TEST_F(BatchTest, ChunkSizesAndValuesABatchCannotTake) {
+  int step = 1;
+  {
+    SQLBatchInsert insert(c_.get());
+    insert.From() << "M_UserMOStepMove";
+    insert.AssignBound("MOStepID", &step);
+    insert.AddRow(0, nullptr);  // checked; one row per chunk then
+    ASSERT_EQ(1u, g_checks.size());
+    EXPECT_EQ("precondition=> prmChunk >= 1 && prmChunk <= kMaxChunk", g_checks[0]);
+    EXPECT_EQ(0, insert.GetCollectedRows());
+    EXPECT_EQ(1, Count("M_UserMOStepMove"));
+  }
+
+  // A long value goes in pieces, never in an array.
+  char body[8] = "text";
+  int id = 1;
+  SQLBatchInsert longs(c_.get());
+  longs.From() << "M_Long";
+  longs.AssignBound("ID", &id);
+  longs.AssignLongBound("Body", body, 4);
+  EXPECT_THROW(longs.Execute(), SQLException);
+  EXPECT_EQ(0, longs.GetCollectedRows());
 }
 
 TEST_F(BatchTest, UpdateCountsRowsThatMatchedNothing) {
