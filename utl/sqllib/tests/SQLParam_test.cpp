@@ -121,6 +121,12 @@ TEST_F(ParamTest, AMissingRowIsAnErrorTheCallerHandles) {
     EXPECT_EQ(oci::kInvalidNumber, e.GetVendorCode());
   }
   EXPECT_THROW(GetUserParamDouble(4), SQLException);
+
+  // A failed query is shown; the read then fails for the caller too.
+  recording_.Fail(Op::Execute, oci::kInternalError);
+  EXPECT_THROW(GetSysParamInt(1), SQLException);
+  ASSERT_EQ(1u, g_boxes.size());
+  EXPECT_NE(std::string::npos, g_boxes[0].find("injected failure 600"));
 }
 
 TEST_F(ParamTest, ACachedParameterIsReadOnce) {
