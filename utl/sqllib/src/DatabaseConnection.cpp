@@ -9,6 +9,7 @@
 
 #include "SQLOracle.h"
 #include "SQLStatement.h"
+#include "SQLTransact.h"
 #include "hvlib.h"
 
 namespace {
@@ -47,7 +48,8 @@ size_t FindKey(const std::string& prmWord, size_t prmStart, const char** prmKey)
 }  // namespace
 
 DatabaseConnection::DatabaseConnection(int makeDefault)
-    : session(oci::CurrentDriver().NewSession()), autocommit(0), connected(0) {
+    : session(oci::CurrentDriver().NewSession()), driverName(oci::CurrentDriver().Name()),
+      autocommit(0), connected(0) {
   if (g_default == nullptr) hvlibini();
   if (makeDefault == 1) g_default = this;
 }
@@ -59,6 +61,7 @@ DatabaseConnection::~DatabaseConnection() {
   std::set<SQLStatement*> left;
   left.swap(statements);
   for (SQLStatement* statement : left) statement->ConnectionGone();
+  SQLTransact::ConnectionGone(this);
   if (connected == 1 && session) {
     try {
       int rc = session->LogOff();
@@ -101,6 +104,7 @@ void DatabaseConnection::Connect(const char* prmUserNameP, const char* prmPasswo
     std::set<SQLStatement*> left;
     left.swap(statements);
     for (SQLStatement* statement : left) statement->ConnectionGone();
+  SQLTransact::ConnectionGone(this);
     connected = 0;
   }
   int rc = session->LogOn(user, password, host);

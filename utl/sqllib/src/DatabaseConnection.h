@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 #include "hcorestr.h"
 #include "oci/oci.h"
@@ -56,6 +57,8 @@ class DatabaseConnection {
 
   // The client session; statements open their cursors on it.
   oci::Session* GetSession() const { return session.get(); }
+  // The name of the driver the session came from ("SQLite", "PostgreSQL").
+  const std::string& GetDriverName() const { return driverName; }
 
   // Defaults of a log-on: OracleHost and DatabaseName when set; otherwise,
   // when HGODEVSITE is set, the development host and account configured
@@ -70,6 +73,7 @@ class DatabaseConnection {
   void Unregister(SQLStatement* prmStatementP) { statements.erase(prmStatementP); }
 
   std::unique_ptr<oci::Session> session;
+  std::string driverName;
   int autocommit;
   int connected;
   HCOREString userName;

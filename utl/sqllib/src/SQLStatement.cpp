@@ -933,7 +933,8 @@ void SQLInsert::FillNewIds(SQLId* prmRetIdV, int prmNumElem, int prmFirst) {
 // SQLUpdate
 // ---------------------------------------------------------------------------
 
-SQLUpdate::SQLUpdate(DatabaseConnection* prmConnectionP) : SQLModify(prmConnectionP) {
+SQLUpdate::SQLUpdate(DatabaseConnection* prmConnectionP)
+    : SQLModify(prmConnectionP), arrayMode(0) {
   setList.reserve(100);
 }
 
@@ -997,6 +998,30 @@ void SQLUpdate::Execute() {
 void SQLUpdate::Reset() {
   SQLStatement::Reset();
   setList.clear();
+  arrayMode = 0;
+}
+
+void SQLUpdate::Bind() { BindVariables(0, arrayMode); }
+
+int SQLUpdate::ExecuteArray(int prmNumElem, int prmFirst) {
+  HV_PRECONDITION(prmNumElem < 32768);
+  RequireConnection();
+  arrayMode = 1;
+  try {
+    // A statement prepared for single rows is bound again as arrays.
+    if (!isPrepared) {
+      Prepare();
+    } else {
+      Bind();
+    }
+    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
+    cursor->ExecuteArray(prmNumElem, prmFirst);
+  } catch (...) {
+    arrayMode = 0;
+    throw;
+  }
+  arrayMode = 0;
+  return static_cast<int>(cursor->RowsProcessed());
 }
 
 // ---------------------------------------------------------------------------

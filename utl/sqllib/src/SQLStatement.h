@@ -311,9 +311,15 @@ class SQLUpdate : public SQLModify {
   void Execute() override;
   void Prepare() override;
   void Reset() override;
+  void Bind() override;
+  // Runs rows first to n - 1 of the bound variables taken as arrays (each
+  // variable's elements lie its own size apart). Returns the rows
+  // processed.
+  int ExecuteArray(int prmNumElem, int prmFirst);
 
  protected:
   std::string setList;
+  int arrayMode;
 };
 
 class SQLDelete : public SQLStatement {

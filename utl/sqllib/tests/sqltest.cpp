@@ -44,6 +44,12 @@ const char* const kSchema[] = {
     "CREATE TABLE M_Long (ID INTEGER, Body TEXT)",
     "CREATE TABLE M_MO (MOID INTEGER PRIMARY KEY, Code TEXT)",
     "CREATE TABLE M_MOStep (MOStepID INTEGER PRIMARY KEY, MOID INTEGER, Name TEXT)",
+    "CREATE TABLE M_UserParam (paramNumber INTEGER NOT NULL PRIMARY KEY, "
+    "ParamValue VARCHAR(249))",
+    "CREATE TABLE M_SysParam (paramNumber INTEGER NOT NULL PRIMARY KEY, "
+    "ParamValue VARCHAR(249))",
+    "CREATE TABLE M_InterParam (paramNumber INTEGER NOT NULL PRIMARY KEY, "
+    "ParamValue VARCHAR(249))",
 };
 
 }  // namespace

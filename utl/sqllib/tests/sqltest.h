@@ -38,6 +38,7 @@ extern std::vector<std::string> g_boxes;
 //   M_UserMOStepMove(MoveID, MOStepID NOT NULL, NewDate DATE, FromID, ToID)
 //   M_Long(ID, Body)
 //   M_MO(MOID, Code), M_MOStep(MOStepID, MOID, Name)
+//   M_UserParam, M_SysParam, M_InterParam(paramNumber, ParamValue)
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override;
