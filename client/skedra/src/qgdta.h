@@ -16,6 +16,7 @@
 #include "qgdtalnk.h"
 #include "qgdtasvc.h"
 #include "qgdtaviw.h"
+#include "qgsqlinf.h"
 
 // The default date format of the chart files.
 constexpr const char* QGSDEFAULTDATEFORMAT = "%Y.%m.%d %H:%M";

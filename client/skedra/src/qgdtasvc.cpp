@@ -14,6 +14,8 @@ struct TextEntry {
 
 // English texts of the messages the chart data use.
 const TextEntry kTexts[] = {
+    {550171, "Backup"},
+    {550174, "Code"},
     {550176, "Customer Orders"},
     {550177, "Customer Order Lines"},
     {550183, "Comparison"},
@@ -21,11 +23,15 @@ const TextEntry kTexts[] = {
     {550196, "Loading schedule constraints..."},
     {550202, "Customers"},
     {550209, "Default"},
+    {550211, "Duration"},
+    {550215, "Employees"},
+    {550236, "From"},
     {550241, "Loading Gantt files..."},
     {550242, "Load Gantt"},
     {550243, "ZELVO Manufacturing Scheduling - Gantt Chart"},
     {550244, "ZELVO Gantt"},
     {550250, "Historical"},
+    {550252, "Item"},
     {550254, "Leveled"},
     {550256,
      "File: %s    at line %5d    from block: %ld    to block: %ld    Warning: No link possible "
@@ -40,15 +46,32 @@ const TextEntry kTexts[] = {
     {550265, "Manufacturing Order Links"},
     {550266, "Customer Order Line Links"},
     {550267, "Resource Links"},
+    {550268, "Machine"},
     {550270, "Manufacturing Orders"},
     {550272, "Manufacturing Order Steps"},
     {550279, "Operation"},
+    {550282, "Planned"},
+    {550283, "Process"},
+    {550284, "Processed"},
+    {550285, "Production"},
+    {550293, "Quantity"},
+    {550296, "Reject"},
+    {550297, "Rejected"},
     {550298, "Resources"},
     {550300, "Scheduled"},
+    {550303, "Setup"},
+    {550304, "Setup States"},
+    {550305, "Status"},
+    {550309, "To"},
+    {550311, "Tools"},
+    {550312, "To Process"},
+    {550313, "To Reject"},
+    {550314, "Type"},
     {550321, "File: %s at line %5d: %s Warning: %ld invalid block id"},
     {550322, "Loading custom view files..."},
     {550323, "Loading view files..."},
     {550326, "Work Team"},
+    {550327, "Work Teams"},
 };
 
 long objectKindMessage(int kind) {
@@ -114,38 +137,6 @@ void copyPart(char* buffer, const char* begin, const char* end) {
   if (n > static_cast<size_t>(QGS_MAX_PATH - 1)) n = QGS_MAX_PATH - 1;
   std::memcpy(buffer, begin, n);
   buffer[n] = '\0';
-}
-
-int findRow(const QGSInfoStruct* table, int key, int* position) {
-  const QGSInfoRow* rows = hvvecdat<QGSInfoRow>(table);
-  for (int i = 0; i < table->count; ++i) {
-    if (rows[i].key == key) {
-      *position = i;
-      return 1;
-    }
-    if (rows[i].key > key) {
-      *position = i;
-      return 0;
-    }
-  }
-  *position = table->count;
-  return 0;
-}
-
-int findColumn(const HVVector* cells, int column, int* position) {
-  const QGSInfoCell* data = hvvecdat<QGSInfoCell>(cells);
-  for (int i = 0; i < cells->count; ++i) {
-    if (data[i].column == column) {
-      *position = i;
-      return 1;
-    }
-    if (data[i].column > column) {
-      *position = i;
-      return 0;
-    }
-  }
-  *position = cells->count;
-  return 0;
 }
 
 }  // namespace
@@ -217,42 +208,4 @@ int32_t QGSGetColor(int32_t prmValue, int prmMode) {
     }
     default: HV_DEFAULT_ASSERT(); return 0x07000000;
   }
-}
-
-void QGSAddInfo(int prmStyle, int prmColumn, int prmKey, const char* prmTextP,
-                QGSInfoStruct* prmTableP) {
-  char* copy = prmTextP != nullptr ? hvstrdup(prmTextP) : nullptr;
-  int position = 0;
-  if (!findRow(prmTableP, prmKey, &position)) {
-    QGSInfoRow row{prmKey, {}};
-    hvvecins(prmTableP, row, position);
-    QGSInfoRow& added = hvvecget<QGSInfoRow>(prmTableP, position);
-    hvvecini(&added.cells, 10);
-    hvvecadd(&added.cells, QGSInfoCell{prmStyle, prmColumn, copy});
-    return;
-  }
-  QGSInfoRow& row = hvvecget<QGSInfoRow>(prmTableP, position);
-  int cellPosition = 0;
-  if (!findColumn(&row.cells, prmColumn, &cellPosition)) {
-    hvvecins(&row.cells, QGSInfoCell{prmStyle, prmColumn, copy}, cellPosition);
-    return;
-  }
-  QGSInfoCell& cell = hvvecget<QGSInfoCell>(&row.cells, cellPosition);
-  hvmemfre(cell.text);
-  cell = QGSInfoCell{prmStyle, prmColumn, copy};
-}
-
-void QGSFreeInfoTable(QGSInfoStruct* prmTableP) {
-  if (prmTableP->count == 0) return;
-  QGSInfoRow* rows = hvvecdat<QGSInfoRow>(prmTableP);
-  for (int i = 0; i < prmTableP->count; ++i) {
-    QGSInfoCell* cells = hvvecdat<QGSInfoCell>(&rows[i].cells);
-    for (int j = 0; j < rows[i].cells.count; ++j) {
-      hvmemfre(cells[j].text);
-      cells[j].text = nullptr;
-    }
-    hvvecfre(&rows[i].cells);
-  }
-  hvvecfre(prmTableP);
-  hvvecini(prmTableP, 10);
 }

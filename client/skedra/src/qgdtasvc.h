@@ -1,7 +1,7 @@
 // Services that the chart data call and that live elsewhere in the viewer:
 // texts by number, chart-type names, the data and interface locales, path
-// splitting, block colours, the information table of the load warnings and
-// the progress bar of the companion forms library.
+// splitting, block colours and the progress bar of the companion forms
+// library.
 //
 // qgdtasvc.cpp gives each of them a simple default body so that the chart
 // data can be built and tested on their own; the viewer's own services
@@ -47,28 +47,6 @@ void QGSSplitPath(const char* prmPathP, char* prmDriveP, char* prmDirP, char* pr
 // -1 none (0), 1, 2, 3 and 10 a colour hashed from the value (0 gives the
 // default grey 0x09A0A0A0).
 int32_t QGSGetColor(int32_t prmValue, int prmMode);
-
-// ---------------------------------------------------------------------------
-// Information table (the chart's load warnings)
-// ---------------------------------------------------------------------------
-
-struct QGSInfoCell {
-  int style;
-  int column;
-  char* text;  // owned, may be nullptr
-};
-
-struct QGSInfoRow {
-  int key;
-  HVVector cells;  // QGSInfoCell by ascending column
-};
-
-// An HVVector of QGSInfoRow by ascending key, initialised with chunk 10.
-using QGSInfoStruct = HVVector;
-
-void QGSAddInfo(int prmStyle, int prmColumn, int prmKey, const char* prmTextP,
-                QGSInfoStruct* prmTableP);
-void QGSFreeInfoTable(QGSInfoStruct* prmTableP);
 
 // ---------------------------------------------------------------------------
 // Progress bar with a Cancel button
