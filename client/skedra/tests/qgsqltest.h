@@ -45,6 +45,13 @@ inline void RecordCheck(const char* format, ...) {
   Checks().push_back(text);
 }
 
+// The library's debugger output, joined.
+inline std::string& Debug() {
+  static std::string debug;
+  return debug;
+}
+inline void RecordDebug(const char* piece) { Debug() += piece; }
+
 inline int AnswerOk(const char* text, const char*, unsigned) {
   Boxes().push_back(text != nullptr ? text : "");
   return IDOK;
@@ -117,7 +124,9 @@ class DbTest : public ::testing::Test {
     Boxes().clear();
     hvsetfat(RecordCheck);
     hvseterr(RecordCheck);
+    Debug().clear();
     winSetBoxAnswerer(AnswerOk);
+    SetSQLDebugReceiver(RecordDebug);
     oldSource_ = SetSQLMessageSource(&messages_);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
@@ -140,6 +149,7 @@ class DbTest : public ::testing::Test {
     oci::SetCurrentDriver(nullptr);
     SetSQLMessageSource(oldSource_);
     winSetBoxAnswerer(nullptr);
+    SetSQLDebugReceiver(nullptr);
     hvsetfat(nullptr);
     hvseterr(nullptr);
     hvsetdur(0, 0, nullptr);
