@@ -257,6 +257,7 @@ TEST_F(Moves, FenceWriteWithAFailedCommitIsRolledBack) {
   EXPECT_EQ(1u, Boxes().size());
   EXPECT_EQ(1, connection->Commit());
   EXPECT_EQ("0", Rows("SELECT ParamValue FROM M_SysParam WHERE paramNumber = 67")[0]);
+  connection_.reset();  // before the driver it came from
 }
 
 TEST_F(Moves, TwoWindowsEachUseTheirOwnConnection) {
