@@ -3,6 +3,7 @@
 #include "qgsqlinf.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>

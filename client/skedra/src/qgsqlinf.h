@@ -78,7 +78,10 @@ enum {
 
 // The details of the object behind a block, from row 1, with status texts
 // in the language (a three-letter code; a status without a text in it shows
-// its English text). 1 when written; 0 when the object was not found or its
+// its English text, one without any text shows none). A duration with a
+// NULL date at either end shows " ", like the NULL date itself; a leveled
+// team shows no type and the time between its dates as its duration; the
+// reject quantity of a historical team is M_HstWorkTeam.RejectQty. 1 when written; 0 when the object was not found or its
 // code differs from the block's code (the chart is outdated): the table has
 // then been emptied. Another kind is a contract failure: 1, table untouched.
 int QGSQueryInfo(DatabaseConnection* prmConnectionP, int prmKind, const char* prmLanguageP,

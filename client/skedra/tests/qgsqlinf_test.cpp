@@ -300,23 +300,49 @@ TEST_F(DetailQuery, ScheduledTeamWithEmployeesToolAndSetups) {
 }
 
 TEST_F(DetailQuery, HistoricalAndLeveledTeams) {
+  // The team's rows; the step follows in row 8 (no employee, tool or setup
+  // below the machine).
+  auto teamRows = [](const std::string& kindName, const std::string& type,
+                     const std::string& qty, const std::string& end,
+                     const std::string& duration, const std::string& reject) {
+    Lines rows = {"1 1 6 ",
+                  "2 1 13 Work Teams",
+                  "3 1 6 Work Team",
+                  "3 2 0 1   / 1  ",
+                  "3 5 6 Status",
+                  "3 6 0 " + kindName,
+                  "4 1 6 Type"};
+    if (!type.empty()) rows.push_back("4 2 0 " + type);
+    Lines rest = {"4 6 10 From",
+                  "4 7 10 To",
+                  "4 8 11 Duration",
+                  "5 1 6 Quantity",
+                  "5 2 0 " + qty,
+                  "5 5 6 Scheduled",
+                  "5 6 2 03/04/24 06:00:00",
+                  "5 7 2 " + end,
+                  "5 8 2 " + duration,
+                  "6 1 6 Reject",
+                  "6 2 0 " + reject,
+                  "6 6 10 Employees",
+                  "6 7 10 Tools",
+                  "6 8 11 Setup States",
+                  "7 1 6 Machine",
+                  "7 2 0 MCH-01"};
+    return Join(Join(rows, rest), StepRows(8));
+  };
   EXPECT_EQ(1, QGSQueryInfo(connection_.get(), 5, "ENU", 2000, nullptr, &table_));
-  EXPECT_EQ("Historical", Cell(&table_, 3, 6));
-  EXPECT_EQ("1   / 1  ", Cell(&table_, 3, 2));
-  EXPECT_EQ("Setup", Cell(&table_, 4, 2));
-  EXPECT_EQ("12        ", Cell(&table_, 5, 2));
-  EXPECT_EQ("     30 Minute", Cell(&table_, 5, 8));
-  EXPECT_EQ("2         ", Cell(&table_, 6, 2));
-  EXPECT_EQ("MCH-01", Cell(&table_, 7, 2));
-  EXPECT_EQ("Manufacturing Order Steps", Cell(&table_, 8, 1));
+  Lines historical = teamRows("Historical", "Setup", "12        ", "03/04/24 06:30:00",
+                              "     30 Minute", "2         ");
+  ExpectLines(Join(historical, OrderRows(16, "Released")), Dump(&table_));
 
   QGSFreeInfoTable(&table_);
   EXPECT_EQ(1, QGSQueryInfo(connection_.get(), 7, "ENU", 3000, nullptr, &table_));
-  EXPECT_EQ("Leveled", Cell(&table_, 3, 6));
-  EXPECT_EQ("<no cell>", Cell(&table_, 4, 2));  // no status of its own
-  EXPECT_EQ("     10 Hour", Cell(&table_, 5, 8));  // from its dates
-  EXPECT_EQ("MCH-01", Cell(&table_, 7, 2));
-  EXPECT_EQ("Manufacturing Order Steps", Cell(&table_, 8, 1));
+  // A leveled team has no status of its own, and its dates give its
+  // duration.
+  Lines leveled = teamRows("Leveled", "", "0         ", "03/04/24 16:00:00", "     10 Hour",
+                           "0         ");
+  ExpectLines(Join(leveled, OrderRows(16, "Released")), Dump(&table_));
   EXPECT_TRUE(Checks().empty());
 }
 

@@ -231,11 +231,15 @@ TEST_F(Moves, MissingParameterRowsAreAnErrorResult) {
   EXPECT_EQ(0, QGSReadTimeFenceBase(connection, &first, &second));
   EXPECT_EQ(-5, value);
   EXPECT_EQ(-5, first);
+  EXPECT_TRUE(Checks().empty());  // nothing went to the error hook
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(1, QGSReadScheduleStamp(connection, &value));
   EXPECT_EQ(0, value);
   // Writing the fence date without its row fails and commits nothing.
   EXPECT_EQ(0, QGSWriteTimeFenceDate(connection, 1234));
   EXPECT_TRUE(Rows("SELECT * FROM M_SysParam").empty());
+  EXPECT_TRUE(Checks().empty());
+  EXPECT_EQ(1u, Boxes().size());
 }
 
 TEST_F(Moves, FenceDateIsWrittenAndCommitted) {
