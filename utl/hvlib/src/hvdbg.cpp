@@ -1,26 +1,547 @@
-// Placeholder bodies, replaced as this section is written.
+// Tracing and profiling: the trace stack, the trace file, console and pause
+// output, and the profile table with its report.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "hvlib.h"
 
 int hvdbglvl = 10;
-void hvdbgini([[maybe_unused]] const char* directory, [[maybe_unused]] const char* traceName, [[maybe_unused]] const char* profileName, [[maybe_unused]] const char* logName) {}
-void hvdbgend() {}
-void hvdbgin([[maybe_unused]] int kind, [[maybe_unused]] const char* name, [[maybe_unused]] int returnKind, [[maybe_unused]] int* slot) {}
-int hvdbgon() { return 0; }
-void hvdbgbeg([[maybe_unused]] const char* format, ...) {}
-void hvdbgout([[maybe_unused]] int slot, ...) {}
-char* hvdbgstk([[maybe_unused]] int max) { return nullptr; }
-void hvdbgwrt([[maybe_unused]] const char* line, [[maybe_unused]] uint32_t mask) {}
-uint32_t hvgetdbg([[maybe_unused]] int maskNumber) { return 0; }
-void hvsetdbg([[maybe_unused]] int maskNumber, [[maybe_unused]] int set, [[maybe_unused]] uint32_t value) {}
-int hvgetlvl() { return 0; }
-void hvsetlvl([[maybe_unused]] int level) {}
-int hvdbgact() { return 0; }
-void hvdbgsel([[maybe_unused]] int kind) {}
-int hvdbgtst() { return 0; }
-void hvdbgprt([[maybe_unused]] const char* format, ...) {}
-void hvdbgnl([[maybe_unused]] int flag) {}
-void hvdbgflh() {}
-void hvdbgchg([[maybe_unused]] const char* newName) {}
-void hvsetprt([[maybe_unused]] HVPrintHook hook) {}
-void hvsetpau([[maybe_unused]] HVPauseHook hook) {}
-void hvsetclk([[maybe_unused]] HVClock clock) {}
+
+namespace {
+
+constexpr int kChunk = 25;
+constexpr size_t kLine = 160;   // every line is built in a buffer of this size
+constexpr int kStackWidth = 70;  // average line length of the stack text
+
+enum { kTraceMask = 0, kDisplayMask = 1, kProfileMask = 2, kPauseMask = 3 };
+
+void defaultPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::printf("\n");
+}
+
+void defaultPause() { std::getchar(); }
+
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+
+struct Facility {
+  uint32_t masks[4] = {0, 0, 0, 0};
+  int realTime = 0;
+  int createFiles = 1;
+  int active = 0;
+  int busy = 0;
+  int indent = 0;
+  int newline = 1;
+  int indentNext = 1;
+  uint32_t freeMask = 0;
+  bool named = false;  // file names set (between hvdbgini and hvdbgend)
+  // Owned texts (malloc); the facility holds nothing with a destructor, so
+  // that traced code run by static destructors still finds it whole.
+  char* directory = nullptr;
+  char* traceName = nullptr;
+  char* profileName = nullptr;
+  char* logName = nullptr;
+  FILE* traceFile = nullptr;
+  int64_t startTime = 0;
+  HVVector stack{};
+  HVVector profile{};
+  HVVector slots{};  // int*: the profile slots handed out, reset at the end
+  HVPrintHook print = defaultPrint;
+  HVPauseHook pause = defaultPause;
+  HVClock clock = nullptr;
+};
+
+Facility g;
+
+// Re-entrancy rule: a facility call works only when the facility is active
+// and not already working.
+class Busy {
+ public:
+  Busy() : ok_(g.busy++ == 0 && g.active) {}
+  ~Busy() { --g.busy; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+int64_t now() {
+  if (g.clock) return g.clock();
+  if (g.realTime) return static_cast<int64_t>(std::time(nullptr));
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               processStart)
+      .count();
+}
+
+// Times are kept in clock units and printed in seconds.
+double seconds(int64_t t) { return static_cast<double>(t) / (g.realTime ? 1.0 : 1000.0); }
+
+uint32_t kindMask(int kind) {
+  return kind >= 1 && kind <= 32 ? uint32_t{1} << (kind - 1) : 0;
+}
+
+bool prints(uint32_t mask) {
+  return mask == 0 ||
+         (mask & (g.masks[kTraceMask] | g.masks[kDisplayMask] | g.masks[kPauseMask])) != 0;
+}
+
+HVTraceFrame* frameAt(int index) { return static_cast<HVTraceFrame*>(g.stack.data) + index; }
+
+HVProfileEntry* entryAt(int index) {
+  return static_cast<HVProfileEntry*>(g.profile.data) + index;
+}
+
+// A line of at most kLine - 1 characters; what does not fit is cut.
+class Line {
+ public:
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list args;
+    va_start(args, format);
+    size_t length = std::strlen(text_);
+    std::vsnprintf(text_ + length, sizeof text_ - length, format, args);
+    va_end(args);
+  }
+  // Appends through the library's formatter (its own directives).
+  void addFormatted(const char* format, va_list args) {
+    size_t length = std::strlen(text_);
+    hvvsnfmt(text_ + length, format, sizeof text_ - length, args);
+  }
+  void addValue(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    addFormatted(format, args);
+    va_end(args);
+  }
+  const char* text() const { return text_; }
+
+ private:
+  char text_[kLine] = "";
+};
+
+char* ownText(const std::string& text) { return strdup(text.c_str()); }
+
+void setText(char** owned, char* text) {
+  std::free(*owned);
+  *owned = text;
+}
+
+// directory + "/" + name, or the name alone without a directory.
+char* pathOf(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (g.directory == nullptr) return ownText(name);
+  return ownText(std::string(g.directory) + "/" + name);
+}
+
+void openTraceFile(const char* mode) {
+  if (g.traceName != nullptr) hvopnfic(g.traceName, mode, 1, &g.traceFile);
+}
+
+// Appends the returned value of a frame, read by its return kind.
+void addReturned(Line& line, int returnKind, va_list args) {
+  switch (returnKind) {
+    case HV_RET_NONE: break;
+    case HV_RET_BOOL: line.addValue(" = <%b>", va_arg(args, int)); break;
+    case HV_RET_LONG: line.addValue(" = <%ld>", va_arg(args, long)); break;
+    case HV_RET_CHAR: line.addValue(" = <%c>", va_arg(args, int)); break;
+    case HV_RET_PTR: line.addValue(" = <%p>", va_arg(args, const void*)); break;
+    case HV_RET_TEXT: line.addValue(" = <%s>", va_arg(args, const char*)); break;
+    case HV_RET_FLOAT: line.addValue(" = <%f>", va_arg(args, double)); break;
+    case HV_RET_DOUBLE: line.addValue(" = <%lf>", va_arg(args, double)); break;
+    default: line.addValue(" = <%d>", va_arg(args, int)); break;
+  }
+}
+
+int digits(long n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+void writeProfile(FILE* f, int64_t end) {
+  int width = 0;
+  long calls = 0;
+  int64_t own = 0;
+  for (int i = 0; i < g.profile.count; ++i) {
+    const HVProfileEntry* e = entryAt(i);
+    width = std::max(width, static_cast<int>(std::strlen(e->name)));
+    calls += e->calls;
+    own += e->withoutSub;
+  }
+  int d = digits(calls);
+
+  // Two heading lines; the call columns only when something was called.
+  static const char* const kHeadings[2][9] = {
+      {"Nom", "", "Pourcen", "Temps", "Temps /", "T Fct -", "T Fct-S/", "Pourcen", "Call Non\n"},
+      {"Fonction", "#Call", "de Call", "Fct", "Call", "T S-Fct", "Call", "Temps", "Termine\n\n"},
+  };
+  for (const auto& h : kHeadings) {
+    std::fprintf(f, "%-*.*s ", width, width, h[0]);
+    if (calls > 0) {
+      std::fprintf(f, "%*.*s ", d, d, h[1]);
+      std::fprintf(f, "%7.7s ", h[2]);
+    }
+    std::fprintf(f, "%7.7s  %8.8s  %7.7s  %8.8s  %7.7s  %s", h[3], h[4], h[5], h[6], h[7], h[8]);
+  }
+
+  for (int i = 0; i < g.profile.count; ++i) {
+    const HVProfileEntry* e = entryAt(i);
+    std::fprintf(f, "%-*s ", width, e->name);
+    if (calls > 0) {
+      std::fprintf(f, "%*ld ", d, static_cast<long>(e->calls));
+      std::fprintf(f, "%6.1f%% ", e->calls * 100.0 / static_cast<double>(calls));
+    }
+    double with = seconds(e->withSub);
+    double without = seconds(e->withoutSub);
+    std::fprintf(f, "%7.2f  ", with);
+    std::fprintf(f, "(%7.3f) ", e->calls > 0 ? with / e->calls : 0.0);
+    std::fprintf(f, "%7.2f  ", without);
+    std::fprintf(f, "(%7.3f) ", e->calls > 0 ? without / e->calls : 0.0);
+    std::fprintf(f, "%6.1f%% ",
+                 own != 0 ? static_cast<double>(e->withoutSub) * 100.0 / static_cast<double>(own)
+                          : 0.0);
+    if (e->activeCalls > 0) std::fprintf(f, " - R(%d)", e->activeCalls);
+    std::fprintf(f, "\n");
+  }
+
+  std::fprintf(f, "\nDuree d'execution : ");
+  std::fprintf(f, "reelle %.4f  ", seconds(end - g.startTime));
+  std::fprintf(f, "mesuree %.4f\n", seconds(own));
+}
+
+void readHex(const char* variable, uint32_t* setting) {
+  const char* value = std::getenv(variable);
+  unsigned parsed = 0;
+  if (value != nullptr && std::sscanf(value, "%x", &parsed) == 1) *setting = parsed;
+}
+
+void readDecimal(const char* variable, int* setting) {
+  const char* value = std::getenv(variable);
+  int parsed = 0;
+  if (value != nullptr && std::sscanf(value, "%d", &parsed) == 1) *setting = parsed;
+}
+
+// Frees the trace stack and the profile table. The entries are gone, so the
+// functions' slots are reset: a later start profiles them afresh.
+void freeTables() {
+  hvvecfre(&g.stack);
+  hvvecfre(&g.profile);
+  for (int i = 0; i < g.slots.count; ++i) *static_cast<int**>(g.slots.data)[i] = -1;
+  hvvecfre(&g.slots);
+}
+
+}  // namespace
+
+void hvdbgini(const char* directory, const char* traceName, const char* profileName,
+              const char* logName) {
+  setText(&g.directory, directory != nullptr ? ownText(directory) : nullptr);
+  setText(&g.traceName, pathOf(traceName));
+  setText(&g.profileName, pathOf(profileName));
+  setText(&g.logName, pathOf(logName));
+  g.named = traceName != nullptr;
+
+  g.createFiles = std::getenv("HVDBGOPN") == nullptr ? 1 : 0;
+  if (g.createFiles) setenv("HVDBGOPN", "V", 1);
+
+  if (g.traceFile != nullptr) hvclofic(&g.traceFile);
+  freeTables();
+  hvvecini(&g.stack, kChunk);
+  hvvecini(&g.profile, kChunk);
+  hvvecini(&g.slots, kChunk);
+  g.indent = 0;
+  g.indentNext = 1;
+
+  readHex("HVDBGT", &g.masks[kTraceMask]);
+  readHex("HVDBGD", &g.masks[kDisplayMask]);
+  readHex("HVDBGP", &g.masks[kPauseMask]);
+  readHex("HVDBGM", &g.masks[kProfileMask]);
+  readDecimal("HVDBGN", &hvdbglvl);
+  readDecimal("HVDBGR", &g.realTime);
+
+  if (g.masks[kTraceMask] != 0 && g.named) openTraceFile(g.createFiles ? "w" : "a");
+
+  g.active = 1;
+  hvsetxit(hvdbgend, 1);
+  g.startTime = now();
+}
+
+void hvdbgend() {
+  hvsetxit(hvdbgend, 0);
+  g.active = 0;
+  if (g.traceFile != nullptr) hvclofic(&g.traceFile);
+
+  if (g.profile.count > 0 && g.profileName != nullptr) {
+    int64_t end = now();
+    FILE* f = nullptr;
+    if (hvopnfic(g.profileName, "w", 1, &f) && f != nullptr) {
+      writeProfile(f, end);
+      hvclofic(&f);
+    }
+  }
+
+  g.named = false;
+  setText(&g.directory, nullptr);
+  setText(&g.traceName, nullptr);
+  setText(&g.profileName, nullptr);
+  setText(&g.logName, nullptr);
+  for (uint32_t& mask : g.masks) mask = 0;
+  freeTables();
+}
+
+void hvdbgin(int kind, const char* name, int returnKind, int* slot) {
+  Busy busy;
+  if (!busy.ok()) return;
+  HVTraceFrame frame{name, kindMask(kind), returnKind, -1, 0, 0};
+  int depth = g.stack.count;
+  hvvecadd(&g.stack, &frame, sizeof frame);
+  if (g.stack.count != depth + 1) return;  // the error hook returned
+  HVTraceFrame* top = frameAt(depth);
+
+  if ((top->mask & g.masks[kProfileMask]) == 0 && *slot == -1) return;
+  if (*slot == -1) {
+    HVProfileEntry entry{name, 0, 0, 0, 0, 0};
+    int entries = g.profile.count;
+    hvvecadd(&g.profile, &entry, sizeof entry);
+    if (g.profile.count != entries + 1) return;
+    *slot = entries;
+    hvvecadd(&g.slots, &slot, sizeof slot);
+  }
+  hvvecidx(&g.profile, *slot);
+  if (*slot < 0 || *slot >= g.profile.count) return;  // the error hook returned
+  int64_t t = now();
+  HVProfileEntry* entry = entryAt(*slot);
+  top->profileTime = t;
+  if (entry->activeCalls == 0) entry->start = t;
+  ++entry->calls;
+  ++entry->activeCalls;
+  top->profileSlot = *slot;
+}
+
+int hvdbgon() {
+  if (g.stack.count <= 0) return 0;
+  return prints(frameAt(g.stack.count - 1)->mask) ? 1 : 0;
+}
+
+void hvdbgbeg(const char* format, ...) {
+  Busy busy;
+  if (!busy.ok()) return;
+  int last = g.stack.count - 1;
+  hvvecidx(&g.stack, last);
+  if (last < 0) return;
+  HVTraceFrame* frame = frameAt(last);
+  frame->entryTime = now();
+
+  Line line;
+  line.add("{ %s %.2f", frame->name, seconds(frame->entryTime));
+  if (format != nullptr) {
+    line.add(" : ");
+    va_list args;
+    va_start(args, format);
+    line.addFormatted(format, args);
+    va_end(args);
+  }
+  hvdbgwrt(line.text(), frame->mask);
+  g.indent += 2;
+}
+
+void hvdbgout([[maybe_unused]] int slot, ...) {
+  Busy busy;
+  if (!busy.ok()) return;
+  int last = g.stack.count - 1;
+  hvvecidx(&g.stack, last);  // an exit without an open frame: invalid index
+  if (last < 0) return;
+  HVTraceFrame* frame = frameAt(last);
+  int64_t t = now();
+
+  // The frame's own slot: it was stored when the frame's profile entry was
+  // opened, and stays -1 when it was not.
+  int own = frame->profileSlot;
+  if (own >= 0 && own < g.profile.count) {
+    HVProfileEntry* entry = entryAt(own);
+    int64_t elapsed = t - frame->profileTime;
+    if (--entry->activeCalls == 0) {
+      int64_t total = t - entry->start;
+      entry->withSub += total != 0 ? total : 1;
+    }
+    entry->withoutSub += elapsed;
+    for (int i = last - 1; i >= 0; --i) {
+      int parent = frameAt(i)->profileSlot;
+      if (parent >= 0 && parent < g.profile.count) {
+        entryAt(parent)->withoutSub -= elapsed;
+        break;
+      }
+    }
+  }
+
+  if (prints(frame->mask)) {
+    g.indent -= 2;
+    Line line;
+    line.add("} %s %.2f (%.2f)", frame->name, seconds(t), seconds(t - frame->entryTime));
+    va_list args;
+    va_start(args, slot);
+    addReturned(line, frame->returnKind, args);
+    va_end(args);
+    hvdbgwrt(line.text(), frame->mask);
+  }
+
+  hvvectrc(&g.stack, last);
+}
+
+char* hvdbgstk(int max) {
+  if (g.stack.count <= 0) return nullptr;
+  ++g.busy;  // traced calls made while the text is built do nothing
+  std::string text;
+  int lines = 1;
+  const char* runName = nullptr;
+  int run = 0;
+  auto endRun = [&] {
+    if (run > 1) text += " (" + std::to_string(run) + ")";
+  };
+  for (int i = g.stack.count - 1; i >= 0; --i) {
+    const char* name = frameAt(i)->name != nullptr ? frameAt(i)->name : "";
+    if (runName != nullptr && std::strcmp(name, runName) == 0) {
+      ++run;
+      continue;
+    }
+    endRun();
+    if (!text.empty()) text += " < ";
+    if ((std::strlen(name) + text.size()) / static_cast<size_t>(lines) >= kStackWidth) {
+      text += "\n        ";
+      ++lines;
+    }
+    text += name;
+    runName = name;
+    run = 1;
+  }
+  endRun();
+
+  if (max > 0) {
+    while (text.size() > static_cast<size_t>(max)) {
+      size_t separator = text.rfind(" <");
+      if (separator == std::string::npos) {
+        text.clear();
+        break;
+      }
+      text.resize(separator);
+    }
+  }
+
+  char* result = static_cast<char*>(hvmemmlc(nullptr, text.size() + 1));
+  if (result != nullptr) std::memcpy(result, text.c_str(), text.size() + 1);
+  --g.busy;
+  return result;
+}
+
+void hvdbgwrt(const char* line, uint32_t mask) {
+  if (mask == 0 || (mask & (g.masks[kDisplayMask] | g.masks[kPauseMask])) != 0) {
+    g.print("%s", line);
+    if (mask == 0 || (mask & g.masks[kPauseMask]) != 0) g.pause();
+  }
+  if (g.traceFile != nullptr && (mask & g.masks[kTraceMask]) != 0) {
+    int blanks = g.indentNext && g.indent > 0 ? g.indent : 0;
+    std::fprintf(g.traceFile, "%*s%s%s", blanks, "", line, g.newline ? "\n" : "");
+    g.indentNext = g.newline;
+    std::fflush(g.traceFile);
+  }
+}
+
+uint32_t hvgetdbg(int maskNumber) {
+  if (maskNumber < 1 || maskNumber > 4) {
+    hverrorhook("HVERR GETDBG");
+    return 0;
+  }
+  return g.masks[maskNumber - 1];
+}
+
+void hvsetdbg(int maskNumber, int set, uint32_t value) {
+  if (!g.named) return;
+  if (set) {
+    if (maskNumber < 1 || maskNumber > 4) {
+      hverrorhook("HVERR SETDBG");
+    } else {
+      g.masks[maskNumber - 1] = value;
+    }
+  }
+  if (g.masks[kTraceMask] != 0 && g.traceFile == nullptr) {
+    openTraceFile(g.createFiles ? "w" : "a");
+  }
+}
+
+int hvgetlvl() { return hvdbglvl; }
+
+void hvsetlvl(int level) { hvdbglvl = level; }
+
+int hvdbgact() { return g.active; }
+
+void hvdbgsel(int kind) { g.freeMask = kindMask(kind); }
+
+int hvdbgtst() { return prints(g.freeMask) ? 1 : 0; }
+
+void hvdbgprt(const char* format, ...) {
+  Busy busy;
+  if (!busy.ok()) return;
+  Line line;
+  va_list args;
+  va_start(args, format);
+  line.addFormatted(format, args);
+  va_end(args);
+  hvdbgwrt(line.text(), g.freeMask);
+}
+
+void hvdbgnl(int flag) { g.newline = flag; }
+
+void hvdbgflh() {
+  Busy busy;
+  if (!busy.ok() || g.masks[kTraceMask] == 0) return;
+  if (g.traceFile == nullptr) {
+    hverrorhook("HVERR FLH");
+    return;
+  }
+  hvclofic(&g.traceFile);
+  openTraceFile("w");
+}
+
+void hvdbgchg(const char* newName) {
+  Busy busy;
+  if (!busy.ok() || newName == nullptr) return;
+  char* oldPath = g.traceName;
+  g.traceName = pathOf(newName);
+  g.named = true;
+  if (g.traceFile != nullptr) {
+    std::fprintf(g.traceFile, "      Changement de fichier --> %s\n", g.traceName);
+    hvclofic(&g.traceFile);
+  }
+  if (g.masks[kTraceMask] != 0) {
+    openTraceFile("a");
+    if (g.traceFile != nullptr) {
+      std::fprintf(g.traceFile, "      Arrivee du fichier    <-- %s\n",
+                   oldPath != nullptr ? oldPath : "");
+      std::fflush(g.traceFile);
+    }
+  }
+  std::free(oldPath);
+}
+
+void hvsetprt(HVPrintHook hook) { g.print = hook != nullptr ? hook : defaultPrint; }
+
+void hvsetpau(HVPauseHook hook) { g.pause = hook != nullptr ? hook : defaultPause; }
+
+void hvsetclk(HVClock clock) { g.clock = clock; }
+
+int hvdbgent() { return g.busy++ == 0 && g.active ? 1 : 0; }
+
+void hvdbglev() { --g.busy; }
+
+const char* hvdbglog() { return g.named ? g.logName : nullptr; }
+
+FILE* hvdbgfic() { return g.traceFile; }

@@ -26,7 +26,7 @@
 enum HVReturnKind {
   HV_RET_NONE = 0,
   HV_RET_INT = 1,
-  HV_RET_BOOL = 2,
+  HV_RET_BOOL = 2,    // printed VRAI / FAUX
   HV_RET_LONG = 3,
   HV_RET_CHAR = 4,
   HV_RET_PTR = 5,
@@ -35,8 +35,11 @@ enum HVReturnKind {
   HV_RET_DOUBLE = 8,
 };
 
-// Kinds of traced functions (mask bit 1 << (kind - 1)).
+// Kinds of traced functions (mask bit 1 << (kind - 1); kind 0 means always).
 enum { HV_KIND_VIEWER = 1, HV_KIND_UTIL = 2, HV_KIND_MEMORY = 13 };
+
+// Trace level at and above which the viewer's methods keep a frame.
+constexpr int HV_LEVEL_VIEWER = 10;
 
 struct HVTraceFrame {
   const char* name;      // the function's own name text, not copied
@@ -58,15 +61,24 @@ struct HVProfileEntry {
 
 extern int hvdbglvl;  // trace level, default 10
 
+// Starts the facility: directory (or nullptr) + "/" + each name; settings
+// from HVDBGN, HVDBGT, HVDBGD, HVDBGM, HVDBGP, HVDBGR and HVDBGOPN.
 void hvdbgini(const char* directory, const char* traceName, const char* profileName,
               const char* logName);
+// Exit handler: closes the trace file, writes the profile report, frees all.
 void hvdbgend();
 void hvdbgin(int kind, const char* name, int returnKind, int* slot);
 int hvdbgon();
-void hvdbgbeg(const char* format, ...);
-void hvdbgout(int slot, ...);  // the returned value follows when the frame's return kind is not 0
+void hvdbgbeg(const char* format, ...);  // format may be nullptr
+// Closes the innermost frame. slot is the function's profile slot; the
+// accounting follows the slot recorded in the frame at its entry. The
+// returned value follows when the frame's return kind is not 0, typed as
+// the kind reads it: int (1, 2, 4, 9), long (3), const void* (5),
+// const char* (6), double (7, 8).
+void hvdbgout(int slot, ...);
 char* hvdbgstk(int max);        // new text (free with hvmemfre) or nullptr
 void hvdbgwrt(const char* line, uint32_t mask);
+// Mask numbers: 1 trace file, 2 display, 3 profile, 4 pause.
 uint32_t hvgetdbg(int maskNumber);
 void hvsetdbg(int maskNumber, int set, uint32_t value);
 int hvgetlvl();
@@ -81,13 +93,24 @@ void hvdbgchg(const char* newName);
 
 using HVPrintHook = void (*)(const char* format, ...);
 using HVPauseHook = void (*)();
-void hvsetprt(HVPrintHook hook);
-void hvsetpau(HVPauseHook hook);
+void hvsetprt(HVPrintHook hook);  // nullptr: print to stdout, then "\n"
+void hvsetpau(HVPauseHook hook);  // nullptr: read one character from stdin
 
-// Clock of the trace facility in milliseconds (or seconds with HVDBGR);
-// tests replace it. nullptr restores the real clock.
+// Clock of the trace facility in milliseconds since the process started
+// (calendar seconds with HVDBGR); tests replace it. nullptr restores the
+// real clock.
 using HVClock = int64_t (*)();
 void hvsetclk(HVClock clock);
+
+// For the error-log writers, which follow the facility's re-entrancy rule:
+// hvdbgent counts a facility call and gives 1 when it may work (the facility
+// is active and was not already working); every hvdbgent is paired with a
+// hvdbglev. hvdbglog gives the error log's path (nullptr while inactive),
+// hvdbgfic the open trace file (or nullptr).
+int hvdbgent();
+void hvdbglev();
+const char* hvdbglog();
+FILE* hvdbgfic();
 
 // Reports a traced function's entry at construction and its exit, with the
 // value handed to ret(), at destruction. The level is tested once, at entry,
@@ -121,37 +144,39 @@ class HVTrace {
       case HV_RET_TEXT: hvdbgout(*slot_, value_.s); break;
       case HV_RET_FLOAT:
       case HV_RET_DOUBLE: hvdbgout(*slot_, value_.d); break;
-      default: hvdbgout(*slot_, value_.i); break;
+      default: hvdbgout(*slot_, static_cast<int>(value_.l)); break;
     }
   }
   // Records the returned value and hands it back: return trace.ret(x);
   template <class T>
-  T ret(T value) {
-    if constexpr (std::is_floating_point_v<T>) {
+  T&& ret(T&& value) {
+    using V = std::decay_t<T>;
+    if constexpr (std::is_floating_point_v<V>) {
       value_.d = static_cast<double>(value);
-    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
-      value_.s = value;
-    } else if constexpr (std::is_pointer_v<T>) {
+    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+      value_.l = static_cast<long>(value);
+    } else if constexpr (std::is_pointer_v<V> &&
+                         !std::is_function_v<std::remove_pointer_t<V>>) {
       value_.p = static_cast<const void*>(value);
-    } else if constexpr (std::is_same_v<T, long>) {
-      value_.l = value;
-    } else {
-      value_.i = static_cast<int>(value);
+      if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char>) {
+        value_.s = value;
+      }
+    } else if constexpr (std::is_null_pointer_v<V>) {
+      value_.p = nullptr;
     }
-    return value;
+    return static_cast<T&&>(value);
   }
 
  private:
   bool active_;
   int returnKind_;
   int* slot_;
-  union {
-    int i;
+  struct {
     long l;
     double d;
     const void* p;
     const char* s;
-  } value_{0};
+  } value_{};
 };
 
 // Traces the enclosing function: HV_TRACE(threshold, kind, "name", return kind)
@@ -164,6 +189,14 @@ class HVTrace {
   HVTrace hvTrace_((threshold), (kind), (name), (returnKind), &hvTraceSlot_, __VA_ARGS__)
 #define HV_RETURN(value) return hvTrace_.ret(value)
 
+// Traces a method of the viewer's classes under "Class::Method" (the
+// constructors and destructors under "Class::CONSTRUCTOR", ...):
+//   QGS_TRACE("QGSGanttBlock::SetBeginDate", HV_RET_INT);
+//   QGS_TRACE_ARGS("QGSGanttBlock::SetBeginDate", HV_RET_INT, "%d", moment);
+#define QGS_TRACE(name, returnKind) HV_TRACE(HV_LEVEL_VIEWER, HV_KIND_VIEWER, name, returnKind)
+#define QGS_TRACE_ARGS(name, returnKind, ...) \
+  HV_TRACE_ARGS(HV_LEVEL_VIEWER, HV_KIND_VIEWER, name, returnKind, __VA_ARGS__)
+
 // ---------------------------------------------------------------------------
 // Contract checks, error hooks, fatal errors, exit handlers, signals
 // ---------------------------------------------------------------------------
@@ -173,6 +206,10 @@ using HVStackHook = int (*)(const char* text, const char* stack, int count, va_l
 using HVExitHandler = void (*)();
 using HVSignalHandler = void (*)(int);
 
+// A report through the check hook without a location is logged and the
+// program goes on (unless HGODEVSITE is set); a located one shows the
+// Abort, Retry, Ignore box (through MessageBoxA's answerer) unless HDAEMON
+// is set; a report through the error hook ends the process with code 1.
 extern HVReportHook hvfatalhook;  // check hook
 extern HVReportHook hverrorhook;  // error hook
 extern HVReportHook hvwarnhook;   // warning hook
@@ -183,16 +220,29 @@ int hvgetlin();
 void hvfatal(const char* format, ...);
 void hverror(const char* format, ...);
 void hvwarn(const char* format, ...);
+// Box, error-log entry, console report, exit handlers, exit(1); returns
+// only when the report lets the program go on.
 void hverrhdl(const char* format, int checkKind, int warningKind, va_list args);
 void hvsetstk(HVStackHook hook);
-void hvsetfat(HVReportHook hook);
-void hvseterr(HVReportHook hook);
+void hvsetfat(HVReportHook hook);  // nullptr restores hvfatal
+void hvseterr(HVReportHook hook);  // nullptr restores hverror
+// Error-log entries (the log named at hvdbgini; standard error when it
+// cannot be opened).
 void hvlogerr(const char* text, const char* stack, int count, int checkKind, va_list args);
 void hvlogmsg(const char* message, const char* stack);
 void hvxitini();
+// Registers an exit handler, or gives a registered one the new value
+// (0 disarms it). hvrunxit runs the armed ones, last registered first.
 void hvsetxit(HVExitHandler handler, int value);
 void hvrunxit();
 int hvinerr();
+// Signals are numbered as the original tables number them (2 INT, 4 ILL,
+// 8 FPE, 11 SEGV, 15 TERM, 21 QUIT, 22 ABRT, negative numbers for HUP,
+// BUS, SYS, USR1, USR2 ...) and installed on the Linux signal of the same
+// meaning (winSignalToLinux); a number without one does nothing and gives
+// nullptr. nullptr installs the library's handler: crash signals (SEGV,
+// BUS, FPE, ILL, ABRT) write a fixed report and end the process with code
+// 1 at once; the others are reported by name through hverrorhook.
 HVSignalHandler hvsetsig(int tableNumber, HVSignalHandler handler);
 int hvinisig();
 int hvlibini();
@@ -241,6 +291,7 @@ struct HVGrowText {
 char* hvstrdup(const char* text);
 char* hvstrcat(char* text, const char* added);
 void hvstrchk(HVGrowText* record, const char* text);
+// New text of at most n bytes of text, cut at a character boundary.
 char* hvstrlft(const char* text, int n);
 char* hvstrrgh(const char* text, int n);
 void hvstrset(char* buffer, int character, int n);
@@ -253,9 +304,13 @@ void hvstrctb(char* text);
 void hvstrcab(char* text);
 void hvstrcl0(char* text, int mode);
 void hvrmvbl(char* text);
+// New text with tabs expanded; nullptr for a text without tab or a tab
+// length below 1.
 char* hvrmvtab(const char* text, int tabLength);
 void hvstrctz(char* text);
 void hvstrfmz(char* buffer, size_t size, const char* format, double value);
+// Fixed-width number text; buffer holds |width| + 1 bytes. A number that
+// does not fit gives |width| "-" characters.
 char* hvdblstr(char* buffer, double value, int width, int precision);
 void hvstrupr(char* text);
 void hvstrlwr(char* text);
@@ -267,9 +322,17 @@ char* hvmbschr(const char* text, int character);
 char* hvmbsrch(const char* text, int character);
 char* hvmbsinc(const char* position);
 char* hvmbstok(char* text, const char* delimiters);
+// Appends at most n bytes of whole characters; destination must have room
+// for its text, n bytes and a terminator.
 void hvmbsnct(char* destination, const char* source, size_t n);
+// WARNING: destination must hold n + 1 bytes. hvmbsncp copies at most n
+// bytes of whole characters, fills up to byte n with terminators and writes
+// a terminator AT BYTE n. Never pass sizeof(destination) as n: pass
+// sizeof(destination) - 1.
 void hvmbsncp(char* destination, const char* source, size_t n);
 int hvstrptn(const char* text, const char* pattern, int ignoreCase);
+// Splits a path into directory (with its last "/" or "\\"), name and
+// extension (with its point); each part is cut to its buffer's size.
 void hvsplpth(const char* path, char* directory, size_t directorySize, char* name,
               size_t nameSize, char* extension, size_t extensionSize);
 void hvsetlcl(const char* localeName);
@@ -293,7 +356,9 @@ constexpr double HV_DBL_END = 1.7976931348623157e308;
 // ---------------------------------------------------------------------------
 
 // Formats into buffer (at most size - 1 characters and a terminator);
-// returns the length written.
+// returns the length written. printf directives with "l" for a long,
+// "%b" (VRAI/FAUX) and "%p" ("&" and the address in decimal); a directive
+// it does not support prints "FMT INV (<directive>)". args is not advanced.
 int hvvsnfmt(char* buffer, const char* format, size_t size, va_list args);
 int hvsnfmt(char* buffer, size_t size, const char* format, ...);
 
@@ -353,8 +418,184 @@ void hvlstsrb(HVList* l, HVCompare compare, size_t size);
 void hvlstsrt(HVList* l, HVCompare compare, size_t size);
 int hvlstsch(const HVList* l, const HVVector* index, const void* key, HVCompare compare,
              size_t size);
+// Storage transfers: afterwards both records refer to one block, and only
+// one of them may be freed or grown.
 void hvlsttov(HVList* l, HVVector* v);
 void hvvectol(HVVector* v, HVList* l, size_t size);
+
+// Typed helpers: the same operations with the element size taken from the
+// type. Elements are copied bytewise, so only trivially copyable types can
+// be stored.
+template <class T>
+constexpr bool hvIsRecord_() {
+  static_assert(std::is_trivially_copyable_v<T>, "elements are copied bytewise");
+  static_assert(!std::is_array_v<T>, "store a pointer or a record, not an array");
+  return true;
+}
+
+template <class T>
+T* hvvecdat(HVVector* v) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<T*>(v->data);
+}
+template <class T>
+const T* hvvecdat(const HVVector* v) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<const T*>(v->data);
+}
+// The element at a checked index (an invalid index is reported "IDXINV").
+template <class T>
+T& hvvecget(HVVector* v, int index) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<T*>(v->data)[hvvecidx(v, index)];
+}
+template <class T>
+const T& hvvecget(const HVVector* v, int index) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<const T*>(v->data)[hvvecidx(v, index)];
+}
+template <class T>
+HVVector* hvvecadd(HVVector* v, const T& element) {
+  static_assert(hvIsRecord_<T>());
+  return hvvecadd(v, &element, sizeof(T));
+}
+template <class T>
+void hvvecins(HVVector* v, const T& element, int index) {
+  static_assert(hvIsRecord_<T>());
+  hvvecins(v, &element, index, sizeof(T));
+}
+template <class T>
+void hvvecdel(HVVector* v, int index, int n) {
+  static_assert(hvIsRecord_<T>());
+  hvvecdel(v, index, n, sizeof(T));
+}
+template <class T>
+void hvvecmov(HVVector* v, int index, const T& element) {
+  static_assert(hvIsRecord_<T>());
+  hvvecmov(v, index, &element, sizeof(T));
+}
+template <class T>
+void hvvecfit(HVVector* v) {
+  static_assert(hvIsRecord_<T>());
+  hvvecfit(v, sizeof(T));
+}
+template <class T>
+void hvveccpy(HVVector* destination, const HVVector* source) {
+  static_assert(hvIsRecord_<T>());
+  hvveccpy(destination, source, sizeof(T));
+}
+template <class T>
+void hvvecasg(HVVector* destination, const HVVector* source) {
+  static_assert(hvIsRecord_<T>());
+  hvvecasg(destination, source, sizeof(T));
+}
+template <class T>
+void hvvecsri(const HVVector* v, HVVector* index, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  hvvecsri(v, index, compare, sizeof(T));
+}
+template <class T>
+void hvvecsrb(HVVector* v, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  hvvecsrb(v, compare, sizeof(T));
+}
+template <class T>
+void hvvecsrt(HVVector* v, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  hvvecsrt(v, compare, sizeof(T));
+}
+template <class T>
+int hvvecsch(const HVVector* v, const HVVector* index, const void* key, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  return hvvecsch(v, index, key, compare, sizeof(T));
+}
+
+template <class T>
+T* hvlstdat(HVList* l) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<T*>(l->data);
+}
+template <class T>
+const T* hvlstdat(const HVList* l) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<const T*>(l->data);
+}
+// The element at a checked index (an invalid index is reported "IDXINV").
+template <class T>
+T& hvlstget(HVList* l, int index) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<T*>(l->data)[hvlstvli(l, index)];
+}
+template <class T>
+const T& hvlstget(const HVList* l, int index) {
+  static_assert(hvIsRecord_<T>());
+  return static_cast<const T*>(l->data)[hvlstvli(l, index)];
+}
+template <class T>
+void hvlstini(HVList* l, int count) {
+  static_assert(hvIsRecord_<T>());
+  hvlstini(l, count, sizeof(T));
+}
+template <class T>
+void hvlstrsz(HVList* l, int count) {
+  static_assert(hvIsRecord_<T>());
+  hvlstrsz(l, count, sizeof(T));
+}
+template <class T>
+void hvlstadd(HVList* l, int index, const T& element) {
+  static_assert(hvIsRecord_<T>());
+  hvlstadd(l, index, &element, sizeof(T));
+}
+template <class T>
+void hvlstapp(HVList* l, const T& element) {
+  static_assert(hvIsRecord_<T>());
+  hvlstapp(l, &element, sizeof(T));
+}
+template <class T>
+void hvlstins(HVList* l, const T& element, int index) {
+  static_assert(hvIsRecord_<T>());
+  hvlstins(l, &element, index, sizeof(T));
+}
+template <class T>
+void hvlstdel(HVList* l, int* index, int n) {
+  static_assert(hvIsRecord_<T>());
+  hvlstdel(l, index, n, sizeof(T));
+}
+template <class T>
+void hvlstcpy(HVList* destination, const HVList* source) {
+  static_assert(hvIsRecord_<T>());
+  hvlstcpy(destination, source, sizeof(T));
+}
+template <class T>
+void hvlstasg(HVList* destination, const HVList* source) {
+  static_assert(hvIsRecord_<T>());
+  hvlstasg(destination, source, sizeof(T));
+}
+template <class T>
+void hvlstsri(const HVList* l, HVVector* index, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  hvlstsri(l, index, compare, sizeof(T));
+}
+template <class T>
+void hvlstsrb(HVList* l, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  hvlstsrb(l, compare, sizeof(T));
+}
+template <class T>
+void hvlstsrt(HVList* l, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  hvlstsrt(l, compare, sizeof(T));
+}
+template <class T>
+int hvlstsch(const HVList* l, const HVVector* index, const void* key, HVCompare compare) {
+  static_assert(hvIsRecord_<T>());
+  return hvlstsch(l, index, key, compare, sizeof(T));
+}
+template <class T>
+void hvvectol(HVVector* v, HVList* l) {
+  static_assert(hvIsRecord_<T>());
+  hvvectol(v, l, sizeof(T));
+}
 
 // ---------------------------------------------------------------------------
 // Moments, calendar and durations
@@ -378,11 +619,16 @@ int hvorgjrn();
 void hvsetnow(HVMoment moment);
 HVMoment hvtmplcl(int precise);
 HVMoment hvtmmmt(struct tm* broken);
+// The local standard-time reading of origin + moment (all fields 0 for 0).
 struct tm* hvmmttm(HVMoment moment, struct tm* broken);
 int hvvaltm(struct tm* broken);
+// Scans text by a date format (%H %M %S %d %m %Y %y %b %B %a %A %%); 1 on a
+// match with every field in range, a year not before the origin year.
 int scndat(const char* text, const char* format, struct tm* broken);
 int hvscndat(const char* text, const char* format);
 struct tm* hvstrtm(const char* text, struct tm* broken, const char* format);
+// Date texts go to a ring of 6 buffers of 40 bytes: a result stays valid
+// until six more have been made; a text that does not fit is "".
 const char* prndat(const struct tm* broken, const char* format);
 const char* hvprndat(const struct tm* broken, const char* format);
 const char* hvMomentToString(HVMoment moment, const char* format);
@@ -393,31 +639,50 @@ void hvsetmon(int month, int form, const char* text);
 void hvsetjrn(int weekday, int form, const char* text);
 void hvsetdur(int units, int forms, const char* const* table);
 int hvuntsec(int unit);
+// Name of a unit from the table of hvsetdur; "" while no table is installed
+// or the table does not name the unit.
 const char* hvuntstr(int unit, int form);
 int hvvalunt(double number, int unit);
 void hvuntunt(double number, int fromUnit, double* result, int toUnit);
 void hvdurunt(HVDuration duration, double* value, int* unit);
+// Duration text "%*.*f %s" in a 50-character buffer kept until the next
+// call; unit -1 chooses the unit. "" when it does not fit or no unit names
+// are installed.
 const char* hvdurstr(HVDuration duration, int width, int decimals, int unit, int form);
 
 // ---------------------------------------------------------------------------
 // Files, locks, sleep, language identifiers
 // ---------------------------------------------------------------------------
 
+// Status of a file, with the system's own widths.
 struct HVFileStatus {
-  uint16_t mode;
-  uint16_t links;
-  uint16_t owner;
-  uint16_t group;
-  int64_t size;
-  int64_t accessTime;
+  uint32_t mode;
+  uint64_t links;
+  uint32_t owner;
+  uint32_t group;
+  int64_t size;        // bytes
+  int64_t accessTime;  // calendar times
   int64_t modifyTime;
   int64_t changeTime;
 };
 
+// Opens path with the standard mode text, again while the open is
+// interrupted; a failure with report set goes to hverrorhook ("OPEN : %s %s").
+// Stores the stream (or nullptr) and gives 1 when it opened, else 0.
 int hvopnfic(const char* path, const char* mode, int report, FILE** stream);
+// Closes an open stream and sets the pointer to nullptr.
 void hvclofic(FILE** stream);
+// Fills status; a file that cannot be examined goes to hverrorhook
+// ("FNFND %s %d"). Gives 0, or -1 when the hook returned after a failure.
 int hvfilstt(const char* path, HVFileStatus* status);
 int hvfsssiz(const char* path);
+// Record lock in the manner of lockf: command 0 unlocks the region this
+// process locked with length bytes (else length bytes from the current
+// position), 1 locks (bytes 0..length-1; with NOLOCKF set, length bytes
+// from the current position, retried for about 10 seconds), 2 locks length
+// bytes from the current position without waiting. Gives 0 or -1.
 int hvlockf(int descriptor, int command, long length);
+// Sleeps that many milliseconds, at least 1.
 void hvsleep(int milliseconds);
+// Windows language identifier of a three-letter language code, or 0.
 int hvlngid(const char* code);

@@ -1,0 +1,250 @@
+// The data of one open chart: labels, blocks, line groups, the sorted block
+// order, the views and the load warnings; reading and writing the chart
+// files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hvlib.h"
+#include "qgdtablk.h"
+#include "qgdtadel.h"
+#include "qgdtalnk.h"
+#include "qgdtasvc.h"
+#include "qgdtaviw.h"
+#include "qgsqlinf.h"
+
+// The default date format of the chart files.
+constexpr const char* QGSDEFAULTDATEFORMAT = "%Y.%m.%d %H:%M";
+
+// Load warnings kept for one chart; the last one says that more were left out.
+constexpr int QGSMAXLOADWARNINGS = 1000;
+
+// A chart file held in memory and read line by line.
+class QGSChartText {
+ public:
+  static constexpr int kLineSize = 1024;  // a line holds at most 1023 bytes
+
+  QGSChartText() = default;
+  ~QGSChartText();
+  QGSChartText(const QGSChartText&) = delete;
+  QGSChartText& operator=(const QGSChartText&) = delete;
+
+  // Reads the whole file; false when it cannot be read.
+  bool Open(const char* prmPathP);
+  // Reads the next line of at most 1023 bytes into buffer (kLineSize bytes):
+  // the first TAB becomes a blank, the text ends at its first LF or CR. A
+  // longer line is read as several lines. false at the end of the text,
+  // with the buffer unchanged.
+  bool ReadLine(char* prmBufferP);
+  // Reads an integer after any white space, then skips the white space that
+  // follows it. false when no number stands there.
+  bool ScanInt(int* prmValueP);
+  bool AtEnd() const { return position >= size; }
+  // Number of the line that the last read began on (from 1).
+  int LineNumber() const { return lineNumber; }
+  // Number of the line of the last number read by ScanInt.
+  int NumberLine() const { return numberLine; }
+  // Number of the line the next read begins on.
+  int NextLineNumber() const { return atLineStart ? lineNumber + 1 : lineNumber; }
+
+  struct Mark {
+    size_t position;
+    int lineNumber;
+    bool atLineStart;
+  };
+  Mark Tell() const { return {position, lineNumber, atLineStart}; }
+  void Seek(const Mark& prmMark);
+  void Rewind() { Seek({0, 0, true}); }
+  size_t Size() const { return size; }
+
+ private:
+  char* text = nullptr;
+  size_t size = 0;
+  size_t position = 0;
+  int lineNumber = 0;
+  int numberLine = 0;
+  bool atLineStart = true;
+};
+
+class QGSGanttData {
+ public:
+  QGSGanttData();
+  virtual ~QGSGanttData();
+  QGSGanttData(const QGSGanttData&) = delete;
+  QGSGanttData& operator=(const QGSGanttData&) = delete;
+
+  // Names and header.
+  const char* GetTitle() const { return title; }
+  void SetTitle(const char* prmTitleP);
+  const char* GetFilePath() const { return filePath; }
+  const char* GetFileName() const { return fileName; }
+  const char* GetFileExt() const { return fileExt; }
+  void SplitFileName(const char* prmLongFileNameP);
+  float GetVersion() const { return version; }
+  int GetObjectKind() const { return objectKind; }
+  int GetLineType() const { return lineType; }
+  int GetScheduleKind() const { return scheduleKind; }
+
+  // Lists.
+  int CntLabel() const { return labels.count; }
+  int CntBlock() const { return blocks.count; }
+  int CntConnection() const { return connections.count; }
+  QGSGanttLabel* GetLabel(int prmIndex);
+  QGSGanttBlock* GetBlock(int prmIndex);
+  QGSGanttConnection* GetConnection(int prmIndex);
+  QGSGanttLabel* GetConnectionLabel(int prmConnectionIndex);
+  QGSGanttView* GetGanttView() { return &ganttView; }
+  QGSGanttLink* GetGanttLink() { return &ganttLink; }
+  // The schedule constraints; nullptr when the chart has no constraint file.
+  QGSGanttDelay* GetGanttDelay() { return delay; }
+
+  // Dates.
+  int GetDateMode() const;
+  void SetDateMode(int prmDateMode);
+  int16_t GetDateCount() const;
+  int GetScheduleDate() const;
+  void SetScheduleDate(int prmScheduleDate);
+  const char* GetDateFormat() const { return dateFormat; }
+  void SetDateFormat(const char* prmFormat);
+  void GetLimitDate(HVMoment* prmBeginP, HVMoment* prmEndP) const;
+  void GetFilterDate(HVMoment* prmBeginP, HVMoment* prmEndP) const;
+
+  // Load warnings: an information table, one row per warning.
+  const QGSInfoStruct* GetLoadWarnings() const { return &loadWarnings; }
+  int CntLoadWarning() const { return loadWarnings.count; }
+  // The text of warning i (from 0), "" when there is none.
+  const char* GetLoadWarning(int prmIndex) const;
+  // Adds a load warning formatted by printf rules, cut to 1023 characters;
+  // at most QGSMAXLOADWARNINGS are kept.
+  void PutLineError(const char* prmFormatP, ...);
+
+  // Views of the current view.
+  int32_t GetViewValue(int prmBlockIndex) const;
+  int32_t GetViewColor(int prmBlockIndex) const;
+
+  int GetSortedBlockIndex(int prmPosition) const;
+  void ReplaceSequenceKey(int prmOldKey, int prmNewKey);
+  void ChangeLanguage();
+
+  // Sorting and lookups.
+  void SortBlockId();
+  void SortConnection();
+  void SortConnectionChild_1();
+  void SortConnectionChild_2(int prmConnectionIndex);
+  int FindSortIndex(int prmBlockId) const;
+  int FindBlockIndex(int prmBlockId) const;
+  int FindLabelIndex(int prmLabelId) const;
+  int FindParentConnection(int prmLabelIndex) const;
+  int FindChildConnection_1(int prmBlockIndex) const;
+  int FindChildConnection_2(int prmBlockIndex, int prmConnectionIndex) const;
+  bool ChangeBlockLabel(int prmBlockIndex, int prmFromLabelIndex, int prmToLabelIndex);
+
+  // Chart files. Load runs once, on a new chart data object; the progress
+  // bar may be nullptr.
+  int CountData(int* prmLabelCountP, int* prmBlockCountP);
+  int Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP = nullptr);
+  int SaveAs(const char* prmLongFileNameP);
+
+  // View files.
+  int LoadViewHeader(const char* prmViewFile);
+  int LoadView(const char* prmViewFile, int prmViewIndex);
+  int OpenView(const char* prmPathP, const char* prmNameP, const char* prmExtP);
+  bool CloseView(const char* prmExtP);
+  void GetViewTypeName(int prmDataType, char** prmTextP);
+
+  // Constraint and link files. LoadDelay gives 1 when a constraint was
+  // read, LoadLink 1 when the file was read into a new link group. Lines
+  // that cannot be read or name no block become load warnings.
+  int LoadDelay(const char* prmFileNameP);
+  int LoadLink(const char* prmFileNameP);
+  // The number of links the lines after the current position can make;
+  // the text is left where it was.
+  int CountLink(QGSChartText& prmText);
+  void GetLinkTypeName(int prmDataType, char** prmTextP);
+
+  // The companion files of a chart: the files of the folder whose names
+  // begin with path + name + "." + prefix, compared without regard to case,
+  // in sorted order.
+  static std::vector<std::string> FindCompanionFiles(const char* prmPathP, const char* prmNameP,
+                                                     const char* prmExtPrefixP);
+  // A chart's date format is usable when it is not empty and holds only
+  // %Y %y %m %d %H %M %S %b %B %a %A and %%.
+  static bool IsUsableDateFormat(const char* prmFormatP);
+  // The file of path + name + extension; when it does not exist, the file of
+  // the folder whose name equals name + extension without regard to case.
+  static std::string ResolveCompanion(const char* prmPathP, const char* prmNameP,
+                                      const char* prmExtP);
+
+ private:
+  struct ParseResult;
+  bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
+  bool ParseRecords(QGSChartText& prmText, ParseResult* prmResultP, QGSLoadProgress* prmProgressP);
+  bool ReadDate(const char* prmLineP, HVMoment* prmMomentP);
+  void ClearDayCache();
+  void FreeContents();
+  void CreateBuiltInViews(int prmBlockCount);
+  int LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP);
+  bool WriteMain(FILE* prmFileP);
+  bool WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
+                 const char* prmOldNameP);
+  bool SaveLinks(const std::string& prmPathP, const std::string& prmNameP,
+                 std::vector<std::pair<std::string, std::string>>* prmFilesP);
+  bool SaveDelay(const std::string& prmPathP, const std::string& prmNameP,
+                 std::vector<std::pair<std::string, std::string>>* prmFilesP);
+  // Writes a file of a save beside its final name: the body writes a new
+  // temporary file, which joins the files (temporary, final) to rename when
+  // the whole save has been written. false when anything failed.
+  static bool WriteCompanion(const std::string& prmFinal,
+                             std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                             const std::function<bool(FILE*)>& prmBody);
+  int CountIdBlocks(int prmBlockId, bool prmWorkOnly) const;
+  std::string FullName() const;
+  void Warn(const char* prmFileP, int prmLine, const char* prmWhatP);
+  QGSGanttBlock& Block(int prmIndex) { return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex]; }
+  const QGSGanttBlock& Block(int prmIndex) const {
+    return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex];
+  }
+  int SortedEntry(int prmPosition) const { return hvlstdat<int>(&sortedBlocks)[prmPosition]; }
+
+  char* filePath = nullptr;
+  char* fileName = nullptr;
+  char* fileExt = nullptr;
+  char* title = nullptr;
+  float version = 0.0f;
+  int lineType = -1;
+  int objectKind = -1;
+  int scheduleKind = -1;
+  int16_t dateCount = 0;
+  int dateMode = QGSCALCULATEDDATE;
+  int loadCounter = 0;
+  int scheduleDate = 0;
+  HVMoment limitBegin = 0;
+  HVMoment limitEnd = 0;
+  HVMoment filterBegin = 0;
+  HVMoment filterEnd = 0;
+  HVList labels = {0, nullptr};
+  HVList blocks = {0, nullptr};
+  HVList sortedBlocks = {0, nullptr};
+  HVList connections = {0, nullptr};
+  QGSGanttDelay* delay = nullptr;
+  QGSGanttView ganttView;
+  QGSGanttLink ganttLink;
+  char* dateFormat = nullptr;
+  QGSInfoStruct loadWarnings = {};
+
+  bool quietViews = false;  // no warnings while a save reads the view files
+
+  // Reading aids: the text of moment 0 in the date format, and the moments
+  // of the days met so far.
+  std::string zeroText;
+  struct DayCache {
+    int key = -1;
+    HVMoment midnight = 0;
+  };
+  DayCache dayCache[64];
+};

@@ -1,0 +1,331 @@
+// Blocks, labels, line groups; the sorts and lookups of the chart data.
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include "qgdta.h"
+
+// ---------------------------------------------------------------------------
+// QGSGanttBlock
+// ---------------------------------------------------------------------------
+
+int QGSGanttBlock::PairOf(int prmDateMode) {
+  switch (prmDateMode) {
+    case QGSDUEDATE: return 0;
+    case QGSPLANNEDDATE: return 1;
+    case QGSCALCULATEDDATE: return 2;
+    case QGSLEVELEDDATE: return 3;
+    case QGSBACKUPDATE: return 4;
+    default: return -1;
+  }
+}
+
+void QGSGanttBlock::SetId(int prmId) {
+  QGS_TRACE("QGSGanttBlock::SetId", HV_RET_NONE);
+  HV_PRECONDITION(prmId > QGSNULADR);
+  id = prmId;
+}
+
+int QGSGanttBlock::GetId() const {
+  QGS_TRACE("QGSGanttBlock::GetId", HV_RET_INT);
+  HV_POSTCONDITION(id > QGSNULADR);
+  HV_RETURN(id);
+}
+
+void QGSGanttBlock::SetKind(int prmKind) { kind = prmKind; }
+int QGSGanttBlock::GetType() const { return kind; }
+void QGSGanttBlock::SetSequenceKey(int prmKey) { sequenceKey = prmKey; }
+int QGSGanttBlock::GetSequenceKey() const { return sequenceKey; }
+
+void QGSGanttBlock::SetCode(const char* prmCodeP) {
+  QGS_TRACE("QGSGanttBlock::SetCode", HV_RET_NONE);
+  HV_PRECONDITION(prmCodeP != 0);
+  if (prmCodeP == nullptr) return;
+  char* copy = hvstrdup(prmCodeP);
+  hvmemfre(codeP);
+  codeP = copy;
+  HV_POSTCONDITION(codeP != 0);
+}
+
+const char* QGSGanttBlock::GetCode() const {
+  QGS_TRACE("QGSGanttBlock::GetCode", HV_RET_TEXT);
+  HV_ASSERT(GetId() != QGSNULADR);
+  HV_RETURN(static_cast<const char*>(codeP));
+}
+
+void QGSGanttBlock::SetName(const char* prmNameP) {
+  QGS_TRACE("QGSGanttBlock::SetName", HV_RET_NONE);
+  HV_PRECONDITION(prmNameP != 0);
+  if (prmNameP == nullptr) return;
+  char* copy = hvstrdup(prmNameP);
+  hvmemfre(nameP);
+  nameP = copy;
+  HV_POSTCONDITION(nameP != 0);
+}
+
+const char* QGSGanttBlock::GetName() const { return nameP; }
+
+void QGSGanttBlock::SetBeginDate(int prmDateMode, HVMoment prmMoment) {
+  QGS_TRACE("QGSGanttBlock::SetBeginDate", HV_RET_NONE);
+  int pair = PairOf(prmDateMode);
+  if (pair < 0) {
+    HV_DEFAULT_ASSERT();
+    return;
+  }
+  begin[pair] = prmMoment;
+}
+
+void QGSGanttBlock::SetEndDate(int prmDateMode, HVMoment prmMoment) {
+  QGS_TRACE("QGSGanttBlock::SetEndDate", HV_RET_NONE);
+  int pair = PairOf(prmDateMode);
+  if (pair < 0) {
+    HV_DEFAULT_ASSERT();
+    return;
+  }
+  end[pair] = prmMoment;
+}
+
+HVMoment QGSGanttBlock::GetBeginDate(int prmDateMode) const {
+  QGS_TRACE("QGSGanttBlock::GetBeginDate", HV_RET_INT);
+  HV_ASSERT(GetId() != QGSNULADR);
+  int pair = PairOf(prmDateMode);
+  if (pair < 0) {
+    HV_DEFAULT_ASSERT();
+    HV_RETURN(static_cast<HVMoment>(0));
+  }
+  HV_RETURN(begin[pair]);
+}
+
+HVMoment QGSGanttBlock::GetEndDate(int prmDateMode) const {
+  QGS_TRACE("QGSGanttBlock::GetEndDate", HV_RET_INT);
+  HV_ASSERT(GetId() != QGSNULADR);
+  int pair = PairOf(prmDateMode);
+  if (pair < 0) {
+    HV_DEFAULT_ASSERT();
+    HV_RETURN(static_cast<HVMoment>(0));
+  }
+  HV_RETURN(end[pair]);
+}
+
+void QGSGanttBlock::FreeTexts() {
+  hvmemfre(codeP);
+  hvmemfre(nameP);
+  codeP = nullptr;
+  nameP = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// QGSGanttLabel
+// ---------------------------------------------------------------------------
+
+void QGSGanttLabel::SetId(int prmId) {
+  QGS_TRACE("QGSGanttLabel::SetId", HV_RET_NONE);
+  HV_PRECONDITION(prmId > QGSNULADR);
+  id = prmId;
+}
+
+int QGSGanttLabel::GetId() const {
+  QGS_TRACE("QGSGanttLabel::GetId", HV_RET_INT);
+  HV_POSTCONDITION(id > QGSNULADR);
+  HV_RETURN(id);
+}
+
+void QGSGanttLabel::SetCode(const char* prmCodeP) {
+  QGS_TRACE("QGSGanttLabel::SetCode", HV_RET_NONE);
+  HV_PRECONDITION(prmCodeP != 0);
+  if (prmCodeP == nullptr) return;
+  char* copy = hvstrdup(prmCodeP);
+  hvmemfre(codeP);
+  codeP = copy;
+}
+
+const char* QGSGanttLabel::GetCode() const {
+  QGS_TRACE("QGSGanttLabel::GetCode", HV_RET_TEXT);
+  HV_POSTCONDITION(codeP != 0);
+  HV_RETURN(static_cast<const char*>(codeP));
+}
+
+void QGSGanttLabel::SetName(const char* prmNameP) {
+  QGS_TRACE("QGSGanttLabel::SetName", HV_RET_NONE);
+  HV_PRECONDITION(prmNameP != 0);
+  if (prmNameP == nullptr) return;
+  char* copy = hvstrdup(prmNameP);
+  hvmemfre(nameP);
+  nameP = copy;
+}
+
+const char* QGSGanttLabel::GetName() const {
+  QGS_TRACE("QGSGanttLabel::GetName", HV_RET_TEXT);
+  HV_POSTCONDITION(nameP != 0);
+  HV_RETURN(static_cast<const char*>(nameP));
+}
+
+void QGSGanttLabel::FreeTexts() {
+  hvmemfre(codeP);
+  hvmemfre(nameP);
+  codeP = nullptr;
+  nameP = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// QGSGanttConnection
+// ---------------------------------------------------------------------------
+
+void QGSGanttConnection::SetLabelIndex(int prmLabelIndex) { labelIndex = prmLabelIndex; }
+int QGSGanttConnection::GetLabelIndex() const { return labelIndex; }
+int QGSGanttConnection::CntChild() const { return childIndexCollection.count; }
+
+int QGSGanttConnection::GetChild(int prmChildIndex) const {
+  QGS_TRACE("QGSGanttConnection::GetChild", HV_RET_INT);
+  QGS_CHECK_TEXT(prmChildIndex <= childIndexCollection.count,
+                 "precondition=> prmChildIndex <= ((childIndexCollection).lls)");
+  HV_RETURN(hvlstget<int>(&childIndexCollection, prmChildIndex));
+}
+
+void QGSGanttConnection::SetChild(int prmChildIndex, int prmBlockIndex) {
+  QGS_TRACE("QGSGanttConnection::SetChild", HV_RET_NONE);
+  if (prmChildIndex >= 0 && prmChildIndex < childIndexCollection.count) {
+    hvlstdat<int>(&childIndexCollection)[prmChildIndex] = prmBlockIndex;
+  } else {
+    hvlstapp(&childIndexCollection, prmBlockIndex);
+  }
+}
+
+void QGSGanttConnection::DelChild(int prmChildIndex) {
+  QGS_TRACE("QGSGanttConnection::DelChild", HV_RET_NONE);
+  if (prmChildIndex >= 0 && prmChildIndex < childIndexCollection.count) {
+    hvlstdel<int>(&childIndexCollection, &prmChildIndex, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sorts. Equal keys are ordered by position so that every sort, and every
+// lookup after it, gives the same answer on every run.
+// ---------------------------------------------------------------------------
+
+void QGSGanttData::SortBlockId() {
+  QGS_TRACE("QGSGanttData::SortBlockId", HV_RET_NONE);
+  int* order = hvlstdat<int>(&sortedBlocks);
+  const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
+  // By identifier, work blocks before down-time blocks, then file order.
+  std::sort(order, order + sortedBlocks.count, [all](int a, int b) {
+    if (all[a].id != all[b].id) return all[a].id < all[b].id;
+    if (all[a].kind != all[b].kind) return all[a].kind < all[b].kind;
+    return a < b;
+  });
+}
+
+void QGSGanttData::SortConnection() {
+  QGS_TRACE("QGSGanttData::SortConnection", HV_RET_NONE);
+  QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
+  const QGSGanttLabel* all = hvlstdat<QGSGanttLabel>(&labels);
+  std::sort(groups, groups + connections.count,
+            [all](const QGSGanttConnection& a, const QGSGanttConnection& b) {
+              const char* codeA = all[a.labelIndex].codeP != nullptr ? all[a.labelIndex].codeP : "";
+              const char* codeB = all[b.labelIndex].codeP != nullptr ? all[b.labelIndex].codeP : "";
+              int order = std::strcoll(codeA, codeB);
+              if (order != 0) return order < 0;
+              return a.labelIndex < b.labelIndex;
+            });
+}
+
+void QGSGanttData::SortConnectionChild_1() {
+  QGS_TRACE("QGSGanttData::SortConnectionChild_1", HV_RET_NONE);
+  for (int i = 0; i < connections.count; ++i) SortConnectionChild_2(i);
+}
+
+void QGSGanttData::SortConnectionChild_2(int prmConnectionIndex) {
+  QGS_TRACE("QGSGanttData::SortConnectionChild_2", HV_RET_NONE);
+  if (prmConnectionIndex < 0 || prmConnectionIndex >= connections.count) {
+    HV_DEFAULT_ASSERT();
+    return;
+  }
+  HVList* children = &hvlstdat<QGSGanttConnection>(&connections)[prmConnectionIndex].childIndexCollection;
+  if (children->count <= 1) return;
+  int* order = hvlstdat<int>(children);
+  const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
+  int pair = QGSGanttBlock::PairOf(dateMode);
+  if (pair < 0) pair = QGSGanttBlock::PairOf(QGSCALCULATEDDATE);
+  // Down-time blocks first, then by begin in the current date mode.
+  std::sort(order, order + children->count, [all, pair](int a, int b) {
+    if (all[a].kind != all[b].kind) return all[a].kind > all[b].kind;
+    if (all[a].begin[pair] != all[b].begin[pair]) return all[a].begin[pair] < all[b].begin[pair];
+    return a < b;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------
+
+int QGSGanttData::FindSortIndex(int prmBlockId) const {
+  QGS_TRACE("QGSGanttData::FindSortIndex", HV_RET_INT);
+  const int* order = hvlstdat<int>(&sortedBlocks);
+  const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
+  const int* found = std::lower_bound(order, order + sortedBlocks.count, prmBlockId,
+                                      [all](int entry, int id) { return all[entry].id < id; });
+  if (found == order + sortedBlocks.count || all[*found].id != prmBlockId) HV_RETURN(-1);
+  HV_RETURN(static_cast<int>(found - order));
+}
+
+int QGSGanttData::FindBlockIndex(int prmBlockId) const {
+  QGS_TRACE("QGSGanttData::FindBlockIndex", HV_RET_INT);
+  for (int i = 0; i < blocks.count; ++i) {
+    if (Block(i).id == prmBlockId) HV_RETURN(i);
+  }
+  HV_RETURN(-1);
+}
+
+int QGSGanttData::FindLabelIndex(int prmLabelId) const {
+  QGS_TRACE("QGSGanttData::FindLabelIndex", HV_RET_INT);
+  const QGSGanttLabel* all = hvlstdat<QGSGanttLabel>(&labels);
+  for (int i = 0; i < labels.count; ++i) {
+    if (all[i].id == prmLabelId) HV_RETURN(i);
+  }
+  HV_RETURN(-1);
+}
+
+int QGSGanttData::FindParentConnection(int prmLabelIndex) const {
+  QGS_TRACE("QGSGanttData::FindParentConnection", HV_RET_INT);
+  const QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
+  for (int i = 0; i < connections.count; ++i) {
+    if (groups[i].labelIndex == prmLabelIndex) HV_RETURN(i);
+  }
+  HV_RETURN(-1);
+}
+
+int QGSGanttData::FindChildConnection_1(int prmBlockIndex) const {
+  QGS_TRACE("QGSGanttData::FindChildConnection_1", HV_RET_INT);
+  for (int i = 0; i < connections.count; ++i) {
+    int position = FindChildConnection_2(prmBlockIndex, i);
+    if (position >= 0) HV_RETURN(position);
+  }
+  HV_RETURN(-1);
+}
+
+int QGSGanttData::FindChildConnection_2(int prmBlockIndex, int prmConnectionIndex) const {
+  QGS_TRACE("QGSGanttData::FindChildConnection_2", HV_RET_INT);
+  if (prmConnectionIndex < 0 || prmConnectionIndex >= connections.count) HV_RETURN(-1);
+  const HVList* children =
+      &hvlstdat<QGSGanttConnection>(&connections)[prmConnectionIndex].childIndexCollection;
+  const int* order = hvlstdat<int>(children);
+  for (int i = 0; i < children->count; ++i) {
+    if (order[i] == prmBlockIndex) HV_RETURN(i);
+  }
+  HV_RETURN(-1);
+}
+
+bool QGSGanttData::ChangeBlockLabel(int prmBlockIndex, int prmFromLabelIndex,
+                                    int prmToLabelIndex) {
+  QGS_TRACE("QGSGanttData::ChangeBlockLabel", HV_RET_BOOL);
+  int source = FindParentConnection(prmFromLabelIndex);
+  if (source < 0) HV_RETURN(false);
+  int position = FindChildConnection_2(prmBlockIndex, source);
+  if (position < 0) HV_RETURN(false);
+  int target = FindParentConnection(prmToLabelIndex);
+  if (target < 0) HV_RETURN(false);
+  QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
+  groups[target].SetChild(groups[target].CntChild(), prmBlockIndex);
+  groups[source].DelChild(position);
+  HV_RETURN(true);
+}

@@ -1,0 +1,403 @@
+// Link groups and the link files.
+#include "qgdtalnk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "qgdta.h"
+
+namespace {
+
+constexpr const char* kGroupText = "precondition=> prmGroupIndex < ((linkHeaderV).lls)";
+constexpr const char* kLinkText = "precondition=> prmLinkIndex < ((linkV).lls)";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// QGSGanttLink
+// ---------------------------------------------------------------------------
+
+QGSGanttLink::~QGSGanttLink() {
+  QGS_TRACE("QGSGanttLink::DESTRUCTOR", HV_RET_NONE);
+  QGSGanttLinkHeader* all = hvlstdat<QGSGanttLinkHeader>(&linkHeaderV);
+  for (int i = 0; i < linkHeaderV.count; ++i) {
+    hvmemfre(all[i].nameP);
+    hvmemfre(all[i].extP);
+    hvlstfre(&all[i].linkV);
+  }
+  hvlstfre(&linkHeaderV);
+}
+
+QGSGanttLink::QGSGanttLinkHeader* QGSGanttLink::Header(int prmGroupIndex) {
+  bool valid = prmGroupIndex >= 0 && prmGroupIndex < linkHeaderV.count;
+  QGS_CHECK_TEXT(valid, kGroupText);
+  return valid ? &hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex] : nullptr;
+}
+
+const QGSGanttLink::QGSGanttLinkHeader* QGSGanttLink::Header(int prmGroupIndex) const {
+  bool valid = prmGroupIndex >= 0 && prmGroupIndex < linkHeaderV.count;
+  QGS_CHECK_TEXT(valid, kGroupText);
+  return valid ? &hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex] : nullptr;
+}
+
+const QGSGanttLinkRecord* QGSGanttLink::Record(int prmGroupIndex, int prmLinkIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr) return nullptr;
+  bool valid = prmLinkIndex >= 0 && prmLinkIndex < header->linkV.count;
+  QGS_CHECK_TEXT(valid, kLinkText);
+  return valid ? &hvlstdat<QGSGanttLinkRecord>(&header->linkV)[prmLinkIndex] : nullptr;
+}
+
+int QGSGanttLink::AddGroup(const char* prmGroupNameP, const char* prmGroupExtP,
+                           int prmExpectedCount) {
+  QGS_TRACE("QGSGanttLink::AddGroup", HV_RET_INT);
+  HV_PRECONDITION(prmGroupNameP != 0);
+  HV_PRECONDITION(prmGroupExtP != 0);
+  int oldLength = linkHeaderV.count;
+  QGSGanttLinkHeader header;
+  header.nameP = hvstrdup(prmGroupNameP != nullptr ? prmGroupNameP : "");
+  header.extP = hvstrdup(prmGroupExtP != nullptr ? prmGroupExtP : "");
+  header.selected = prmExpectedCount > 0 ? 1 : 0;
+  hvlstapp(&linkHeaderV, header);
+  QGS_CHECK_TEXT(linkHeaderV.count == oldLength + 1,
+                 "postcondition=> ((linkHeaderV).lls) == (oldLength + 1)");
+  HV_RETURN(oldLength);
+}
+
+void QGSGanttLink::SetGroupType(int prmGroupIndex, int prmType) {
+  if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->type = prmType;
+}
+
+int QGSGanttLink::GetGroupType(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  return header != nullptr ? header->type : 0;
+}
+
+void QGSGanttLink::SetGroupDataType(int prmGroupIndex, int prmDataType) {
+  if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->dataType = prmDataType;
+}
+
+int QGSGanttLink::GetGroupDataType(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  return header != nullptr ? header->dataType : 0;
+}
+
+void QGSGanttLink::SetGroupColor(int prmGroupIndex, int32_t prmColor) {
+  if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->color = prmColor;
+}
+
+int32_t QGSGanttLink::GetGroupColor(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  return header != nullptr ? header->color : 0;
+}
+
+void QGSGanttLink::SetGroupName(int prmGroupIndex, const char* prmNameP) {
+  QGS_TRACE("QGSGanttLink::SetGroupName", HV_RET_NONE);
+  HV_PRECONDITION(prmNameP != 0);
+  QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr || prmNameP == nullptr) return;
+  char* copy = hvstrdup(prmNameP);
+  hvmemfre(header->nameP);
+  header->nameP = copy;
+  HV_POSTCONDITION(header->nameP != 0);
+}
+
+const char* QGSGanttLink::GetGroupName(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr) return "";
+  const char* nameP = header->nameP;
+  HV_POSTCONDITION(nameP != 0);
+  return nameP != nullptr ? nameP : "";
+}
+
+const char* QGSGanttLink::GetGroupExt(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr) return "";
+  const char* extP = header->extP;
+  HV_POSTCONDITION(extP != 0);
+  return extP != nullptr ? extP : "";
+}
+
+bool QGSGanttLink::IsCustomLink(int prmGroupIndex) const {
+  const char* ext = GetGroupExt(prmGroupIndex);
+  return ext[0] == '.' && (ext[1] == 'N' || ext[1] == 'n');
+}
+
+void QGSGanttLink::SetLink(int prmFromIndex, int prmToIndex, int prmValue, int prmGroupIndex,
+                           int prmLinkIndex) {
+  QGS_TRACE("QGSGanttLink::SetLink", HV_RET_NONE);
+  QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr) return;
+  QGSGanttLinkRecord record{prmValue, prmFromIndex, prmToIndex};
+  if (prmLinkIndex >= 0 && prmLinkIndex < header->linkV.count) {
+    hvlstdat<QGSGanttLinkRecord>(&header->linkV)[prmLinkIndex] = record;
+  } else {
+    hvlstapp(&header->linkV, record);
+  }
+}
+
+void QGSGanttLink::GetLink(int* prmFromIndexP, int* prmToIndexP, int* prmValueP, int prmGroupIndex,
+                           int prmLinkIndex) const {
+  QGS_TRACE("QGSGanttLink::GetLink", HV_RET_NONE);
+  const QGSGanttLinkRecord* record = Record(prmGroupIndex, prmLinkIndex);
+  *prmFromIndexP = record != nullptr ? record->fromIndex : -1;
+  *prmToIndexP = record != nullptr ? record->toIndex : -1;
+  *prmValueP = record != nullptr ? record->value : 0;
+}
+
+int QGSGanttLink::CntLink(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  return header != nullptr ? header->linkV.count : 0;
+}
+
+void QGSGanttLink::DelLink(int prmGroupIndex, int prmLinkIndex) {
+  QGS_TRACE("QGSGanttLink::DelLink", HV_RET_NONE);
+  if (Record(prmGroupIndex, prmLinkIndex) == nullptr) return;
+  hvlstdel<QGSGanttLinkRecord>(&Header(prmGroupIndex)->linkV, &prmLinkIndex, 1);
+}
+
+void QGSGanttLink::SortGroup(int prmGroupIndex) {
+  QGS_TRACE("QGSGanttLink::SortGroup", HV_RET_NONE);
+  QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr) return;
+  QGSGanttLinkRecord* links = hvlstdat<QGSGanttLinkRecord>(&header->linkV);
+  std::stable_sort(links, links + header->linkV.count,
+                   [](const QGSGanttLinkRecord& a, const QGSGanttLinkRecord& b) {
+                     return a.fromIndex < b.fromIndex;
+                   });
+}
+
+void QGSGanttLink::SetLinks(int prmGroupIndex, const QGSGanttLinkRecord* prmLinksP, int prmCount) {
+  QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  if (header == nullptr || prmCount < 0) return;
+  hvlstfre(&header->linkV);
+  if (prmCount == 0) return;
+  hvlstini<QGSGanttLinkRecord>(&header->linkV, prmCount);
+  if (header->linkV.count == prmCount) {
+    std::memcpy(header->linkV.data, prmLinksP, sizeof(QGSGanttLinkRecord) * prmCount);
+  }
+}
+
+void QGSGanttLink::SetIsSelected(int prmFlag, int prmGroupIndex) {
+  if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->selected = prmFlag;
+}
+
+bool QGSGanttLink::GetIsSelected_1() const {
+  const QGSGanttLinkHeader* all = hvlstdat<QGSGanttLinkHeader>(&linkHeaderV);
+  for (int i = 0; i < linkHeaderV.count; ++i) {
+    if (all[i].selected) return true;
+  }
+  return false;
+}
+
+bool QGSGanttLink::GetIsSelected_2(int prmGroupIndex) const {
+  const QGSGanttLinkHeader* header = Header(prmGroupIndex);
+  return header != nullptr && header->selected != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Link files
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Reads up to max decimal numbers of 32 bits at the start of a line,
+// separated by white space; gives how many were read. A number out of range
+// ends the scan.
+int scanNumbers(const char* line, long* values, int max) {
+  int n = 0;
+  const char* p = line;
+  while (n < max) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) break;
+    values[n++] = v;
+    p = end;
+  }
+  return n;
+}
+
+bool blankLine(const char* line) {
+  for (const char* p = line; *p != '\0'; ++p) {
+    if (*p != ' ' && *p != '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void QGSGanttData::GetLinkTypeName(int prmDataType, char** prmTextP) {
+  QGS_TRACE("QGSGanttData::GetLinkTypeName", HV_RET_NONE);
+  long message = 0;
+  switch (prmDataType) {
+    case 1: message = 550263; break;
+    case 2: message = 550266; break;
+    case 3: message = 550265; break;
+    case 4: message = 550264; break;
+    case 5: message = 550259; break;
+    case 6: message = 550258; break;
+    case 7: message = 550257; break;
+    case 8: message = 550267; break;
+    default: return;
+  }
+  const char* text = QGSGetString(message);
+  if (text == nullptr || text[0] == '\0') return;
+  char* copy = hvstrdup(text);
+  hvmemfre(*prmTextP);
+  *prmTextP = copy;
+}
+
+// The blocks of an identifier from its first position in the sorted order;
+// with work blocks only, the walk stops at the first block that is not one.
+int QGSGanttData::CountIdBlocks(int prmBlockId, bool prmWorkOnly) const {
+  int count = 0;
+  int position = FindSortIndex(prmBlockId);
+  for (; position >= 0 && position < sortedBlocks.count; ++position) {
+    const QGSGanttBlock& block = Block(SortedEntry(position));
+    if (block.id != prmBlockId || (prmWorkOnly && block.kind != QGSWORKBLOCK)) break;
+    ++count;
+  }
+  return count;
+}
+
+int QGSGanttData::CountLink(QGSChartText& prmText) {
+  QGS_TRACE("QGSGanttData::CountLink", HV_RET_INT);
+  const QGSChartText::Mark mark = prmText.Tell();
+  char line[QGSChartText::kLineSize] = "";
+  int64_t total = 0;
+  while (prmText.ReadLine(line)) {
+    long numbers[3];
+    if (scanNumbers(line, numbers, 3) != 3) continue;
+    total += static_cast<int64_t>(CountIdBlocks(static_cast<int>(numbers[0]), false)) *
+             CountIdBlocks(static_cast<int>(numbers[1]), false);
+    if (total > INT_MAX) total = INT_MAX;
+  }
+  // Every line is read again, so that each one that links nothing is
+  // reported.
+  prmText.Seek(mark);
+  HV_RETURN(static_cast<int>(total));
+}
+
+int QGSGanttData::LoadLink(const char* prmFileNameP) {
+  QGS_TRACE("QGSGanttData::LoadLink", HV_RET_INT);
+  QGSChartText text;
+  if (prmFileNameP == nullptr || !text.Open(prmFileNameP)) HV_RETURN(0);
+  const char* file = prmFileNameP;
+  char line[QGSChartText::kLineSize] = "";
+
+  // Identification and version are skipped; then name, types and colour.
+  int header = 0;
+  while (header < 2 && text.ReadLine(line)) ++header;
+  line[0] = '\0';
+  if (text.ReadLine(line)) ++header;
+  char* name = hvstrdup(line);
+  int type = 0;
+  int dataType = 0;
+  line[0] = '\0';
+  if (text.ReadLine(line)) {
+    ++header;
+    long numbers[2] = {0, 0};
+    int n = scanNumbers(line, numbers, 2);
+    type = static_cast<int>(numbers[0]);
+    dataType = static_cast<int>(numbers[1]);
+    if (n != 2) Warn(file, text.LineNumber(), "the line of type and data type is incomplete");
+  }
+  GetLinkTypeName(dataType, &name);
+  int32_t color = QGSGetColor(0, 1);
+  line[0] = '\0';
+  if (text.ReadLine(line)) {
+    ++header;
+    long rgb[3] = {0, 0, 0};
+    int n = scanNumbers(line, rgb, 3);
+    if (n == 3) {
+      color = static_cast<int32_t>((rgb[0] & 0xFF) * 65536 + (rgb[1] & 0xFF) * 256 + (rgb[2] & 0xFF));
+    } else {
+      color = QGSGetColor(static_cast<int32_t>(rgb[0]), 1);
+      if (n == 0) Warn(file, text.LineNumber(), "the colour line is no number");
+    }
+  }
+  if (header < 5) Warn(file, text.LineNumber(), "the file ends inside its header");
+
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], base[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmFileNameP, drive, dir, base, ext);
+  const int expected = CountLink(text);
+  const int group = ganttLink.AddGroup(name, ext, expected);
+  hvmemfre(name);
+  if (ganttLink.IsCustomLink(group)) dataType = 10;
+  ganttLink.SetGroupType(group, type);
+  ganttLink.SetGroupDataType(group, dataType);
+  ganttLink.SetGroupColor(group, color);
+
+  std::vector<QGSGanttLinkRecord> links;
+  links.reserve(static_cast<size_t>(std::min(expected, 1 << 20)));
+  while (text.ReadLine(line)) {
+    const int lineNumber = text.LineNumber();
+    if (blankLine(line)) continue;
+    long numbers[3];
+    if (scanNumbers(line, numbers, 3) != 3) {
+      Warn(file, lineNumber,
+           "not a link line (from block, to block, value); the line is passed over");
+      continue;
+    }
+    const int from = static_cast<int>(numbers[0]);
+    const int to = static_cast<int>(numbers[1]);
+    const int value = static_cast<int>(numbers[2]);
+    const int fromFirst = FindSortIndex(from);
+    const int fromCount = CountIdBlocks(from, true);
+    const int toFirst = FindSortIndex(to);
+    const int toCount = CountIdBlocks(to, true);
+    for (int f = 0; f < fromCount; ++f) {
+      for (int t = 0; t < toCount; ++t) {
+        links.push_back({value, SortedEntry(fromFirst + f), SortedEntry(toFirst + t)});
+      }
+    }
+    if (fromCount == 0 || toCount == 0) {
+      PutLineError(QGSGetString(550256), file, lineNumber, static_cast<long>(from),
+                   static_cast<long>(to));
+    }
+  }
+  ganttLink.SetLinks(group, links.data(), static_cast<int>(links.size()));
+  ganttLink.SortGroup(group);
+  HV_RETURN(1);
+}
+
+bool QGSGanttData::SaveLinks(const std::string& prmPathP, const std::string& prmNameP,
+                             std::vector<std::pair<std::string, std::string>>* prmFilesP) {
+  QGS_TRACE("QGSGanttData::SaveLinks", HV_RET_BOOL);
+  for (int g = 0; g < ganttLink.CntGroup(); ++g) {
+    std::string final = prmPathP + prmNameP + ganttLink.GetGroupExt(g);
+    bool ok = WriteCompanion(final, prmFilesP, [this, g](FILE* f) {
+      const int32_t color = ganttLink.GetGroupColor(g);
+      std::fprintf(f, "%s\r\n%.2f\r\n%s\r\n%d %d\r\n%d %d %d\r\n", QGSGetString(550244),
+                   static_cast<double>(version), ganttLink.GetGroupName(g),
+                   ganttLink.GetGroupType(g), ganttLink.GetGroupDataType(g),
+                   (color / 65536) & 0xFF, (color / 256) & 0xFF, color & 0xFF);
+      // A line links every pair of blocks with its two identifiers: blocks
+      // that share an identifier get one line, or the links would multiply
+      // at each reading.
+      std::set<std::tuple<int, int, int>> written;
+      for (int i = 0; i < ganttLink.CntLink(g); ++i) {
+        int from = 0, to = 0, value = 0;
+        ganttLink.GetLink(&from, &to, &value, g, i);
+        if (from < 0 || from >= blocks.count || to < 0 || to >= blocks.count) continue;
+        const int fromId = Block(from).id;
+        const int toId = Block(to).id;
+        if (!written.insert({fromId, toId, value}).second) continue;
+        std::fprintf(f, "%ld %ld %d\r\n", static_cast<long>(fromId), static_cast<long>(toId),
+                     value);
+      }
+      return !std::ferror(f);
+    });
+    if (!ok) HV_RETURN(false);
+  }
+  HV_RETURN(true);
+}

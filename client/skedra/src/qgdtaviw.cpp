@@ -1,0 +1,432 @@
+// Views of a chart and the view files.
+#include "qgdtaviw.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "qgdta.h"
+
+namespace {
+
+constexpr const char* kViewsText = "precondition=> prmViewId < ((viewHeaderV).lls)";
+constexpr const char* kEntryText = "precondition=> prmIndex < ((*viewVP).lls)";
+
+HVList* newEntryList(int count) {
+  HVList* list = static_cast<HVList*>(hvmemclc(nullptr, sizeof(HVList)));
+  hvlstini<QGSGanttViewEntry>(list, count);
+  for (int i = 0; i < list->count; ++i) hvlstdat<QGSGanttViewEntry>(list)[i] = QGSCLEAREDENTRY;
+  return list;
+}
+
+void clearEntries(HVList* list) {
+  for (int i = 0; i < list->count; ++i) hvlstdat<QGSGanttViewEntry>(list)[i] = QGSCLEAREDENTRY;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// QGSGanttView
+// ---------------------------------------------------------------------------
+
+QGSGanttView::QGSGanttView() { QGS_TRACE("QGSGanttView::DEFAULT_CONSTRUCTOR", HV_RET_NONE); }
+
+QGSGanttView::~QGSGanttView() {
+  QGS_TRACE("QGSGanttView::DESTRUCTOR", HV_RET_NONE);
+  for (int i = 0; i < viewHeaderV.count; ++i) {
+    RemoveView(i);
+    QGSGanttViewHeader& header = Header(i);
+    hvmemfre(header.viewNameP);
+    hvmemfre(header.viewExtP);
+  }
+  hvlstfre(&viewHeaderV);
+  hvlstfre(&sharedV);
+}
+
+QGSGanttView::QGSGanttViewHeader& QGSGanttView::Header(int prmViewId) {
+  return hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[prmViewId];
+}
+
+const QGSGanttView::QGSGanttViewHeader& QGSGanttView::Header(int prmViewId) const {
+  return hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[prmViewId];
+}
+
+bool QGSGanttView::ValidView(int prmViewId) const {
+  bool valid = prmViewId >= 0 && prmViewId < viewHeaderV.count;
+  QGS_CHECK_TEXT(valid, kViewsText);
+  return valid;
+}
+
+bool QGSGanttView::ValidEntry(const QGSGanttViewHeader& prmHeader, int prmIndex) const {
+  bool valid = prmHeader.viewVP != nullptr && prmIndex >= 0 && prmIndex < prmHeader.viewVP->count;
+  QGS_CHECK_TEXT(valid, kEntryText);
+  return valid;
+}
+
+int QGSGanttView::AddViewHeader() {
+  QGS_TRACE("QGSGanttView::AddViewHeader", HV_RET_INT);
+  int oldLength = viewHeaderV.count;
+  hvlstapp(&viewHeaderV, QGSGanttViewHeader{});
+  QGS_CHECK_TEXT(viewHeaderV.count == oldLength + 1,
+                 "postcondition=> ((viewHeaderV).lls) == (oldLength + 1)");
+  HV_RETURN(oldLength);
+}
+
+void QGSGanttView::AddView(int prmViewId, int prmCount) {
+  QGS_TRACE("QGSGanttView::AddView", HV_RET_NONE);
+  if (!ValidView(prmViewId)) return;
+  QGSGanttViewHeader& header = Header(prmViewId);
+  HV_PRECONDITION(header.viewVP == 0);
+  if (header.viewVP != nullptr) return;
+  header.viewVP = newEntryList(prmCount);
+  header.state = 1;
+}
+
+void QGSGanttView::SetDynamicView(int prmViewId, int prmCount) {
+  QGS_TRACE("QGSGanttView::SetDynamicView", HV_RET_NONE);
+  if (!ValidView(prmViewId)) return;
+  QGSGanttViewHeader& header = Header(prmViewId);
+  HV_PRECONDITION(header.viewVP == 0);
+  if (header.viewVP != nullptr) return;
+  if (sharedV.count > prmCount) {
+    HV_DEFAULT_ASSERT();
+    return;
+  }
+  if (sharedV.count < prmCount) hvlstrsz<QGSGanttViewEntry>(&sharedV, prmCount);
+  clearEntries(&sharedV);
+  header.viewVP = &sharedV;
+  header.state = 0;
+}
+
+void QGSGanttView::RemoveView(int prmViewId) {
+  QGS_TRACE("QGSGanttView::RemoveView", HV_RET_NONE);
+  if (!ValidView(prmViewId)) return;
+  QGSGanttViewHeader& header = Header(prmViewId);
+  if (header.viewVP == nullptr) return;
+  if (header.state == 1) {
+    hvlstfre(header.viewVP);
+    hvmemfre(header.viewVP);
+  } else if (header.state == 0) {
+    clearEntries(&sharedV);
+  } else {
+    HV_DEFAULT_ASSERT();
+  }
+  header.viewVP = nullptr;
+}
+
+void QGSGanttView::SetInformation(int prmViewId, int prmIndex, const QGSGanttViewEntry& prmEntry) {
+  if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return;
+  hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex] = prmEntry;
+}
+
+QGSGanttViewEntry QGSGanttView::GetInformation(int prmViewId, int prmIndex) const {
+  if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return QGSCLEAREDENTRY;
+  return hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex];
+}
+
+void QGSGanttView::SetValue(int prmViewId, int prmIndex, int32_t prmValue) {
+  if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return;
+  hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex].value = prmValue;
+}
+
+void QGSGanttView::SetColor(int prmViewId, int prmIndex, int32_t prmColor) {
+  if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return;
+  hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex].color = prmColor;
+}
+
+int32_t QGSGanttView::GetValue(int prmViewId, int prmIndex) const {
+  return GetInformation(prmViewId, prmIndex).value;
+}
+
+int QGSGanttView::CntEntry(int prmViewId) const {
+  if (!ValidView(prmViewId)) return 0;
+  const QGSGanttViewHeader& header = Header(prmViewId);
+  return header.viewVP != nullptr ? header.viewVP->count : 0;
+}
+
+void QGSGanttView::SetViewName(int prmViewId, const char* prmViewNameP) {
+  HV_PRECONDITION(prmViewNameP != 0);
+  if (!ValidView(prmViewId) || prmViewNameP == nullptr) return;
+  char* copy = hvstrdup(prmViewNameP);
+  hvmemfre(Header(prmViewId).viewNameP);
+  Header(prmViewId).viewNameP = copy;
+}
+
+void QGSGanttView::SetViewExt(int prmViewIndex, const char* prmViewExtP) {
+  HV_PRECONDITION(prmViewExtP != 0);
+  bool valid = prmViewIndex >= 0 && prmViewIndex < viewHeaderV.count;
+  QGS_CHECK_TEXT(valid, "precondition=> prmViewIndex < ((viewHeaderV).lls)");
+  if (!valid || prmViewExtP == nullptr) return;
+  char* copy = hvstrdup(prmViewExtP);
+  hvmemfre(Header(prmViewIndex).viewExtP);
+  Header(prmViewIndex).viewExtP = copy;
+}
+
+void QGSGanttView::SetViewType(int prmViewId, int prmType) {
+  if (ValidView(prmViewId)) Header(prmViewId).viewType = prmType;
+}
+
+void QGSGanttView::SetViewDataType(int prmViewId, int prmDataType) {
+  if (ValidView(prmViewId)) Header(prmViewId).dataType = prmDataType;
+}
+
+void QGSGanttView::SetViewSize(int prmViewId, int prmSize) {
+  if (ValidView(prmViewId)) Header(prmViewId).size = prmSize;
+}
+
+const char* QGSGanttView::GetViewName(int prmViewId) const {
+  if (!ValidView(prmViewId)) return "";
+  const char* viewNameP = Header(prmViewId).viewNameP;
+  HV_POSTCONDITION(viewNameP != 0);
+  return viewNameP != nullptr ? viewNameP : "";
+}
+
+const char* QGSGanttView::GetViewExt(int prmViewId) const {
+  if (!ValidView(prmViewId)) return "";
+  const char* viewExtP = Header(prmViewId).viewExtP;
+  HV_POSTCONDITION(viewExtP != 0);
+  return viewExtP != nullptr ? viewExtP : "";
+}
+
+int QGSGanttView::GetViewType(int prmViewId) const {
+  return ValidView(prmViewId) ? Header(prmViewId).viewType : 0;
+}
+
+int QGSGanttView::GetViewDataType(int prmViewId) const {
+  return ValidView(prmViewId) ? Header(prmViewId).dataType : 0;
+}
+
+int QGSGanttView::GetViewSize(int prmViewId) const {
+  return ValidView(prmViewId) ? Header(prmViewId).size : 0;
+}
+
+void QGSGanttView::SetCurrentViewIndex(int prmCurrentViewIndex) {
+  bool valid = prmCurrentViewIndex < viewHeaderV.count;
+  QGS_CHECK_TEXT(valid, "precondition=> prmCurrentViewIndex < ((viewHeaderV).lls)");
+  if (valid) currentViewIndex = prmCurrentViewIndex;
+}
+
+bool QGSGanttView::IsViewAllreadyAllocated(int prmViewId) const {
+  return ValidView(prmViewId) && Header(prmViewId).viewVP != nullptr;
+}
+
+bool QGSGanttView::IsCustomView(int prmViewId) const {
+  if (!ValidView(prmViewId)) return false;
+  const char* ext = Header(prmViewId).viewExtP;
+  return ext != nullptr && ext[0] == '.' && (ext[1] == 'C' || ext[1] == 'c');
+}
+
+// ---------------------------------------------------------------------------
+// View files
+// ---------------------------------------------------------------------------
+
+void QGSGanttData::GetViewTypeName(int prmDataType, char** prmTextP) {
+  QGS_TRACE("QGSGanttData::GetViewTypeName", HV_RET_NONE);
+  long message = 0;
+  switch (prmDataType) {
+    case 0: message = 550202; break;
+    case 1: message = 550176; break;
+    case 2: message = 550177; break;
+    case 3: message = 550270; break;
+    case 4: message = 550272; break;
+    case 5:
+    case 6:
+    case 7: message = 550326; break;
+    case 10: message = 550279; break;
+    default: return;
+  }
+  const char* text = QGSGetString(message);
+  if (text == nullptr || text[0] == '\0') return;
+  char* copy = hvstrdup(text);
+  hvmemfre(*prmTextP);
+  *prmTextP = copy;
+}
+
+int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
+  QGS_TRACE("QGSGanttData::LoadViewHeader", HV_RET_INT);
+  HV_PRECONDITION(prmViewFile != 0);
+  QGSChartText text;
+  if (prmViewFile == nullptr || !text.Open(prmViewFile)) HV_RETURN(0);
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmViewFile, drive, dir, name, ext);
+
+  char line[QGSChartText::kLineSize] = "";
+  text.ReadLine(line);
+  text.ReadLine(line);
+  line[0] = '\0';
+  text.ReadLine(line);
+  char* viewName = hvstrdup(line);
+  line[0] = '\0';
+  text.ReadLine(line);
+  int viewType = 0;
+  int dataType = -1;
+  if (std::sscanf(line, "%d %d", &viewType, &dataType) < 1) {
+    viewType = 0;
+    Warn(prmViewFile, text.LineNumber(), "the view type line is no number");
+  }
+  GetViewTypeName(dataType, &viewName);
+
+  int view = ganttView.AddViewHeader();
+  ganttView.SetViewName(view, viewName);
+  ganttView.SetViewType(view, viewType);
+  ganttView.SetViewDataType(view, dataType);
+  ganttView.SetViewExt(view, ext);
+  hvmemfre(viewName);
+
+  while (text.ReadLine(line)) {
+    long id = 0;
+    if (std::sscanf(line, "%ld", &id) == 1 && FindSortIndex(static_cast<int>(id)) >= 0) {
+      ganttView.SetViewSize(view, CntBlock());
+      break;
+    }
+  }
+  HV_RETURN(1);
+}
+
+namespace {
+
+// A colour for a value line; false when the colour mode has no colours.
+bool safeColor(int32_t value, int mode, int32_t* color) {
+  switch (mode) {
+    case -1:
+    case 1:
+    case 2:
+    case 3:
+    case 10: *color = QGSGetColor(value, mode); return true;
+    case -2:
+      if (value >= 1 && value <= 12) {
+        *color = QGSGetColor(value, mode);
+        return true;
+      }
+      break;
+    default: break;
+  }
+  *color = 0x07000000;
+  return false;
+}
+
+bool blankLine(const char* line) {
+  for (const char* p = line; *p != '\0'; ++p) {
+    if (*p != ' ' && *p != '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
+  QGS_TRACE("QGSGanttData::LoadView", HV_RET_INT);
+  QGSChartText text;
+  if (prmViewFile == nullptr || !text.Open(prmViewFile)) HV_RETURN(0);
+  if (prmViewIndex < 0 || prmViewIndex >= ganttView.CntView()) {
+    HV_DEFAULT_ASSERT();
+    HV_RETURN(0);
+  }
+  char line[QGSChartText::kLineSize] = "";
+  int counter = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (text.ReadLine(line)) ++counter;
+  }
+  line[0] = '\0';
+  if (text.ReadLine(line)) ++counter;
+  int colorMode = 0;
+  int dataType = -1;
+  std::sscanf(line, "%d %d", &colorMode, &dataType);
+  if (ganttView.IsCustomView(prmViewIndex)) colorMode = 10;
+
+  ganttView.SetDynamicView(prmViewIndex, CntBlock());
+  bool colorWarned = false;
+  while (text.ReadLine(line)) {
+    ++counter;
+    long numbers[4] = {0, 0, 0, 0};
+    int n = std::sscanf(line, "%ld %ld %ld %ld", &numbers[0], &numbers[1], &numbers[2],
+                        &numbers[3]);
+    if (n < 1) {
+      if (!blankLine(line) && !quietViews) Warn(prmViewFile, counter, "not a value line, passed over");
+      continue;
+    }
+    int id = static_cast<int>(numbers[0]);
+    int position = FindSortIndex(id);
+    if (position < 0) {
+      if (!quietViews) PutLineError(QGSGetString(550321), prmViewFile, counter, line, numbers[0]);
+      continue;
+    }
+    QGSGanttViewEntry entry = QGSCLEAREDENTRY;
+    if (n == 2) {
+      entry.value = static_cast<int32_t>(numbers[1]);
+      if (!safeColor(entry.value, colorMode, &entry.color) && !colorWarned && !quietViews) {
+        Warn(prmViewFile, counter, "the view type gives no colours");
+        colorWarned = true;
+      }
+    } else if (n == 4) {
+      int32_t color = static_cast<int32_t>((numbers[1] & 0xFF) * 65536 + (numbers[2] & 0xFF) * 256 +
+                                           (numbers[3] & 0xFF));
+      entry = {color, color};
+    } else {
+      continue;
+    }
+    for (; position < sortedBlocks.count && Block(SortedEntry(position)).id == id; ++position) {
+      ganttView.SetInformation(prmViewIndex, SortedEntry(position), entry);
+    }
+  }
+  HV_RETURN(1);
+}
+
+int QGSGanttData::OpenView(const char* prmPathP, const char* prmNameP, const char* prmExtP) {
+  QGS_TRACE("QGSGanttData::OpenView", HV_RET_INT);
+  if (prmExtP == nullptr) HV_RETURN(0);
+  for (int i = 0; i < ganttView.CntView(); ++i) {
+    if (strcasecmp(ganttView.GetViewExt(i), prmExtP) == 0) {
+      std::string file = ResolveCompanion(prmPathP, prmNameP, prmExtP);
+      HV_RETURN(LoadView(file.c_str(), i));
+    }
+  }
+  HV_RETURN(0);
+}
+
+bool QGSGanttData::CloseView(const char* prmExtP) {
+  QGS_TRACE("QGSGanttData::CloseView", HV_RET_BOOL);
+  if (prmExtP == nullptr) HV_RETURN(false);
+  for (int i = 0; i < ganttView.CntView(); ++i) {
+    if (strcasecmp(ganttView.GetViewExt(i), prmExtP) == 0) {
+      ganttView.RemoveView(i);
+      HV_RETURN(true);
+    }
+  }
+  HV_RETURN(false);
+}
+
+int32_t QGSGanttData::GetViewValue(int prmBlockIndex) const {
+  int view = ganttView.GetCurrentViewIndex();
+  if (view < 0 || view >= ganttView.CntView()) return 0;
+  return ganttView.GetInformation(view, prmBlockIndex).value;
+}
+
+int32_t QGSGanttData::GetViewColor(int prmBlockIndex) const {
+  int view = ganttView.GetCurrentViewIndex();
+  if (view < 0 || view >= ganttView.CntView()) return QGSCLEAREDENTRY.color;
+  return ganttView.GetInformation(view, prmBlockIndex).color;
+}
+
+// Writes one file view: its header lines, then for every block the block's
+// identifier and its value, read from the view's file under the old name.
+bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
+                             const char* prmOldNameP) {
+  QGS_TRACE("QGSGanttData::WriteView", HV_RET_BOOL);
+  std::fprintf(prmFileP, "%s\r\n%.2f\r\n%s\r\n%d %d\r\n", QGSGetString(550244),
+               static_cast<double>(version), ganttView.GetViewName(prmViewIndex),
+               ganttView.GetViewType(prmViewIndex), ganttView.GetViewDataType(prmViewIndex));
+  if (ganttView.IsViewAllreadyAllocated(prmViewIndex)) ganttView.RemoveView(prmViewIndex);
+  if (ganttView.GetViewSize(prmViewIndex) == 0) HV_RETURN(true);
+  std::string old = ResolveCompanion(prmOldPathP, prmOldNameP, ganttView.GetViewExt(prmViewIndex));
+  quietViews = true;
+  int loaded = LoadView(old.c_str(), prmViewIndex);
+  quietViews = false;
+  if (!loaded) HV_RETURN(false);
+  for (int b = 0; b < blocks.count; ++b) {
+    std::fprintf(prmFileP, "%ld %ld\r\n", static_cast<long>(Block(b).id),
+                 static_cast<long>(ganttView.GetValue(prmViewIndex, b)));
+  }
+  ganttView.RemoveView(prmViewIndex);
+  HV_RETURN(true);
+}

@@ -1,0 +1,186 @@
+// User moves, resource qualification and time-fence parameters (see
+// qgsqlmov.h).
+#include "qgsqlmov.h"
+
+#include "DatabaseConnection.h"
+#include "SQLDate.h"
+#include "SQLOracle.h"
+#include "SQLStatement.h"
+#include "SQLUtilities.h"
+
+namespace {
+
+constexpr const char* kMoveTable = "M_UserMOStepMove";
+
+SQLId IdOf(int32_t prmId) { return SQLId(static_cast<HRId>(prmId)); }
+
+// Reads one parameter as a long; 0 when it cannot be read. A failed query
+// has been shown by the parameter tables; a missing row or a value that is
+// no number is left to the caller to report.
+template <class Reader>
+int ReadParameter(DatabaseConnection* prmConnectionP, Reader prmRead, long* prmValueP) {
+  HV_PRECONDITION(prmConnectionP != nullptr);
+  if (prmConnectionP == nullptr) return 0;
+  try {
+    *prmValueP = prmRead(prmConnectionP);
+    return 1;
+  } catch (const SQLException&) {
+    return 0;
+  }
+}
+
+// Rolls back what the failed operation did, and shows the failure.
+void Fail(DatabaseConnection* prmConnectionP, const SQLException& prmError) {
+  prmConnectionP->Rollback();
+  prmError.Display();
+}
+
+// Commits, or rolls back and shows the failure: 1 committed.
+int CommitOrRollBack(DatabaseConnection* prmConnectionP) {
+  if (prmConnectionP->Commit()) return 1;
+  Fail(prmConnectionP, SQLException("The changes could not be committed; they were rolled back.",
+                                    nullptr, 0));
+  return 0;
+}
+
+}  // namespace
+
+int QGSReadTimeFenceOffset(DatabaseConnection* prmConnectionP, long* prmValueP) {
+  return ReadParameter(
+      prmConnectionP, [](DatabaseConnection* c) { return GetSysParamLong(68, c); }, prmValueP);
+}
+
+int QGSReadTimeFenceDate(DatabaseConnection* prmConnectionP, long* prmValueP) {
+  return ReadParameter(
+      prmConnectionP, [](DatabaseConnection* c) { return GetSysParamLong(67, c); }, prmValueP);
+}
+
+int QGSReadScheduleStamp(DatabaseConnection* prmConnectionP, long* prmValueP) {
+  return ReadParameter(
+      prmConnectionP, [](DatabaseConnection* c) { return GetInterParamLong(10, c); }, prmValueP);
+}
+
+int QGSReadTimeFenceBase(DatabaseConnection* prmConnectionP, long* prmFirstP, long* prmSecondP) {
+  long first = 0, second = 0;
+  if (!ReadParameter(
+          prmConnectionP, [](DatabaseConnection* c) { return GetInterParamLong(0, c); }, &first) ||
+      !ReadParameter(
+          prmConnectionP, [](DatabaseConnection* c) { return GetInterParamLong(1, c); }, &second))
+    return 0;
+  *prmFirstP = first;
+  *prmSecondP = second;
+  return 1;
+}
+
+int QGSWriteTimeFenceDate(DatabaseConnection* prmConnectionP, HVMoment prmMoment) {
+  HV_PRECONDITION(prmConnectionP != nullptr);
+  if (prmConnectionP == nullptr) return 0;
+  try {
+    if (!SetSysParamLong(67, prmMoment, prmConnectionP)) {
+      prmConnectionP->Rollback();
+      return 0;
+    }
+  } catch (const SQLException& e) {
+    Fail(prmConnectionP, e);
+    return 0;
+  }
+  return CommitOrRollBack(prmConnectionP);
+}
+
+int QGSIsResourceQualified(DatabaseConnection* prmConnectionP, int32_t prmStepId,
+                           int32_t prmResourceId) {
+  HV_PRECONDITION(prmConnectionP != nullptr);
+  if (prmConnectionP == nullptr) return 0;
+  SQLId listResource, employee, machine, tool;
+  int qualified = 0;
+  try {
+    SQLSelect select(prmConnectionP);
+    select.SetDistinct();
+    select.BindId("M_RscModelList.ResourceID", &listResource);
+    select.BindId("M_EmpModel.ResourceID", &employee);
+    select.BindId("M_MchModel.ResourceID", &machine);
+    select.BindId("M_ToolModel.ResourceID", &tool);
+    const char* tables[] = {"M_MOStep",       "M_Operation", "M_QualifiedTeam", "M_QualTeamList",
+                            "M_RscModelList", "M_MchModel",  "M_ToolModel",     "M_EmpModel"};
+    for (const char* table : tables) select.AddTable(table);
+    select.Where() << "M_MOStep.MOStepID = " << IdOf(prmStepId)
+                   << " AND M_MOStep.OperationID = M_Operation.OperationID"
+                   << " AND M_Operation.OperationID = M_QualTeamList.OperationID"
+                   << " AND M_QualTeamList.QualifiedTeamID = M_QualifiedTeam.QualifiedTeamID"
+                   << " AND M_QualifiedTeam.QualifiedTeamID = M_RscModelList.QualifiedTeamID";
+    select.AddOuterJoin("M_RscModelList", "M_MchModel", "RscModelID");
+    select.AddOuterJoin("M_RscModelList", "M_ToolModel", "RscModelID");
+    select.AddOuterJoin("M_RscModelList", "M_EmpModel", "RscModelID");
+    select.Execute();
+    const HRId resource = static_cast<HRId>(prmResourceId);
+    while (!qualified && select.Fetch()) {
+      // A NULL column (INV_ID) never equals a resource.
+      for (const SQLId* column : {&listResource, &machine, &tool, &employee}) {
+        if (column->GetValue() != INV_ID && *column == resource) qualified = 1;
+      }
+    }
+  } catch (const SQLException& e) {
+    e.Display();
+    return 0;
+  }
+  return qualified;
+}
+
+int QGSQueryUserMoves(DatabaseConnection* prmConnectionP, HVVector* prmMovesP) {
+  HV_PRECONDITION(prmConnectionP != nullptr);
+  if (prmConnectionP == nullptr) return 0;
+  try {
+    SQLId step, resource;
+    SQLDate newDate;
+    SQLSelect select(prmConnectionP);
+    select.BindId("M_UserMOStepMove.MOStepID", &step);
+    select.BindDate("M_UserMOStepMove.NewDate", &newDate);
+    select.BindId("M_UserMOStepMove.ResourceID", &resource);
+    select.AddTable(kMoveTable);
+    select.Execute();
+    while (select.Fetch()) {
+      QGSMoveRecord record{static_cast<int32_t>(step.GetValue()), newDate.GetMoment(), 0,
+                           static_cast<int32_t>(resource.GetValue())};
+      hvvecadd(prmMovesP, record);
+    }
+  } catch (const SQLException& e) {
+    e.Display();
+    return 0;
+  }
+  return 1;
+}
+
+void QGSFreeUserMoves(HVVector* prmMovesP) {
+  hvvecfre(prmMovesP);
+}
+
+int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMovesP) {
+  HV_PRECONDITION(prmConnectionP != nullptr);
+  if (prmConnectionP == nullptr) return 0;
+  // The delete and the inserts form one transaction even on a connection
+  // that commits by itself.
+  int autocommit = prmConnectionP->GetAutoCommit();
+  if (autocommit) prmConnectionP->SetAutoCommit(0);
+  int result = 0;
+  try {
+    SQLDelete remove(prmConnectionP);
+    remove.AddTable(kMoveTable);
+    remove.Execute();
+    const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(prmMovesP);
+    for (int i = 0; i < prmMovesP->count; ++i) {
+      SQLInsert insert(prmConnectionP);
+      insert.AddTable(kMoveTable);
+      insert.SetIdentityColumn("UserMOStepMoveID");
+      insert.Assign("MOStepID", IdOf(records[i].blockId));
+      insert.Assign("NewDate", SQLDate(records[i].moment));
+      insert.Assign("ResourceID", IdOf(records[i].toLabel));
+      insert.Execute();
+    }
+    result = CommitOrRollBack(prmConnectionP);
+  } catch (const SQLException& e) {
+    Fail(prmConnectionP, e);
+    result = 0;
+  }
+  if (autocommit) prmConnectionP->SetAutoCommit(1);
+  return result;
+}

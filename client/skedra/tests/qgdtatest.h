@@ -1,0 +1,87 @@
+// Shared helpers of the chart data tests: a fixed time zone and origin, a
+// check hook that records the reports, and a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hvlib.h"
+#include "qgdta.h"
+
+namespace qgdtatest {
+
+inline std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+inline void RecordReport(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Reports().push_back(text);
+}
+
+// A scratch folder per test, removed afterwards.
+class ChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Paris", 1);
+    tzset();
+    hvsetorg(86);
+    Reports().clear();
+    hvsetfat(RecordReport);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    folder = std::filesystem::temp_directory_path() /
+             ("skedra_chart_" + std::to_string(getpid()) + "_" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    hvsetfat(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  // Writes a file of the scratch folder; lines joined by "\n" unless the
+  // text is given whole.
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = (folder / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return path;
+  }
+  std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  static std::vector<std::string> Warnings(const QGSGanttData& chart) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < chart.CntLoadWarning(); ++i) texts.push_back(chart.GetLoadWarning(i));
+    return texts;
+  }
+
+  // The moment of a date text in the default format.
+  static HVMoment At(const char* text) { return hvStringToMoment(text, QGSDEFAULTDATEFORMAT); }
+
+  std::filesystem::path folder;
+};
+
+}  // namespace qgdtatest

@@ -1,0 +1,313 @@
+// The application, its task window and menu bar, and documents.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+#include "framework/application.h"
+#include "framework/window.h"
+#include "xvt/xvt.h"
+
+namespace {
+CApplication* g_application = nullptr;
+
+// "&" before the mnemonic in the part before a tab; literal "&" doubled.
+QString mnemonicText(const std::string& title, char mnemonic) {
+  QString text = QString::fromStdString(title);
+  const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+  QString head = tab < 0 ? text : text.left(tab);
+  const QString tail = tab < 0 ? QString() : text.mid(tab);
+  head.replace(QLatin1String("&"), QLatin1String("&&"));
+  if (mnemonic) {
+    const QChar m = QChar::fromLatin1(mnemonic);
+    for (qsizetype i = 0; i < head.size(); ++i)
+      if (head[i].toLower() == m.toLower() && head[i] != QLatin1Char('&')) {
+        head.insert(i, QLatin1Char('&'));
+        break;
+      }
+  }
+  return head + tail;
+}
+}  // namespace
+
+CApplication* GetApplication() { return g_application; }
+
+class TaskWindow : public QMainWindow {
+ public:
+  explicit TaskWindow(CApplication* a) : app(a) {}
+  CApplication* app;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (app && !app->RequestQuit()) e->ignore();
+    else e->accept();
+  }
+};
+
+class CApplication::Impl {
+ public:
+  std::unique_ptr<QApplication> ownedApp;
+  QPointer<TaskWindow> task;
+  QMdiArea* desktop = nullptr;
+  std::vector<QPointer<QMenu>> mirrored;
+  bool refreshScheduled = false;
+  bool graveScheduled = false;
+  int argc = 1;
+  char* argv[2] = {nullptr, nullptr};
+};
+
+CApplication::CApplication() : impl_(std::make_unique<Impl>()) {
+  g_application = this;
+  menuBar_.onChanged = [this] {
+    if (impl_->refreshScheduled || !impl_->task) return;
+    impl_->refreshScheduled = true;
+    QTimer::singleShot(0, impl_->task, [this] { RefreshMenuBar(); });
+  };
+  menuBar_.onRefresh = [this] { RefreshMenuBar(); };
+}
+
+CApplication::~CApplication() {
+  if (impl_->task) FinishFramework();
+  if (g_application == this) g_application = nullptr;
+}
+
+void CApplication::StartFramework(int& argc, char** argv, const std::string& title) {
+  if (!QCoreApplication::instance()) impl_->ownedApp = std::make_unique<QApplication>(argc, argv);
+  auto* task = new TaskWindow(this);
+  impl_->task = task;
+  impl_->desktop = new QMdiArea(task);
+  task->setCentralWidget(impl_->desktop);
+  task->setWindowTitle(QString::fromStdString(title));
+  task->resize(1024, 768);
+  QObject::connect(impl_->desktop, &QMdiArea::subWindowActivated, task, [this](QMdiSubWindow* sub) {
+    if (!sub) return;  // the desktop lost focus: the front window stays
+    for (CWindow* w : zorder_)
+      if (w->GetQMdiSubWindow() == sub) WindowActivated(w);
+  });
+  task->show();
+  if (documents_.empty()) new CDocument(this, 0);  // the framework's own document
+  SetUpMenus(&menuBar_);
+  RefreshMenuBar();
+  StartUp();
+}
+
+int CApplication::Run() {
+  if (!QCoreApplication::instance()) return 1;
+  return QCoreApplication::exec();
+}
+
+int CApplication::Go(int& argc, char** argv, const std::string& title) {
+  StartFramework(argc, argv, title);
+  const int rc = Run();
+  FinishFramework();
+  return rc;
+}
+
+void CApplication::FinishFramework() {
+  if (!impl_->task) return;
+  ShutDown();
+  while (!documents_.empty()) delete documents_.back();  // each leaves the list
+  FlushGraveyard();
+  xvt::timerDestroyAll();
+  for (auto& m : impl_->mirrored) delete m.data();
+  impl_->mirrored.clear();
+  delete impl_->task.data();
+  impl_->desktop = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  impl_->ownedApp.reset();
+}
+
+void CApplication::DoMenuCommand(long, bool, bool) {}
+void CApplication::DoCommand(long, CommandData) {}
+
+bool CApplication::CloseAll() {
+  std::vector<CDocument*> docs(documents_.begin() + (documents_.empty() ? 0 : 1), documents_.end());
+  for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+    if (std::find(documents_.begin(), documents_.end(), *it) != documents_.end() && !(*it)->DoClose())
+      return false;
+  return true;
+}
+
+bool CApplication::RequestQuit() {
+  if (!CloseAll()) return false;
+  Quit();
+  return true;
+}
+
+void CApplication::Quit() {
+  if (QCoreApplication::instance()) QCoreApplication::quit();
+}
+
+void CApplication::DiscardDocument(CDocument* document) {
+  if (!document) return;
+  RemoveDocument(document);
+  if (std::find(graveyard_.begin(), graveyard_.end(), document) != graveyard_.end()) return;
+  graveyard_.push_back(document);
+  if (!impl_->graveScheduled && impl_->task) {
+    impl_->graveScheduled = true;
+    QTimer::singleShot(0, impl_->task, [this] { FlushGraveyard(); });
+  }
+}
+
+void CApplication::FlushGraveyard() {
+  impl_->graveScheduled = false;
+  while (!graveyard_.empty()) {
+    CDocument* d = graveyard_.back();
+    graveyard_.pop_back();
+    delete d;
+  }
+}
+
+void CApplication::AddDocument(CDocument* d) { documents_.push_back(d); }
+
+void CApplication::RemoveDocument(CDocument* d) {
+  documents_.erase(std::remove(documents_.begin(), documents_.end(), d), documents_.end());
+}
+
+QMainWindow* CApplication::GetTaskWindow() const { return impl_->task; }
+QMdiArea* CApplication::GetDesktop() const { return impl_->task ? impl_->desktop : nullptr; }
+QMenuBar* CApplication::GetQMenuBar() const { return impl_->task ? impl_->task->menuBar() : nullptr; }
+
+void CApplication::SetTitle(const std::string& title) {
+  if (impl_->task) impl_->task->setWindowTitle(QString::fromStdString(title));
+}
+
+std::string CApplication::GetTitle() const {
+  return impl_->task ? impl_->task->windowTitle().toStdString() : std::string();
+}
+
+CRect CApplication::GetDesktopRect() const {
+  if (!GetDesktop()) return CRect();
+  const QRect r = impl_->desktop->viewport()->rect();
+  return CRect(0, 0, r.width(), r.height());
+}
+
+void CApplication::SetFrontWindow(CWindow* window) {
+  if (window) window->BringToFront();
+}
+
+void CApplication::WindowBuilt(CWindow* w) { zorder_.insert(zorder_.begin(), w); }
+
+void CApplication::WindowActivated(CWindow* w) {
+  if (w == front_) return;
+  front_ = w;
+  if (w) {
+    zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), w), zorder_.end());
+    zorder_.push_back(w);
+    if (CDocument* d = w->GetOwnerDocument()) d->Activate();
+  }
+  UpdateMenus();
+  RefreshMenuBar();
+}
+
+void CApplication::WindowGone(CWindow* w) {
+  zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), w), zorder_.end());
+  if (front_ != w) return;
+  front_ = nullptr;
+  CWindow* next = zorder_.empty() ? nullptr : zorder_.back();
+  if (next) next->BringToFront();
+  else {
+    UpdateMenus();
+    RefreshMenuBar();
+  }
+}
+
+void CApplication::DispatchMenuCommand(long command, bool shift, bool control) {
+  if (front_) front_->DoMenuCommand(command, shift, control);
+  else DoMenuCommand(command, shift, control);
+  menuBar_.Changed();  // Qt may have toggled a check mark: show the model again
+}
+
+void CApplication::RefreshMenuBar() {
+  impl_->refreshScheduled = false;
+  QMenuBar* qbar = GetQMenuBar();
+  if (!qbar) return;
+  CMenuBar* bar = front_ && front_->GetMenuBar() ? front_->GetMenuBar() : &menuBar_;
+  for (auto& m : impl_->mirrored)
+    if (m) {
+      qbar->removeAction(m->menuAction());
+      m->deleteLater();  // a triggered action of it may still be running
+    }
+  impl_->mirrored.clear();
+  std::function<void(QMenu*, const CMenu*)> fill = [&](QMenu* q, const CMenu* m) {
+    for (const auto& item : m->GetItems()) {
+      if (item->IsSeparator()) {
+        q->addSeparator();
+      } else if (CMenu* sub = item->GetSubmenu()) {
+        QMenu* qs = q->addMenu(mnemonicText(sub->GetTitle(), sub->GetMnemonic()));
+        qs->setEnabled(sub->IsEnabled() && item->IsEnabled());
+        qs->menuAction()->setData(QVariant::fromValue<qlonglong>(sub->GetNumber()));
+        fill(qs, sub);
+      } else {
+        QAction* a = q->addAction(mnemonicText(item->GetTitle(), item->GetMnemonic()));
+        const long id = item->GetId();
+        a->setData(QVariant::fromValue<qlonglong>(id));
+        a->setEnabled(item->IsEnabled());
+        a->setCheckable(item->IsCheckable() || item->IsChecked());
+        a->setChecked(item->IsChecked());
+        QObject::connect(a, &QAction::triggered, a, [this, id] {
+          const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+          DispatchMenuCommand(id, (mods & Qt::ShiftModifier) != 0, (mods & Qt::ControlModifier) != 0);
+        });
+      }
+    }
+  };
+  for (const CMenu* m : bar->GetMenus()) {
+    auto* q = new QMenu(mnemonicText(m->GetTitle(), m->GetMnemonic()), qbar);
+    q->setEnabled(m->IsEnabled());
+    q->menuAction()->setData(QVariant::fromValue<qlonglong>(m->GetNumber()));
+    fill(q, m);
+    qbar->addMenu(q);
+    impl_->mirrored.emplace_back(q);
+  }
+}
+
+// ---------------------------------------------------------------- document
+
+CDocument::CDocument(CApplication* application, int number)
+    : application_(application), number_(number) {
+  if (application_) application_->AddDocument(this);
+}
+
+CDocument::~CDocument() {
+  destroying_ = true;
+  while (!windows_.empty()) delete windows_.back();  // each leaves the list
+  if (application_) application_->RemoveDocument(this);
+}
+
+bool CDocument::DoPageSetup() { return xvt::pageSetupDialog(&printRecord_); }
+
+void CDocument::DoMenuCommand(long command, bool shift, bool control) {
+  if (!application_) return;
+  ++application_->inDocumentCommand_;
+  application_->DoMenuCommand(command, shift, control);
+  --application_->inDocumentCommand_;
+}
+
+void CDocument::DoCommand(long command, CommandData data) {
+  if (application_) application_->DoCommand(command, data);
+}
+
+bool CDocument::DoClose() {
+  for (CWindow* w : std::vector<CWindow*>(windows_.rbegin(), windows_.rend()))
+    if (std::find(windows_.begin(), windows_.end(), w) != windows_.end() && !w->Close()) return false;
+  if (windows_.empty() && application_) application_->DiscardDocument(this);
+  return true;
+}
+
+bool CDocument::CloseWindow(CWindow*) { return true; }
+
+void CDocument::WindowBuilt(CWindow* w) { windows_.push_back(w); }
+
+void CDocument::WindowGone(CWindow* w) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+  if (windows_.empty() && !destroying_ && application_) application_->DiscardDocument(this);
+}

@@ -1,0 +1,808 @@
+#include "oci/sqlite_driver.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "oci/sqltranslate.h"
+
+namespace oci {
+namespace {
+
+constexpr int kBusyTimeoutMs = 3000;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One open database, shared by a session and its cursors.
+struct Conn {
+  sqlite3* db = nullptr;
+  bool autocommit = false;
+  bool inTx = false;    // a transaction we began is open
+  bool aborted = false; // the database rolled our transaction back
+  std::string abortCause;
+  // Sequence -> highest value drawn by work not yet committed.
+  std::map<std::string, int64_t> drawn;
+  int functionRc = 0;                    // failure inside a function of the statement
+  std::string functionText;
+  int lastRc = 0;
+  std::string lastText;
+
+  int Fail(int rc, const std::string& text) {
+    lastRc = rc;
+    lastText = text;
+    return rc;
+  }
+
+  // The code and text of the database's last failure.
+  int Map(int sqliteRc) {
+    if (functionRc) {
+      int rc = functionRc;
+      functionRc = 0;
+      return Fail(rc, functionText);
+    }
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(sqliteRc);
+    int ext = db ? sqlite3_extended_errcode(db) : sqliteRc;
+    int rc = kInternalError;
+    switch (ext) {
+      case SQLITE_CONSTRAINT_UNIQUE:
+      case SQLITE_CONSTRAINT_PRIMARYKEY: rc = kUniqueViolated; break;
+      case SQLITE_CONSTRAINT_NOTNULL: rc = kNotNullViolated; break;
+      case SQLITE_CONSTRAINT_FOREIGNKEY: rc = kParentKeyMissing; break;
+      default:
+        switch (ext & 0xff) {
+          case SQLITE_CONSTRAINT: rc = kCheckViolated; break;
+          case SQLITE_BUSY:
+          case SQLITE_LOCKED: rc = kResourceBusy; break;
+          case SQLITE_READONLY: rc = kNoReadWrite; break;
+          case SQLITE_CORRUPT:
+          case SQLITE_NOTADB: rc = kDatabaseCorrupt; break;
+          case SQLITE_CANTOPEN: rc = kDatabaseNotFound; break;
+          case SQLITE_MISMATCH: rc = kInvalidNumber; break;
+          case SQLITE_ERROR:
+            if (msg.rfind("no such table", 0) == 0) rc = kNoSuchTable;
+            else if (msg.rfind("no such column", 0) == 0) rc = kInvalidIdentifier;
+            else if (msg.rfind("no such function", 0) == 0) rc = kInvalidIdentifier;
+            else if (msg.find("syntax error") != std::string::npos ||
+                     msg.rfind("incomplete input", 0) == 0 || msg.rfind("near ", 0) == 0)
+              rc = kInvalidSql;
+            break;
+          default: break;
+        }
+    }
+    return Fail(rc, msg);
+  }
+
+  int Exec(const char* sql) {
+    int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    return r == SQLITE_OK ? kOk : Map(r);
+  }
+
+  // After a failure: a transaction the database ended by itself is aborted.
+  void NoteAbort() {
+    if (inTx && sqlite3_get_autocommit(db)) {
+      inTx = false;
+      aborted = true;
+      abortCause = lastText;
+    }
+  }
+
+  // Sequence values drawn are never given again, whatever was rolled back.
+  void ReapplySequences() {
+    if (drawn.empty() || !db) return;
+    sqlite3_stmt* st = nullptr;
+    std::string sql = std::string("UPDATE ") + kSequenceTable +
+                      " SET last_value = max(last_value, ?2) WHERE name = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
+    for (const auto& [name, value] : drawn) {
+      sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(st, 2, value);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+  }
+};
+
+// skedra_nextval('NAME'): the next value of a sequence.
+void NextvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Conn* c = static_cast<Conn*>(sqlite3_user_data(ctx));
+  const char* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  std::string name = raw ? raw : "";
+  auto fail = [&](const std::string& text) {
+    c->functionRc = kNoSuchSequence;
+    c->functionText = text;
+    sqlite3_result_error(ctx, text.c_str(), -1);
+  };
+  std::string up = std::string("UPDATE ") + kSequenceTable +
+                   " SET last_value = last_value + 1 WHERE name = ?1 COLLATE NOCASE"
+                   " RETURNING last_value";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(c->db, up.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    fail(std::string("sequence table ") + kSequenceTable + " missing: " + sqlite3_errmsg(c->db));
+    return;
+  }
+  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  int r = sqlite3_step(st);
+  if (r == SQLITE_ROW) {
+    int64_t v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    int64_t& high = c->drawn[Upper(name)];
+    high = std::max(high, v);
+    sqlite3_result_int64(ctx, v);
+    return;
+  }
+  std::string err = r == SQLITE_DONE ? "sequence does not exist: " + name
+                                     : std::string("cannot draw from sequence ") + name + ": " +
+                                           sqlite3_errmsg(c->db);
+  sqlite3_finalize(st);
+  if (r != SQLITE_DONE) {
+    // Keep the database's own code (a lock, say).
+    sqlite3_result_error(ctx, err.c_str(), -1);
+    sqlite3_result_error_code(ctx, r);
+    return;
+  }
+  fail(err);
+}
+
+struct Value {
+  int type = SQLITE_NULL;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+};
+
+bool ParseNumber(const std::string& text, double* out, bool* integral, int64_t* asInt) {
+  size_t b = text.find_first_not_of(" \t");
+  size_t e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  if (*first == '+') ++first;
+  auto ri = std::from_chars(first, last, *asInt);
+  if (ri.ec == std::errc() && ri.ptr == last) {
+    *integral = true;
+    *out = static_cast<double>(*asInt);
+    return true;
+  }
+  auto rd = std::from_chars(first, last, *out);
+  if (rd.ec != std::errc() || rd.ptr != last || !std::isfinite(*out)) return false;
+  *integral = false;
+  return true;
+}
+
+std::string RealText(double d) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  return std::string(buf, r.ptr);
+}
+
+bool ParseDmy(const std::string& s, DateFields* f) {
+  // "DD/MM/YYYY HH:MM:SS"
+  if (s.size() != 19 || s[2] != '/' || s[5] != '/' || s[10] != ' ' || s[13] != ':' ||
+      s[16] != ':')
+    return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  auto n = [&](size_t at, size_t len) { return std::stoi(s.substr(at, len)); };
+  *f = DateFields{n(6, 4), n(3, 2), n(0, 2), n(11, 2), n(14, 2), n(17, 2)};
+  return DateValid(*f);
+}
+
+class SqliteCursor : public Cursor {
+ public:
+  explicit SqliteCursor(std::shared_ptr<Conn> conn) : conn_(std::move(conn)) {}
+  ~SqliteCursor() override { Finalize(); }
+
+  int Parse(const char* sql) override {
+    if (int rc = Usable()) return rc;
+    Finalize();
+    rowsProcessed_ = 0;
+    binds_.clear();
+    defines_.clear();
+    rows_.clear();
+    haveResult_ = false;
+    tr_ = TranslateSql(sql ? sql : "", SqliteDialect());
+    if (tr_.error) return Answer(conn_->Fail(tr_.error, tr_.errorText));
+    if (tr_.kind == Translation::Kind::Statement) {
+      const char* tail = nullptr;
+      int r = sqlite3_prepare_v2(conn_->db, tr_.sql.c_str(), -1, &stmt_, &tail);
+      if (r != SQLITE_OK) return Answer(conn_->Map(r));
+      if (!stmt_) return Answer(conn_->Fail(kInvalidSql, "empty statement"));
+      if (tail && std::strspn(tail, " \t\r\n;") != std::strlen(tail)) {
+        Finalize();
+        return Answer(conn_->Fail(kInvalidSql, "one statement at a time"));
+      }
+      int columns = sqlite3_column_count(stmt_);
+      dateColumn_.assign(columns, false);
+      for (int i = 0; i < columns; ++i) {
+        const char* decl = sqlite3_column_decltype(stmt_, i);
+        std::string t = Upper(decl ? decl : "");
+        dateColumn_[i] = t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos;
+      }
+    }
+    binds_.resize(tr_.placeholders.size());
+    parsed_ = true;
+    return Answer(kOk);
+  }
+
+  int BindByNumber(int number, const Buffer& buffer) override {
+    return BindByName(std::to_string(number).c_str(), buffer);
+  }
+
+  int BindByName(const char* name, const Buffer& buffer) override {
+    if (int rc = Parsed()) return rc;
+    int idx = Find(name);
+    if (idx < 0) return Answer(conn_->Fail(kBadVariable, std::string("no placeholder ") + name));
+    if (!BufferValid(buffer, false))
+      return Answer(conn_->Fail(kBadBuffer, CodeText(kBadBuffer)));
+    binds_[idx] = Bind{buffer, true, false, {}, false, false};
+    return Answer(kOk);
+  }
+
+  int BindLongInPieces(const char* name) override {
+    if (int rc = Parsed()) return rc;
+    int idx = Find(name);
+    if (idx < 0) return Answer(conn_->Fail(kBadVariable, std::string("no placeholder ") + name));
+    binds_[idx] = Bind{Buffer{}, true, true, {}, false, false};
+    return Answer(kOk);
+  }
+
+  int Define(int position, const Buffer& buffer) override {
+    if (int rc = Parsed()) return rc;
+    if (position < 1 || !stmt_ || position > sqlite3_column_count(stmt_))
+      return Answer(conn_->Fail(kNotInSelectList, CodeText(kNotInSelectList)));
+    if (!BufferValid(buffer, true)) return Answer(conn_->Fail(kBadBuffer, CodeText(kBadBuffer)));
+    if (defines_.size() < size_t(position)) defines_.resize(position);
+    defines_[position - 1] = {buffer, true};
+    return Answer(kOk);
+  }
+
+  int Execute() override {
+    if (int rc = Parsed()) return rc;
+    rowsProcessed_ = 0;
+    if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
+    for (const Bind& b : binds_)
+      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
+    return Run(0, 1);
+  }
+
+  int ExecuteArray(int rowCount, int firstRow) override {
+    if (int rc = Parsed()) return rc;
+    rowsProcessed_ = 0;
+    if (firstRow < 0 || rowCount < firstRow)
+      return Answer(conn_->Fail(kBadBuffer, "row count or first row out of range"));
+    if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
+    if (sqlite3_column_count(stmt_) > 0)
+      return Answer(conn_->Fail(kInvalidSql, "a query cannot run as an array"));
+    for (const Bind& b : binds_)
+      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
+    return Run(firstRow, rowCount);
+  }
+
+  int Fetch(int rowCount) override {
+    if (int rc = Parsed()) return rc;
+    if (rowCount < 1 || rowCount > 32767)
+      return Answer(conn_->Fail(kBadBuffer, "fetch of 1 to 32767 rows"));
+    if (!haveResult_) return Answer(conn_->Fail(kFetchOutOfSequence, CodeText(kFetchOutOfSequence)));
+    bool nullSeen = false, cut = false;
+    int delivered = 0;
+    while (delivered < rowCount && next_ < rows_.size()) {
+      const std::vector<Value>& row = rows_[next_];
+      for (size_t c = 0; c < defines_.size(); ++c) {
+        if (!defines_[c].set) continue;
+        int rc = Convert(row[c], defines_[c].buf, delivered, dateColumn_[c]);
+        if (rc == kNullWithoutIndicator) nullSeen = true;
+        else if (rc == kValueTruncated) cut = true;
+        else if (rc != kOk) return Answer(rc);
+      }
+      ++delivered;
+      ++next_;
+      ++rowsProcessed_;
+    }
+    if (cut) return Answer(conn_->Fail(kValueTruncated, CodeText(kValueTruncated)));
+    if (delivered < rowCount) return Answer(kNoMoreRows);
+    if (nullSeen) return Answer(kNullWithoutIndicator);
+    return Answer(kOk);
+  }
+
+  int GetPieceInfo(Piece* expected) override {
+    if (int rc = Parsed()) return rc;
+    for (const Bind& b : binds_)
+      if (b.pieces && !b.piecesDone) {
+        *expected = b.piecesStarted ? Piece::Next : Piece::First;
+        return Answer(kOk);
+      }
+    return Answer(conn_->Fail(kBadBuffer, "no piece is due"));
+  }
+
+  int SetPiece(Piece kind, const void* data, size_t length) override {
+    if (int rc = Parsed()) return rc;
+    for (Bind& b : binds_)
+      if (b.pieces && !b.piecesDone) {
+        if (length) b.longValue.append(static_cast<const char*>(data), length);
+        b.piecesStarted = true;
+        b.piecesDone = kind == Piece::Last || kind == Piece::One;
+        return Answer(kOk);
+      }
+    return Answer(conn_->Fail(kBadBuffer, "no piece is due"));
+  }
+
+  int Cancel() override {
+    rows_.clear();
+    next_ = 0;
+    haveResult_ = false;
+    for (Bind& b : binds_)
+      if (b.pieces) {
+        b.longValue.clear();
+        b.piecesStarted = b.piecesDone = false;
+      }
+    return Answer(kOk);
+  }
+
+  int Close() override {
+    Finalize();
+    closed_ = true;
+    parsed_ = false;
+    return Answer(kOk);
+  }
+
+ private:
+  struct Bind {
+    Buffer buf;
+    bool set = false;
+    bool pieces = false;
+    std::string longValue;
+    bool piecesStarted = false;
+    bool piecesDone = false;
+  };
+  struct Def {
+    Buffer buf;
+    bool set = false;
+  };
+
+  void Finalize() {
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+
+  int Usable() {
+    if (closed_) return Answer(kInvalidCursor);
+    if (!conn_->db) return Answer(kNotLoggedOn);
+    return kOk;
+  }
+  int Parsed() {
+    if (int rc = Usable()) return rc;
+    if (!parsed_) return Answer(conn_->Fail(kFetchOutOfSequence, "no statement parsed"));
+    return kOk;
+  }
+
+  int Find(const char* name) const {
+    std::string n = name ? name : "";
+    if (!n.empty() && n[0] == ':') n.erase(0, 1);
+    n = Upper(n);
+    for (size_t i = 0; i < tr_.placeholders.size(); ++i)
+      if (Upper(tr_.placeholders[i]) == n) return int(i);
+    return -1;
+  }
+
+  static bool BufferValid(const Buffer& b, bool define) {
+    if (!b.data) return false;
+    switch (b.type) {
+      case ExtType::Int32: return b.length == 4;
+      case ExtType::Float64: return b.length == 8;
+      case ExtType::Date7: return b.length == 7;
+      case ExtType::Text: return b.length >= (define ? 1 : 0);
+      case ExtType::Long: return !define && b.length >= 0;
+    }
+    return false;
+  }
+
+  static char* Element(const Buffer& b, int row) {
+    size_t skip = b.valueSkip ? b.valueSkip : size_t(b.length);
+    return static_cast<char*>(b.data) + skip * size_t(row);
+  }
+  static Indicator* IndicatorOf(const Buffer& b, int row) {
+    if (!b.indicator) return nullptr;
+    size_t skip = b.indicatorSkip ? b.indicatorSkip : sizeof(Indicator);
+    return reinterpret_cast<Indicator*>(reinterpret_cast<char*>(b.indicator) + skip * size_t(row));
+  }
+
+  int BindRow(int row) {
+    for (size_t k = 0; k < binds_.size(); ++k) {
+      const Bind& b = binds_[k];
+      int pos = int(k) + 1;
+      if (!b.set)
+        return conn_->Fail(kNotAllBound, "not all variables bound: :" + tr_.placeholders[k]);
+      int r;
+      if (b.pieces) {
+        r = b.longValue.empty() ? sqlite3_bind_null(stmt_, pos)
+                                : sqlite3_bind_text(stmt_, pos, b.longValue.data(),
+                                                    int(b.longValue.size()), SQLITE_TRANSIENT);
+      } else {
+        const char* p = Element(b.buf, row);
+        Indicator* ind = IndicatorOf(b.buf, row);
+        if (ind && *ind < 0) {
+          r = sqlite3_bind_null(stmt_, pos);
+        } else {
+          switch (b.buf.type) {
+            case ExtType::Int32: {
+              int32_t v;
+              std::memcpy(&v, p, 4);
+              r = sqlite3_bind_int64(stmt_, pos, v);
+              break;
+            }
+            case ExtType::Float64: {
+              double v;
+              std::memcpy(&v, p, 8);
+              r = sqlite3_bind_double(stmt_, pos, v);
+              break;
+            }
+            case ExtType::Text: {
+              size_t n = strnlen(p, size_t(b.buf.length));
+              r = n == 0 ? sqlite3_bind_null(stmt_, pos)
+                         : sqlite3_bind_text(stmt_, pos, p, int(n), SQLITE_TRANSIENT);
+              break;
+            }
+            case ExtType::Long:
+              r = b.buf.length == 0
+                      ? sqlite3_bind_null(stmt_, pos)
+                      : sqlite3_bind_text(stmt_, pos, p, b.buf.length, SQLITE_TRANSIENT);
+              break;
+            case ExtType::Date7: {
+              DateFields f;
+              if (!DateFromBytes(reinterpret_cast<const unsigned char*>(p), &f))
+                return conn_->Fail(kInvalidDate, "invalid date bound to :" + tr_.placeholders[k]);
+              std::string t = DateToText(f);
+              r = sqlite3_bind_text(stmt_, pos, t.c_str(), -1, SQLITE_TRANSIENT);
+              break;
+            }
+            default: r = SQLITE_MISUSE;
+          }
+        }
+      }
+      if (r != SQLITE_OK) return conn_->Map(r);
+    }
+    return kOk;
+  }
+
+  int Step(bool query) {
+    for (;;) {
+      int r = sqlite3_step(stmt_);
+      if (r == SQLITE_ROW) {
+        if (!query) continue;
+        int n = sqlite3_column_count(stmt_);
+        std::vector<Value> row(n);
+        for (int i = 0; i < n; ++i) {
+          Value& v = row[i];
+          v.type = sqlite3_column_type(stmt_, i);
+          switch (v.type) {
+            case SQLITE_INTEGER: v.i = sqlite3_column_int64(stmt_, i); break;
+            case SQLITE_FLOAT: v.d = sqlite3_column_double(stmt_, i); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+              const void* p = v.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt_, i))
+                                                    : sqlite3_column_blob(stmt_, i);
+              int len = sqlite3_column_bytes(stmt_, i);
+              if (p) v.s.assign(static_cast<const char*>(p), size_t(len));
+              break;
+            }
+            default: break;
+          }
+        }
+        rows_.push_back(std::move(row));
+        continue;
+      }
+      if (r == SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        return kOk;
+      }
+      sqlite3_reset(stmt_);
+      return conn_->Map(r);
+    }
+  }
+
+  // Runs rows first .. last - 1 of the bound arrays, each inside a savepoint
+  // when it writes; stops at the first failing row.
+  int Run(int first, int last) {
+    Conn& c = *conn_;
+    rows_.clear();
+    next_ = 0;
+    haveResult_ = false;
+    bool query = sqlite3_column_count(stmt_) > 0;
+    // A statement that only draws sequence values begins no transaction:
+    // outside one, its draws are committed at once (they are never undone).
+    bool changes = !sqlite3_stmt_readonly(stmt_);
+    bool write = changes || tr_.usesSequence;
+    if (changes && !c.autocommit && !c.inTx) {
+      if (int rc = c.Exec("BEGIN")) return Answer(rc);
+      c.inTx = true;
+    }
+    if (tr_.noWait) sqlite3_busy_timeout(c.db, 0);
+    int rc = RunRows(first, last, query, write);
+    if (tr_.noWait) sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    return rc;
+  }
+
+  int RunRows(int first, int last, bool query, bool write) {
+    Conn& c = *conn_;
+    for (int row = first; row < last; ++row) {
+      if (write) {
+        if (int rc = c.Exec("SAVEPOINT skedra_statement")) return Answer(rc);
+      }
+      int rc = BindRow(row);
+      if (rc == kOk) rc = Step(query);
+      int changed = sqlite3_changes(c.db);
+      if (rc == kOk && write) rc = c.Exec("RELEASE skedra_statement");
+      if (rc != kOk) {
+        rows_.clear();
+        if (write) Undo();
+        c.NoteAbort();
+        c.ReapplySequences();
+        return Answer(rc);
+      }
+      if (!query) rowsProcessed_ += uint32_t(changed);
+    }
+    if (query) haveResult_ = true;
+    if (c.autocommit && c.inTx) {
+      if (int rc = c.Exec("COMMIT")) return Answer(rc);
+      c.inTx = false;
+    }
+    if (!c.inTx) c.drawn.clear();  // committed
+    return Answer(kOk);
+  }
+
+  // Undoes the failed statement, keeping the work before it.
+  void Undo() {
+    Conn& c = *conn_;
+    if (sqlite3_get_autocommit(c.db)) return;  // nothing left to undo
+    std::string keepText = c.lastText;
+    int keepRc = c.lastRc;
+    sqlite3_exec(c.db, "ROLLBACK TO skedra_statement", nullptr, nullptr, nullptr);
+    sqlite3_exec(c.db, "RELEASE skedra_statement", nullptr, nullptr, nullptr);
+    if (!c.inTx && !sqlite3_get_autocommit(c.db))
+      sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    c.lastRc = keepRc;
+    c.lastText = keepText;
+  }
+
+  int Convert(const Value& v, const Buffer& b, int row, bool dateColumn) {
+    char* p = Element(b, row);
+    Indicator* ind = IndicatorOf(b, row);
+    if (v.type == SQLITE_NULL) {
+      if (!ind) return kNullWithoutIndicator;
+      *ind = -1;
+      return kOk;
+    }
+    if (ind) *ind = 0;
+    switch (b.type) {
+      case ExtType::Int32:
+      case ExtType::Float64: {
+        double d = 0;
+        int64_t i = 0;
+        bool integral = false;
+        if (v.type == SQLITE_INTEGER) {
+          i = v.i;
+          d = double(v.i);
+          integral = true;
+        } else if (v.type == SQLITE_FLOAT) {
+          d = v.d;
+        } else if (v.type != SQLITE_TEXT || !ParseNumber(v.s, &d, &integral, &i)) {
+          return conn_->Fail(kInvalidNumber, "invalid number: '" + v.s.substr(0, 40) + "'");
+        }
+        if (b.type == ExtType::Float64) {
+          std::memcpy(p, &d, 8);
+          return kOk;
+        }
+        if (!integral) {
+          if (!std::isfinite(d) || std::fabs(d) > 3e9)
+            return conn_->Fail(kIntegerOverflow, CodeText(kIntegerOverflow));
+          i = std::llround(d);
+        }
+        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
+          return conn_->Fail(kIntegerOverflow, CodeText(kIntegerOverflow));
+        int32_t x = int32_t(i);
+        std::memcpy(p, &x, 4);
+        return kOk;
+      }
+      case ExtType::Text: {
+        std::string s;
+        DateFields f;
+        if (v.type == SQLITE_INTEGER) s = std::to_string(v.i);
+        else if (v.type == SQLITE_FLOAT) s = RealText(v.d);
+        else s = v.s;
+        if (v.type == SQLITE_TEXT && dateColumn && DateFromText(s, &f)) {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", f.day, f.month, f.year,
+                        f.hour, f.minute, f.second);
+          s = buf;
+        }
+        size_t room = size_t(b.length) - 1;
+        if (s.size() <= room) {
+          std::memcpy(p, s.data(), s.size());
+          p[s.size()] = 0;
+          return kOk;
+        }
+        std::memcpy(p, s.data(), room);
+        p[room] = 0;
+        if (ind) *ind = Indicator(std::min<size_t>(s.size(), 32767));
+        return kValueTruncated;
+      }
+      case ExtType::Date7: {
+        DateFields f;
+        if (v.type != SQLITE_TEXT)
+          return conn_->Fail(kInconsistentTypes, "a number cannot be fetched as a date");
+        if (!DateFromText(v.s, &f) && !ParseDmy(v.s, &f))
+          return conn_->Fail(kDateFormat, "not a date: '" + v.s.substr(0, 40) + "'");
+        DateToBytes(f, reinterpret_cast<unsigned char*>(p));
+        return kOk;
+      }
+      default: return conn_->Fail(kBadBuffer, CodeText(kBadBuffer));
+    }
+  }
+
+  std::shared_ptr<Conn> conn_;
+  sqlite3_stmt* stmt_ = nullptr;
+  Translation tr_;
+  bool parsed_ = false;
+  bool closed_ = false;
+  std::vector<Bind> binds_;
+  std::vector<Def> defines_;
+  std::vector<bool> dateColumn_;
+  std::vector<std::vector<Value>> rows_;
+  size_t next_ = 0;
+  bool haveResult_ = false;
+};
+
+class SqliteSession : public Session {
+ public:
+  SqliteSession() : conn_(std::make_shared<Conn>()) {}
+  ~SqliteSession() override {
+    if (conn_->db) LogOff();
+  }
+
+  int LogOn(const char*, const char*, const char* connect) override {
+    if (conn_->db) LogOff();
+    std::string path = connect ? connect : "";
+    if (path.empty()) return conn_->Fail(kDatabaseNotFound, "no database file given");
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+      return conn_->Fail(kDatabaseNotFound, "database file not found: " + path);
+    if (!S_ISREG(st.st_mode))
+      return conn_->Fail(kDatabaseNotFound, "not a database file: " + path);
+    sqlite3* db = nullptr;
+    int r = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (r != SQLITE_OK) {
+      std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(r);
+      sqlite3_close_v2(db);
+      return conn_->Fail(kDatabaseNotFound, "cannot open the database file " + path + ": " + msg);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      sqlite3_close_v2(db);
+      return conn_->Fail(kNoReadWrite, "the database file cannot be written: " + path);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (r != SQLITE_OK) {
+      std::string msg = sqlite3_errmsg(db);
+      int ext = sqlite3_extended_errcode(db) & 0xff;
+      sqlite3_close_v2(db);
+      int rc = ext == SQLITE_NOTADB || ext == SQLITE_CORRUPT ? kDatabaseCorrupt : kLogOnFailed;
+      return conn_->Fail(rc, "not a usable database file: " + path + ": " + msg);
+    }
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "skedra_nextval", 1, SQLITE_UTF8, conn_.get(),
+                               NextvalFunction, nullptr, nullptr, nullptr);
+    conn_->db = db;
+    conn_->autocommit = false;
+    conn_->inTx = conn_->aborted = false;
+    conn_->drawn.clear();
+    conn_->lastRc = 0;
+    conn_->lastText.clear();
+    return kOk;
+  }
+
+  int LogOff() override {
+    if (!conn_->db) return conn_->Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
+    // An uncommitted transaction is rolled back, never committed half done.
+    if (!sqlite3_get_autocommit(conn_->db)) conn_->Exec("ROLLBACK");
+    conn_->inTx = false;
+    conn_->ReapplySequences();
+    conn_->drawn.clear();
+    int r = sqlite3_close_v2(conn_->db);
+    conn_->db = nullptr;
+    return r == SQLITE_OK ? kOk : conn_->Fail(kInternalError, sqlite3_errstr(r));
+  }
+
+  bool LoggedOn() const override { return conn_->db != nullptr; }
+
+  int SetAutoCommit(bool on) override {
+    if (!conn_->db) return conn_->Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
+    conn_->autocommit = on;
+    return kOk;
+  }
+
+  int Commit() override {
+    Conn& c = *conn_;
+    if (!c.db) return c.Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
+    if (c.aborted) {
+      if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      c.inTx = c.aborted = false;
+      c.ReapplySequences();
+      c.drawn.clear();
+      return c.Fail(kTransactionRolledBack,
+                    "transaction rolled back by the database after: " + c.abortCause);
+    }
+    if (!c.inTx) return kOk;
+    int r = sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (r == SQLITE_OK) {
+      c.inTx = false;
+      c.drawn.clear();
+      return kOk;
+    }
+    int rc = c.Map(r);
+    if (rc == kResourceBusy && !sqlite3_get_autocommit(c.db)) return rc;  // still open
+    std::string cause = c.lastText;
+    if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    c.inTx = false;
+    c.ReapplySequences();
+    c.drawn.clear();
+    return c.Fail(kTransactionRolledBack, "transaction rolled back: " + cause);
+  }
+
+  int Rollback() override {
+    Conn& c = *conn_;
+    if (!c.db) return c.Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
+    if (!sqlite3_get_autocommit(c.db)) {
+      int r = sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (r != SQLITE_OK) return c.Map(r);
+    }
+    c.inTx = c.aborted = false;
+    c.ReapplySequences();
+    c.drawn.clear();
+    return kOk;
+  }
+
+  int OpenCursor(std::unique_ptr<Cursor>* cursor) override {
+    cursor->reset();
+    if (!conn_->db) return conn_->Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
+    *cursor = std::make_unique<SqliteCursor>(conn_);
+    return kOk;
+  }
+
+  std::string ErrorText(int rc) const override {
+    char head[32];
+    std::snprintf(head, sizeof head, "SQL-%05d: ", rc);
+    if (rc != kOk && rc == conn_->lastRc && !conn_->lastText.empty()) return head + conn_->lastText;
+    const char* fixed = CodeText(rc);
+    return std::string(head) + (*fixed ? fixed : "database error");
+  }
+
+ private:
+  std::shared_ptr<Conn> conn_;
+};
+
+class SqliteDriverImpl : public Driver {
+ public:
+  const char* Name() const override { return "SQLite"; }
+  std::unique_ptr<Session> NewSession() override { return std::make_unique<SqliteSession>(); }
+};
+
+}  // namespace
+
+Driver& SqliteDriver() {
+  static SqliteDriverImpl driver;
+  return driver;
+}
+
+}  // namespace oci

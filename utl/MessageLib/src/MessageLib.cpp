@@ -1,0 +1,325 @@
+#include "MessageLib.h"
+
+#include "msgcheck.h"
+#include "win/winshim.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+MessageLib* gblMsgLibDefaultInstanceP = nullptr;
+
+namespace {
+bool fileExists(const char* path) {
+  struct stat st {};
+  return path != nullptr && *path != '\0' && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string currentDirectory() {
+  std::string dir(PATH_MAX, '\0');
+  while (::getcwd(dir.data(), dir.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::char_traits<char>::length(dir.c_str()));
+  return dir;
+}
+
+// The absolute folder of path (relative paths are taken from the current directory).
+HCOREString folderOf(const std::string& path) {
+  std::string full = !path.empty() && path[0] == '/' ? path : currentDirectory() + "/" + path;
+  size_t slash = full.rfind('/');
+  return HCOREString(slash == 0 ? std::string("/") : full.substr(0, slash));
+}
+
+uint32_t decodeBigEndian(const unsigned char* b) {
+  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+void encodeBigEndian(uint32_t v, unsigned char* b) {
+  b[0] = static_cast<unsigned char>(v >> 24);
+  b[1] = static_cast<unsigned char>(v >> 16);
+  b[2] = static_cast<unsigned char>(v >> 8);
+  b[3] = static_cast<unsigned char>(v);
+}
+}  // namespace
+
+MessageLib::MessageLib() {
+  if (const char* env = std::getenv("MSGLIBINI")) {
+    if (fileExists(env)) {
+      IniP = new HCOREIniFile(env);
+      IniFolder = folderOf(env);
+    } else {
+      FatalError(HCOREString("Environment variable for message lib is invalid: ") + env);
+    }
+  } else if (fileExists("phrasebin.ini")) {
+    IniP = new HCOREIniFile("phrasebin.ini");
+    IniFolder = folderOf("phrasebin.ini");
+  } else {
+    std::string cwd = currentDirectory();
+    if (cwd.size() > 255) cwd.resize(255);
+    FatalError(HCOREString("phrasebin.ini for message lib is not found in:") + cwd.c_str());
+  }
+}
+
+MessageLib::~MessageLib() {
+  delete IniP;
+  delete IndexP;
+  if (MessageStream.is_open()) MessageStream.close();
+}
+
+int MessageLib::SetLanguage(const HCOREString& code) {
+  if (code.Length() == 0) {
+    FatalError("Invalid (empty) language code");
+    return 0;
+  }
+  HCOREString path = LanguageFileName(code);
+  if (path.Length() == 0) {
+    FatalError(HCOREString("Can't get message file name associated to language code '") + code + "'");
+    return 0;
+  }
+  if (IsOpen()) Close();
+  SetFileName(path);
+  if (Open(0) != 1) {
+    // Nothing is left half switched: no name, no code, so a later switch
+    // to the same language tries again.
+    PhraseboxName = HCOREString();
+    LanguageCode = HCOREString();
+    return 0;
+  }
+  SetLanguageCode(code);
+  return 1;
+}
+
+void MessageLib::SetFileName(const HCOREString& path) {
+  if (!MSGCHECK(MessageStream.is_open() == false)) return;
+  PhraseboxName = path;
+}
+
+int MessageLib::Open(int mode) {
+  if (!MSGCHECK(PhraseboxName != "") || PhraseboxName.Length() == 0) {
+    FatalError("Invalid (empty) message file name");
+    return 0;
+  }
+  if (!MSGCHECK(MessageStream.is_open() == false)) return 0;
+  std::ios::openmode how;
+  switch (mode) {
+    case 0: how = std::ios::in | std::ios::binary; break;
+    case 1: how = std::ios::out | std::ios::trunc | std::ios::binary; break;
+    case 2: how = std::ios::out | std::ios::app | std::ios::binary; break;
+    default: return 0;
+  }
+  // A file is created only with a version to write; an existing one is
+  // left untouched otherwise.
+  if (mode == 1 && !MSGCHECK(PhraseboxToCreateVersion != INVALIDFILEVERSION)) return 0;
+  if (mode != 0) {
+    // A new file gets the protection 0644 (less the umask).
+    int fd = ::open(PhraseboxName.Data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  MessageStream.clear();
+  MessageStream.open(PhraseboxName.Data(), how);
+  if (!MessageStream.is_open()) {
+    FatalError(HCOREString("Can't open message file: ") + PhraseboxName);
+    return 0;
+  }
+  if (mode == 1) {
+    Writing = 1;
+    unsigned char b[4];
+    uint32_t v = static_cast<uint32_t>(PhraseboxToCreateVersion);
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    MessageStream.write(reinterpret_cast<const char*>(b), 4);
+    if (!MessageStream.good()) {
+      FatalError("Can't write message to file");
+      MessageStream.close();
+      Writing = 0;
+      return 0;
+    }
+  } else if (mode == 0) {
+    delete IndexP;
+    IndexP = new Index;
+    BuildIndex(*IndexP);
+  } else {
+    Writing = 1;
+  }
+  return IsOpen();
+}
+
+int MessageLib::Close() {
+  MSGCHECK(MessageStream.is_open() != false);
+  bool written = true;
+  if (MessageStream.is_open()) {
+    if (Writing) {
+      MessageStream.flush();
+      written = MessageStream.good();
+    }
+    MessageStream.close();
+    if (Writing && MessageStream.fail()) written = false;
+  }
+  if (!written) FatalError("Can't write message to file");
+  if (!Writing) {
+    delete IndexP;
+    IndexP = nullptr;
+  }
+  Writing = 0;
+  PhraseboxToCreateVersion = INVALIDFILEVERSION;
+  PhraseboxName = HCOREString();
+  LanguageCode = HCOREString();
+  return !MessageStream.is_open() && written ? 1 : 0;
+}
+
+int MessageLib::GetFileVersion() {
+  MSGCHECK(MessageStream.is_open() != false);
+  MSGCHECK(IsWriting() == false);
+  if (!MessageStream.is_open()) {
+    FatalError("Can't read message file version: file is not open");
+    return INVALIDFILEVERSION;
+  }
+  if (IsWriting()) return INVALIDFILEVERSION;
+  MessageStream.clear();
+  MessageStream.seekg(0);
+  unsigned char b[4];
+  MessageStream.read(reinterpret_cast<char*>(b), 4);
+  if (MessageStream.gcount() < 4) {
+    FatalError("Can't read message file version");
+    return INVALIDFILEVERSION;
+  }
+  uint32_t v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+  int Version = static_cast<int32_t>(v);
+  MSGCHECK(Version != INVALIDFILEVERSION);
+  return Version;
+}
+
+int MessageLib::SetVersionToCreate(int version) {
+  if (MSGCHECK(MessageStream.is_open() == false) &&
+      MSGCHECK(PhraseboxToCreateVersion == INVALIDFILEVERSION))
+    PhraseboxToCreateVersion = version;
+  return PhraseboxToCreateVersion;
+}
+
+MessageLib::ReadResult MessageLib::ReadRecord(MessageRecord& record) {
+  record.text = HCOREString();
+  if (!MSGCHECK(MessageStream.is_open()) || !MSGCHECK(MessageStream.good())) return ReadResult::End;
+  record.offset = static_cast<int64_t>(MessageStream.tellg());
+  unsigned char b[4];
+  MessageStream.read(reinterpret_cast<char*>(b), 4);
+  if (MessageStream.gcount() < 4)
+    return MessageStream.gcount() == 0 ? ReadResult::End : ReadResult::Cut;
+  record.MsgId = static_cast<int32_t>(decodeBigEndian(b));
+  MessageStream.read(reinterpret_cast<char*>(b), 4);
+  if (MessageStream.gcount() < 4) return ReadResult::Cut;
+  uint32_t MsgLen = decodeBigEndian(b);
+  // A length that does not fit the return buffer is corrupt: the record
+  // is rejected, its text never read.
+  if (!MSGCHECK(MsgLen < MSGRETURNBUFLEN)) return ReadResult::BadLength;
+  char text[MSGRETURNBUFLEN];
+  MessageStream.read(text, MsgLen);
+  if (MessageStream.gcount() < static_cast<std::streamsize>(MsgLen)) return ReadResult::Cut;
+  record.text = HCOREString(text, MsgLen);
+  return ReadResult::Ok;
+}
+
+int MessageLib::BuildIndex(Index& index) {
+  if (!MSGCHECK(MessageStream.is_open() != false) || !MSGCHECK(IsWriting() == false)) return 1;
+  MessageStream.clear();
+  MessageStream.seekg(4);
+  for (;;) {
+    if (!MSGCHECK(MessageStream.good())) break;
+    MessageRecord record;
+    ReadResult result = ReadRecord(record);
+    if (result == ReadResult::End || result == ReadResult::BadLength) break;
+    if (result == ReadResult::Cut) {
+      msgCheckFailed("last record complete (the file is cut short)", __FILE__, __LINE__);
+      break;
+    }
+    index.emplace(record.MsgId, record.offset);  // the first record of a number wins
+  }
+  return 1;
+}
+
+HCOREString MessageLib::FetchMessage(int32_t number) {
+  // Without a file open for reading there is nothing to fetch.
+  if (!MSGCHECK(MessageStream.is_open() != false) || !MSGCHECK(IsWriting() == false) ||
+      !MSGCHECK(IndexP != NULL))
+    return HCOREString();
+  MessageStream.clear();
+  auto itr = IndexP->find(number);
+  if (itr != IndexP->end()) {
+    MessageStream.seekg(itr->second);
+    MessageRecord MsgStruct;
+    if (ReadRecord(MsgStruct) == ReadResult::Ok && MSGCHECK(((*itr).first) == MsgStruct.MsgId))
+      return MsgStruct.text;
+  }
+  FatalError(HCOREString("Can't read message text (message id: ") + std::to_string(number) +
+             ") from message file");
+  return HCOREString();
+}
+
+int MessageLib::WriteMessage(int32_t number, const HCOREString& text) {
+  MSGCHECK(MessageStream.is_open() != false);
+  MSGCHECK(IsWriting() == true);
+  if (!MessageStream.is_open() || !IsWriting()) {
+    FatalError("Can't write message to file");
+    return 0;
+  }
+  size_t MsgLen = text.Length();
+  if (!MSGCHECK(MsgLen < MSGRETURNBUFLEN)) return 0;  // could never be read back
+  unsigned char head[8];
+  encodeBigEndian(static_cast<uint32_t>(number), head);
+  encodeBigEndian(static_cast<uint32_t>(MsgLen), head + 4);
+  MessageStream.write(reinterpret_cast<const char*>(head), 8);
+  MessageStream.write(text.Data(), static_cast<std::streamsize>(MsgLen));
+  if (!MessageStream.good()) {
+    FatalError("Can't write message to file");
+    return 0;
+  }
+  return 1;
+}
+
+HCOREString MessageLib::LanguageFileName(const HCOREString& code) {
+  if (IniP == nullptr) return HCOREString();
+  HCOREString path = IniP->GetString("Language Files", code, "");
+  if (path.Length() > 0 && path.Data()[0] != '/') path = IniFolder + "/" + path;
+  return path;
+}
+
+int MessageLib::ValidateLanguageCode(const HCOREString& code) {
+  HCOREString path = LanguageFileName(code);
+  return path.Length() > 0 && fileExists(path.Data()) ? 1 : 0;
+}
+
+HCOREString MessageLib::GetLanguageFont(const HCOREString& code) {
+  if (code.Length() == 0 && LanguageCode.Length() == 0) {
+    FatalError("The current language code is NOT set");
+    return HCOREString();
+  }
+  HCOREString used = code.Length() != 0 ? code : LanguageCode;
+  HCOREString font = IniP ? IniP->GetString("Language Fonts", used, "") : HCOREString();
+  if (font.Length() == 0)
+    FatalError(HCOREString("Can't get font name associated to language code '") + used);
+  return font;
+}
+
+MessageLib* MessageLib::GetDefault() {
+  MSGCHECK(gblMsgLibDefaultInstanceP != NULL);
+  return gblMsgLibDefaultInstanceP;
+}
+
+int MessageLib::HasDefault() { return gblMsgLibDefaultInstanceP != nullptr ? 1 : 0; }
+
+int MessageLib::SetDefaultLanguage(const HCOREString& prmLanguage) {
+  if (!MSGCHECK(prmLanguage.Length() == 3)) return 0;
+  if (gblMsgLibDefaultInstanceP == nullptr) gblMsgLibDefaultInstanceP = new MessageLib;
+  else if (gblMsgLibDefaultInstanceP->GetLanguageCode() == prmLanguage) return 1;
+  return gblMsgLibDefaultInstanceP->SetLanguage(prmLanguage);
+}
+
+void MessageLib::FatalError(const HCOREString& text) {
+  HCOREString box = text + ": stop program execution?";
+  if (MessageBoxA(nullptr, box.Data(), "Message Library Fatal Error", MB_YESNO | MB_ICONERROR) == IDYES)
+    std::abort();
+}

@@ -1,0 +1,84 @@
+// MessageLib: texts by number from binary message files, one per language,
+// named in the ini file "phrasebin.ini" (or the file MSGLIBINI names).
+//
+// Message file: a 4-byte version (little-endian), then records back to back:
+// number (4 bytes, big-endian), text length L (4 bytes, big-endian,
+// L < MSGRETURNBUFLEN), L bytes of text without terminator.
+//
+// A relative message-file path in the ini file is taken relative to the
+// folder of the ini file.
+#pragma once
+
+#include "hcoreini.h"
+#include "hcorestr.h"
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+
+#define MSGRETURNBUFLEN 1024
+#define INVALIDFILEVERSION (-1)
+
+struct MessageRecord {
+  int32_t MsgId = 0;
+  int64_t offset = 0;
+  HCOREString text;
+};
+
+class MessageLib {
+ public:
+  using Index = std::map<int32_t, int64_t>;
+
+  // Finds the ini file; reports a missing one in the fatal-error box.
+  MessageLib();
+  ~MessageLib();
+  MessageLib(const MessageLib&) = delete;
+  MessageLib& operator=(const MessageLib&) = delete;
+
+  // Switches to the language's message file; 1 on success. The language
+  // code changes only when the new file opened.
+  int SetLanguage(const HCOREString& code);
+  HCOREString GetLanguageCode() const { return LanguageCode; }
+  void SetLanguageCode(const HCOREString& code) { LanguageCode = code; }
+  void SetFileName(const HCOREString& path);
+  HCOREString GetFileName() const { return PhraseboxName; }
+
+  // Mode 0 read, 1 create, 2 append; 1 when open.
+  int Open(int mode);
+  int IsOpen() const { return MessageStream.is_open() ? 1 : 0; }
+  int IsWriting() const { return Writing; }
+  // Closes the file and forgets its name and the language code; 1 when
+  // closed and, after writing, everything reached the file.
+  int Close();
+  int GetFileVersion();
+  int SetVersionToCreate(int version);
+  int BuildIndex(Index& index);
+  HCOREString FetchMessage(int32_t number);
+  int WriteMessage(int32_t number, const HCOREString& text);
+
+  HCOREString LanguageFileName(const HCOREString& code);
+  int ValidateLanguageCode(const HCOREString& code);
+  HCOREString GetLanguageFont(const HCOREString& code = HCOREString());
+
+  static MessageLib* GetDefault();
+  static int HasDefault();
+  static int SetDefaultLanguage(const HCOREString& code);
+
+  // "<text>: stop program execution?" in a Yes/No box; Yes aborts.
+  static void FatalError(const HCOREString& text);
+
+ private:
+  enum class ReadResult { Ok, End, Cut, BadLength };
+  ReadResult ReadRecord(MessageRecord& record);
+
+  HCOREString PhraseboxName;
+  HCOREString LanguageCode;
+  Index* IndexP = nullptr;
+  std::fstream MessageStream;
+  int PhraseboxToCreateVersion = INVALIDFILEVERSION;
+  int Writing = 0;
+  HCOREIniFile* IniP = nullptr;
+  HCOREString IniFolder;  // absolute folder of the ini file
+};
+
+extern MessageLib* gblMsgLibDefaultInstanceP;

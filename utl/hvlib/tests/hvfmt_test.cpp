@@ -1,0 +1,134 @@
+// The bounded text formatter.
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hvlib.h"
+
+namespace {
+
+// Formats into a heap buffer of exactly size bytes (so that the sanitizer
+// build sees any overrun) and returns the text and the returned length.
+struct Result {
+  std::string text;
+  int length;
+};
+
+template <class... Args>
+Result format(size_t size, const char* fmt, Args... args) {
+  std::vector<char> buffer(size);
+  int n = hvsnfmt(buffer.data(), size, fmt, args...);
+  return {std::string(buffer.data()), n};
+}
+
+std::string pointerText(const void* p) {
+  return "&" + std::to_string(reinterpret_cast<intptr_t>(p));
+}
+
+const std::string kLong200(200, 'x');
+int anObject = 0;
+
+struct Case {
+  const char* name;
+  std::function<Result()> run;
+  std::string expected;
+};
+
+TEST(HvFormat, DirectiveTable) {
+  const std::string longDirective = "%-+ #-+ #-+ #-+ 10d";  // 20 characters
+  const std::vector<Case> cases = {
+      {"plain text", [] { return format(64, "abc"); }, "abc"},
+      {"b zero", [] { return format(64, "%b", 0); }, "FAUX"},
+      {"b non-zero", [] { return format(64, "%b", 5); }, "VRAI"},
+      {"b through the directive", [] { return format(64, "%-6b|", 1); }, "VRAI  |"},
+      {"p", [] { return format(64, "%p", static_cast<void*>(&anObject)); },
+       pointerText(&anObject)},
+      {"p ignores flags and width",
+       [] { return format(64, "%-30p|", static_cast<void*>(&anObject)); },
+       pointerText(&anObject) + "|"},
+      {"p null", [] { return format(64, "%p", static_cast<void*>(nullptr)); }, "&0"},
+      {"hf is invalid and takes no argument", [] { return format(64, "%hf %d", 7); },
+       "FMT INV (%hf) 7"},
+      {"unknown letter dropped", [] { return format(64, "a%yb"); }, "aFMT INV (%)b"},
+      {"unknown letter after a width", [] { return format(64, "%5y|"); }, "FMT INV (%5)|"},
+      {"trailing percent", [] { return format(64, "abc%"); }, "abcFMT INV (%)"},
+      {"n rejected", [] { return format(64, "%n%d", 3); }, "FMT INV (%n)3"},
+      {"lc rejected", [] { return format(64, "%lc", 65); }, "FMT INV (%lc)"},
+      {"ls rejected", [] { return format(64, "%ls", "x"); }, "FMT INV (%ls)"},
+      {"hb rejected", [] { return format(64, "%hb", 1); }, "FMT INV (%hb)"},
+      {"s null", [] { return format(64, "%s", static_cast<const char*>(nullptr)); }, "NULL"},
+      {"s null through the directive",
+       [] { return format(64, "%-6s|", static_cast<const char*>(nullptr)); }, "NULL  |"},
+      {"star width", [] { return format(64, "%*d", 5, 42); }, "   42"},
+      {"negative star width left-aligns", [] { return format(64, "%*d|", -5, 42); }, "42   |"},
+      {"star precision", [] { return format(64, "%.*f", 2, 3.14159); }, "3.14"},
+      {"negative star precision counts as none", [] { return format(64, "%.*f", -1, 1.5); },
+       "1.500000"},
+      {"star width and precision", [] { return format(64, "%*.*f|", 8, 3, 2.5); },
+       "   2.500|"},
+      {"left-aligned text", [] { return format(64, "%-5s|", "ab"); }, "ab   |"},
+      {"text precision", [] { return format(64, "%.3s", "abcdef"); }, "abc"},
+      {"int", [] { return format(64, "%d %i %u %o %x %X", -3, 4, 5u, 8, 255, 255); },
+       "-3 4 5 10 ff FF"},
+      {"h int", [] { return format(64, "%hd", 65537); }, "1"},
+      {"l reads a long", [] { return format(64, "%ld", LONG_MAX); }, std::to_string(LONG_MAX)},
+      {"l hex of a long", [] { return format(64, "%lx", -1L); }, "ffffffffffffffff"},
+      {"long then int stay aligned", [] { return format(64, "%ld %d", 1L << 40, 9); },
+       std::to_string(1L << 40) + " 9"},
+      {"flags", [] { return format(64, "%+d % d %#x %05d", 5, 5, 255, 42); },
+       "+5  5 0xff 00042"},
+      {"doubles",
+       [] { return format(64, "%5.1f %e %g %lf %E %G", 3.14159, 1234.5, 0.5, 2.5, 1.0, 2.0); },
+       "  3.1 1.234500e+03 0.5 2.500000 1.000000E+00 2"},
+      {"char", [] { return format(64, "%c%c", 'o', 'k'); }, "ok"},
+      {"percent", [] { return format(64, "100%% %5%"); }, "100% %"},
+      {"size 10 keeps 9 characters", [] { return format(10, "abcdefghijklmnop"); }, "abcdefghi"},
+      {"a piece is cut", [] { return format(5, "ab%d", 12345); }, "ab12"},
+      {"an invalid directive is cut", [] { return format(6, "%y"); }, "FMT I"},
+      {"long s into a small buffer", [] { return format(16, "%s", kLong200.c_str()); },
+       std::string(15, 'x')},
+      {"long s through the directive", [] { return format(16, "%-8s", kLong200.c_str()); },
+       std::string(15, 'x')},
+      {"wide width cut", [] { return format(160, "%300d", 42); }, std::string(159, ' ')},
+      {"wide width whole", [] { return format(400, "%300d", 42); },
+       std::string(298, ' ') + "42"},
+      {"wide left width", [] { return format(16, "%-300d|", 42); }, "42" + std::string(13, ' ')},
+      {"long directive is invalid",
+       [longDirective] { return format(64, (longDirective + "|%d").c_str(), 7); },
+       "FMT INV (" + longDirective.substr(0, 15) + ")|7"},
+      {"15 characters are allowed", [] { return format(64, "%-+ #-+ #-+ 10d", 7); },
+       "+7        "},
+      {"size 1", [] { return format(1, "abc"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = c.run();
+    EXPECT_EQ(r.text, c.expected);
+    EXPECT_EQ(r.length, static_cast<int>(r.text.size()));
+  }
+}
+
+TEST(HvFormat, SizeZeroWritesNothing) {
+  char buffer[4] = {'k', 'e', 'e', 'p'};
+  EXPECT_EQ(hvsnfmt(buffer, 0, "abc"), 0);
+  EXPECT_EQ(std::string(buffer, 4), "keep");
+}
+
+// Huge fields are bounded (glibc alone would pad billions of characters)
+// and never overrun.
+TEST(HvFormat, HugeFieldsAreBounded) {
+  Result width = format(32, "%2000000000d", 42);
+  Result precision = format(32, "%.2000000000f", 1.0);
+  Result intPrecision = format(32, "%.2000000000d|", 7);
+  Result text = format(32, "%2000000000s", "ab");
+  EXPECT_EQ(width.text, std::string(31, ' '));
+  EXPECT_EQ(precision.text, "1." + std::string(29, '0'));
+  EXPECT_EQ(intPrecision.text, std::string(31, '0'));
+  EXPECT_EQ(text.text, std::string(31, ' '));
+}
+
+}  // namespace
