@@ -392,16 +392,29 @@ void QGSDrawGrid(xvt::Device* prmWindow, const CRect& prmArea, int32_t prmColor,
 
   const double left = prmArea.Left(), top = prmArea.Top(), right = prmArea.Right(),
                bottom = prmArea.Bottom();
-  // A step that does not move on (0, negative, or too small to change the
-  // position) draws no lines in its direction.
+  // Lines fall on whole pixels: a step under a pixel draws each pixel once.
+  auto advance = [](double prmAt, double prmStep) {
+    double next = prmAt + prmStep;
+    if (std::trunc(next) == std::trunc(prmAt)) next = std::trunc(prmAt) + 1;
+    return next;
+  };
+  // A step of 0 (or below) draws no lines in its direction.
   if (prmXStep > 0) {
-    for (double x = left + prmXOffset; x < right && x + prmXStep > x; x += prmXStep)
+    for (double x = left + prmXOffset; x < right;) {
       QGSDrawLine(prmWindow, clampToInt(x), clampToInt(top), clampToInt(x), clampToInt(bottom),
                   prmColor, prmStyle, 1, 0, 0);
+      const double next = advance(x, prmXStep);
+      if (!(next > x)) break;
+      x = next;
+    }
   }
   if (prmYStep > 0) {
-    for (double y = top + prmYOffset; y < bottom && y + prmYStep > y; y += prmYStep)
+    for (double y = top + prmYOffset; y < bottom;) {
       QGSDrawLine(prmWindow, clampToInt(left), clampToInt(y), clampToInt(right), clampToInt(y),
                   prmColor, prmStyle, 1, 0, 0);
+      const double next = advance(y, prmYStep);
+      if (!(next > y)) break;
+      y = next;
+    }
   }
 }
