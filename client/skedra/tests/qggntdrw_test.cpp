@@ -195,6 +195,11 @@ TEST_F(RasterDraw, BlocksFillBothCorners) {
   EXPECT_EQ(kWhite, Px(6, 7));
   EXPECT_EQ(kWhite, Px(5, 8));
 
+  // A hashed colour draws in its low 24 bits, whatever its top byte.
+  Fill(kWhite);
+  QGSDrawBlock(dev.get(), 0, 0, 1, 1, QGSGetColor(1, 1), 0, 0);
+  EXPECT_EQ(0x802910u, Px(1, 1));
+
   // Hatched: the hatch colour over the fill colour, inside the block.
   Fill(kWhite);
   QGSDrawBlock(dev.get(), 10, 10, 40, 40, 0xFFFF00, 0x0000FF, 1);
@@ -558,6 +563,10 @@ TEST_F(DrawState, PrintRedirectionScalesXAndYApartAndIsResetAfter) {
   EXPECT_EQ(xvt::DrawCall::TEXT, printer.calls[5].kind);
   EXPECT_EQ(7, printer.calls[5].font.size);
   EXPECT_EQ((xvt::Pnt{21, 16}), printer.calls[5].from);
+  // The smallest size stays a size.
+  QGSDrawText(&screen, 10, 10, 50, 40, "ab", 0xFFFFFF, 0, QGS_ALIGN_LEFT, 0, 0, 1, 0);
+  ASSERT_EQ(7u, printer.calls.size());
+  EXPECT_EQ(1, printer.calls[6].font.size);
 
   // Reset: everything goes to the window given, unscaled.
   QGSSetDrawWindow(nullptr);
