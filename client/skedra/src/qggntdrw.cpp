@@ -288,8 +288,9 @@ void QGSDrawText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmRight, int
   drawMode = xvt::M_COPY;
   if (win == nullptr || prmTextP == nullptr) return;  // nowhere to draw, nothing to draw
 
-  // Printing: the printer's points are smaller.
-  const int fontSize = drawWindow != nullptr ? static_cast<int>(prmFontSize / 1.33) : prmFontSize;
+  // Printing: the printer's points are smaller (but a size stays a size).
+  const int fontSize =
+      drawWindow != nullptr ? std::max(1, static_cast<int>(prmFontSize / 1.33)) : prmFontSize;
   const int left = scaleX(prmLeft), top = scaleY(prmTop), right = scaleX(prmRight),
             bottom = scaleY(prmBottom), margin = scaleX(prmMargin);
   const int innerWidth = right - left + 1;

@@ -567,6 +567,7 @@ TEST_F(DrawState, PrintRedirectionScalesXAndYApartAndIsResetAfter) {
   QGSDrawText(&screen, 10, 10, 50, 40, "ab", 0xFFFFFF, 0, QGS_ALIGN_LEFT, 0, 0, 1, 0);
   ASSERT_EQ(7u, printer.calls.size());
   EXPECT_EQ(1, printer.calls[6].font.size);
+  EXPECT_TRUE(Reports().empty());
 
   // Reset: everything goes to the window given, unscaled.
   QGSSetDrawWindow(nullptr);
