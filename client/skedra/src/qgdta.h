@@ -16,6 +16,7 @@
 #include "qgdtalnk.h"
 #include "qgdtasvc.h"
 #include "qgdtaviw.h"
+#include "qggntfct.h"
 #include "qgsqlinf.h"
 
 // The default date format of the chart files.

@@ -1,7 +1,7 @@
 // Services that the chart data call and that live elsewhere in the viewer:
 // texts by number, chart-type names, the data and interface locales, path
-// splitting, block colours and the progress bar of the companion forms
-// library.
+// splitting, the language's font family and the progress bar of the
+// companion forms library.
 //
 // qgdtasvc.cpp gives each of them a simple default body so that the chart
 // data can be built and tested on their own; the viewer's own services
@@ -39,14 +39,8 @@ constexpr int QGS_MAX_PATH = 1024;
 void QGSSplitPath(const char* prmPathP, char* prmDriveP, char* prmDirP, char* prmNameP,
                   char* prmExtP);
 
-// ---------------------------------------------------------------------------
-// Colours
-// ---------------------------------------------------------------------------
-
-// The colour of a value in a colour mode: -2 the twelve constraint colours,
-// -1 none (0), 1, 2, 3 and 10 a colour hashed from the value (0 gives the
-// default grey 0x09A0A0A0).
-int32_t QGSGetColor(int32_t prmValue, int prmMode);
+// The font family of the selected language, in which texts are drawn.
+const char* QGSGetLanguageFont();
 
 // ---------------------------------------------------------------------------
 // Progress bar with a Cancel button
