@@ -133,6 +133,38 @@ void SQLStatement::Prepare() {
   isPrepared = 1;
 }
 
+void SQLStatement::PrepareAppended(const std::function<void()>& prmAppendText) {
+  std::string savedText = statementText;
+  try {
+    SQLStatement::Prepare();
+    prmAppendText();
+    ParseText();
+    if (!dynAssignV.empty()) Bind();
+  } catch (...) {
+    isPrepared = 0;
+    statementText = savedText;
+    throw;
+  }
+}
+
+void SQLStatement::RunThenResetLiteral(const std::function<void()>& prmRun) {
+  bool literal = dynAssignV.empty();
+  try {
+    prmRun();
+  } catch (...) {
+    if (literal) Reset();
+    throw;
+  }
+  if (literal) Reset();
+}
+
+void SQLStatement::AppendWhere(std::string& prmText) const {
+  if (whereClause.Length() > 0) {
+    prmText += " WHERE ";
+    prmText += whereClause.text;
+  }
+}
+
 void SQLStatement::Execute() {
   RequireConnection();
   int wasPrepared = isPrepared;
@@ -434,10 +466,7 @@ void SQLSelect::Prepare() {
     } else {
       text += " FROM Dual";
     }
-    if (whereClause.Length() > 0) {
-      text += " WHERE ";
-      text += whereClause.text;
-    }
+    AppendWhere(text);
     if (!tail.empty()) {
       text += " ";
       text += tail;
@@ -736,6 +765,21 @@ std::string SQLModify::ValueWithBound(const std::string& prmItem, size_t& prmCou
   return prmItem + " (" + GetDynamicValueText(prmCounter++) + ")";
 }
 
+int SQLModify::RunArray(int prmNumElem, int prmFirst, const std::function<void()>& prmPrepare) {
+  RequireConnection();
+  arrayMode = 1;
+  try {
+    prmPrepare();
+    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
+    cursor->ExecuteArray(prmNumElem, prmFirst);
+  } catch (...) {
+    arrayMode = 0;
+    throw;
+  }
+  arrayMode = 0;
+  return static_cast<int>(cursor->RowsProcessed());
+}
+
 void SQLModify::Dump(std::string& prmOut, int prmTextOnly) {
   if (prmTextOnly) {
     prmOut += statementText;
@@ -767,7 +811,7 @@ void SQLModify::Dump(std::string& prmOut, int prmTextOnly) {
 // ---------------------------------------------------------------------------
 
 SQLInsert::SQLInsert(DatabaseConnection* prmConnectionP)
-    : SQLModify(prmConnectionP), arrayMode(0), rowStride(0) {
+    : SQLModify(prmConnectionP), rowStride(0) {
   columnList.reserve(100);
   valueList.reserve(100);
 }
@@ -816,39 +860,35 @@ void SQLInsert::Prepare() {
   std::string savedColumns = columnList;
   std::string savedValues = valueList;
   size_t savedBound = dynAssignV.size();
-  std::string savedText = statementText;
   try {
-    SQLStatement::Prepare();
-    DatabaseConnection* connection = GetDatabaseConnectionP();
-    if (identityColumn.Length() > 0 && !connection->HasAutoIncrementIdentityFields()) {
-      if (!dynAssignV.empty()) {
-        if (!arrayMode) AssignBound(identityColumn.Data(), &newId);
-      } else if (!arrayMode) {
-        connection->GetNextId(newId, HCOREString(fromClause.text));
-        Assign(identityColumn.Data(), newId);
+    PrepareAppended([this] {
+      DatabaseConnection* connection = GetDatabaseConnectionP();
+      if (identityColumn.Length() > 0 && !connection->HasAutoIncrementIdentityFields()) {
+        if (!dynAssignV.empty()) {
+          if (!arrayMode) AssignBound(identityColumn.Data(), &newId);
+        } else if (!arrayMode) {
+          connection->GetNextId(newId, HCOREString(fromClause.text));
+          Assign(identityColumn.Data(), newId);
+        }
       }
-    }
-    statementText += "INSERT INTO ";
-    statementText += fromClause.text;
-    statementText += " (";
-    statementText += columnList;
-    if (!valueList.empty()) {
-      statementText += ") VALUES (";
-      statementText += valueList;
-      statementText += ")";
-    } else {
-      statementText += ") (";
-      statementText += subSelectText;
-      statementText += " )";
-    }
-    ParseText();
-    if (!dynAssignV.empty()) Bind();
+      statementText += "INSERT INTO ";
+      statementText += fromClause.text;
+      statementText += " (";
+      statementText += columnList;
+      if (!valueList.empty()) {
+        statementText += ") VALUES (";
+        statementText += valueList;
+        statementText += ")";
+      } else {
+        statementText += ") (";
+        statementText += subSelectText;
+        statementText += " )";
+      }
+    });
   } catch (...) {
-    isPrepared = 0;
     columnList = savedColumns;
     valueList = savedValues;
     dynAssignV.resize(savedBound);
-    statementText = savedText;
     throw;
   }
 }
@@ -857,17 +897,12 @@ void SQLInsert::Bind() { BindVariables(rowStride, arrayMode); }
 
 void SQLInsert::Execute() {
   HV_PRECONDITION(fromClause.Length() > 0);
-  bool literal = dynAssignV.empty();
-  try {
-    if (!arrayMode && !literal && identityColumn.Length() > 0 &&
+  RunThenResetLiteral([this] {
+    if (!arrayMode && !dynAssignV.empty() && identityColumn.Length() > 0 &&
         !GetDatabaseConnectionP()->HasAutoIncrementIdentityFields())
       GetDatabaseConnectionP()->GetNextId(newId, HCOREString(fromClause.text));
     SQLStatement::Execute();
-  } catch (...) {
-    if (literal) Reset();
-    throw;
-  }
-  if (literal) Reset();
+  });
 }
 
 SQLId SQLInsert::ExecuteReturningId() {
@@ -888,31 +923,26 @@ void SQLInsert::Reset() {
 int SQLInsert::ExecuteArray(size_t prmStride, int prmNumElem, int prmFirst, SQLId* prmRetIdV) {
   HV_PRECONDITION(prmNumElem < 32768);
   if (prmRetIdV != nullptr && identityColumn.Length() == 0) HV_ASSERT(identityColumn.Length() != 0);
-  RequireConnection();
-  arrayMode = 1;
-  rowStride = prmStride;
   // An unprepared statement that fails gets its parts back as they were,
   // the identity placeholder of FillNewIds included.
   std::string savedColumns = columnList;
   std::string savedValues = valueList;
   size_t savedBound = dynAssignV.size();
   try {
-    if (prmRetIdV != nullptr && identityColumn.Length() > 0)
-      FillNewIds(prmRetIdV, prmNumElem, prmFirst);
-    if (!isPrepared) Prepare();
-    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
-    cursor->ExecuteArray(prmNumElem, prmFirst);
+    return RunArray(prmNumElem, prmFirst, [&] {
+      rowStride = prmStride;
+      if (prmRetIdV != nullptr && identityColumn.Length() > 0)
+        FillNewIds(prmRetIdV, prmNumElem, prmFirst);
+      if (!isPrepared) Prepare();
+    });
   } catch (...) {
     if (!isPrepared) {
       columnList = savedColumns;
       valueList = savedValues;
       dynAssignV.resize(savedBound);
     }
-    arrayMode = 0;
     throw;
   }
-  arrayMode = 0;
-  return static_cast<int>(cursor->RowsProcessed());
 }
 
 void SQLInsert::FillNewIds(SQLId* prmRetIdV, int prmNumElem, int prmFirst) {
@@ -933,8 +963,7 @@ void SQLInsert::FillNewIds(SQLId* prmRetIdV, int prmNumElem, int prmFirst) {
 // SQLUpdate
 // ---------------------------------------------------------------------------
 
-SQLUpdate::SQLUpdate(DatabaseConnection* prmConnectionP)
-    : SQLModify(prmConnectionP), arrayMode(0) {
+SQLUpdate::SQLUpdate(DatabaseConnection* prmConnectionP) : SQLModify(prmConnectionP) {
   setList.reserve(100);
 }
 
@@ -964,35 +993,17 @@ std::vector<std::string> SQLUpdate::GetValues(size_t& prmCounter) {
 
 void SQLUpdate::Prepare() {
   HV_PRECONDITION(fromClause.Length() > 0);
-  std::string savedText = statementText;
-  try {
-    SQLStatement::Prepare();
+  PrepareAppended([this] {
     statementText += "UPDATE ";
     statementText += fromClause.text;
     statementText += " SET ";
     statementText += setList;
-    if (whereClause.Length() > 0) {
-      statementText += " WHERE ";
-      statementText += whereClause.text;
-    }
-    ParseText();
-    if (!dynAssignV.empty()) Bind();
-  } catch (...) {
-    isPrepared = 0;
-    statementText = savedText;
-    throw;
-  }
+    AppendWhere(statementText);
+  });
 }
 
 void SQLUpdate::Execute() {
-  bool literal = dynAssignV.empty();
-  try {
-    SQLStatement::Execute();
-  } catch (...) {
-    if (literal) Reset();
-    throw;
-  }
-  if (literal) Reset();
+  RunThenResetLiteral([this] { SQLStatement::Execute(); });
 }
 
 void SQLUpdate::Reset() {
@@ -1005,23 +1016,14 @@ void SQLUpdate::Bind() { BindVariables(0, arrayMode); }
 
 int SQLUpdate::ExecuteArray(int prmNumElem, int prmFirst) {
   HV_PRECONDITION(prmNumElem < 32768);
-  RequireConnection();
-  arrayMode = 1;
-  try {
+  return RunArray(prmNumElem, prmFirst, [this] {
     // A statement prepared for single rows is bound again as arrays.
     if (!isPrepared) {
       Prepare();
     } else {
       Bind();
     }
-    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
-    cursor->ExecuteArray(prmNumElem, prmFirst);
-  } catch (...) {
-    arrayMode = 0;
-    throw;
-  }
-  arrayMode = 0;
-  return static_cast<int>(cursor->RowsProcessed());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1030,31 +1032,13 @@ int SQLUpdate::ExecuteArray(int prmNumElem, int prmFirst) {
 
 void SQLDelete::Prepare() {
   HV_PRECONDITION(fromClause.Length() > 0);
-  std::string savedText = statementText;
-  try {
-    SQLStatement::Prepare();
+  PrepareAppended([this] {
     statementText += "DELETE FROM ";
     statementText += fromClause.text;
-    if (whereClause.Length() > 0) {
-      statementText += " WHERE ";
-      statementText += whereClause.text;
-    }
-    ParseText();
-    if (!dynAssignV.empty()) Bind();
-  } catch (...) {
-    isPrepared = 0;
-    statementText = savedText;
-    throw;
-  }
+    AppendWhere(statementText);
+  });
 }
 
 void SQLDelete::Execute() {
-  bool literal = dynAssignV.empty();
-  try {
-    SQLStatement::Execute();
-  } catch (...) {
-    if (literal) Reset();
-    throw;
-  }
-  if (literal) Reset();
+  RunThenResetLiteral([this] { SQLStatement::Execute(); });
 }
