@@ -27,6 +27,65 @@ void DumpForException(SQLStatement* prmStatementP, std::string& prmOut, int prmT
   throw SQLException("The statement has no database connection", nullptr, 0, prmText.c_str());
 }
 
+// The client buffer of a value of an SQL type (a long text as a plain
+// text). Dates, identifiers and nullable ints bring their own indicator;
+// their arrays are arrays of the whole objects.
+struct ValueBuffer {
+  oci::Buffer buffer;
+  oci::Indicator* ownIndicator = nullptr;
+  size_t elementSize = 0;
+};
+
+// False for a type without a client buffer.
+bool MakeValueBuffer(int prmType, void* prmValueP, int prmSize, ValueBuffer& prmOut) {
+  oci::Buffer& b = prmOut.buffer;
+  b.data = prmValueP;
+  switch (prmType) {
+    case SQL_STRING_T:
+    case SQL_LONGTEXT_T:
+      b.type = oci::ExtType::Text;
+      b.length = prmSize;
+      return true;
+    case SQL_INT_T:
+    case SQL_ULONG_T:
+      b.type = oci::ExtType::Int32;
+      b.length = 4;
+      return true;
+    case SQL_DOUBLE_T:
+      b.type = oci::ExtType::Float64;
+      b.length = 8;
+      return true;
+    case SQL_DATE_T: {
+      SQLDate* date = static_cast<SQLDate*>(prmValueP);
+      b.data = date->GetDataP();
+      b.type = oci::ExtType::Date7;
+      b.length = SQLDate::PRIVATE_DATA_SIZE;
+      prmOut.ownIndicator = date->GetIndicatorP();
+      prmOut.elementSize = sizeof(SQLDate);
+      return true;
+    }
+    case SQL_ID_T: {
+      SQLId* id = static_cast<SQLId*>(prmValueP);
+      b.data = &id->id;
+      b.type = oci::ExtType::Int32;
+      b.length = 4;
+      prmOut.ownIndicator = &id->indicator;
+      prmOut.elementSize = sizeof(SQLId);
+      return true;
+    }
+    case SQL_NINT_T: {
+      SQLNInt* n = static_cast<SQLNInt*>(prmValueP);
+      b.data = &n->value;
+      b.type = oci::ExtType::Int32;
+      b.length = 4;
+      prmOut.ownIndicator = &n->indicator;
+      prmOut.elementSize = sizeof(SQLNInt);
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -237,64 +296,21 @@ void SQLStatement::Bind() { BindVariables(0, 0); }
 void SQLStatement::BindVariables(size_t prmStride, int prmArray) {
   RequireConnection();
   for (const SQLDynAssign& v : dynAssignV) {
-    oci::Buffer b;
-    b.data = v.valueP;
-    oci::Indicator* indicator = nullptr;
-    size_t elementSize = 0;
-    switch (v.dataType) {
-      case SQL_STRING_T:
-        b.type = oci::ExtType::Text;
-        b.length = v.size;
-        break;
-      case SQL_INT_T:
-      case SQL_ULONG_T:
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      case SQL_DOUBLE_T:
-        b.type = oci::ExtType::Float64;
-        b.length = 8;
-        break;
-      case SQL_DATE_T: {
-        SQLDate* date = static_cast<SQLDate*>(v.valueP);
-        b.data = date->GetDataP();
-        b.type = oci::ExtType::Date7;
-        b.length = SQLDate::PRIVATE_DATA_SIZE;
-        indicator = date->GetIndicatorP();
-        elementSize = sizeof(SQLDate);
-        break;
-      }
-      case SQL_ID_T: {
-        SQLId* id = static_cast<SQLId*>(v.valueP);
-        b.data = &id->id;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        indicator = &id->indicator;
-        elementSize = sizeof(SQLId);
-        break;
-      }
-      case SQL_NINT_T: {
-        SQLNInt* n = static_cast<SQLNInt*>(v.valueP);
-        b.data = &n->value;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        indicator = &n->indicator;
-        elementSize = sizeof(SQLNInt);
-        break;
-      }
-      case SQL_LONGTEXT_T: {
-        char name[16];
-        std::snprintf(name, sizeof name, ":%d", v.number);
-        if (cursor->BindLongInPieces(name) != oci::kOk) ThrowError();
-        continue;
-      }
-      default:
-        HV_DEFAULT_ASSERT();
-        continue;
+    if (v.dataType == SQL_LONGTEXT_T) {
+      char name[16];
+      std::snprintf(name, sizeof name, ":%d", v.number);
+      if (cursor->BindLongInPieces(name) != oci::kOk) ThrowError();
+      continue;
     }
-    b.indicator = indicator;
+    ValueBuffer value;
+    if (!MakeValueBuffer(v.dataType, v.valueP, v.size, value)) {
+      HV_DEFAULT_ASSERT();
+      continue;
+    }
+    oci::Buffer b = value.buffer;
+    b.indicator = value.ownIndicator;
     if (prmArray) {
-      size_t skip = prmStride != 0 ? prmStride : elementSize;
+      size_t skip = prmStride != 0 ? prmStride : value.elementSize;
       b.valueSkip = skip;
       b.indicatorSkip = skip;
       char name[16];
@@ -487,43 +503,14 @@ void SQLSelect::DefineColumns() {
   RequireConnection();
   for (size_t i = 0; i < vBindings.size(); ++i) {
     SQLBinding& binding = *vBindings[i];
-    oci::Buffer b;
-    b.data = binding.valueP;
-    b.indicator = &binding.indicator;
-    switch (binding.dataType) {
-      case SQL_STRING_T:
-      case SQL_LONGTEXT_T:
-        b.type = oci::ExtType::Text;
-        b.length = binding.maxSize;
-        break;
-      case SQL_INT_T:
-      case SQL_ULONG_T:
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      case SQL_DOUBLE_T:
-        b.type = oci::ExtType::Float64;
-        b.length = 8;
-        break;
-      case SQL_DATE_T:
-        b.data = static_cast<SQLDate*>(binding.valueP)->GetDataP();
-        b.type = oci::ExtType::Date7;
-        b.length = SQLDate::PRIVATE_DATA_SIZE;
-        break;
-      case SQL_ID_T:
-        b.data = &static_cast<SQLId*>(binding.valueP)->id;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      case SQL_NINT_T:
-        b.data = &static_cast<SQLNInt*>(binding.valueP)->value;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      default:
-        HV_DEFAULT_ASSERT();
-        continue;
+    ValueBuffer value;
+    if (!MakeValueBuffer(binding.dataType, binding.valueP, binding.maxSize, value)) {
+      HV_DEFAULT_ASSERT();
+      continue;
     }
+    // Output columns have their indicator in the binding, whatever the type.
+    oci::Buffer b = value.buffer;
+    b.indicator = &binding.indicator;
     if (cursor->Define(static_cast<int>(i) + 1, b) != oci::kOk) ThrowError();
   }
 }
