@@ -38,6 +38,33 @@ void ReportLostRows(const char* prmClassP, int prmRows, const char* prmCauseP) n
   }
 }
 
+// Sends the rows a batch still holds from its destructor; never throws.
+template <class Flush>
+void FlushLeftRows(const char* prmClassP, int prmRows, Flush prmFlush) noexcept {
+  if (prmRows <= 0) return;
+  try {
+    prmFlush();
+  } catch (const SQLException& e) {
+    ReportLostRows(prmClassP, prmRows, e.GetText());
+  } catch (...) {
+    ReportLostRows(prmClassP, prmRows, "unexpected failure");
+  }
+}
+
+// The chunk size the first row of a batch fixes.
+int FirstChunk(int prmChunk) {
+  HV_PRECONDITION(prmChunk >= 1 && prmChunk <= kMaxChunk);
+  return std::clamp(prmChunk, 1, kMaxChunk);
+}
+
+// Every row of a batch comes with the bound variables of its first.
+void RequireSameVariables(const std::vector<SQLDynAssign>& dynAssignV,
+                          const std::vector<SQLBatchVar>& batchDataV, const std::string& prmText) {
+  HV_PRECONDITION(batchDataV.size() == dynAssignV.size());
+  if (batchDataV.size() != dynAssignV.size())
+    throw SQLException("The bound variables changed within a batch", nullptr, 0, prmText.c_str());
+}
+
 // Sets up one array per bound variable for a batch of prmChunk rows.
 void MakeArrays(const std::vector<SQLDynAssign>& prmVars, std::vector<SQLBatchVar>& prmArrays,
                 int prmChunk, const std::string& prmText) {
@@ -317,22 +344,13 @@ SQLBatchInsert::SQLBatchInsert(DatabaseConnection* prmConnectionP)
     : SQLInsert(prmConnectionP), writeChunk(0), currentNumOfElements(0), totalProcessed(0) {}
 
 SQLBatchInsert::~SQLBatchInsert() {
-  if (currentNumOfElements <= 0) return;
-  int rows = currentNumOfElements;
-  try {
-    Flush(nullptr);
-  } catch (const SQLException& e) {
-    ReportLostRows("SQLBatchInsert", rows, e.GetText());
-  } catch (...) {
-    ReportLostRows("SQLBatchInsert", rows, "unexpected failure");
-  }
+  FlushLeftRows("SQLBatchInsert", currentNumOfElements, [this] { Flush(nullptr); });
 }
 
 void SQLBatchInsert::AddRow(int prmChunk, std::vector<SQLId>* prmIdsP) {
   RequireConnection();
   if (currentNumOfElements == 0 && batchDataV.empty()) {
-    HV_PRECONDITION(prmChunk >= 1 && prmChunk <= kMaxChunk);
-    writeChunk = std::clamp(prmChunk, 1, kMaxChunk);
+    writeChunk = FirstChunk(prmChunk);
     if (identityColumn.Length() > 0 &&
         !GetDatabaseConnectionP()->HasAutoIncrementIdentityFields() && !isPrepared) {
       HV_ASSERT(identityChunkP == 0);
@@ -341,10 +359,7 @@ void SQLBatchInsert::AddRow(int prmChunk, std::vector<SQLId>* prmIdsP) {
     }
     MakeArrays(dynAssignV, batchDataV, writeChunk, statementText);
   }
-  HV_PRECONDITION(batchDataV.size() == dynAssignV.size());
-  if (batchDataV.size() != dynAssignV.size())
-    throw SQLException("The bound variables changed within a batch", nullptr, 0,
-                       statementText.c_str());
+  RequireSameVariables(dynAssignV, batchDataV, statementText);
   for (size_t k = 0; k < dynAssignV.size(); ++k) {
     if (identityChunkP && dynAssignV[k].valueP == identityChunkP.get()) continue;
     CopyIn(dynAssignV[k], batchDataV[k], currentNumOfElements);
@@ -427,28 +442,16 @@ SQLBatchUpdate::SQLBatchUpdate(DatabaseConnection* prmConnectionP)
     : SQLUpdate(prmConnectionP), writeChunk(0), currentNumOfElements(0), totalProcessed(0) {}
 
 SQLBatchUpdate::~SQLBatchUpdate() {
-  if (currentNumOfElements <= 0) return;
-  int rows = currentNumOfElements;
-  try {
-    Flush();
-  } catch (const SQLException& e) {
-    ReportLostRows("SQLBatchUpdate", rows, e.GetText());
-  } catch (...) {
-    ReportLostRows("SQLBatchUpdate", rows, "unexpected failure");
-  }
+  FlushLeftRows("SQLBatchUpdate", currentNumOfElements, [this] { Flush(); });
 }
 
 void SQLBatchUpdate::AddRow(int prmChunk) {
   RequireConnection();
   if (currentNumOfElements == 0 && batchDataV.empty()) {
-    HV_PRECONDITION(prmChunk >= 1 && prmChunk <= kMaxChunk);
-    writeChunk = std::clamp(prmChunk, 1, kMaxChunk);
+    writeChunk = FirstChunk(prmChunk);
     MakeArrays(dynAssignV, batchDataV, writeChunk, statementText);
   }
-  HV_PRECONDITION(batchDataV.size() == dynAssignV.size());
-  if (batchDataV.size() != dynAssignV.size())
-    throw SQLException("The bound variables changed within a batch", nullptr, 0,
-                       statementText.c_str());
+  RequireSameVariables(dynAssignV, batchDataV, statementText);
   for (size_t k = 0; k < dynAssignV.size(); ++k)
     CopyIn(dynAssignV[k], batchDataV[k], currentNumOfElements);
   ++currentNumOfElements;

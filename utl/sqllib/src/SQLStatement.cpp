@@ -27,6 +27,65 @@ void DumpForException(SQLStatement* prmStatementP, std::string& prmOut, int prmT
   throw SQLException("The statement has no database connection", nullptr, 0, prmText.c_str());
 }
 
+// The client buffer of a value of an SQL type (a long text as a plain
+// text). Dates, identifiers and nullable ints bring their own indicator;
+// their arrays are arrays of the whole objects.
+struct ValueBuffer {
+  oci::Buffer buffer;
+  oci::Indicator* ownIndicator = nullptr;
+  size_t elementSize = 0;
+};
+
+// False for a type without a client buffer.
+bool MakeValueBuffer(int prmType, void* prmValueP, int prmSize, ValueBuffer& prmOut) {
+  oci::Buffer& b = prmOut.buffer;
+  b.data = prmValueP;
+  switch (prmType) {
+    case SQL_STRING_T:
+    case SQL_LONGTEXT_T:
+      b.type = oci::ExtType::Text;
+      b.length = prmSize;
+      return true;
+    case SQL_INT_T:
+    case SQL_ULONG_T:
+      b.type = oci::ExtType::Int32;
+      b.length = 4;
+      return true;
+    case SQL_DOUBLE_T:
+      b.type = oci::ExtType::Float64;
+      b.length = 8;
+      return true;
+    case SQL_DATE_T: {
+      SQLDate* date = static_cast<SQLDate*>(prmValueP);
+      b.data = date->GetDataP();
+      b.type = oci::ExtType::Date7;
+      b.length = SQLDate::PRIVATE_DATA_SIZE;
+      prmOut.ownIndicator = date->GetIndicatorP();
+      prmOut.elementSize = sizeof(SQLDate);
+      return true;
+    }
+    case SQL_ID_T: {
+      SQLId* id = static_cast<SQLId*>(prmValueP);
+      b.data = &id->id;
+      b.type = oci::ExtType::Int32;
+      b.length = 4;
+      prmOut.ownIndicator = &id->indicator;
+      prmOut.elementSize = sizeof(SQLId);
+      return true;
+    }
+    case SQL_NINT_T: {
+      SQLNInt* n = static_cast<SQLNInt*>(prmValueP);
+      b.data = &n->value;
+      b.type = oci::ExtType::Int32;
+      b.length = 4;
+      prmOut.ownIndicator = &n->indicator;
+      prmOut.elementSize = sizeof(SQLNInt);
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -133,6 +192,38 @@ void SQLStatement::Prepare() {
   isPrepared = 1;
 }
 
+void SQLStatement::PrepareAppended(const std::function<void()>& prmAppendText) {
+  std::string savedText = statementText;
+  try {
+    SQLStatement::Prepare();
+    prmAppendText();
+    ParseText();
+    if (!dynAssignV.empty()) Bind();
+  } catch (...) {
+    isPrepared = 0;
+    statementText = savedText;
+    throw;
+  }
+}
+
+void SQLStatement::RunThenResetLiteral(const std::function<void()>& prmRun) {
+  bool literal = dynAssignV.empty();
+  try {
+    prmRun();
+  } catch (...) {
+    if (literal) Reset();
+    throw;
+  }
+  if (literal) Reset();
+}
+
+void SQLStatement::AppendWhere(std::string& prmText) const {
+  if (whereClause.Length() > 0) {
+    prmText += " WHERE ";
+    prmText += whereClause.text;
+  }
+}
+
 void SQLStatement::Execute() {
   RequireConnection();
   int wasPrepared = isPrepared;
@@ -205,64 +296,21 @@ void SQLStatement::Bind() { BindVariables(0, 0); }
 void SQLStatement::BindVariables(size_t prmStride, int prmArray) {
   RequireConnection();
   for (const SQLDynAssign& v : dynAssignV) {
-    oci::Buffer b;
-    b.data = v.valueP;
-    oci::Indicator* indicator = nullptr;
-    size_t elementSize = 0;
-    switch (v.dataType) {
-      case SQL_STRING_T:
-        b.type = oci::ExtType::Text;
-        b.length = v.size;
-        break;
-      case SQL_INT_T:
-      case SQL_ULONG_T:
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      case SQL_DOUBLE_T:
-        b.type = oci::ExtType::Float64;
-        b.length = 8;
-        break;
-      case SQL_DATE_T: {
-        SQLDate* date = static_cast<SQLDate*>(v.valueP);
-        b.data = date->GetDataP();
-        b.type = oci::ExtType::Date7;
-        b.length = SQLDate::PRIVATE_DATA_SIZE;
-        indicator = date->GetIndicatorP();
-        elementSize = sizeof(SQLDate);
-        break;
-      }
-      case SQL_ID_T: {
-        SQLId* id = static_cast<SQLId*>(v.valueP);
-        b.data = &id->id;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        indicator = &id->indicator;
-        elementSize = sizeof(SQLId);
-        break;
-      }
-      case SQL_NINT_T: {
-        SQLNInt* n = static_cast<SQLNInt*>(v.valueP);
-        b.data = &n->value;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        indicator = &n->indicator;
-        elementSize = sizeof(SQLNInt);
-        break;
-      }
-      case SQL_LONGTEXT_T: {
-        char name[16];
-        std::snprintf(name, sizeof name, ":%d", v.number);
-        if (cursor->BindLongInPieces(name) != oci::kOk) ThrowError();
-        continue;
-      }
-      default:
-        HV_DEFAULT_ASSERT();
-        continue;
+    if (v.dataType == SQL_LONGTEXT_T) {
+      char name[16];
+      std::snprintf(name, sizeof name, ":%d", v.number);
+      if (cursor->BindLongInPieces(name) != oci::kOk) ThrowError();
+      continue;
     }
-    b.indicator = indicator;
+    ValueBuffer value;
+    if (!MakeValueBuffer(v.dataType, v.valueP, v.size, value)) {
+      HV_DEFAULT_ASSERT();
+      continue;
+    }
+    oci::Buffer b = value.buffer;
+    b.indicator = value.ownIndicator;
     if (prmArray) {
-      size_t skip = prmStride != 0 ? prmStride : elementSize;
+      size_t skip = prmStride != 0 ? prmStride : value.elementSize;
       b.valueSkip = skip;
       b.indicatorSkip = skip;
       char name[16];
@@ -434,10 +482,7 @@ void SQLSelect::Prepare() {
     } else {
       text += " FROM Dual";
     }
-    if (whereClause.Length() > 0) {
-      text += " WHERE ";
-      text += whereClause.text;
-    }
+    AppendWhere(text);
     if (!tail.empty()) {
       text += " ";
       text += tail;
@@ -458,43 +503,14 @@ void SQLSelect::DefineColumns() {
   RequireConnection();
   for (size_t i = 0; i < vBindings.size(); ++i) {
     SQLBinding& binding = *vBindings[i];
-    oci::Buffer b;
-    b.data = binding.valueP;
-    b.indicator = &binding.indicator;
-    switch (binding.dataType) {
-      case SQL_STRING_T:
-      case SQL_LONGTEXT_T:
-        b.type = oci::ExtType::Text;
-        b.length = binding.maxSize;
-        break;
-      case SQL_INT_T:
-      case SQL_ULONG_T:
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      case SQL_DOUBLE_T:
-        b.type = oci::ExtType::Float64;
-        b.length = 8;
-        break;
-      case SQL_DATE_T:
-        b.data = static_cast<SQLDate*>(binding.valueP)->GetDataP();
-        b.type = oci::ExtType::Date7;
-        b.length = SQLDate::PRIVATE_DATA_SIZE;
-        break;
-      case SQL_ID_T:
-        b.data = &static_cast<SQLId*>(binding.valueP)->id;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      case SQL_NINT_T:
-        b.data = &static_cast<SQLNInt*>(binding.valueP)->value;
-        b.type = oci::ExtType::Int32;
-        b.length = 4;
-        break;
-      default:
-        HV_DEFAULT_ASSERT();
-        continue;
+    ValueBuffer value;
+    if (!MakeValueBuffer(binding.dataType, binding.valueP, binding.maxSize, value)) {
+      HV_DEFAULT_ASSERT();
+      continue;
     }
+    // Output columns have their indicator in the binding, whatever the type.
+    oci::Buffer b = value.buffer;
+    b.indicator = &binding.indicator;
     if (cursor->Define(static_cast<int>(i) + 1, b) != oci::kOk) ThrowError();
   }
 }
@@ -736,6 +752,21 @@ std::string SQLModify::ValueWithBound(const std::string& prmItem, size_t& prmCou
   return prmItem + " (" + GetDynamicValueText(prmCounter++) + ")";
 }
 
+int SQLModify::RunArray(int prmNumElem, int prmFirst, const std::function<void()>& prmPrepare) {
+  RequireConnection();
+  arrayMode = 1;
+  try {
+    prmPrepare();
+    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
+    cursor->ExecuteArray(prmNumElem, prmFirst);
+  } catch (...) {
+    arrayMode = 0;
+    throw;
+  }
+  arrayMode = 0;
+  return static_cast<int>(cursor->RowsProcessed());
+}
+
 void SQLModify::Dump(std::string& prmOut, int prmTextOnly) {
   if (prmTextOnly) {
     prmOut += statementText;
@@ -767,7 +798,7 @@ void SQLModify::Dump(std::string& prmOut, int prmTextOnly) {
 // ---------------------------------------------------------------------------
 
 SQLInsert::SQLInsert(DatabaseConnection* prmConnectionP)
-    : SQLModify(prmConnectionP), arrayMode(0), rowStride(0) {
+    : SQLModify(prmConnectionP), rowStride(0) {
   columnList.reserve(100);
   valueList.reserve(100);
 }
@@ -816,39 +847,35 @@ void SQLInsert::Prepare() {
   std::string savedColumns = columnList;
   std::string savedValues = valueList;
   size_t savedBound = dynAssignV.size();
-  std::string savedText = statementText;
   try {
-    SQLStatement::Prepare();
-    DatabaseConnection* connection = GetDatabaseConnectionP();
-    if (identityColumn.Length() > 0 && !connection->HasAutoIncrementIdentityFields()) {
-      if (!dynAssignV.empty()) {
-        if (!arrayMode) AssignBound(identityColumn.Data(), &newId);
-      } else if (!arrayMode) {
-        connection->GetNextId(newId, HCOREString(fromClause.text));
-        Assign(identityColumn.Data(), newId);
+    PrepareAppended([this] {
+      DatabaseConnection* connection = GetDatabaseConnectionP();
+      if (identityColumn.Length() > 0 && !connection->HasAutoIncrementIdentityFields()) {
+        if (!dynAssignV.empty()) {
+          if (!arrayMode) AssignBound(identityColumn.Data(), &newId);
+        } else if (!arrayMode) {
+          connection->GetNextId(newId, HCOREString(fromClause.text));
+          Assign(identityColumn.Data(), newId);
+        }
       }
-    }
-    statementText += "INSERT INTO ";
-    statementText += fromClause.text;
-    statementText += " (";
-    statementText += columnList;
-    if (!valueList.empty()) {
-      statementText += ") VALUES (";
-      statementText += valueList;
-      statementText += ")";
-    } else {
-      statementText += ") (";
-      statementText += subSelectText;
-      statementText += " )";
-    }
-    ParseText();
-    if (!dynAssignV.empty()) Bind();
+      statementText += "INSERT INTO ";
+      statementText += fromClause.text;
+      statementText += " (";
+      statementText += columnList;
+      if (!valueList.empty()) {
+        statementText += ") VALUES (";
+        statementText += valueList;
+        statementText += ")";
+      } else {
+        statementText += ") (";
+        statementText += subSelectText;
+        statementText += " )";
+      }
+    });
   } catch (...) {
-    isPrepared = 0;
     columnList = savedColumns;
     valueList = savedValues;
     dynAssignV.resize(savedBound);
-    statementText = savedText;
     throw;
   }
 }
@@ -857,17 +884,12 @@ void SQLInsert::Bind() { BindVariables(rowStride, arrayMode); }
 
 void SQLInsert::Execute() {
   HV_PRECONDITION(fromClause.Length() > 0);
-  bool literal = dynAssignV.empty();
-  try {
-    if (!arrayMode && !literal && identityColumn.Length() > 0 &&
+  RunThenResetLiteral([this] {
+    if (!arrayMode && !dynAssignV.empty() && identityColumn.Length() > 0 &&
         !GetDatabaseConnectionP()->HasAutoIncrementIdentityFields())
       GetDatabaseConnectionP()->GetNextId(newId, HCOREString(fromClause.text));
     SQLStatement::Execute();
-  } catch (...) {
-    if (literal) Reset();
-    throw;
-  }
-  if (literal) Reset();
+  });
 }
 
 SQLId SQLInsert::ExecuteReturningId() {
@@ -888,31 +910,26 @@ void SQLInsert::Reset() {
 int SQLInsert::ExecuteArray(size_t prmStride, int prmNumElem, int prmFirst, SQLId* prmRetIdV) {
   HV_PRECONDITION(prmNumElem < 32768);
   if (prmRetIdV != nullptr && identityColumn.Length() == 0) HV_ASSERT(identityColumn.Length() != 0);
-  RequireConnection();
-  arrayMode = 1;
-  rowStride = prmStride;
   // An unprepared statement that fails gets its parts back as they were,
   // the identity placeholder of FillNewIds included.
   std::string savedColumns = columnList;
   std::string savedValues = valueList;
   size_t savedBound = dynAssignV.size();
   try {
-    if (prmRetIdV != nullptr && identityColumn.Length() > 0)
-      FillNewIds(prmRetIdV, prmNumElem, prmFirst);
-    if (!isPrepared) Prepare();
-    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
-    cursor->ExecuteArray(prmNumElem, prmFirst);
+    return RunArray(prmNumElem, prmFirst, [&] {
+      rowStride = prmStride;
+      if (prmRetIdV != nullptr && identityColumn.Length() > 0)
+        FillNewIds(prmRetIdV, prmNumElem, prmFirst);
+      if (!isPrepared) Prepare();
+    });
   } catch (...) {
     if (!isPrepared) {
       columnList = savedColumns;
       valueList = savedValues;
       dynAssignV.resize(savedBound);
     }
-    arrayMode = 0;
     throw;
   }
-  arrayMode = 0;
-  return static_cast<int>(cursor->RowsProcessed());
 }
 
 void SQLInsert::FillNewIds(SQLId* prmRetIdV, int prmNumElem, int prmFirst) {
@@ -933,8 +950,7 @@ void SQLInsert::FillNewIds(SQLId* prmRetIdV, int prmNumElem, int prmFirst) {
 // SQLUpdate
 // ---------------------------------------------------------------------------
 
-SQLUpdate::SQLUpdate(DatabaseConnection* prmConnectionP)
-    : SQLModify(prmConnectionP), arrayMode(0) {
+SQLUpdate::SQLUpdate(DatabaseConnection* prmConnectionP) : SQLModify(prmConnectionP) {
   setList.reserve(100);
 }
 
@@ -964,35 +980,17 @@ std::vector<std::string> SQLUpdate::GetValues(size_t& prmCounter) {
 
 void SQLUpdate::Prepare() {
   HV_PRECONDITION(fromClause.Length() > 0);
-  std::string savedText = statementText;
-  try {
-    SQLStatement::Prepare();
+  PrepareAppended([this] {
     statementText += "UPDATE ";
     statementText += fromClause.text;
     statementText += " SET ";
     statementText += setList;
-    if (whereClause.Length() > 0) {
-      statementText += " WHERE ";
-      statementText += whereClause.text;
-    }
-    ParseText();
-    if (!dynAssignV.empty()) Bind();
-  } catch (...) {
-    isPrepared = 0;
-    statementText = savedText;
-    throw;
-  }
+    AppendWhere(statementText);
+  });
 }
 
 void SQLUpdate::Execute() {
-  bool literal = dynAssignV.empty();
-  try {
-    SQLStatement::Execute();
-  } catch (...) {
-    if (literal) Reset();
-    throw;
-  }
-  if (literal) Reset();
+  RunThenResetLiteral([this] { SQLStatement::Execute(); });
 }
 
 void SQLUpdate::Reset() {
@@ -1005,23 +1003,14 @@ void SQLUpdate::Bind() { BindVariables(0, arrayMode); }
 
 int SQLUpdate::ExecuteArray(int prmNumElem, int prmFirst) {
   HV_PRECONDITION(prmNumElem < 32768);
-  RequireConnection();
-  arrayMode = 1;
-  try {
+  return RunArray(prmNumElem, prmFirst, [this] {
     // A statement prepared for single rows is bound again as arrays.
     if (!isPrepared) {
       Prepare();
     } else {
       Bind();
     }
-    if (SQLTraceOn()) SQLTrace("BATCH EXECUTE: ", statementText.c_str());
-    cursor->ExecuteArray(prmNumElem, prmFirst);
-  } catch (...) {
-    arrayMode = 0;
-    throw;
-  }
-  arrayMode = 0;
-  return static_cast<int>(cursor->RowsProcessed());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1030,31 +1019,13 @@ int SQLUpdate::ExecuteArray(int prmNumElem, int prmFirst) {
 
 void SQLDelete::Prepare() {
   HV_PRECONDITION(fromClause.Length() > 0);
-  std::string savedText = statementText;
-  try {
-    SQLStatement::Prepare();
+  PrepareAppended([this] {
     statementText += "DELETE FROM ";
     statementText += fromClause.text;
-    if (whereClause.Length() > 0) {
-      statementText += " WHERE ";
-      statementText += whereClause.text;
-    }
-    ParseText();
-    if (!dynAssignV.empty()) Bind();
-  } catch (...) {
-    isPrepared = 0;
-    statementText = savedText;
-    throw;
-  }
+    AppendWhere(statementText);
+  });
 }
 
 void SQLDelete::Execute() {
-  bool literal = dynAssignV.empty();
-  try {
-    SQLStatement::Execute();
-  } catch (...) {
-    if (literal) Reset();
-    throw;
-  }
-  if (literal) Reset();
+  RunThenResetLiteral([this] { SQLStatement::Execute(); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,15 @@ class SQLStatement {
   // that many bytes apart.
   void BindVariables(size_t prmStride, int prmArray);
   void SendLongValue();
+  // Prepares the statement with the text prmAppendText adds, then binds
+  // its variables; on failure the statement is unprepared again and its
+  // text as it was.
+  void PrepareAppended(const std::function<void()>& prmAppendText);
+  // Runs prmRun; a literal statement (one without bound variables) is
+  // empty again afterwards, whether it succeeded or not.
+  void RunThenResetLiteral(const std::function<void()>& prmRun);
+  // " WHERE " and the clause, when there is one.
+  void AppendWhere(std::string& prmText) const;
 
   SQLWhere whereClause;
   SQLFrom fromClause;
@@ -227,7 +237,7 @@ class SQLSelect : public SQLStatement {
 class SQLModify : public SQLStatement {
  public:
   explicit SQLModify(DatabaseConnection* prmConnectionP = nullptr)
-      : SQLStatement(prmConnectionP) {}
+      : SQLStatement(prmConnectionP), arrayMode(0) {}
 
   // The text without trailing blanks, single quotes doubled, between
   // single quotes; "NULL" for none.
@@ -262,6 +272,12 @@ class SQLModify : public SQLStatement {
   static std::vector<std::string> SplitValues(const std::string& prmList);
   // An item that is a placeholder gets its bound value added.
   std::string ValueWithBound(const std::string& prmItem, size_t& prmCounter);
+  // Runs rows first to n - 1 of the bound arrays, arrayMode set meanwhile;
+  // prmPrepare readies the statement for arrays first. Returns the rows
+  // processed.
+  int RunArray(int prmNumElem, int prmFirst, const std::function<void()>& prmPrepare);
+
+  int arrayMode;
 };
 
 class SQLInsert : public SQLModify {
@@ -296,7 +312,6 @@ class SQLInsert : public SQLModify {
   HCOREString identityColumn;
   std::string subSelectText;
   SQLId newId;
-  int arrayMode;
   size_t rowStride;
 };
 
@@ -319,7 +334,6 @@ class SQLUpdate : public SQLModify {
 
  protected:
   std::string setList;
-  int arrayMode;
 };
 
 class SQLDelete : public SQLStatement {

@@ -22,25 +22,13 @@ struct LogOnArgs {
 };
 std::vector<LogOnArgs> g_logOns;
 
-class SpySession : public oci::Session {
+class SpySession : public oci::ForwardingSession {
  public:
-  explicit SpySession(std::unique_ptr<oci::Session> inner) : inner_(std::move(inner)) {}
+  using ForwardingSession::ForwardingSession;
   int LogOn(const char* user, const char* password, const char* connect) override {
     g_logOns.push_back({user, password, connect});
-    return inner_->LogOn(user, password, connect);
+    return ForwardingSession::LogOn(user, password, connect);
   }
-  int LogOff() override { return inner_->LogOff(); }
-  bool LoggedOn() const override { return inner_->LoggedOn(); }
-  int SetAutoCommit(bool on) override { return inner_->SetAutoCommit(on); }
-  int Commit() override { return inner_->Commit(); }
-  int Rollback() override { return inner_->Rollback(); }
-  int OpenCursor(std::unique_ptr<oci::Cursor>* cursor) override {
-    return inner_->OpenCursor(cursor);
-  }
-  std::string ErrorText(int rc) const override { return inner_->ErrorText(rc); }
-
- private:
-  std::unique_ptr<oci::Session> inner_;
 };
 
 class SpyDriver : public oci::Driver {

@@ -13,29 +13,18 @@
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
-using sqltest::DbTest;
+using sqltest::ConnectedTest;
 using sqltest::g_checks;
 using sqltest::g_debug;
 using Op = oci::RecordingDriver::Op;
 
 namespace {
 
-class BatchTest : public DbTest {
+class BatchTest : public ConnectedTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
+  BatchTest() : ConnectedTest("Europe/Paris") {}
+  void BeforeConnect() override {
     source_.texts[226008] = "The fetch chunk size of a batch select cannot change.";
-    oci::SetCurrentDriver(&recording_);
-    c_ = Connected();
-    recording_.ClearParsed();
-  }
-  void TearDown() override {
-    c_.reset();
-    unsetenv("TZ");
-    tzset();
-    DbTest::TearDown();
   }
   // Rows of M_Item 1..n with Code "c<i>".
   void Items(int n) {
@@ -52,9 +41,6 @@ class BatchTest : public DbTest {
     s.Fetch();
     return n;
   }
-
-  oci::RecordingDriver recording_{oci::SqliteDriver()};
-  std::unique_ptr<DatabaseConnection> c_;
 };
 
 // Fetches every row; notes the fetches at which a chunk is read from the

@@ -8,39 +8,17 @@
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
-using sqltest::DbTest;
+using sqltest::ConnectedTest;
+using sqltest::Date;
 using sqltest::g_boxes;
 using sqltest::g_checks;
 using Op = oci::RecordingDriver::Op;
 
 namespace {
 
-class ModifyTest : public DbTest {
+class ModifyTest : public ConnectedTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
-    oci::SetCurrentDriver(&recording_);
-    c_ = Connected();
-    recording_.ClearParsed();
-  }
-  void TearDown() override {
-    c_.reset();
-    unsetenv("TZ");
-    tzset();
-    DbTest::TearDown();
-  }
-  const std::string& LastParsed() {
-    static const std::string none;
-    return recording_.Parsed().empty() ? none : recording_.Parsed().back();
-  }
-  static SQLDate Date(const char* text) {
-    return SQLDate(hvStringToMoment(text, "%d/%m/%Y %H:%M:%S"));
-  }
-
-  oci::RecordingDriver recording_{oci::SqliteDriver()};
-  std::unique_ptr<DatabaseConnection> c_;
+  ModifyTest() : ConnectedTest("Europe/Paris") {}
 };
 
 TEST_F(ModifyTest, LiteralValues) {

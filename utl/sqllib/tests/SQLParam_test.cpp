@@ -9,7 +9,7 @@
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
-using sqltest::DbTest;
+using sqltest::ConnectedTest;
 using sqltest::g_boxes;
 using sqltest::g_checks;
 using Op = oci::RecordingDriver::Op;
@@ -42,26 +42,18 @@ const Table kTables[] = {
      SetInterParamLong, SetInterParamDouble, SetInterParamString},
 };
 
-class ParamTest : public DbTest {
+class ParamTest : public ConnectedTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
+  void BeforeConnect() override {
     for (const Table& t : kTables)
       Sql(std::string("INSERT INTO ") + t.name +
           " VALUES (1, '42'), (2, NULL), (3, '2.5'), (4, 'abc'), (5, '-7')");
-    oci::SetCurrentDriver(&recording_);
-    c_ = Connected();
-    recording_.ClearParsed();
   }
   void TearDown() override {
     DisableParamCache();
-    c_.reset();
-    DbTest::TearDown();
+    ConnectedTest::TearDown();
   }
   size_t Queries() const { return recording_.Parsed().size(); }
-
-  oci::RecordingDriver recording_{oci::SqliteDriver()};
-  std::unique_ptr<DatabaseConnection> c_;
 };
 
 TEST_F(ParamTest, ReadsEachTypeFromEachTable) {

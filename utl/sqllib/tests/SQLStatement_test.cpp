@@ -9,7 +9,7 @@
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
-using sqltest::DbTest;
+using sqltest::ConnectedTest;
 using sqltest::g_boxes;
 using sqltest::g_checks;
 using Op = oci::RecordingDriver::Op;
@@ -20,54 +20,24 @@ namespace {
 // driver: (kind, length) in order.
 std::vector<std::pair<oci::Piece, size_t>> g_pieces;
 
-class PieceCursor : public oci::Cursor {
+class PieceCursor : public oci::ForwardingCursor {
  public:
-  explicit PieceCursor(std::unique_ptr<oci::Cursor> inner) : inner_(std::move(inner)) {}
-  int Parse(const char* sql) override { return Mirror(inner_->Parse(sql)); }
-  int BindByNumber(int n, const oci::Buffer& b) override { return Mirror(inner_->BindByNumber(n, b)); }
-  int BindByName(const char* n, const oci::Buffer& b) override {
-    return Mirror(inner_->BindByName(n, b));
-  }
-  int BindLongInPieces(const char* n) override { return Mirror(inner_->BindLongInPieces(n)); }
-  int Define(int p, const oci::Buffer& b) override { return Mirror(inner_->Define(p, b)); }
-  int Execute() override { return Mirror(inner_->Execute()); }
-  int ExecuteArray(int n, int f) override { return Mirror(inner_->ExecuteArray(n, f)); }
-  int Fetch(int n) override { return Mirror(inner_->Fetch(n)); }
-  int GetPieceInfo(oci::Piece* e) override { return Mirror(inner_->GetPieceInfo(e)); }
+  using ForwardingCursor::ForwardingCursor;
   int SetPiece(oci::Piece kind, const void* data, size_t length) override {
     g_pieces.emplace_back(kind, length);
-    return Mirror(inner_->SetPiece(kind, data, length));
+    return ForwardingCursor::SetPiece(kind, data, length);
   }
-  int Cancel() override { return Mirror(inner_->Cancel()); }
-  int Close() override { return Mirror(inner_->Close()); }
-
- private:
-  int Mirror(int rc) {
-    rowsProcessed_ = inner_->RowsProcessed();
-    return Answer(rc);
-  }
-  std::unique_ptr<oci::Cursor> inner_;
 };
 
-class PieceSession : public oci::Session {
+class PieceSession : public oci::ForwardingSession {
  public:
-  PieceSession() : inner_(oci::SqliteDriver().NewSession()) {}
-  int LogOn(const char* u, const char* p, const char* c) override { return inner_->LogOn(u, p, c); }
-  int LogOff() override { return inner_->LogOff(); }
-  bool LoggedOn() const override { return inner_->LoggedOn(); }
-  int SetAutoCommit(bool on) override { return inner_->SetAutoCommit(on); }
-  int Commit() override { return inner_->Commit(); }
-  int Rollback() override { return inner_->Rollback(); }
+  PieceSession() : ForwardingSession(oci::SqliteDriver().NewSession()) {}
   int OpenCursor(std::unique_ptr<oci::Cursor>* cursor) override {
     std::unique_ptr<oci::Cursor> inner;
-    int rc = inner_->OpenCursor(&inner);
+    int rc = ForwardingSession::OpenCursor(&inner);
     if (rc == oci::kOk) *cursor = std::make_unique<PieceCursor>(std::move(inner));
     return rc;
   }
-  std::string ErrorText(int rc) const override { return inner_->ErrorText(rc); }
-
- private:
-  std::unique_ptr<oci::Session> inner_;
 };
 
 class PieceDriver : public oci::Driver {
@@ -76,29 +46,9 @@ class PieceDriver : public oci::Driver {
   std::unique_ptr<oci::Session> NewSession() override { return std::make_unique<PieceSession>(); }
 };
 
-class StatementTest : public DbTest {
+class StatementTest : public ConnectedTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
-    oci::SetCurrentDriver(&recording_);
-    c_ = Connected();
-    recording_.ClearParsed();
-  }
-  void TearDown() override {
-    c_.reset();
-    unsetenv("TZ");
-    tzset();
-    DbTest::TearDown();
-  }
-  const std::string& LastParsed() {
-    static const std::string none;
-    return recording_.Parsed().empty() ? none : recording_.Parsed().back();
-  }
-
-  oci::RecordingDriver recording_{oci::SqliteDriver()};
-  std::unique_ptr<DatabaseConnection> c_;
+  StatementTest() : ConnectedTest("Europe/Paris") {}
 };
 
 TEST_F(StatementTest, SelectTexts) {

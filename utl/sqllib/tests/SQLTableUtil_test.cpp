@@ -10,25 +10,17 @@
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
-using sqltest::DbTest;
+using sqltest::ConnectedTest;
 using sqltest::g_boxes;
 using sqltest::g_checks;
 
 namespace {
 
-class TableUtilTest : public DbTest {
+class TableUtilTest : public ConnectedTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
+  void BeforeConnect() override {
     Sql("CREATE TABLE M_Child (ChildID INTEGER PRIMARY KEY, "
         "MOID INTEGER REFERENCES M_MO(MOID), MOStepID INTEGER REFERENCES M_MOStep(MOStepID))");
-    oci::SetCurrentDriver(&recording_);
-    c_ = Connected();
-    recording_.ClearParsed();
-  }
-  void TearDown() override {
-    c_.reset();
-    DbTest::TearDown();
   }
   // Inserts a child of a missing order: 1 when the database took it (and
   // committed), 0 when it refused it (the transaction is rolled back).
@@ -47,9 +39,6 @@ class TableUtilTest : public DbTest {
     EXPECT_EQ(1, c_->Commit());
     return 1;
   }
-
-  oci::RecordingDriver recording_{oci::SqliteDriver()};
-  std::unique_ptr<DatabaseConnection> c_;
 };
 
 TEST_F(TableUtilTest, ForeignKeysOffAndOn) {

@@ -11,25 +11,15 @@
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
-using sqltest::DbTest;
+using sqltest::ConnectedTest;
 using sqltest::g_checks;
 using sqltest::g_debug;
 using Op = oci::RecordingDriver::Op;
 
 namespace {
 
-class TransactTest : public DbTest {
+class TransactTest : public ConnectedTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    oci::SetCurrentDriver(&recording_);
-    c_ = Connected();
-    recording_.ClearParsed();
-  }
-  void TearDown() override {
-    c_.reset();
-    DbTest::TearDown();
-  }
   void Insert(DatabaseConnection* c, int id) {
     SQLInsert insert(c);
     insert.From() << "M_MO";
@@ -40,9 +30,6 @@ class TransactTest : public DbTest {
   std::string Committed() {
     return Value("SELECT ifnull(group_concat(MOID), '') FROM (SELECT MOID FROM M_MO ORDER BY MOID)");
   }
-
-  oci::RecordingDriver recording_{oci::SqliteDriver()};
-  std::unique_ptr<DatabaseConnection> c_;
 };
 
 TEST_F(TransactTest, OnlyTheLastGuardLeftCommits) {

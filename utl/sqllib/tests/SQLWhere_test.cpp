@@ -11,6 +11,7 @@
 #include "SQLUtilities.h"
 #include "sqltest.h"
 
+using sqltest::Date;
 using sqltest::DbTest;
 using sqltest::g_checks;
 
@@ -32,8 +33,6 @@ class WhereTest : public DbTest {
   }
   std::unique_ptr<DatabaseConnection> c_;
 };
-
-SQLDate Date(const char* text) { return SQLDate(hvStringToMoment(text, "%d/%m/%Y %H:%M:%S")); }
 
 TEST_F(WhereTest, StreamedValues) {
   struct Case {

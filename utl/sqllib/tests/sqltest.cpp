@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -133,5 +135,33 @@ std::unique_ptr<DatabaseConnection> DbTest::Connected(int makeDefault) {
   testing::internal::GetCapturedStdout();
   return connection;
 }
+
+void ConnectedTest::SetUp() {
+  DbTest::SetUp();
+  if (timeZone_ != nullptr) {
+    setenv("TZ", timeZone_, 1);
+    tzset();
+  }
+  BeforeConnect();
+  oci::SetCurrentDriver(&recording_);
+  c_ = Connected();
+  recording_.ClearParsed();
+}
+
+void ConnectedTest::TearDown() {
+  c_.reset();
+  if (timeZone_ != nullptr) {
+    unsetenv("TZ");
+    tzset();
+  }
+  DbTest::TearDown();
+}
+
+const std::string& ConnectedTest::LastParsed() {
+  static const std::string none;
+  return recording_.Parsed().empty() ? none : recording_.Parsed().back();
+}
+
+SQLDate Date(const char* text) { return SQLDate(hvStringToMoment(text, "%d/%m/%Y %H:%M:%S")); }
 
 }  // namespace sqltest

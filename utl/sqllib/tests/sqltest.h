@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseConnection.h"
+#include "SQLDate.h"
 #include "SQLOracle.h"
+#include "oci/recording_driver.h"
 
 namespace sqltest {
 
@@ -57,5 +59,26 @@ class DbTest : public ::testing::Test {
   MapSource source_;
   SQLMessageSource* oldSource_ = nullptr;
 };
+
+// A scratch database with a default connection through a driver that
+// records the statements parsed; TZ set to the given zone meanwhile, when
+// there is one.
+class ConnectedTest : public DbTest {
+ protected:
+  explicit ConnectedTest(const char* timeZone = nullptr) : timeZone_(timeZone) {}
+  void SetUp() override;
+  void TearDown() override;
+  // Runs before the connection is made (extra tables, rows, messages).
+  virtual void BeforeConnect() {}
+  // The last statement parsed ("" for none).
+  const std::string& LastParsed();
+
+  const char* timeZone_;
+  oci::RecordingDriver recording_{oci::SqliteDriver()};
+  std::unique_ptr<DatabaseConnection> c_;
+};
+
+// A date from "dd/mm/yyyy hh:mm:ss".
+SQLDate Date(const char* text);
 
 }  // namespace sqltest
