@@ -506,6 +506,33 @@ TEST_F(Texts, FontsComeFromTheIniFileElseTheTableWithoutABox) {
   EXPECT_EQ(std::string(QGS_LANGUAGE_FONT_SIZE - 1, 'W'), QGSGetLanguageFont());
 }
 
+TEST_F(Texts, TheFontOfALanguageIsLookedUpOnce) {
+  const fs::path ini = dir_ / "fonts.ini";
+  auto write = [&ini](const std::string& french) {
+    std::ofstream(ini, std::ios::trunc) << "[Language Files]\nENU=ENU.msg\nFRA=" SKEDRA_MSG_DIR
+                                           "/FRA.msg\n\n[Language Fonts]\nENU=Test Sans\n"
+                                        << french;
+  };
+  write("");
+  setenv("MSGLIBINI", ini.c_str(), 1);
+  QGSResetLanguages();
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  QGSSetDataLanguage("FRA");
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("DejaVu Sans", QGSGetLanguageFont());
+  // The ini file, which the library reads anew at each look-up, now names a
+  // font: the font already found is kept.
+  write("FRA=Changed Sans\n");
+  QGSSelectLanguageFont(0);
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("DejaVu Sans", QGSGetLanguageFont());
+  QGSResetLanguages();
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  QGSSetDataLanguage("FRA");
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("Changed Sans", QGSGetLanguageFont());
+}
+
 TEST_F(Texts, DataLanguageLongerThanItsFieldIsRefused) {
   QGSSetDataLanguage("ABCDEFG");
   EXPECT_STREQ("ABCDEFG", QGSGetDataLanguage());
@@ -690,6 +717,18 @@ TEST_F(Texts, FileDescriptionCallBack) {
     QGSFileDescriptionCallBack(c.description, c.deflt, out, sizeof out);
     EXPECT_STREQ(c.expected, out);
   }
+}
+
+TEST_F(Texts, TheFileDialogDescribesChartsThroughTheCallBack) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  LoadCompanion("AskFile 1|/charts/plan.gna|3 1 0|Chart\n");
+  char path[SKEDRA_PATH_SIZE] = "";
+  EXPECT_EQ(1, QGSFormsLibrary().AskFile(path, "Open", QGSFileDescriptionCallBack));
+  const std::vector<std::string> calls = Calls();
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ("  describe(\"3 1 0\", \"Chart\") -> \"Manufacturing Orders / Customer Orders "
+            "(Historical)\"",
+            calls[1]);
 }
 
 TEST_F(Texts, FileDescriptionStaysWithinItsSize) {
