@@ -167,9 +167,7 @@ void reportUnopened(const std::string& code) {
 
 void installUnitNames() {
   auto fresh = std::make_unique<UnitNames>();
-  for (int i = 0; i < 10; ++i) {
-    fresh->names[i] = QGSGetString(kUnitMessages[i]);
-  }
+  for (int i = 0; i < 10; ++i) fresh->names[i] = QGSGetString(kUnitMessages[i]);
   for (int i = 0; i < 10; ++i) fresh->table[i] = fresh->names[i].c_str();
   // Panes repainted from a box's event loop while the new names were being
   // fetched still read the old ones: install first, then free.
@@ -199,7 +197,7 @@ const std::string& fontOf(const std::string& code) {
   return g_fontCache.emplace(code, font).first->second;
 }
 
-// The locale category names of the environment, in the order they rule LC_CTYPE.
+// The environment's locale of character types: LC_ALL, else LC_CTYPE, else LANG.
 std::string environmentLocale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);

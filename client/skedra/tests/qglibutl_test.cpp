@@ -113,9 +113,9 @@ class Texts : public ::testing::Test {
       if (leftOut.count(number) == 0) source << number << '\t' << text << '\n';
     }
     source.close();
-    const std::string command = std::string(MSGC_PATH) + " compile " + (dir_ / (code + ".txt")).string() +
-                                " " + (dir_ / (code + ".msg")).string() + " " +
-                                std::to_string(version) + " 2>&1";
+    const std::string command =
+        std::string(MSGC_PATH) + " compile " + (dir_ / (code + ".txt")).string() + " " +
+        (dir_ / (code + ".msg")).string() + " " + std::to_string(version) + " 2>&1";
     ASSERT_EQ("", run(command)) << command;
   }
 
@@ -254,9 +254,12 @@ TEST_F(Texts, AnEmptyTextRaisesOneBoxAndStaysEmpty) {
     char (*mnemonic)(long);
   };
   const Case cases[] = {
-      {"NULL MESSAGE", QGSGetMessage, nullptr},   {"NULL MENU MESSAGE", QGSGetMenuMessage, nullptr},
-      {"NULL STRING", QGSGetString, nullptr},     {"NULL MENU STRING", QGSGetMenuString, nullptr},
-      {"NULL MNEMONIC", nullptr, QGSGetMnemonic}, {"NULL MENU MNEMONIC", nullptr, QGSGetMenuMnemonic},
+      {"NULL MESSAGE", QGSGetMessage, nullptr},
+      {"NULL MENU MESSAGE", QGSGetMenuMessage, nullptr},
+      {"NULL STRING", QGSGetString, nullptr},
+      {"NULL MENU STRING", QGSGetMenuString, nullptr},
+      {"NULL MNEMONIC", nullptr, QGSGetMnemonic},
+      {"NULL MENU MNEMONIC", nullptr, QGSGetMenuMnemonic},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.box);
@@ -302,7 +305,8 @@ TEST_F(Texts, SwitchingTellsTheCompanionAndReTextsEverything) {
 
   EXPECT_EQ(1, QGSSetLanguage("FRA"));
   EXPECT_STREQ("FRA", QGSGetInterfaceLanguage());
-  EXPECT_EQ((std::vector<std::string>{"SetLanguage(\"FRA\") -> 0", "SetZelvoLanguage(\"FRA\") -> 0"}),
+  EXPECT_EQ((std::vector<std::string>{"SetLanguage(\"FRA\") -> 0",
+                                      "SetZelvoLanguage(\"FRA\") -> 0"}),
             Calls());
   EXPECT_STREQ("Erreur", QGSGetString(550216));
   EXPECT_STREQ("Anglais", QGSGetMenuMessage(100076));
@@ -344,8 +348,8 @@ TEST_F(Texts, AFileThatCannotBeOpenedKeepsTheLanguageInForceAndSaysSo) {
   EXPECT_EQ(0, QGSSetLanguage("JPN"));
   EXPECT_STREQ("FRA", QGSGetInterfaceLanguage());
   EXPECT_STREQ("Erreur", QGSGetString(550216));
-  EXPECT_EQ(std::vector<std::string>{"HMessageBox(0, \"Can't open : phrasebin.JPN\\n\", \"Erreur\", "
-                                     "0x2010) -> 1"},
+  EXPECT_EQ(std::vector<std::string>{
+                "HMessageBox(0, \"Can't open : phrasebin.JPN\\n\", \"Erreur\", 0x2010) -> 1"},
             BoxCalls());
   // The same language can be asked for again.
   EXPECT_EQ(0, QGSSetLanguage("JPN"));
@@ -392,17 +396,17 @@ TEST_F(Texts, AMultibyteLanguageOnASingleByteSystemKeepsTheMenusInEnglish) {
 TEST_F(Texts, ReentryFromTheLanguageCallBackLeavesTheInnerLanguage) {
   ASSERT_EQ(1, QGSSetLanguage("ENU"));
   LoadCompanion("SetLanguage 0|callback\n");
-  static int calls = 0;
-  calls = 0;
+  static int callBacks = 0;
+  callBacks = 0;
   QGSFormsLibrary().SetLanguageCallBack(
       [](void*) {
-        ++calls;
+        ++callBacks;
         QGSSetLanguage("DEU");
       },
       nullptr);
   ForgetCalls();
   EXPECT_EQ(1, QGSSetLanguage("FRA"));
-  EXPECT_EQ(1, calls);
+  EXPECT_EQ(1, callBacks);
   const std::vector<std::string> made = Calls();
   ASSERT_EQ(4u, made.size());
   EXPECT_EQ("SetLanguage(\"FRA\") -> 0", made[0]);
@@ -608,8 +612,10 @@ TEST(LanguageTable, ElevenLanguagesWithTheirIdentifiers) {
 }
 
 TEST(MultiByte, LanguagesWrittenWithMoreThanOneByteACharacter) {
-  for (const char* code : {"JPN", "KOR", "CHS", "CHT", "jpn"}) EXPECT_EQ(1, QGSIsMultiByteCodePage(code)) << code;
-  for (const char* code : {"ENU", "FRA", "DEU", "XYZ", ""}) EXPECT_EQ(0, QGSIsMultiByteCodePage(code)) << code;
+  for (const char* code : {"JPN", "KOR", "CHS", "CHT", "jpn"})
+    EXPECT_EQ(1, QGSIsMultiByteCodePage(code)) << code;
+  for (const char* code : {"ENU", "FRA", "DEU", "XYZ", ""})
+    EXPECT_EQ(0, QGSIsMultiByteCodePage(code)) << code;
 }
 
 TEST(MultiByte, TheSystemLanguageComesFromTheEnvironment) {
@@ -619,9 +625,15 @@ TEST(MultiByte, TheSystemLanguageComesFromTheEnvironment) {
     const char* code;
   };
   const Case cases[] = {
-      {nullptr, "fr_FR.UTF-8", "FRA"}, {nullptr, "es_MX.UTF-8", "ESM"}, {nullptr, "es_AR.UTF-8", "ESP"},
-      {nullptr, "pt_PT", "PTB"},       {nullptr, "zh_TW.UTF-8", "CHT"}, {nullptr, "ja_JP", "JPN"},
-      {nullptr, "C", "ENU"},           {nullptr, "", "ENU"},            {nullptr, "it_IT.UTF-8", "ENU"},
+      {nullptr, "fr_FR.UTF-8", "FRA"},
+      {nullptr, "es_MX.UTF-8", "ESM"},
+      {nullptr, "es_AR.UTF-8", "ESP"},  // the language's first entry
+      {nullptr, "pt_PT", "PTB"},
+      {nullptr, "zh_TW.UTF-8", "CHT"},
+      {nullptr, "ja_JP", "JPN"},
+      {nullptr, "C", "ENU"},
+      {nullptr, "", "ENU"},
+      {nullptr, "it_IT.UTF-8", "ENU"},
       {"ko_KR.UTF-8", "de_DE.UTF-8", "KOR"},
   };
   unsetenv("LC_CTYPE");
@@ -663,7 +675,8 @@ TEST_F(Texts, ChartTypeNamesOfEveryCode) {
                                               {7, "Work Team"}};
   const std::map<int, const char*> lines = {
       {0, "Customers"}, {1, "Customer Orders"}, {2, "Customer Order Lines"}, {8, "Resources"}};
-  const std::map<int, const char*> schedules = {{0, "Historical"}, {1, "Scheduled"}, {2, "Leveled"}};
+  const std::map<int, const char*> schedules = {
+      {0, "Historical"}, {1, "Scheduled"}, {2, "Leveled"}};
   for (int code = -1; code <= 10; ++code) {
     SCOPED_TRACE(code);
     char* object = nullptr;
