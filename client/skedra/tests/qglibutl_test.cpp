@@ -312,6 +312,7 @@ TEST_F(Texts, SwitchingTellsTheCompanionAndReTextsEverything) {
   EXPECT_STREQ("Anglais", QGSGetMenuMessage(100076));
   EXPECT_EQ(hvlngid("FRA"), QGSGetLocaleId());
   EXPECT_STREQ("Semaine(s)", hvuntstr(HV_UNIT_WEEK, 1));
+  EXPECT_STREQ("2 Semaine(s)", hvdurstr(2 * 7 * 86400, 1, 0, HV_UNIT_WEEK, 1));
   EXPECT_STREQ(QGSGetString(550208), hvuntstr(HV_UNIT_DAY, 1));
   EXPECT_TRUE(g_boxes.empty());
 }
