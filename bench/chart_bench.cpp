@@ -15,6 +15,7 @@
 
 #include "chartgen.h"
 #include "qgdta.h"
+#include "qglibutl.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ void Setup() {
   setenv("TZ", "Europe/Paris", 1);
   tzset();
   hvsetorg(86);
+  // The chart's texts: the English message file built beside the benchmark.
+  setenv("MSGLIBINI", SKEDRA_MSG_INI, 0);
+  QGSSetLanguage("ENU");
 }
 
 void BM_LoadChart(benchmark::State& state) {

@@ -166,7 +166,8 @@ void QGSGanttData::SetTitle(const char* prmTitleP) {
 void QGSGanttData::SplitFileName(const char* prmLongFileNameP) {
   QGS_TRACE("QGSGanttData::SplitFileName", HV_RET_NONE);
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmLongFileNameP, drive, dir, name, ext);
+  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
+               ext, sizeof ext);
   hvmemfre(filePath);
   hvmemfre(fileName);
   hvmemfre(fileExt);
@@ -939,7 +940,8 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   std::string oldPath = filePath != nullptr ? filePath : "";
   std::string oldName = fileName != nullptr ? fileName : "";
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmLongFileNameP, drive, dir, name, ext);
+  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
+               ext, sizeof ext);
   std::string newPath = std::string(drive) + dir;
   std::string newName = name;
 

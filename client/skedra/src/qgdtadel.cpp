@@ -351,7 +351,9 @@ bool QGSGanttData::SaveDelay(const std::string& prmPathP, const std::string& prm
   // that no older one is read in its place.
   std::string final = ResolveCompanion(prmPathP.c_str(), prmNameP.c_str(), ".sch");
   HV_RETURN(WriteCompanion(final, prmFilesP, [this](FILE* f) {
-    std::fprintf(f, "%s\r\n%.2f\r\n%s\r\n%d\r\n", QGSGetString(550244),
+    // Both texts come from one fetcher, whose buffer holds one at a time.
+    const std::string identification = QGSGetString(550244);
+    std::fprintf(f, "%s\r\n%.2f\r\n%s\r\n%d\r\n", identification.c_str(),
                  static_cast<double>(version), QGSGetString(550195), 0);
     const int count = std::min(blocks.count, delay->CntDelay_2());
     for (int b = 0; b < count; ++b) {

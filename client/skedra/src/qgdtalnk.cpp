@@ -328,7 +328,8 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   if (header < 5) Warn(file, text.LineNumber(), "the file ends inside its header");
 
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], base[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmFileNameP, drive, dir, base, ext);
+  QGSSplitPath(prmFileNameP, drive, sizeof drive, dir, sizeof dir, base, sizeof base,
+               ext, sizeof ext);
   const int expected = CountLink(text);
   const int group = ganttLink.AddGroup(name, ext, expected);
   hvmemfre(name);

@@ -248,7 +248,8 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   QGSChartText text;
   if (prmViewFile == nullptr || !text.Open(prmViewFile)) HV_RETURN(0);
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmViewFile, drive, dir, name, ext);
+  QGSSplitPath(prmViewFile, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
+               ext, sizeof ext);
 
   char line[QGSChartText::kLineSize] = "";
   text.ReadLine(line);

@@ -424,3 +424,31 @@ std::vector<QGSWindowRect> QGSFormsLibrary::ArrangeWindowRects(const QGSWindowRe
   }
   return rects;
 }
+
+// ---- Progress of a chart load ----
+
+void QGSFormsProgress::Show(const char* title) {
+  QGS_TRACE("QGSFormsProgress::Show", HV_RET_NONE);
+  if (forms_.GetProgressBarHandle() != 0) forms_.PBHide();
+  forms_.PBShow(title, mode_);
+}
+
+void QGSFormsProgress::SetText(const char* text) {
+  QGS_TRACE("QGSFormsProgress::SetText", HV_RET_NONE);
+  if (forms_.GetProgressBarHandle() != 0) forms_.PBSetText(text);
+}
+
+void QGSFormsProgress::SetProgression(int percent) {
+  QGS_TRACE("QGSFormsProgress::SetProgression", HV_RET_NONE);
+  if (forms_.GetProgressBarHandle() != 0) forms_.PBSetProgression(percent);
+}
+
+int QGSFormsProgress::IsCancelled() {
+  QGS_TRACE("QGSFormsProgress::IsCancelled", HV_RET_INT);
+  HV_RETURN(forms_.GetProgressBarHandle() != 0 ? forms_.PBIsCancelled() : 0);
+}
+
+void QGSFormsProgress::Hide() {
+  QGS_TRACE("QGSFormsProgress::Hide", HV_RET_NONE);
+  if (forms_.GetProgressBarHandle() != 0) forms_.PBHide();
+}

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "qgdtasvc.h"
 #include "skedra_companion.h"
 
 // Sizes of the buffers the library fills, terminator included.
@@ -134,8 +135,24 @@ class QGSFormsLibrary {
 };
 
 // The viewer text of a message number as QGSGetString gives it: the word that
-// starts error and warning captions. PLACEHOLDER (qglibdll_text.cpp) until the
-// viewer's text fetchers are in: it returns the empty text, and the captions
-// then show the title alone. Its definition is weak so that the fetchers'
-// module, or a test, supplies the real one.
+// starts error and warning captions (qglibdll_text.cpp). Its definition is
+// weak so that a test of the binding can supply its own texts.
 const char* QGSFormsLibraryGetString(int32_t number);
+
+// The progress bar of a chart load over the library's progress bar: shown
+// in the given mode (0 while a chart loads, 5 during the analysis updates),
+// closed by Hide or when the object goes away. Calls while no bar is shown
+// do nothing.
+class QGSFormsProgress : public QGSLoadProgress {
+ public:
+  explicit QGSFormsProgress(int mode = 0) : mode_(mode) {}
+  void Show(const char* title) override;
+  void SetText(const char* text) override;
+  void SetProgression(int percent) override;
+  int IsCancelled() override;
+  void Hide() override;
+
+ private:
+  QGSFormsLibrary forms_;
+  int mode_;
+};

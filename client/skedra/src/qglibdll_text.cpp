@@ -1,6 +1,8 @@
-// PLACEHOLDER: the caption words of the error and warning boxes come from the
-// viewer's text fetchers, which are not in yet. Until they are, this returns
-// the empty text; the fetchers' module replaces it by QGSGetString(number).
+// The word that starts error and warning captions, from the viewer's text
+// fetcher. Weak, so that a test of the binding can supply its own texts.
 #include "qglibdll.h"
+#include "qglibutl.h"
 
-__attribute__((weak)) const char* QGSFormsLibraryGetString(int32_t /*number*/) { return ""; }
+__attribute__((weak)) const char* QGSFormsLibraryGetString(int32_t number) {
+  return QGSGetString(number);
+}

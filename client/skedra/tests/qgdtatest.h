@@ -14,6 +14,7 @@
 
 #include "hvlib.h"
 #include "qgdta.h"
+#include "qglibtest.h"
 
 namespace qgdtatest {
 
@@ -38,6 +39,7 @@ class ChartTest : public ::testing::Test {
     setenv("TZ", "Europe/Paris", 1);
     tzset();
     hvsetorg(86);
+    qglibtest::UseEnglishTexts();
     Reports().clear();
     hvsetfat(RecordReport);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -13,6 +13,7 @@
 #include "qgdtasvc.h"
 #include "qggntdrw.h"
 #include "qggntfct.h"
+#include "qglibtest.h"
 #include "xvt/qtdevice.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
@@ -42,6 +43,8 @@ void RecordReport(const char* format, ...) {
 class DrawState : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Texts are drawn in the interface language's font.
+    qglibtest::UseEnglishTexts();
     Reports().clear();
     hvsetfat(RecordReport);
     Rest();

@@ -22,6 +22,7 @@
 #include "DatabaseConnection.h"
 #include "SQLOracle.h"
 #include "hvlib.h"
+#include "qglibtest.h"
 #include "qgsqlinf.h"
 #include "win/winshim.h"
 
@@ -116,6 +117,7 @@ class DbTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
+    qglibtest::UseEnglishTexts();
     std::setlocale(LC_ALL, "C");
     hvsetorg(86);
     static const char* const kUnits[] = {"Second", "Minute", "Hour", "Day", "Week"};

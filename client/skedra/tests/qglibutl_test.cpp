@@ -1,0 +1,864 @@
+// Texts and languages, on message files that msgc builds: the program's own
+// (ENU, FRA, DEU) and the tests' own, made here from the English source with
+// a few texts changed. Boxes of the viewer go to the scripted companion
+// library, whose log the tests read; boxes of the message library go to a
+// recording answerer.
+#include "qglibutl.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hvlib.h"
+#include "qglibdll.h"
+#include "win/winshim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_checks;  // reports of the check hook
+std::vector<std::string> g_boxes;   // boxes of the message library
+
+void recordCheck(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_checks.push_back(text);
+}
+
+int recordBox(const char* text, const char*, unsigned) {
+  g_boxes.push_back(text != nullptr ? text : "");
+  return IDNO;
+}
+
+// Texts of the tests' own English file beside the program's.
+const char* const kFetchTexts =
+    "900001\t&File\n"
+    "900002\tSave &As...\n"
+    "900003\t&&\n"
+    "900004\tPlain\n"
+    "900005\tEnd&\n"
+    "900006\t\n";
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+class Texts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("skedra_texts_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string msg = SKEDRA_MSG_DIR;
+    // Each test language: the English texts with some changed, some left out.
+    Compile("ENU", kFetchTexts, {}, 16);
+    Compile("OLD", "", {}, 15);
+    Compile("KOR", "100076\t\xEC\x98\x81\xEC\x96\xB4\n", {}, 16);  // "Korean" for English
+    Compile("CHS", "550216\t\n", {}, 16);                        // no caption word
+    Compile("CHT", "", {550301}, 16);                            // a unit name missing
+    std::ofstream(dir_ / "short.msg", std::ios::binary) << "\x10";  // shorter than a version
+    unopenable_ = UnopenableFile();
+    std::ofstream ini(dir_ / "phrasebin.ini");
+    ini << "[Language Files]\n"
+        << "ENU=ENU.msg\nFRA=" << msg << "/FRA.msg\nDEU=" << msg << "/DEU.msg\n"
+        << "NLD=OLD.msg\nKOR=KOR.msg\nCHS=CHS.msg\nCHT=CHT.msg\nPTB=short.msg\n"
+        << "ESM=missing.msg\n";
+    if (!unopenable_.empty()) ini << "JPN=" << unopenable_ << "\n";
+    ini << "\n[Language Fonts]\nENU=Test Sans\nDEU=" << std::string(200, 'W') << "\n";
+  }
+
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  // Compiles the English source, with texts replaced or added and numbers
+  // left out, into <code>.msg of the given version.
+  static void Compile(const std::string& code, const std::string& changed,
+                      const std::set<long>& leftOut, int version) {
+    std::map<long, std::string> texts;
+    std::ifstream english(std::string(SKEDRA_MSG_SOURCES) + "/ENU.txt");
+    auto take = [&texts](std::istream& in) {
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        texts[std::stol(line.substr(0, tab))] = line.substr(tab + 1);
+      }
+    };
+    take(english);
+    std::istringstream extra(changed);
+    take(extra);
+    std::ofstream source(dir_ / (code + ".txt"));
+    for (const auto& [number, text] : texts) {
+      if (leftOut.count(number) == 0) source << number << '\t' << text << '\n';
+    }
+    source.close();
+    const std::string command =
+        std::string(MSGC_PATH) + " compile " + (dir_ / (code + ".txt")).string() + " " +
+        (dir_ / (code + ".msg")).string() + " " + std::to_string(version) + " 2>&1";
+    ASSERT_EQ("", run(command)) << command;
+  }
+
+  // A regular file this process cannot open: an unreadable one, or for the
+  // super-user a write-only kernel setting. "" when there is none.
+  static std::string UnopenableFile() {
+    const fs::path locked = dir_ / "locked.msg";
+    std::ofstream(locked) << "x";
+    chmod(locked.c_str(), 0);
+    for (const std::string& path : {locked.string(), std::string("/proc/sys/vm/compact_memory")}) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) != 0)
+        return path;
+    }
+    return std::string();
+  }
+
+  void SetUp() override {
+    setenv("MSGLIBINI", (dir_ / "phrasebin.ini").c_str(), 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "en_US.UTF-8", 1);
+    QGSResetLanguages();
+    g_checks.clear();
+    g_boxes.clear();
+    previousCheck_ = hvfatalhook;
+    hvfatalhook = recordCheck;
+    previousAnswerer_ = winSetBoxAnswerer(recordBox);
+    script_ = (dir_ / "script.txt").string();
+    log_ = (dir_ / "calls.log").string();
+    setenv("SKEDRA_COMPANION_SCRIPT", script_.c_str(), 1);
+    setenv("SKEDRA_COMPANION_LOG", log_.c_str(), 1);
+    setenv("SKEDRA_COMPANION_LIB", COMPANION_LIBRARY, 1);
+    LoadCompanion("");
+  }
+
+  void TearDown() override {
+    if (QGSFormsLibrary::IsLoaded()) QGSFormsLibrary::Unload();
+    QGSResetLanguages();
+    hvfatalhook = previousCheck_;
+    winSetBoxAnswerer(previousAnswerer_);
+    std::setlocale(LC_ALL, "C");
+  }
+
+  // Loads the scripted library afresh with a script.
+  void LoadCompanion(const std::string& script) {
+    if (QGSFormsLibrary::IsLoaded()) QGSFormsLibrary::Unload();
+    std::ofstream(script_, std::ios::binary) << script;
+    std::remove(log_.c_str());
+    seen_ = 0;
+    ASSERT_NE(nullptr, QGSFormsLibrary::Load(0));
+  }
+
+  // The calls the library received since the last ForgetCalls (or load).
+  std::vector<std::string> Calls() {
+    std::ifstream in(log_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("SetApplicationHandle(", 0) != 0) lines.push_back(line);
+    }
+    return std::vector<std::string>(lines.begin() + static_cast<long>(seen_), lines.end());
+  }
+  void ForgetCalls() {
+    seen_ = 0;
+    seen_ = Calls().size();
+  }
+  // The boxes among the calls.
+  std::vector<std::string> BoxCalls() {
+    std::vector<std::string> boxes;
+    for (const std::string& call : Calls()) {
+      if (call.rfind("HMessageBox(", 0) == 0) boxes.push_back(call);
+    }
+    return boxes;
+  }
+
+  static fs::path dir_;
+  static std::string unopenable_;
+  std::string script_, log_;
+  size_t seen_ = 0;
+  HVReportHook previousCheck_ = nullptr;
+  WinBoxAnswerer previousAnswerer_ = nullptr;
+};
+
+fs::path Texts::dir_;
+std::string Texts::unopenable_;
+
+// ---- Fetchers ----
+
+TEST_F(Texts, FetchersRemoveTheFirstAmpersandAndFindTheMnemonic) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  ForgetCalls();
+  struct Case {
+    long number;
+    const char* stored;
+    const char* string;
+    char mnemonic;
+  };
+  const Case cases[] = {
+      {900001, "&File", "File", 'F'},
+      {900002, "Save &As...", "Save As...", 'A'},
+      {900003, "&&", "&", '&'},
+      {900004, "Plain", "Plain", '\0'},
+      {900005, "End&", "End", '\0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_STREQ(c.stored, QGSGetMessage(c.number));
+    EXPECT_STREQ(c.stored, QGSGetMenuMessage(c.number));
+    EXPECT_STREQ(c.string, QGSGetString(c.number));
+    EXPECT_STREQ(c.string, QGSGetMenuString(c.number));
+    EXPECT_EQ(c.mnemonic, QGSGetMnemonic(c.number));
+    EXPECT_EQ(c.mnemonic, QGSGetMenuMnemonic(c.number));
+  }
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(Texts, EachFetcherKeepsItsOwnBuffer) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  const char* message = QGSGetMessage(900001);
+  const char* menuMessage = QGSGetMenuMessage(900002);
+  const char* string = QGSGetString(900002);
+  const char* menuString = QGSGetMenuString(900001);
+  QGSGetMnemonic(900004);
+  QGSGetMenuMnemonic(900005);
+  EXPECT_STREQ("&File", message);
+  EXPECT_STREQ("Save &As...", menuMessage);
+  EXPECT_STREQ("Save As...", string);
+  EXPECT_STREQ("File", menuString);
+}
+
+TEST_F(Texts, AnEmptyTextRaisesOneBoxAndStaysEmpty) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  struct Case {
+    const char* box;
+    const char* (*text)(long);
+    char (*mnemonic)(long);
+  };
+  const Case cases[] = {
+      {"NULL MESSAGE", QGSGetMessage, nullptr},
+      {"NULL MENU MESSAGE", QGSGetMenuMessage, nullptr},
+      {"NULL STRING", QGSGetString, nullptr},
+      {"NULL MENU STRING", QGSGetMenuString, nullptr},
+      {"NULL MNEMONIC", nullptr, QGSGetMnemonic},
+      {"NULL MENU MNEMONIC", nullptr, QGSGetMenuMnemonic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    ForgetCalls();
+    if (c.text != nullptr) {
+      // The box fetches its caption word through QGSGetString: the empty
+      // text must not come back as "Error".
+      EXPECT_STREQ("", c.text(900006));
+    } else {
+      EXPECT_EQ('\0', c.mnemonic(900006));
+    }
+    EXPECT_EQ(std::vector<std::string>{"HMessageBox(0, \"" + std::string(c.box) +
+                                       "\", \"Error : Error\", 0x2010) -> 1"},
+              BoxCalls());
+  }
+}
+
+TEST_F(Texts, AnEmptyCaptionWordGivesTheTitleAloneWithoutASecondBox) {
+  ASSERT_EQ(1, QGSSetLanguage("CHS"));
+  ForgetCalls();
+  EXPECT_STREQ("", QGSGetString(550216));
+  EXPECT_EQ(std::vector<std::string>{"HMessageBox(0, \"NULL STRING\", \"Error\", 0x2010) -> 1"},
+            BoxCalls());
+}
+
+TEST_F(Texts, AMissingTextIsFirstTheMessageLibrarysBoxThenTheEmptyTextBox) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  ForgetCalls();
+  EXPECT_STREQ("", QGSGetMessage(999999));
+  ASSERT_EQ(1u, g_boxes.size());
+  EXPECT_NE(std::string::npos, g_boxes[0].find("999999"));
+  EXPECT_EQ(1u, BoxCalls().size());
+}
+
+// ---- Switching the interface language ----
+
+TEST_F(Texts, SwitchingTellsTheCompanionAndReTextsEverything) {
+  ASSERT_EQ(1, QGSSetLanguage("-"));  // as the program starts
+  EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
+  EXPECT_EQ(hvlngid("ENU"), QGSGetLocaleId());
+  EXPECT_STREQ("Week(s)", hvuntstr(HV_UNIT_WEEK, 1));
+  ForgetCalls();
+
+  EXPECT_EQ(1, QGSSetLanguage("FRA"));
+  EXPECT_STREQ("FRA", QGSGetInterfaceLanguage());
+  EXPECT_EQ((std::vector<std::string>{"SetLanguage(\"FRA\") -> 0",
+                                      "SetZelvoLanguage(\"FRA\") -> 0"}),
+            Calls());
+  EXPECT_STREQ("Erreur", QGSGetString(550216));
+  EXPECT_STREQ("Anglais", QGSGetMenuMessage(100076));
+  EXPECT_EQ(hvlngid("FRA"), QGSGetLocaleId());
+  EXPECT_STREQ("Semaine(s)", hvuntstr(HV_UNIT_WEEK, 1));
+  EXPECT_STREQ("2 Semaine(s)", hvdurstr(2 * 7 * 86400, 1, 0, HV_UNIT_WEEK, 1));
+  EXPECT_STREQ(QGSGetString(550208), hvuntstr(HV_UNIT_DAY, 1));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Texts, TheSameCodeInAnotherCaseChangesNothing) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  const char* units = hvuntstr(HV_UNIT_WEEK, 0);
+  std::setlocale(LC_COLLATE, "C");  // would be set anew by a switch
+  ForgetCalls();
+  EXPECT_EQ(0, QGSSetLanguage("enu"));
+  EXPECT_EQ(0, QGSSetLanguage("Enu"));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(units, hvuntstr(HV_UNIT_WEEK, 0));
+  EXPECT_STREQ("C", std::setlocale(LC_COLLATE, nullptr));
+  EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
+}
+
+TEST_F(Texts, AnUnknownCodeGivesEnglish) {
+  const std::string tooLong(QGS_INTERFACE_LANGUAGE_SIZE, 'E');
+  for (const char* code : {"XYZ", "ESM" /* its file is missing */, "", tooLong.c_str()}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(1, QGSSetLanguage("DEU"));
+    EXPECT_EQ(1, QGSSetLanguage(code));
+    EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
+    EXPECT_STREQ("Error", QGSGetString(550216));
+  }
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Texts, AFileThatCannotBeOpenedKeepsTheLanguageInForceAndSaysSo) {
+  if (unopenable_.empty()) GTEST_SKIP() << "every file can be opened here";
+  ASSERT_EQ(1, QGSSetLanguage("FRA"));
+  ForgetCalls();
+  EXPECT_EQ(0, QGSSetLanguage("JPN"));
+  EXPECT_STREQ("FRA", QGSGetInterfaceLanguage());
+  EXPECT_STREQ("Erreur", QGSGetString(550216));
+  EXPECT_EQ(std::vector<std::string>{
+                "HMessageBox(0, \"Can't open : phrasebin.JPN\\n\", \"Erreur\", 0x2010) -> 1"},
+            BoxCalls());
+  // The same language can be asked for again.
+  EXPECT_EQ(0, QGSSetLanguage("JPN"));
+  EXPECT_STREQ("Erreur", QGSGetString(550216));
+}
+
+TEST_F(Texts, AFileThatCannotBeOpenedAtStartUpGivesEnglish) {
+  if (unopenable_.empty()) GTEST_SKIP() << "every file can be opened here";
+  EXPECT_EQ(1, QGSSetLanguage("JPN"));
+  EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
+  EXPECT_STREQ("Error", QGSGetString(550216));
+  EXPECT_STREQ("Seconde(s)", hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_EQ(1u, BoxCalls().size());
+}
+
+TEST_F(Texts, NoLanguageAtAllEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path ini = dir_ / "empty.ini";
+  std::ofstream(ini) << "[Language Files]\nENU=nowhere.msg\n";
+  setenv("MSGLIBINI", ini.c_str(), 1);
+  QGSResetLanguages();
+  EXPECT_EXIT(QGSSetLanguage("-"), ::testing::ExitedWithCode(1), "");
+  // What the error hook is told.
+  hvseterr(recordCheck);
+  EXPECT_EQ(0, QGSSetLanguage("-"));
+  hvseterr(nullptr);
+  EXPECT_EQ(std::vector<std::string>{"Can't open : phrasebin.ENU\n"}, g_checks);
+}
+
+TEST_F(Texts, AMultibyteLanguageOnASingleByteSystemKeepsTheMenusInEnglish) {
+  const char* const korean = "\xEC\x98\x81\xEC\x96\xB4";
+  ASSERT_EQ(1, QGSSetLanguage("KOR"));
+  EXPECT_EQ(1, QGSIsMultiByteLanguage());
+  EXPECT_STREQ(korean, QGSGetMessage(100076));
+  EXPECT_STREQ("English", QGSGetMenuMessage(100076));
+
+  setenv("LANG", "ko_KR.UTF-8", 1);
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  EXPECT_STREQ("English", QGSGetMenuMessage(100076));  // single-byte on a multibyte system
+  ASSERT_EQ(1, QGSSetLanguage("KOR"));
+  EXPECT_STREQ(korean, QGSGetMenuMessage(100076));
+}
+
+TEST_F(Texts, ReentryFromTheLanguageCallBackLeavesTheInnerLanguage) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  LoadCompanion("SetLanguage 0|callback\n");
+  static int callBacks = 0;
+  callBacks = 0;
+  QGSFormsLibrary().SetLanguageCallBack(
+      [](void*) {
+        ++callBacks;
+        QGSSetLanguage("DEU");
+      },
+      nullptr);
+  ForgetCalls();
+  EXPECT_EQ(1, QGSSetLanguage("FRA"));
+  EXPECT_EQ(1, callBacks);
+  const std::vector<std::string> made = Calls();
+  ASSERT_EQ(4u, made.size());
+  EXPECT_EQ("SetLanguage(\"FRA\") -> 0", made[0]);
+  EXPECT_EQ("SetLanguage(\"DEU\") -> 0", made[2]);
+  EXPECT_EQ("SetZelvoLanguage(\"DEU\") -> 0", made[3]);
+  EXPECT_STREQ("DEU", QGSGetInterfaceLanguage());
+  EXPECT_STREQ("Fehler", QGSGetString(550216));
+  EXPECT_STREQ(QGSGetString(550301), hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_STREQ("Englisch", QGSGetMenuMessage(100076));
+}
+
+// A repaint during a box of the switch reads the unit names in force.
+std::string g_unitDuringBox;
+int unitReadingAnswer(const char* text, const char* caption, unsigned type) {
+  g_unitDuringBox = hvuntstr(HV_UNIT_SECOND, 1);
+  return recordBox(text, caption, type);
+}
+
+TEST_F(Texts, NewUnitNamesAreInstalledBeforeTheOldOnesAreFreed) {
+  ASSERT_EQ(1, QGSSetLanguage("FRA"));
+  const std::string french = hvuntstr(HV_UNIT_SECOND, 1);
+  winSetBoxAnswerer(unitReadingAnswer);
+  g_unitDuringBox.clear();
+  ASSERT_EQ(1, QGSSetLanguage("CHT"));  // its file lacks the name of seconds
+  EXPECT_EQ(french, g_unitDuringBox);
+  EXPECT_STREQ("", hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_STREQ("Min.", hvuntstr(HV_UNIT_MINUTE, 0));
+}
+
+// ---- Version check ----
+
+TEST_F(Texts, VersionCheck) {
+  ASSERT_EQ(1, QGSSetLanguage("FRA"));
+  struct Case {
+    const char* code;
+    int result;
+    const char* box;  // nullptr: no box
+  };
+  const Case cases[] = {
+      {"DEU", 1, nullptr},
+      {"NLD", 0, "Bad version of : phrasebin.NLD\\n"},  // version 15
+      {"PTB", 0, "Bad version of : phrasebin.PTB\\n"},  // no version at all
+      {"ESM", 0, nullptr},                               // no file
+      {"XYZ", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ForgetCalls();
+    EXPECT_EQ(c.result, QGSCheckLanguageFileVersion(c.code));
+    std::vector<std::string> boxes;
+    if (c.box != nullptr)
+      boxes.push_back("HMessageBox(0, \"" + std::string(c.box) + "\", \"Erreur\", 0x2010) -> 1");
+    EXPECT_EQ(boxes, BoxCalls());
+    // The interface texts are those of the language in force.
+    EXPECT_STREQ("Erreur", QGSGetString(550216));
+    EXPECT_STREQ("FRA", QGSGetInterfaceLanguage());
+  }
+}
+
+TEST_F(Texts, VersionCheckBeforeAnyLanguageLeavesNoneOpen) {
+  EXPECT_EQ(1, QGSCheckLanguageFileVersion("FRA"));
+  EXPECT_STREQ("", QGSGetInterfaceLanguage());
+  EXPECT_EQ(1, QGSSetLanguage("ENU"));
+}
+
+TEST_F(Texts, AvailableLanguagesHaveAFile) {
+  EXPECT_EQ(1, QGSIsLanguageAvailable("FRA"));
+  EXPECT_EQ(1, QGSIsLanguageAvailable("NLD"));
+  EXPECT_EQ(0, QGSIsLanguageAvailable("ESM"));
+  EXPECT_EQ(0, QGSIsLanguageAvailable("XYZ"));
+  EXPECT_EQ(0, QGSIsLanguageAvailable(""));
+}
+
+// ---- Fonts, data language, locale ----
+
+TEST_F(Texts, FontsComeFromTheIniFileElseTheTableWithoutABox) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  EXPECT_STREQ("Test Sans", QGSGetLanguageFont());
+  QGSSelectLanguageFont(1);  // no data language: the interface language's
+  EXPECT_STREQ("Test Sans", QGSGetLanguageFont());
+  QGSSetDataLanguage("KOR");
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("Noto Sans CJK KR", QGSGetLanguageFont());
+  QGSSetDataLanguage("FRA");
+  for (int i = 0; i < 3; ++i) QGSSelectLanguageFont(1);
+  EXPECT_STREQ("DejaVu Sans", QGSGetLanguageFont());
+  QGSSetDataLanguage("XYZ");
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ(QGS_DEFAULT_FONT, QGSGetLanguageFont());
+  QGSSelectLanguageFont(0);
+  EXPECT_STREQ("Test Sans", QGSGetLanguageFont());
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(BoxCalls().empty());
+  // A name longer than the field is cut to it.
+  QGSSetDataLanguage("DEU");
+  QGSSelectLanguageFont(1);
+  EXPECT_EQ(std::string(QGS_LANGUAGE_FONT_SIZE - 1, 'W'), QGSGetLanguageFont());
+  // Neither language: a failed check, nothing changes.
+  QGSSelectLanguageFont(2);
+  EXPECT_EQ(std::vector<std::string>{"Default assertion failed!"}, g_checks);
+  EXPECT_EQ(std::string(QGS_LANGUAGE_FONT_SIZE - 1, 'W'), QGSGetLanguageFont());
+}
+
+TEST_F(Texts, TheFontOfALanguageIsLookedUpOnce) {
+  const fs::path ini = dir_ / "fonts.ini";
+  auto write = [&ini](const std::string& french) {
+    std::ofstream(ini, std::ios::trunc) << "[Language Files]\nENU=ENU.msg\nFRA=" SKEDRA_MSG_DIR
+                                           "/FRA.msg\n\n[Language Fonts]\nENU=Test Sans\n"
+                                        << french;
+  };
+  write("");
+  setenv("MSGLIBINI", ini.c_str(), 1);
+  QGSResetLanguages();
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  QGSSetDataLanguage("FRA");
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("DejaVu Sans", QGSGetLanguageFont());
+  // The ini file, which the library reads anew at each look-up, now names a
+  // font: the font already found is kept.
+  write("FRA=Changed Sans\n");
+  QGSSelectLanguageFont(0);
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("DejaVu Sans", QGSGetLanguageFont());
+  QGSResetLanguages();
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  QGSSetDataLanguage("FRA");
+  QGSSelectLanguageFont(1);
+  EXPECT_STREQ("Changed Sans", QGSGetLanguageFont());
+}
+
+TEST_F(Texts, DataLanguageLongerThanItsFieldIsRefused) {
+  QGSSetDataLanguage("ABCDEFG");
+  EXPECT_STREQ("ABCDEFG", QGSGetDataLanguage());
+  QGSSetDataLanguage("ABCDEFGH");
+  EXPECT_STREQ("", QGSGetDataLanguage());
+  QGSSetDataLanguage(nullptr);
+  EXPECT_STREQ("", QGSGetDataLanguage());
+}
+
+TEST_F(Texts, LocalesKeepTheDecimalPointAndFallBackQuietly) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  for (const char* code : {"FRA", "DEU", "XYZ", "JPN"}) {
+    SCOPED_TRACE(code);
+    QGSSetLocale(code);
+    EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2f", 1.5);
+    EXPECT_STREQ("1.50", number);
+    EXPECT_EQ(hvlngid(code), QGSGetLocaleId());
+  }
+  QGSSetLocale("XYZ");
+  EXPECT_STREQ("C.UTF-8", std::setlocale(LC_COLLATE, nullptr));
+
+  QGSSetDataLanguage("DEU");
+  QGSUseDataLocale();
+  EXPECT_EQ(hvlngid("DEU"), QGSGetLocaleId());
+  QGSUseInterfaceLocale();
+  EXPECT_EQ(hvlngid("ENU"), QGSGetLocaleId());
+  QGSSetDataLanguage("");
+  QGSUseDataLocale();
+  EXPECT_EQ(hvlngid("ENU"), QGSGetLocaleId());
+}
+
+TEST_F(Texts, MonthAbbreviationsOfTheLocaleInForce) {
+  QGSSetLocale("ENU");
+  char name[50];
+  QGSGetMonthAbbreviation(1, name, sizeof name);
+  EXPECT_STREQ("Jan", name);
+  QGSGetMonthAbbreviation(12, name, sizeof name);
+  EXPECT_STREQ("Dec", name);
+  QGSGetMonthAbbreviation(5, name, 3);
+  EXPECT_STREQ("Ma", name);
+  QGSGetMonthAbbreviation(13, name, sizeof name);
+  EXPECT_STREQ("", name);
+  QGSGetMonthAbbreviation(0, name, sizeof name);
+  EXPECT_EQ(2u, g_checks.size());
+  if (std::setlocale(LC_TIME, "fr_FR.UTF-8") != nullptr) {
+    QGSSetLocale("FRA");
+    QGSGetMonthAbbreviation(2, name, sizeof name);
+    EXPECT_STREQ("f\xC3\xA9vr.", name);
+  }
+}
+
+// ---- The language table and the multibyte tests ----
+
+TEST(LanguageTable, ElevenLanguagesWithTheirIdentifiers) {
+  const char* const codes[] = {"ENU", "FRA", "ESP", "ESM", "PTB", "DEU",
+                               "NLD", "KOR", "JPN", "CHS", "CHT"};
+  std::set<std::string> locales;
+  for (const char* code : codes) {
+    SCOPED_TRACE(code);
+    const QGSLanguageInfo* language = QGSFindLanguage(code);
+    ASSERT_NE(nullptr, language);
+    EXPECT_EQ(hvlngid(code), language->languageId);
+    EXPECT_NE(nullptr, std::strstr(language->locale, ".UTF-8"));
+    EXPECT_NE('\0', language->font[0]);
+    locales.insert(language->locale);
+  }
+  EXPECT_EQ(11u, locales.size());
+  EXPECT_EQ(QGSFindLanguage("FRA"), QGSFindLanguage("fra"));
+  EXPECT_EQ(nullptr, QGSFindLanguage("XYZ"));
+  EXPECT_EQ(nullptr, QGSFindLanguage(nullptr));
+}
+
+TEST(MultiByte, LanguagesWrittenWithMoreThanOneByteACharacter) {
+  for (const char* code : {"JPN", "KOR", "CHS", "CHT", "jpn"})
+    EXPECT_EQ(1, QGSIsMultiByteCodePage(code)) << code;
+  for (const char* code : {"ENU", "FRA", "DEU", "XYZ", ""})
+    EXPECT_EQ(0, QGSIsMultiByteCodePage(code)) << code;
+}
+
+TEST(MultiByte, TheSystemLanguageComesFromTheEnvironment) {
+  struct Case {
+    const char* all;
+    const char* lang;
+    const char* code;
+  };
+  const Case cases[] = {
+      {nullptr, "fr_FR.UTF-8", "FRA"},
+      {nullptr, "es_MX.UTF-8", "ESM"},
+      {nullptr, "es_AR.UTF-8", "ESP"},  // the language's first entry
+      {nullptr, "pt_PT", "PTB"},
+      {nullptr, "zh_TW.UTF-8", "CHT"},
+      {nullptr, "ja_JP", "JPN"},
+      {nullptr, "C", "ENU"},
+      {nullptr, "", "ENU"},
+      {nullptr, "it_IT.UTF-8", "ENU"},
+      {"ko_KR.UTF-8", "de_DE.UTF-8", "KOR"},
+  };
+  unsetenv("LC_CTYPE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    if (c.all != nullptr) setenv("LC_ALL", c.all, 1); else unsetenv("LC_ALL");
+    setenv("LANG", c.lang, 1);
+    char code[10];
+    QGSGetSystemLanguage(code, sizeof code);
+    EXPECT_STREQ(c.code, code);
+    EXPECT_EQ(QGSIsMultiByteCodePage(c.code), QGSIsMultiByteCodePage(nullptr));
+  }
+  unsetenv("LC_ALL");
+  setenv("LANG", "C.UTF-8", 1);
+}
+
+TEST(MultiByte, CharNextStepsWholeUtf8Characters) {
+  struct Case {
+    const char* text;
+    long step;
+  };
+  const Case cases[] = {
+      {"a", 1},        {"\xC3\xA9", 2},     {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x98\x80", 4},
+      {"", 0},         {"\xC3" "A", 1},     {"\x80", 1},         {"\xE2\x82", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.step, QGSCharNext(c.text) - c.text) << c.text;
+  }
+}
+
+// ---- Chart-type names and the file description ----
+
+TEST_F(Texts, ChartTypeNamesOfEveryCode) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  const std::map<int, const char*> objects = {{3, "Manufacturing Orders"},
+                                              {4, "Manufacturing Order Steps"},
+                                              {5, "Work Team"},
+                                              {6, "Work Team"},
+                                              {7, "Work Team"}};
+  const std::map<int, const char*> lines = {
+      {0, "Customers"}, {1, "Customer Orders"}, {2, "Customer Order Lines"}, {8, "Resources"}};
+  const std::map<int, const char*> schedules = {
+      {0, "Historical"}, {1, "Scheduled"}, {2, "Leveled"}};
+  for (int code = -1; code <= 10; ++code) {
+    SCOPED_TRACE(code);
+    char* object = nullptr;
+    char* line = nullptr;
+    char* schedule = nullptr;
+    QGSGetChartTypeNames(code, &object, code, &line, code, &schedule);
+    auto expect = [](const std::map<int, const char*>& names, int c, const char* got) {
+      auto it = names.find(c);
+      if (it == names.end()) EXPECT_EQ(nullptr, got);
+      else EXPECT_STREQ(it->second, got);
+    };
+    expect(objects, code, object);
+    expect(lines, code, line);
+    expect(schedules, code, schedule);
+    hvmemfre(object);
+    hvmemfre(line);
+    hvmemfre(schedule);
+  }
+  // Each name is a copy of its own.
+  char* a = nullptr;
+  char* b = nullptr;
+  QGSGetChartTypeNames(5, &a, -1, nullptr, -1, nullptr);
+  QGSGetChartTypeNames(6, &b, -1, nullptr, -1, nullptr);
+  EXPECT_NE(a, b);
+  hvmemfre(a);
+  hvmemfre(b);
+}
+
+TEST_F(Texts, FileDescriptionCallBack) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  struct Case {
+    const char* description;
+    const char* deflt;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, ""},
+      {nullptr, "Chart", "Chart"},
+      {"4 8 1", "Chart", "Manufacturing Order Steps / Resources (Scheduled)"},
+      {"  3\t0 2", nullptr, "Manufacturing Orders / Customers (Leveled)"},
+      {"3 5 1", "Chart", "Chart"},
+      {"4 8", "Chart", "Chart"},
+      {"garbage", "Chart", "Chart"},
+      {"4 x 1", nullptr, ""},
+      {"99999999999999999999 8 1", "Chart", "Chart"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description != nullptr ? c.description : "(none)");
+    char out[SKEDRA_PATH_SIZE];
+    std::memset(out, 'x', sizeof out);
+    QGSFileDescriptionCallBack(c.description, c.deflt, out, sizeof out);
+    EXPECT_STREQ(c.expected, out);
+  }
+}
+
+TEST_F(Texts, TheFileDialogDescribesChartsThroughTheCallBack) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  LoadCompanion("AskFile 1|/charts/plan.gna|3 1 0|Chart\n");
+  char path[SKEDRA_PATH_SIZE] = "";
+  EXPECT_EQ(1, QGSFormsLibrary().AskFile(path, "Open", QGSFileDescriptionCallBack));
+  const std::vector<std::string> calls = Calls();
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ("  describe(\"3 1 0\", \"Chart\") -> \"Manufacturing Orders / Customer Orders "
+            "(Historical)\"",
+            calls[1]);
+}
+
+TEST_F(Texts, FileDescriptionStaysWithinItsSize) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  char out[32];
+  std::memset(out, '#', sizeof out);
+  QGSFileDescriptionCallBack("4 8 1", nullptr, out, 10);
+  EXPECT_STREQ("Manufactu", out);
+  EXPECT_EQ(std::string(22, '#'), std::string(out + 10, 22));
+  // A default text is cut at a whole character.
+  std::memset(out, '#', sizeof out);
+  QGSFileDescriptionCallBack(nullptr, "\xC3\x89t\xC3\xA9", out, 5);
+  EXPECT_STREQ("\xC3\x89t", out);
+  EXPECT_EQ('#', out[5]);
+  QGSFileDescriptionCallBack("4 8 1", "x", out, 1);
+  EXPECT_STREQ("", out);
+  QGSFileDescriptionCallBack("4 8 1", "x", nullptr, 10);  // nowhere to write: nothing happens
+}
+
+// ---- Paths ----
+
+TEST(SplitPath, PartsKeepTheirSeparatorAndDot) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"/data/charts/plan.v2.gna", "/data/charts/", "plan.v2", ".gna"},
+      {"plan", "", "plan", ""},
+      {"C:\\charts\\plan.gna", "C:\\charts\\", "plan", ".gna"},
+      {"/a.b/plan", "/a.b/", "plan", ""},
+      {"/charts/", "/charts/", "", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    char drive[QGS_MAX_PATH] = "?", dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+    QGSSplitPath(c.path, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
+    EXPECT_STREQ("", drive);
+    EXPECT_STREQ(c.dir, dir);
+    EXPECT_STREQ(c.name, name);
+    EXPECT_STREQ(c.ext, ext);
+  }
+}
+
+TEST(SplitPath, EachPartStaysWithinItsBuffer) {
+  char dir[8], name[4], ext[3];
+  QGSSplitPath("/a/very/long/folder/filename.extension", nullptr, 0, dir, sizeof dir, name,
+               sizeof name, ext, sizeof ext);
+  EXPECT_STREQ("/a/very", dir);
+  EXPECT_STREQ("fil", name);
+  EXPECT_STREQ(".e", ext);
+  QGSSplitPath("/x/y.z", nullptr, 0, nullptr, 0, name, sizeof name, nullptr, 0);
+  EXPECT_STREQ("y", name);
+}
+
+// ---- Help ----
+
+std::vector<std::string> g_helpCalls;
+void recordHelp(const char* file, unsigned command, long data) {
+  g_helpCalls.push_back(std::string(file) + " " + std::to_string(command) + " " +
+                        std::to_string(data));
+}
+
+TEST_F(Texts, HelpOpensTheInstalledFileElseSaysThereIsNone) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  g_helpCalls.clear();
+  QGSHelpViewer previous = QGSSetHelpViewer(recordHelp);
+  const std::string file = (dir_ / "Zelvo.hlp").string();
+  std::ofstream(file) << "help";
+  ForgetCalls();
+  QGSShowHelpTopic(file.c_str(), 2339);
+  QGSShowHelpIndex(file.c_str());
+  QGSCloseHelp();
+  EXPECT_EQ((std::vector<std::string>{file + " 1 2339", file + " 15 -2", " 2 0"}), g_helpCalls);
+  EXPECT_TRUE(BoxCalls().empty());
+
+  fs::remove(file);
+  g_helpCalls.clear();
+  QGSShowHelpTopic(file.c_str(), 2339);
+  QGSShowHelpIndex(file.c_str());
+  EXPECT_TRUE(g_helpCalls.empty());
+  std::vector<std::string> boxes = BoxCalls();
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ("HMessageBox(0, \"No help file is installed.\", \"Help\", 0x2040) -> 1", boxes[0]);
+  EXPECT_EQ(boxes[0], boxes[1]);
+  QGSSetHelpViewer(previous);
+}
+
+// ---- The progress bar of a chart load ----
+
+TEST_F(Texts, LoadProgressOverTheLibrarysProgressBar) {
+  LoadCompanion("PBIsCancelled 2\n");
+  {
+    QGSFormsProgress progress;
+    QGSLoadProgress& load = progress;
+    load.SetText("before");  // no bar yet: nothing
+    EXPECT_EQ(0, load.IsCancelled());
+    load.Show("Load Gantt");
+    load.SetText("Loading Gantt files...");
+    load.SetProgression(40);
+    EXPECT_EQ(0, load.IsCancelled());
+    EXPECT_EQ(1, load.IsCancelled());
+    load.Hide();
+    load.Hide();
+    load.Show("Again");  // closed by the object going away
+  }
+  const std::vector<std::string> expected = {
+      "PBShow(\"Load Gantt\", 0) -> 1",      "PBSetText(1, \"Loading Gantt files...\")",
+      "PBSetProgression(1, 40)",             "PBIsCancelled(1) -> 0",
+      "PBIsCancelled(1) -> 1",               "PBHide(1)",
+      "PBShow(\"Again\", 0) -> 2",           "PBHide(2)",
+  };
+  EXPECT_EQ(expected, Calls());
+}
+
+}  // namespace
