@@ -270,4 +270,173 @@ TEST_F(Canvas, LayoutFollowsTheFrame) {
   EXPECT_EQ(Reports()[0], "Default assertion failed!");
 }
 
+
+// A chart of many lines, each with a 4-hour block every 6 hours.
+std::vector<std::vector<std::pair<int64_t, int64_t>>> ManyLines(int count) {
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> lines(static_cast<size_t>(count));
+  for (auto& line : lines)
+    for (int64_t t = 0; t < 10 * kDay; t += 6 * 3600) line.push_back({t, t + 4 * 3600});
+  lines[0].back().second = 10 * kDay;
+  return lines;
+}
+
+bool IsBar(const xvt::DrawCall& c) { return c.kind == xvt::DrawCall::RECT && c.rect.height() == 16; }
+
+TEST_F(Canvas, RedrawPaintsOnlyTheVisibleBlocksInLayerOrder) {
+  Build(ManyLines(60), 22 * 8 + 16, 2 * kDay, 4 * kDay);
+  controller->edit = 1;
+  controller->grid = 0x8;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 2);
+  links->SetGroupDataType(g, -1);
+  links->SetGroupColor(g, 0xFF0000);
+  // One link between two blocks that show, one between lines above the page.
+  const int a = graph->GetRowData(21, 10), b = graph->GetRowData(23, 11);
+  links->SetLink(a, b, 1, g, 0);
+  links->SetLink(graph->GetRowData(0, 10), graph->GetRowData(1, 11), 1, g, 1);
+  xvttest::dragThumb(graph->GetVScrollBar(), 20);
+  ASSERT_EQ(graph->GetTopLine(), 20);
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 2u);  // dragged, then released
+
+  const std::vector<xvt::DrawCall> calls = Record();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].kind, xvt::DrawCall::RECT);
+  EXPECT_EQ(xvt::rgbOf(calls[0].tools.brush.color), 0xA0A0A0u);
+
+  // The blocks of the lines from 20 whose bars meet the canvas, and that
+  // meet the window.
+  size_t expected = 0;
+  const int32_t db = graph->GetDisplayBeginDate(), de = graph->GetDisplayEndDate();
+  for (int line = 20; (line - 20) * 22 + 2 <= 22 * 8 + 16 - 1; ++line)
+    for (int j = 0; j < graph->CntRowDataChild(line); ++j) {
+      const int k = graph->GetRowData(line, j);
+      if (End(k) > db && Begin(k) < de) ++expected;
+    }
+  size_t bars = 0, firstBar = calls.size(), lastBar = 0, lastGrid = 0, firstLink = calls.size();
+  int linkLines = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const xvt::DrawCall& c = calls[i];
+    if (IsBar(c)) {
+      ++bars;
+      firstBar = std::min(firstBar, i);
+      lastBar = i;
+      EXPECT_GE(c.rect.top, kTop);
+      EXPECT_LE(c.rect.top, kTop + (graph->GetLinesPerPage() + 2) * 22 + 2);
+      EXPECT_GE(c.rect.right, kLeft);
+      EXPECT_LE(c.rect.left, kLeft + 480);
+    } else if (c.kind == xvt::DrawCall::LINE && xvt::rgbOf(c.tools.pen.color) == 0x404040 &&
+               c.from.y == c.to.y && bars == 0) {
+      lastGrid = i;
+    } else if (c.kind == xvt::DrawCall::LINE && xvt::rgbOf(c.tools.pen.color) == 0xFF0000) {
+      firstLink = std::min(firstLink, i);
+      ++linkLines;
+    }
+  }
+  EXPECT_EQ(bars, expected);
+  EXPECT_GT(expected, 0u);
+  EXPECT_GT(lastGrid, 0u);
+  EXPECT_LT(lastGrid, firstBar);
+  EXPECT_LT(lastBar, firstLink);
+  EXPECT_EQ(linkLines, 2);  // the thick pass and the thin one with its arrow
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_ALL));
+}
+
+TEST_F(Canvas, DrawFlagsSelectLayersOnce) {
+  Build(ThreeLines());
+  graph->SetDrawFlags(QGS_DRAW_BLOCKS);
+  std::vector<xvt::DrawCall> calls = Record();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const xvt::DrawCall& c) {
+    return c.kind == xvt::DrawCall::RECT && c.rect.height() > 16;
+  }));
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_ALL));
+  calls = Record();
+  EXPECT_EQ(xvt::rgbOf(calls[0].tools.brush.color), 0xA0A0A0u);
+}
+
+TEST_F(Canvas, TooSmallAnAreaPaintsNothingAndKeepsTheFlags) {
+  Build(ThreeLines());
+  graph->Size(CRect(kLeft, kTop, kLeft + 8, kTop + 100));
+  graph->SetDrawFlags(QGS_DRAW_BLOCKS);
+  EXPECT_TRUE(Record().empty());
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_BLOCKS));
+}
+
+TEST_F(Canvas, BlockWidthCodeAndTextColour) {
+  Build(ThreeLines());
+  const int k = Block(2);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  struct Case {
+    int width;
+    int32_t color;
+    bool code;
+    uint32_t fore;
+  };
+  const Case cases[] = {{0, 0x808080, false, 0},          {76, 0x808080, true, 0x000000},
+                        {75, 0x808080, false, 0},         {76, 0x7F7F7F, true, 0xFFFFFF},
+                        {200, 0x000000, true, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    data->GetGanttView()->SetColor(view, k, c.color);
+    xvt::RecordingDevice rec({0, 0, 700, 600});
+    QGSSetDrawWindow(&rec);
+    EXPECT_TRUE(graph->DrawBlock(100, 40, 100 + c.width, 55, k));
+    QGSSetDrawWindow(nullptr);
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls[0].rect.width(), std::max(c.width, 2) + 1);
+    auto text = std::find_if(rec.calls.begin(), rec.calls.end(),
+                             [](const xvt::DrawCall& d) { return d.kind == xvt::DrawCall::TEXT; });
+    EXPECT_EQ(text != rec.calls.end(), c.code);
+    if (text != rec.calls.end()) {
+      EXPECT_EQ(text->text, "C2");
+      EXPECT_EQ(xvt::rgbOf(text->tools.fore), c.fore);
+    }
+  }
+  // Wholly outside the canvas: not drawn.
+  EXPECT_FALSE(graph->DrawBlock(600, 40, 650, 55, k));
+}
+
+TEST_F(Canvas, CutEndsHaveNoBorder) {
+  // The window begins inside the first line's second block and ends at the
+  // end of the second line's second block.
+  Build(ThreeLines(), 22 * 8 + 16, 2 * kDay + 3600, 5 * kDay);
+  const std::vector<xvt::DrawCall> calls = Record();
+  auto vertical = [&](int x, int y) {
+    return std::any_of(calls.begin(), calls.end(), [&](const xvt::DrawCall& c) {
+      return c.kind == xvt::DrawCall::LINE && c.from.x == x && c.to.x == x &&
+             xvt::rgbOf(c.tools.pen.color) == 0xFFFF00 && std::min(c.from.y, c.to.y) <= y + 1 &&
+             std::max(c.from.y, c.to.y) >= y + 14;
+    });
+  };
+  int l, t, r, b;
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(2), 0));
+  EXPECT_EQ(l, kLeft);
+  EXPECT_FALSE(vertical(l, t));
+  EXPECT_TRUE(vertical(r, t));
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(5), 0));
+  EXPECT_TRUE(vertical(l, t));
+  EXPECT_TRUE(vertical(r, t));
+}
+
+TEST_F(Canvas, LinkAttachment) {
+  Build({{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}}, {{2 * kDay, 4 * kDay}}});
+  int x1, y1, x2, y2, l, t, r, b, l2, t2, r2, b2;
+  graph->GetBlockLayout(&l, &t, &r, &b, Block(1), 1);
+  graph->GetBlockLayout(&l2, &t2, &r2, &b2, Block(2), 1);
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(1), Block(2), 1));
+  EXPECT_EQ(x1, r);
+  EXPECT_EQ(x2, l2);
+  EXPECT_EQ(y1, t + 7);
+  EXPECT_EQ(y2, t + 7);
+  // To a lower block whose x extent holds the from block's middle.
+  graph->GetBlockLayout(&l2, &t2, &r2, &b2, Block(4), 1);
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(2), Block(4), 1));
+  graph->GetBlockLayout(&l, &t, &r, &b, Block(2), 1);
+  EXPECT_EQ(x1, l + (r - l) / 2);
+  EXPECT_EQ(y1, b);
+  EXPECT_EQ(x2, l2 + (r2 - l2) / 2);
+  EXPECT_EQ(y2, t2);
+  EXPECT_FALSE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(2), -1, 1));
+}
+
 }  // namespace
