@@ -176,7 +176,7 @@ class Canvas : public ::testing::Test {
     controller->data = data.get();
     const int32_t b = displayBegin < 0 ? origin : Moment(displayBegin);
     const int32_t e = displayEnd < 0 ? Moment(10 * kDay) : Moment(displayEnd);
-    graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + 480 + 16, kTop + canvasHeight),
+    graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + 480, kTop + canvasHeight),
                          origin, Moment(10 * kDay), b, e);
     Fill();
     graph->Size(graph->GetFrame());
@@ -256,7 +256,7 @@ TEST_F(Canvas, LayoutFollowsTheFrame) {
   EXPECT_EQ(graph->GetLinesPerPage(), 8);
   EXPECT_FALSE(graph->GetHScrollBar()->IsVisible());
   EXPECT_FALSE(graph->GetVScrollBar()->IsVisible());
-  EXPECT_EQ(graph->GetDisplayRect().Width(), 496);
+  EXPECT_EQ(graph->GetDisplayRect().Width(), 480);
   int l, t, r, b;
   ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(4), 0));
   EXPECT_EQ(t, kTop + 22 + 2);
@@ -437,6 +437,173 @@ TEST_F(Canvas, LinkAttachment) {
   EXPECT_EQ(x2, l2 + (r2 - l2) / 2);
   EXPECT_EQ(y2, t2);
   EXPECT_FALSE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(2), -1, 1));
+}
+
+
+// ---------------------------------------------------------------------------
+// Mouse and selection
+// ---------------------------------------------------------------------------
+
+class CanvasMouse : public Canvas {
+ protected:
+  void Click(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    xvttest::press(win, x, y, Qt::LeftButton, mods);
+    xvttest::release(win, x, y, Qt::LeftButton, mods);
+  }
+  // Middle of a block on screen.
+  int MidX(int block) const { return (X(Begin(block)) + X(End(block))) / 2; }
+  std::vector<int> Current() const {
+    std::vector<int> v;
+    for (int i = 0; i < graph->CntCurrentBlock(); ++i) v.push_back(graph->GetCurrentBlock(i));
+    return v;
+  }
+};
+
+TEST_F(CanvasMouse, ClicksSelectAndTellTheController) {
+  Build(ThreeLines());
+  const int a = Block(2), b = Block(5);
+  const int ida = data->GetBlock(a)->GetId(), idb = data->GetBlock(b)->GetId();
+  struct Step {
+    int block;  // -1: empty place
+    Qt::KeyboardModifiers mods;
+    std::vector<int> current;
+    std::vector<std::pair<long, int>> commands;
+  };
+  const Step steps[] = {
+      {a, Qt::NoModifier, {a}, {{25002, a}, {25004, ida}}},
+      {b, Qt::ControlModifier, {b, a}, {{25002, b}, {25004, idb}}},
+      {b, Qt::ControlModifier, {a}, {{25003, b}, {25004, ida}}},
+      {b, Qt::ControlModifier, {b, a}, {{25002, b}, {25004, idb}}},
+      // A plain click on a current block deselects all others.
+      {a, Qt::NoModifier, {a}, {{25003, b}, {25004, ida}}},
+      {-1, Qt::NoModifier, {}, {{25003, a}, {25004, 0}}},
+      {-1, Qt::NoModifier, {}, {{25004, 0}}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.block);
+    controller->commands.clear();
+    if (s.block >= 0) Click(MidX(s.block), Y(graph->FindRow(s.block)), s.mods);
+    else Click(kLeft + 300, Y(2), s.mods);
+    EXPECT_EQ(Current(), s.current);
+    EXPECT_EQ(controller->commands, s.commands);
+    EXPECT_EQ(graph->GetMouseMode(), 0);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(CanvasMouse, HitTestsUseTheBarOnly) {
+  Build(ThreeLines());
+  int line, block, id;
+  const int x = MidX(Block(5)) - kLeft;
+  EXPECT_TRUE(graph->FindBlock(&line, &block, &id, x, 22 + 2));
+  EXPECT_EQ(block, Block(5));
+  EXPECT_EQ(id, 5);
+  EXPECT_TRUE(graph->FindBlock(&line, &block, &id, x, 22 + 17));
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, 22 + 18));
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, 22 + 1));
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, 22 * 5 + 8));  // below the last line
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, -20));
+}
+
+TEST_F(CanvasMouse, SmallMovesSelectLargerOnesStartABand) {
+  Build(ThreeLines());
+  const int x = MidX(Block(2)), y = Y(0);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 5, y + 5, Qt::LeftButton);
+  EXPECT_EQ(graph->GetMouseMode(), 1);
+  xvttest::release(win, x + 5, y + 5);
+  EXPECT_EQ(Current(), std::vector<int>{Block(2)});
+
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 6, y, Qt::LeftButton);
+  EXPECT_EQ(graph->GetMouseMode(), 2);
+  // Right presses toggle the band between cancelled and alive.
+  xvttest::press(win, x + 6, y, Qt::RightButton);
+  EXPECT_EQ(graph->GetMouseMode(), 3);
+  xvttest::press(win, x + 6, y, Qt::RightButton);
+  EXPECT_EQ(graph->GetMouseMode(), 2);
+  xvttest::press(win, x + 6, y, Qt::RightButton);
+  EXPECT_EQ(graph->GetMouseMode(), 3);
+  xvttest::move(win, x + 200, y, Qt::LeftButton);
+  xvttest::release(win, x + 200, y);
+  EXPECT_EQ(graph->GetMouseMode(), 0);
+  EXPECT_EQ(graph->CntZoom(), 1);
+  EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+}
+
+TEST_F(CanvasMouse, RubberBandZoomsAndRightClickZoomsBack) {
+  Build(ThreeLines());
+  // 30 minutes a pixel: days 2 to 4 are 96 pixels apart.
+  const int x1 = X(origin + 2 * kDay), x2 = X(origin + 4 * kDay);
+  xvttest::press(win, x1, Y(5));
+  xvttest::move(win, x1 + 40, Y(5), Qt::LeftButton);
+  xvttest::move(win, x2, Y(5), Qt::LeftButton);
+  EXPECT_EQ(controller->duration, 2 * kDay);
+  xvttest::release(win, x2, Y(5));
+  EXPECT_EQ(controller->Sent(QGS_CMD_DISPLAY_CHANGED), std::vector<int>{0});
+  EXPECT_EQ(graph->GetDisplayBeginDate(), origin + 2 * kDay);
+  EXPECT_EQ(graph->GetDisplayEndDate(), origin + 4 * kDay);
+  EXPECT_TRUE(graph->GetHScrollBar()->IsVisible());
+
+  // A band of three pixels (one and a half hours now) is refused.
+  const int x = X(origin + 3 * kDay);
+  xvttest::press(win, x, Y(5));
+  xvttest::move(win, x + 20, Y(5), Qt::LeftButton);
+  xvttest::move(win, x + 3, Y(5), Qt::LeftButton);
+  xvttest::release(win, x + 3, Y(5));
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(graph->CntZoom(), 2);
+
+  xvttest::press(win, x, Y(5), Qt::RightButton);
+  xvttest::release(win, x, Y(5), Qt::RightButton);
+  EXPECT_EQ(controller->Sent(QGS_CMD_ZOOMED_BACK), std::vector<int>{0});
+  EXPECT_EQ(graph->CntZoom(), 1);
+  xvttest::press(win, x, Y(5), Qt::RightButton);
+  xvttest::release(win, x, Y(5), Qt::RightButton);
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(controller->Sent(QGS_CMD_ZOOMED_BACK).size(), 1u);
+}
+
+TEST_F(CanvasMouse, ProbeFollowsThePointerOverTheArea) {
+  Build(ThreeLines());
+  xvttest::move(win, kLeft + 48, Y(1));
+  EXPECT_EQ(controller->probe, origin + 48 * 1800);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::move(win, kLeft + 600, Y(1));
+  EXPECT_EQ(controller->probe, 0);
+  EXPECT_FALSE(graph->HasPointer());
+}
+
+// Clicking a selected link walks to its blocks: first the end that is not
+// current, then the arrow-head end.
+TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
+  Build({{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}},
+         {{5 * kDay, 6 * kDay}}});
+  controller->edit = 1;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 1);
+  links->SetGroupDataType(g, -1);
+  const int from = Block(2), to = Block(4);
+  links->SetLink(from, to, 1, g, 0);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1));
+  const int px = (x1 + x2) / 2, py = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+  int hg, hl;
+  ASSERT_TRUE(graph->FindXYLink(&hg, &hl, px, py));
+  Click(px, py);
+  EXPECT_TRUE(graph->IsInCurrentLinkIndex(g, 0));
+  EXPECT_TRUE(Current().empty());
+  Click(px, py);  // neither end current: the arrow-head end
+  EXPECT_EQ(Current(), std::vector<int>{to});
+  Click(MidX(from), Y(0), Qt::ControlModifier);
+  EXPECT_EQ(Current(), (std::vector<int>{from, to}));
+  Click(px, py);  // both current: the arrow-head end alone
+  EXPECT_EQ(Current(), std::vector<int>{to});
+  Click(px, py);  // the to end is current: the from end
+  EXPECT_EQ(Current(), std::vector<int>{from});
+  // A click beside the link deselects it.
+  Click(kLeft + 400, Y(3));
+  EXPECT_EQ(graph->CntCurrentLink(), 0);
 }
 
 }  // namespace
