@@ -606,4 +606,292 @@ TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
   EXPECT_EQ(graph->CntCurrentLink(), 0);
 }
 
+
+// ---------------------------------------------------------------------------
+// Block drags
+// ---------------------------------------------------------------------------
+
+class CanvasDrag : public CanvasMouse {
+ protected:
+  void Editing() {
+    controller->edit = 1;
+    controller->fence = 1;
+    controller->moveBlock = 1;
+  }
+  // Selects a block, then drags it by (dx, dy) from its middle.
+  void Drag(int block, int dx, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    if (graph->GetCurrentBlock(0) != block) Click(MidX(block), Y(graph->FindRow(block)));
+    const int x = MidX(block), y = Y(graph->FindRow(block));
+    xvttest::press(win, x, y, Qt::LeftButton, mods);
+    EXPECT_EQ(graph->GetMouseMode(), 4);
+    xvttest::move(win, x + dx / 2, y + dy / 2, Qt::LeftButton, mods);
+    xvttest::move(win, x + dx, y + dy, Qt::LeftButton, mods);
+    xvttest::release(win, x + dx, y + dy, Qt::LeftButton, mods);
+    EXPECT_EQ(graph->GetMouseMode(), 0);
+  }
+};
+
+TEST_F(CanvasDrag, SnapsToBlockEdgesNearerThanTenPixels) {
+  Build(ThreeLines());
+  Editing();
+  controller->snap = 0x4;
+  const int moved = Block(6), target = Block(4);
+  int l, t, r, b;
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, moved, 0));
+  struct Case {
+    int pixels;
+    int32_t begin;
+  };
+  // Nine pixels left of the target's end lie five right of its begin.
+  const Case cases[] = {{9, End(target)}, {-9, Begin(target)},
+                        {10, origin + (X(End(target)) + 10 - kLeft) * 1800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    controller->moves.clear();
+    Drag(moved, X(End(target)) + c.pixels - l, -22);
+    ASSERT_EQ(controller->moves.size(), 1u);
+    EXPECT_EQ(controller->moves[0].block, moved);
+    EXPECT_EQ(controller->moves[0].begin, c.begin);
+    EXPECT_EQ(controller->moves[0].oldLine, 2);
+    EXPECT_EQ(controller->moves[0].newLine, 1);
+  }
+}
+
+TEST_F(CanvasDrag, ShiftKeepsTheLineAndRefusedMovesAreDropped) {
+  Build(ThreeLines());
+  Editing();
+  const int moved = Block(6);
+  Drag(moved, 100, 30, Qt::ShiftModifier);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_EQ(controller->moves[0].newLine, 2);
+  EXPECT_EQ(controller->moves[0].begin, origin + (X(Begin(moved)) + 100 - kLeft) * 1800);
+  // Below the last line, refused by the controller, or not moved at all.
+  controller->moves.clear();
+  Drag(moved, 0, 3 * 22);
+  controller->duplicated = true;
+  Drag(moved, 100, 0);
+  controller->duplicated = false;
+  controller->snap = 0x4;  // the block's own edges hold it in place
+  Drag(moved, 0, 0);
+  EXPECT_TRUE(controller->moves.empty());
+  // The controller raises the moment to the earliest allowed begin.
+  controller->snap = 0;
+  controller->earliest = Begin(moved) + 3600 * 24;
+  Drag(moved, -100, 0);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_GE(controller->moves[0].begin, controller->earliest - 1800);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(CanvasDrag, RowSnapPutsTheOutlineOnTheLineUnderThePointerWhenScrolled) {
+  Build(ManyLines(30));
+  Editing();
+  controller->grid = 0x8;
+  controller->snap = 0x1;
+  xvttest::dragThumb(graph->GetVScrollBar(), 10);
+  ASSERT_EQ(graph->GetTopLine(), 10);
+  const int moved = graph->GetRowData(12, 3);
+  Click(MidX(moved), Y(12));
+  const int x = MidX(moved), y = Y(12);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, y + 30, Qt::LeftButton);
+  EXPECT_EQ(graph->GetSketchRect().Top(), kTop + 3 * 22 + 2);
+  xvttest::release(win, x, y + 30);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_EQ(controller->moves[0].oldLine, 12);
+  EXPECT_EQ(controller->moves[0].newLine, 13);
+}
+
+TEST_F(CanvasDrag, AutoScrollsAtTheBottomEdge) {
+  Build(ManyLines(30));
+  Editing();
+  const int moved = graph->GetRowData(3, 3);
+  Click(MidX(moved), Y(3));
+  const int x = MidX(moved), y = Y(3);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, kTop + 22 * 8 + 10, Qt::LeftButton);
+  EXPECT_EQ(graph->GetTopLine(), 1);
+  xvttest::move(win, x, kTop + 22 * 8 + 12, Qt::LeftButton);
+  EXPECT_EQ(graph->GetTopLine(), 2);
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 2u);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::release(win, x, kTop + 22 * 8 + 12);
+  EXPECT_FALSE(graph->HasPointer());
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_GT(controller->moves[0].newLine, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom and scrolling
+// ---------------------------------------------------------------------------
+
+TEST_F(Canvas, ZoomCommands) {
+  Build(ThreeLines(), 22 * 8 + 16, kDay, kDay + 10 * 3600);
+  struct Step {
+    int mode;
+    bool result;
+    int64_t begin, end;  // seconds from the chart's start
+    int zooms;
+  };
+  const Step steps[] = {
+      {1, true, kDay + 9000, kDay + 27000, 3},
+      {1, false, kDay + 9000, kDay + 27000, 3},  // 2.5 hours would be too short
+      {2, true, kDay, kDay + 36000, 2},
+      {2, true, 0, 10 * kDay, 1},
+      {2, false, 0, 10 * kDay, 1},
+      {4, true, 5 * kDay - 7200, 5 * kDay + 7200, 2},  // no current block: the middle
+      {1, false, 5 * kDay - 7200, 5 * kDay + 7200, 2},
+      {3, true, 0, 10 * kDay, 1},
+      {3, false, 0, 10 * kDay, 1},
+      {7, false, 0, 10 * kDay, 1},
+  };
+  int expectedBeeps = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.mode);
+    EXPECT_EQ(graph->Zoom_1(s.mode), s.result);
+    if (!s.result) ++expectedBeeps;
+    EXPECT_EQ(beeps, expectedBeeps);
+    EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(s.begin));
+    EXPECT_EQ(graph->GetDisplayEndDate(), Moment(s.end));
+    EXPECT_EQ(graph->CntZoom(), s.zooms);
+  }
+  // The current block, kept inside the chart's range.
+  graph->SelectBlock(false, false, Block(1));
+  EXPECT_TRUE(graph->Zoom_1(4));
+  EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
+  EXPECT_EQ(graph->GetDisplayEndDate(), origin + 14400);
+  EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+}
+
+TEST_F(Canvas, HorizontalScrolling) {
+  Build(ThreeLines(), 22 * 8 + 16, 2 * kDay, 4 * kDay);
+  NScrollBar* bar = graph->GetHScrollBar();
+  ASSERT_TRUE(bar->IsVisible());
+  EXPECT_EQ(bar->GetMinimum(), 0);
+  EXPECT_EQ(bar->GetMaximum(), 192);
+  EXPECT_EQ(bar->GetPosition(), 48);
+  EXPECT_EQ(bar->GetPageStep(), 48);
+  const int lineStep = static_cast<int>(bar->GetLineStep());
+  ASSERT_GE(lineStep, 1);
+  struct Step {
+    QAbstractSlider::SliderAction action;
+    int64_t begin;
+  };
+  const Step steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 2 * kDay + lineStep * 3600},
+      {QAbstractSlider::SliderPageStepSub, lineStep * 3600},
+      {QAbstractSlider::SliderPageStepSub, 0},  // stops at the chart's begin
+      {QAbstractSlider::SliderPageStepAdd, 2 * kDay},
+      {QAbstractSlider::SliderToMaximum, 8 * kDay},
+  };
+  for (const Step& s : steps) {
+    xvttest::scrollAction(bar, s.action);
+    EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(s.begin));
+    EXPECT_EQ(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), 2 * kDay);
+  }
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_TIME).size(), 5u);
+  // Past the end: a beep and nothing else.
+  xvttest::scrollAction(bar, QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(8 * kDay));
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_TIME).size(), 5u);
+
+  // Dragging the thumb moves the window without repainting until released.
+  controller->commands.clear();
+  graph->SetDrawFlags(QGS_DRAW_BACKGROUND);
+  xvttest::dragThumb(bar, 100, false);
+  EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(100 * 3600));
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_BACKGROUND));
+  EXPECT_FALSE(controller->Sent(QGS_CMD_SCROLLED_TIME).empty());
+  xvttest::dragThumb(bar, 100, true);
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_ALL));
+  EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(100 * 3600));
+}
+
+TEST_F(Canvas, VerticalScrolling) {
+  Build(ManyLines(20));
+  NScrollBar* bar = graph->GetVScrollBar();
+  ASSERT_TRUE(bar->IsVisible());
+  EXPECT_EQ(graph->GetLinesPerPage(), 8);
+  EXPECT_EQ(bar->GetMaximum(), 13);
+  EXPECT_EQ(graph->GetDisplayRect().Width(), 480 - xvttest::kScrollBarExtent);
+  struct Step {
+    QAbstractSlider::SliderAction action;
+    int top;
+    int beeps;
+  };
+  const Step steps[] = {
+      {QAbstractSlider::SliderSingleStepSub, 0, 1},   // already at the top
+      {QAbstractSlider::SliderPageStepAdd, 8, 1},
+      {QAbstractSlider::SliderPageStepAdd, 13, 1},    // the lowest top line
+      {QAbstractSlider::SliderSingleStepAdd, 13, 2},  // the last page: a beep
+      {QAbstractSlider::SliderSingleStepSub, 12, 2},
+  };
+  for (const Step& s : steps) {
+    xvttest::scrollAction(bar, s.action);
+    EXPECT_EQ(graph->GetTopLine(), s.top);
+    EXPECT_EQ(graph->GetBottomLine(), s.top + 8);
+    EXPECT_EQ(beeps, s.beeps);
+  }
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 3u);
+  EXPECT_TRUE(graph->IsVScroll(1));
+  EXPECT_TRUE(graph->IsVScroll(4));
+  EXPECT_FALSE(graph->IsVScroll(5));
+}
+
+TEST_F(Canvas, BringingTheCurrentBlockIntoView) {
+  Build(ManyLines(30));
+  // Visible in time, two pages below: only the lines move.
+  graph->SelectBlock(false, false, graph->GetRowData(20, 5));
+  controller->commands.clear();
+  int lineShift;
+  int32_t timeShift;
+  EXPECT_TRUE(graph->FindScrollToCurrentBlock(&lineShift, &timeShift));
+  EXPECT_EQ(lineShift, 16);
+  EXPECT_EQ(timeShift, 0);
+  graph->GotoCurrentBlock();
+  EXPECT_EQ(graph->GetTopLine(), 16);
+  EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 1u);
+
+  // Out of the window in time: the window is centred on the block.
+  ASSERT_TRUE(graph->Zoom_1(4));  // four hours around the block
+  graph->SelectBlock(false, false, graph->GetRowData(16, 30));
+  const int block = graph->GetCurrentBlock(0);
+  controller->commands.clear();
+  graph->GotoCurrentBlock();
+  EXPECT_EQ(controller->Sent(QGS_CMD_DISPLAY_CHANGED).size(), 1u);
+  const int64_t middle = (static_cast<int64_t>(Begin(block)) + End(block)) / 2;
+  EXPECT_EQ((static_cast<int64_t>(graph->GetDisplayBeginDate()) + graph->GetDisplayEndDate()) / 2,
+            middle);
+  EXPECT_EQ(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), 14400);
+  EXPECT_EQ(graph->GetTopLine(), 16);
+}
+
+// ---------------------------------------------------------------------------
+// Mended faults
+// ---------------------------------------------------------------------------
+
+// Blocks of one line that begin at the same moment (a milestone before a
+// step) are found on their line: their links and their redraw need it.
+TEST_F(Canvas, BlocksSharingABeginAreFoundOnTheirLine) {
+  Build({{{0, 3600}, {2 * kDay, 2 * kDay}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}}});
+  for (int id = 1; id <= 4; ++id) EXPECT_EQ(graph->FindRow(Block(id)), 0) << id;
+  int l, t, r, b;
+  EXPECT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(3), 0));
+}
+
+TEST_F(Canvas, BadArgumentsAreContractFailures) {
+  Build(ThreeLines());
+  graph->HScroll(9, 0.0f);
+  graph->VScroll(9, 0.0f);
+  graph->SetRowData(7, 1);
+  int l, t, r, b;
+  EXPECT_FALSE(graph->GetBlockLayout(&l, &t, &r, &b, -1, 0));
+  EXPECT_EQ(l, -1);
+  EXPECT_EQ(Reports().size(), 4u);
+  EXPECT_EQ(graph->CntRowData(), 3);
+  EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
+}
+
 }  // namespace
