@@ -894,4 +894,59 @@ TEST_F(Canvas, BadArgumentsAreContractFailures) {
   EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
 }
 
+
+TEST_F(Canvas, FocusWithoutCurrentBlockGreysEveryBlockAndKeepsItsRing) {
+  Build(ThreeLines());
+  controller->focus = 1;
+  const int k = Block(2);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  data->GetGanttView()->SetColor(view, k, 0x3366CC);
+  xvt::RecordingDevice rec({0, 0, 700, 600});
+  QGSSetDrawWindow(&rec);
+  graph->DrawBlock(100, 40, 150, 55, k);
+  QGSSetDrawWindow(nullptr);
+  ASSERT_FALSE(rec.calls.empty());
+  EXPECT_EQ(xvt::rgbOf(rec.calls[0].tools.brush.color), 0xA0A0A0u);
+  // The ring one pixel inside the border, in the block's own colour.
+  EXPECT_TRUE(std::any_of(rec.calls.begin(), rec.calls.end(), [](const xvt::DrawCall& c) {
+    return c.kind == xvt::DrawCall::LINE && xvt::rgbOf(c.tools.pen.color) == 0x3366CC &&
+           c.from.x == 101 && c.to.x == 101;
+  }));
+}
+
+TEST_F(Canvas, GridRowsFallEveryLineHeight) {
+  Build(ThreeLines());
+  controller->grid = 0x8;
+  std::vector<int> ys;
+  for (const xvt::DrawCall& c : Record())
+    if (c.kind == xvt::DrawCall::LINE && c.from.y == c.to.y &&
+        xvt::rgbOf(c.tools.pen.color) == 0x404040)
+      ys.push_back(c.from.y);
+  ASSERT_GE(ys.size(), 3u);
+  EXPECT_EQ(ys[0], kTop + 21);
+  EXPECT_EQ(ys[1], kTop + 43);
+  EXPECT_EQ(ys[2], kTop + 65);
+}
+
+// The sketch is drawn in an inverting mode: a band that is drawn, moved,
+// cancelled and released leaves the screen as it was.
+TEST_F(CanvasMouse, ABandLeavesNoTraceOnScreen) {
+  Build(ThreeLines());
+  win->Invalidate();
+  win->FlushInvalid();
+  const QImage before = win->GetImage().copy();
+  const int x = kLeft + 100, y = Y(4);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 30, y + 10, Qt::LeftButton);
+  const QImage during = win->GetImage().copy();
+  EXPECT_NE(during, before);
+  // The band's right edge runs down the whole area.
+  EXPECT_NE(xvttest::pixel(during, x + 30, kTop + 150), xvttest::pixel(before, x + 30, kTop + 150));
+  xvttest::move(win, x + 60, y + 20, Qt::LeftButton);
+  xvttest::press(win, x + 60, y + 20, Qt::RightButton);
+  xvttest::release(win, x + 60, y + 20);
+  EXPECT_EQ(graph->CntZoom(), 1);
+  EXPECT_EQ(win->GetImage(), before);
+}
+
 }  // namespace
