@@ -68,6 +68,12 @@ QGSGanttData* QGSGraph::GetGanttData() const {
   return ganttDataP;
 }
 
+bool QGSGraph::HasData() const {
+  if (GetController()->GetGanttData() != nullptr) return true;
+  GetGanttData();  // reports the missing chart
+  return false;
+}
+
 void QGSGraph::SwitchStyleAndSize() {
   // The interface texts are single-byte in every language the viewer ships
   // with a message file for; a multibyte interface language takes 10 points.
@@ -91,17 +97,19 @@ QGSGraph::Area QGSGraph::GetArea() const {
 }
 
 int QGSGraph::DateMode() const {
-  QGSGanttData* data = GetGanttData();
+  QGSGanttData* data = GetController()->GetGanttData();
   return data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE;
 }
 
 int32_t QGSGraph::BlockBegin(int prmBlockIndex) const {
-  QGSGanttBlock* block = GetGanttData()->GetBlock(prmBlockIndex);
+  QGSGanttData* data = GetController()->GetGanttData();
+  QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
   return block != nullptr ? block->GetBeginDate(DateMode()) : 0;
 }
 
 int32_t QGSGraph::BlockEnd(int prmBlockIndex) const {
-  QGSGanttBlock* block = GetGanttData()->GetBlock(prmBlockIndex);
+  QGSGanttData* data = GetController()->GetGanttData();
+  QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
   return block != nullptr ? block->GetEndDate(DateMode()) : 0;
 }
 
@@ -235,6 +243,7 @@ int QGSGraph::GetCurrentBlock(int prmIndex) const {
 }
 
 int QGSGraph::GetCurrentBlockId() const {
+  if (!HasData()) return 0;
   if (currentBlocks.Count() == 0) return 0;
   QGSGanttBlock* block = GetGanttData()->GetBlock(currentBlocks.GetIndex1(0));
   return block != nullptr ? block->GetId() : 0;
@@ -255,6 +264,7 @@ int QGSGraph::GetCurrentLink(int prmIndex) const {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::Draw(const CRect& prmUpdate) {
+  if (!HasData()) return;
   const Area a = GetArea();
   if (a.R - a.L <= 8 || a.B - a.T <= 8) {
     CSubview::Draw(prmUpdate);
@@ -345,6 +355,7 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
   const CRect client = GetClientRect();
   if (x2 < client.Left() || x1 >= client.Right() || y2 < client.Top() || y1 >= client.Bottom())
     return false;
+  if (!HasData()) return false;
   QGSGanttData* data = GetGanttData();
   QGSGanttBlock* block = data->GetBlock(prmBlockIndex);
   if (block == nullptr) return false;
@@ -432,6 +443,7 @@ bool QGSGraph::DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex,
 }
 
 void QGSGraph::UpdateBlock(int prmBlockIndex) {
+  if (!HasData()) return;
   const int line = FindRow(prmBlockIndex);
   if (line < 0 || line < topLine || line > bottomLine + 2) return;
   xvt::Device* dev = GetXvtWindow();
@@ -484,6 +496,7 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
 }
 
 bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
+  if (!HasData()) return true;
   QGSGanttData* data = GetGanttData();
   QGSGanttLink* links = data->GetGanttLink();
   int from = -1, to = -1, arrow = 2;
@@ -572,7 +585,7 @@ bool QGSGraph::GetBlockLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* 
 bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
                              int prmGroup, int prmLink, int prmUnclamped) {
   *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
-  if (prmGroup == -1 || prmLink == -1) return false;
+  if (prmGroup == -1 || prmLink == -1 || !HasData()) return false;
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   if (prmGroup < 0 || prmGroup >= links->CntGroup() || prmLink < 0 ||
       prmLink >= links->CntLink(prmGroup))
@@ -613,6 +626,7 @@ void QGSGraph::SetDateMarkerDate(int, int32_t) {}
 // ---------------------------------------------------------------------------
 
 void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
+  if (!HasData()) return;
   const Area a = GetArea();
   const int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
   QGSGanttSubview* ctl = GetController();
@@ -660,6 +674,7 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
 }
 
 void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
+  if (!HasData()) return;
   const Area a = GetArea();
   QGSGanttSubview* ctl = GetController();
   int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
@@ -727,7 +742,7 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
       int32_t moment = 0;
       FindSnapPosition(&sx, &sy, &moment);
       left = sx;
-      if (sy != gy) top = sy;
+      if ((ctl->GetGridMode() & 0x8) && (ctl->GetSnapMode() & 0x1)) top = sy;
       if (block >= 0 && !ctl->MoveBlockCheckConstraints(block, &moment))
         left = a.L + PixelOf(moment, a.W, false);
       sketchRect = CRect(static_cast<float>(left), static_cast<float>(top),
@@ -756,6 +771,11 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
 }
 
 void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) {
+  if (!HasData()) {
+    mouseMode = QGS_MOUSE_IDLE;
+    ReleasePointer();
+    return;
+  }
   const Area a = GetArea();
   QGSGanttSubview* ctl = GetController();
   if (prmButton == MB_LEFT) {
@@ -816,6 +836,7 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
 }
 
 void QGSGraph::MouseDouble(const CPoint&, int prmButton, bool prmShift, bool prmControl) {
+  if (!HasData()) return;
   if (prmButton == MB_LEFT) {
     if (mouseMode != QGS_MOUSE_IDLE) return;
     mouseMode = QGS_MOUSE_DOWN;
@@ -857,7 +878,7 @@ bool QGSGraph::FindBlock(int* prmLineP, int* prmBlockIndexP, int* prmBlockIdP, i
 
 bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
   *prmGroupP = *prmLinkP = -1;
-  if (GetController()->GetEditMode() != 1) return false;
+  if (GetController()->GetEditMode() != 1 || !HasData()) return false;
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   bool found = false;
   for (int g = 0; g < links->CntGroup(); ++g) {
@@ -945,6 +966,7 @@ void QGSGraph::RemoveCurrentBlock(int prmPosition) {
 }
 
 void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
+  if (!HasData()) return;
   if (IsInCurrent(prmBlockIndex)) {
     for (int i = currentBlocks.Count() - 1; i >= 0; --i) {
       const int k = currentBlocks.GetIndex1(i);
@@ -967,6 +989,7 @@ void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
 }
 
 void QGSGraph::DeSelectBlock(bool, bool prmControl) {
+  if (!HasData()) return;
   if (!prmControl)
     for (int i = currentBlocks.Count() - 1; i >= 0; --i) RemoveCurrentBlock(i);
   Send(QGS_CMD_CURRENT_BLOCK_ID, GetCurrentBlockId());

@@ -184,6 +184,8 @@ class QGSGraph : public CSubview {
     int L, T, R, B, W;
   };
   Area GetArea() const;
+  // False (after reporting it) when the window has no chart data.
+  bool HasData() const;
   int DateMode() const;
   int32_t BlockBegin(int prmBlockIndex) const;
   int32_t BlockEnd(int prmBlockIndex) const;

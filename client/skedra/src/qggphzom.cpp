@@ -55,6 +55,7 @@ bool QGSGraph::Zoom_1(int prmMode) {
       }
       break;
     case 4: {
+      if (!HasData()) return false;
       const int block = GetCurrentBlock(0);
       if (block >= 0) window = {BlockBegin(block), BlockEnd(block)};
       else window = zoomStack.front();

@@ -949,4 +949,23 @@ TEST_F(CanvasMouse, ABandLeavesNoTraceOnScreen) {
   EXPECT_EQ(win->GetImage(), before);
 }
 
+
+// A window whose chart data are missing reports it and draws and selects
+// nothing, instead of following a null chart.
+TEST_F(CanvasMouse, AMissingChartIsReportedNotFollowed) {
+  Build(ThreeLines());
+  graph->SelectBlock(false, false, Block(2));
+  controller->data = nullptr;
+  Reports().clear();
+  EXPECT_TRUE(Record().empty());
+  Click(MidX(Block(2)), Y(0));
+  xvttest::press(win, kLeft + 100, Y(0), Qt::RightButton);
+  xvttest::release(win, kLeft + 100, Y(0), Qt::RightButton);
+  EXPECT_FALSE(graph->Zoom_1(4));
+  EXPECT_EQ(graph->GetCurrentBlockId(), 0);
+  ASSERT_FALSE(Reports().empty());
+  for (const std::string& r : Reports()) EXPECT_EQ(r, "precondition=> ganttDataP != 0");
+  EXPECT_EQ(graph->GetMouseMode(), 0);
+}
+
 }  // namespace
