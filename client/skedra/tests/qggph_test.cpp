@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -966,6 +967,57 @@ TEST_F(CanvasMouse, AMissingChartIsReportedNotFollowed) {
   ASSERT_FALSE(Reports().empty());
   for (const std::string& r : Reports()) EXPECT_EQ(r, "precondition=> ganttDataP != 0");
   EXPECT_EQ(graph->GetMouseMode(), 0);
+}
+
+
+TEST_F(Canvas, SnapCandidates) {
+  Build(ThreeLines());
+  int32_t tb = graph->GetDisplayBeginDate(), te = graph->GetDisplayEndDate();
+  double offset = 0, pixels = 0;
+  int32_t step = 0;
+  QGSComputeTimeScale(&tb, &te, 480, &offset, &pixels, &step);
+  ASSERT_EQ(step % 3600, 0);
+  // The first tick at 00:00 after the chart's first day.
+  int tick = 0;
+  while ((tb + static_cast<int64_t>(tick) * step - origin) % kDay != 0 ||
+         tb + static_cast<int64_t>(tick) * step <= origin)
+    ++tick;
+  // Distances to a tick are truncated to whole pixels.
+  const double tickPx = kLeft + offset + tick * pixels;
+  const int tickX = static_cast<int>(std::floor(tickPx));
+  const int tickAbove = static_cast<int>(std::ceil(tickPx));
+  const int32_t tickMoment = tb + tick * step;
+  const int endX = X(End(Block(4)));
+  struct Case {
+    const char* what;
+    int snap, grid;
+    int x, y;
+    int wantX, wantY;
+    int32_t wantMoment;  // 0: the pixel's own moment
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, endX + 3, Y(1), endX + 3, Y(1), 0},
+      {"block end 9", 0x4, 0, endX + 9, Y(1), endX, Y(1), End(Block(4))},
+      {"block end 10", 0x4, 0, endX + 10, Y(1), endX + 10, Y(1), 0},
+      {"other line", 0x4, 0, endX + 3, Y(2), endX + 3, Y(2), 0},
+      {"rows", 0x1, 0x8, endX + 3, Y(1) + 5, endX + 3, kTop + 22 + 2, 0},
+      {"day tick", 0x1, 0x1, tickX - 9, Y(2), tickX, Y(2), tickMoment},
+      {"day tick 10", 0x1, 0x1, tickAbove + 10, Y(2), tickAbove + 10, Y(2), 0},
+      {"clamped", 0, 0, kLeft - 50, kTop + 900, kLeft, kTop + 22 * 8 + 16 - 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller->snap = c.snap;
+    controller->grid = c.grid;
+    int x = c.x, y = c.y;
+    int32_t moment = 0;
+    graph->FindSnapPosition(&x, &y, &moment);
+    EXPECT_EQ(x, c.wantX);
+    EXPECT_EQ(y, c.wantY);
+    const int32_t own = QGSPixelToTime(kLeft, kLeft + 480, c.wantX, graph->GetDisplayBeginDate(),
+                                       graph->GetDisplayEndDate());
+    EXPECT_EQ(moment, c.wantMoment != 0 ? c.wantMoment : own);
+  }
 }
 
 }  // namespace
