@@ -164,6 +164,14 @@ void QGSGraph::Relayout() {
   SetupScrollBar(GetFrame());
 }
 
+void QGSGraph::SetLineHeight(int prmHeight) {
+  if (prmHeight < 1) {
+    QGS_CHECK_TEXT(false, kDefault);
+    return;
+  }
+  lineHeight = prmHeight;
+}
+
 void QGSGraph::ResetRowDataIndex(const CRect& prmFrame) {
   const int h = hScrollBar->IsVisible() ? xvt::scrollBarHeight() : 0;
   linesPerPage = Trunc((prmFrame.Height() - static_cast<float>(h)) / static_cast<float>(lineHeight));

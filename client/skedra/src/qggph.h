@@ -92,7 +92,8 @@ class QGSGraph : public CSubview {
   void SetTopLine(int prmLine) { topLine = prmLine; }
   void SetBottomLine(int prmLine) { bottomLine = prmLine; }
   void SetLinesPerPage(int prmLines) { linesPerPage = prmLines; }
-  void SetLineHeight(int prmHeight) { lineHeight = prmHeight; }
+  // A height below one pixel is a contract failure and is not taken.
+  void SetLineHeight(int prmHeight);
   int GetFirstLine() const { return firstLine; }
   int GetLastLine() const { return lastLine; }
   int GetTopLine() const { return topLine; }

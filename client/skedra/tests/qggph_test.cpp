@@ -890,7 +890,12 @@ TEST_F(Canvas, BadArgumentsAreContractFailures) {
   int l, t, r, b;
   EXPECT_FALSE(graph->GetBlockLayout(&l, &t, &r, &b, -1, 0));
   EXPECT_EQ(l, -1);
-  EXPECT_EQ(Reports().size(), 4u);
+  // Every line position divides by the line height.
+  graph->SetLineHeight(0);
+  EXPECT_EQ(graph->GetLineHeight(), 22);
+  int line, block, id;
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, 10, 10));
+  EXPECT_EQ(Reports().size(), 5u);
   EXPECT_EQ(graph->CntRowData(), 3);
   EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
 }
