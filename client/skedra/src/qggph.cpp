@@ -39,6 +39,7 @@ QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartB
     zoomStack.emplace_back(prmDisplayBegin, prmDisplayEnd);
   linesPerPage = Trunc(prmFrame.Height() / static_cast<float>(lineHeight));
   bottomLine = topLine + linesPerPage;
+  CreateCalendar(prmChartBegin, prmChartEnd);
   sketchRect = prmFrame;
   displayRect = prmFrame;
   const float sw = static_cast<float>(xvt::scrollBarWidth());
@@ -56,7 +57,11 @@ QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartB
   SwitchStyleAndSize();
 }
 
-QGSGraph::~QGSGraph() = default;
+QGSGraph::~QGSGraph() {
+  DestroyCalendar();
+  DestroyFocusGroup_1();
+  FreDateMarker();
+}
 
 QGSGanttSubview* QGSGraph::GetController() const {
   return static_cast<QGSGanttSubview*>(GetEnclosure());
@@ -288,8 +293,6 @@ void QGSGraph::Draw(const CRect& prmUpdate) {
   u.top = std::max(u.top, a.T);
   u.right = std::min(u.right, a.R);
   u.bottom = std::min(u.bottom, a.B);
-  const CRect update(static_cast<float>(u.left), static_cast<float>(u.top),
-                     static_cast<float>(u.right + 1), static_cast<float>(u.bottom + 1));
 
   xvt::Device* dev = GetXvtWindow();
   const bool hadClip = dev->hasClip();
@@ -299,7 +302,7 @@ void QGSGraph::Draw(const CRect& prmUpdate) {
 
   if (drawFlags & QGS_DRAW_BACKGROUND)
     QGSDrawBlock(dev, u.left, u.top, u.right, u.bottom, QGS_COLOR_DEFAULT_GREY, 0, 0);
-  if (drawFlags & QGS_DRAW_CALENDAR) DrawCalendar(update);
+  if (drawFlags & QGS_DRAW_CALENDAR) DrawCalendar(u.left, u.top, u.right, u.bottom);
   if (drawFlags & QGS_DRAW_GRID) DrawGrid(u.left, u.right);
   if (drawFlags & QGS_DRAW_BLOCKS) {
     const int lines = CntRowData();
@@ -349,7 +352,7 @@ void QGSGraph::Draw(const CRect& prmUpdate) {
     }
     DrawFocusLinks();
   }
-  if (drawFlags & QGS_DRAW_MARKERS) DrawDateMarkers(update);
+  if (drawFlags & QGS_DRAW_MARKERS) DrawDateMarker();
 
   drawFlags = QGS_DRAW_ALL;
   if (hadClip) dev->setClip(savedClip);
@@ -383,7 +386,7 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
   int32_t barColor = ownColor;
   const bool current = IsInCurrent(prmBlockIndex);
   const int focus = ctl->GetFocusMode();
-  if (focus != 0 && (CntCurrentBlock() == 0 || !IsInFocusGroup(prmBlockIndex)))
+  if (focus != 0 && (CntCurrentBlock() == 0 || !IsBlockInFocusGroup(prmBlockIndex)))
     barColor = QGS_COLOR_DEFAULT_GREY;
 
   int sides = QGS_SIDE_TOP | QGS_SIDE_BOTTOM;
@@ -613,21 +616,29 @@ bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* p
 // Focus group, calendar and date markers: hooks of modules still to come
 // ---------------------------------------------------------------------------
 
-bool QGSGraph::IsInFocusGroup(int) const { return false; }
-void QGSGraph::RemoveInFocusGroup(int) {}
+bool QGSGraph::IsBlockInFocusGroup(int) const { return false; }
+bool QGSGraph::RemoveInFocusGroup(int) { return false; }
+bool QGSGraph::DestroyFocusGroup_1() { return true; }
 void QGSGraph::DrawFocusLinks() {}
 bool QGSGraph::FindXYFocusLink(int* prmGroupP, int* prmLinkP, int, int) {
   *prmGroupP = *prmLinkP = -1;
   return false;
 }
-void QGSGraph::DrawCalendar(const CRect&) {}
-void QGSGraph::DrawDateMarkers(const CRect&) {}
+bool QGSGraph::CreateCalendar(int32_t, int32_t) { return false; }
+bool QGSGraph::DestroyCalendar() {
+  const bool had = !calendarMarks.empty();
+  calendarMarks.clear();
+  return had;
+}
+void QGSGraph::DrawCalendar(int, int, int, int) {}
+void QGSGraph::FreDateMarker() {}
+void QGSGraph::DrawDateMarker() {}
 int QGSGraph::FndXDateMarker(int) const { return -1; }
-bool QGSGraph::IsDateMarkerEditable(int) const { return false; }
 int QGSGraph::GetDateMarkerId(int prmMarker) const { return prmMarker; }
-void QGSGraph::HideDateMarker_1(int, bool) {}
-void QGSGraph::ShowDateMarker_1(int, bool) {}
-void QGSGraph::SetDateMarkerDate(int, int32_t) {}
+bool QGSGraph::GetDateMarkerEdit(int) const { return false; }
+void QGSGraph::HideDateMarker_1(int, int) {}
+void QGSGraph::ShowDateMarker_1(int, int) {}
+void QGSGraph::SetDateMarkerDate(int, int32_t, int) {}
 
 // ---------------------------------------------------------------------------
 // Mouse
@@ -656,11 +667,11 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
       }
     }
     if (editing) {
-      pressedDateMarker = FndXDateMarker(x + a.L);
-      if (pressedDateMarker >= 0 && IsDateMarkerEditable(pressedDateMarker)) {
+      pressedDateMarker = FndXDateMarker(x);
+      if (pressedDateMarker >= 0 && GetDateMarkerEdit(pressedDateMarker)) {
         sketchRect = CRect(static_cast<float>(x + a.L), static_cast<float>(y + a.T),
                            static_cast<float>(x + a.L), static_cast<float>(y + a.T));
-        HideDateMarker_1(GetDateMarkerId(pressedDateMarker), true);
+        HideDateMarker_1(GetDateMarkerId(pressedDateMarker), 1);
         mouseMode = QGS_MOUSE_MOVE_MARKER;
         DrawSketch();
         return;
@@ -822,8 +833,8 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
         int32_t moment = 0;
         FindSnapPosition(&sx, &sy, &moment);
         if (pressedDateMarker >= 0) {
-          SetDateMarkerDate(pressedDateMarker, moment);
-          ShowDateMarker_1(GetDateMarkerId(pressedDateMarker), true);
+          SetDateMarkerDate(pressedDateMarker, moment, 0);
+          ShowDateMarker_1(GetDateMarkerId(pressedDateMarker), 1);
           Send(QGS_CMD_DATE_MARKER_DROPPED, pressedDateMarker);
           pressedDateMarker = -1;
         }

@@ -165,18 +165,22 @@ class QGSGraph : public CSubview {
   // Hooks of the focus group and of the calendar and date markers, whose
   // modules are still to come: they draw nothing, hold nothing and find
   // nothing.
-  bool IsInFocusGroup(int prmBlockIndex) const;
-  void RemoveInFocusGroup(int prmBlockIndex);
+  bool IsBlockInFocusGroup(int prmBlockIndex) const;
+  bool RemoveInFocusGroup(int prmBlockIndex);
+  bool DestroyFocusGroup_1();
   void DrawFocusLinks();
   bool FindXYFocusLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY);
-  void DrawCalendar(const CRect& prmUpdate);
-  void DrawDateMarkers(const CRect& prmUpdate);
-  int FndXDateMarker(int prmX) const;
-  bool IsDateMarkerEditable(int prmMarker) const;
+  bool CreateCalendar(int32_t prmBegin, int32_t prmEnd);
+  bool DestroyCalendar();
+  void DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom);
+  void FreDateMarker();
+  void DrawDateMarker();
+  int FndXDateMarker(int prmX) const;  // x relative to the canvas
   int GetDateMarkerId(int prmMarker) const;
-  void HideDateMarker_1(int prmId, bool prmRedraw);
-  void ShowDateMarker_1(int prmId, bool prmRedraw);
-  void SetDateMarkerDate(int prmMarker, int32_t prmMoment);
+  bool GetDateMarkerEdit(int prmMarker) const;
+  void HideDateMarker_1(int prmId, int prmRedraw);
+  void ShowDateMarker_1(int prmId, int prmDraw);
+  void SetDateMarkerDate(int prmMarker, int32_t prmMoment, int prmDraw);
   // Calendar marks for snapping: {begin, end}; a month start ends at begin + 1.
   const std::vector<std::pair<int32_t, int32_t>>& GetCalendarMarks() const { return calendarMarks; }
 
