@@ -1,0 +1,1239 @@
+// The chart canvas: state, layout, row table, drawing, mouse, hit tests and
+// selection. Dates, zoom and scrolling are in qggphzom.cpp.
+#include "qggph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/window.h"
+#include "qgdta.h"
+#include "qggntdrw.h"
+#include "qggntfct.h"
+#include "qgsub.h"
+#include "xvt/xvt.h"
+
+namespace {
+
+constexpr const char* kDefault = "Default assertion failed!";
+
+// The bar of a line starts 2 pixels below the line's top and is 16 pixels high.
+constexpr int kBarOffset = 2;
+constexpr int kBarHeight = 15;
+
+int Trunc(float v) { return static_cast<int>(v); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------
+
+QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartBegin,
+                   int32_t prmChartEnd, int32_t prmDisplayBegin, int32_t prmDisplayEnd)
+    : CSubview(prmEnclosure, prmFrame) {
+  QGS_CHECK_TEXT(prmEnclosure != nullptr, "precondition=> prmEnclosure != 0");
+  zoomStack.reserve(10);
+  zoomStack.emplace_back(prmChartBegin, prmChartEnd);
+  if (prmDisplayBegin > prmChartBegin || prmDisplayEnd < prmChartEnd)
+    zoomStack.emplace_back(prmDisplayBegin, prmDisplayEnd);
+  linesPerPage = Trunc(prmFrame.Height() / static_cast<float>(lineHeight));
+  bottomLine = topLine + linesPerPage;
+  CreateCalendar(prmChartBegin, prmChartEnd);
+  sketchRect = prmFrame;
+  displayRect = prmFrame;
+  const float sw = static_cast<float>(xvt::scrollBarWidth());
+  const float sh = static_cast<float>(xvt::scrollBarHeight());
+  vScrollBar = new NScrollBar(this,
+                              CRect(prmFrame.Right() - sw, prmFrame.Top(), prmFrame.Right(),
+                                    prmFrame.Bottom() - sh),
+                              NScrollBar::VERTICAL);
+  hScrollBar = new NScrollBar(this,
+                              CRect(prmFrame.Left(), prmFrame.Bottom() - sh,
+                                    prmFrame.Right() - sw, prmFrame.Bottom()),
+                              NScrollBar::HORIZONTAL);
+  vScrollBar->Hide();
+  hScrollBar->Hide();
+  SwitchStyleAndSize();
+}
+
+QGSGraph::~QGSGraph() {
+  DestroyCalendar();
+  DestroyFocusGroup_1();
+  FreDateMarker();
+}
+
+QGSGanttSubview* QGSGraph::GetController() const {
+  return static_cast<QGSGanttSubview*>(GetEnclosure());
+}
+
+QGSGanttData* QGSGraph::GetGanttData() const {
+  QGSGanttData* ganttDataP = GetController()->GetGanttData();
+  QGS_CHECK_TEXT(ganttDataP != nullptr, "precondition=> ganttDataP != 0");
+  return ganttDataP;
+}
+
+bool QGSGraph::HasData() const {
+  if (GetController()->GetGanttData() != nullptr) return true;
+  GetGanttData();  // reports the missing chart
+  return false;
+}
+
+void QGSGraph::SwitchStyleAndSize() {
+  // The interface texts are single-byte in every language the viewer ships
+  // with a message file for; a multibyte interface language takes 10 points.
+  markerFontSize = 8;
+}
+
+void QGSGraph::ChangeCaption() { SwitchStyleAndSize(); }
+
+// ---------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------
+
+QGSGraph::Area QGSGraph::GetArea() const {
+  Area a;
+  a.L = Trunc(displayRect.Left());
+  a.T = Trunc(displayRect.Top());
+  a.R = Trunc(displayRect.Right()) - 1;
+  a.B = Trunc(displayRect.Bottom()) - 1;
+  a.W = a.R - a.L + 1;
+  return a;
+}
+
+int QGSGraph::DateMode() const {
+  QGSGanttData* data = GetController()->GetGanttData();
+  return data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE;
+}
+
+int32_t QGSGraph::BlockBegin(int prmBlockIndex) const {
+  QGSGanttData* data = GetController()->GetGanttData();
+  QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
+  return block != nullptr ? block->GetBeginDate(DateMode()) : 0;
+}
+
+int32_t QGSGraph::BlockEnd(int prmBlockIndex) const {
+  QGSGanttData* data = GetController()->GetGanttData();
+  QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
+  return block != nullptr ? block->GetEndDate(DateMode()) : 0;
+}
+
+int QGSGraph::PixelOf(int32_t prmMoment, int prmWidth, bool prmUnclamped) const {
+  return prmUnclamped ? QGSTimeToPixelUnclamped(GetDisplayBeginDate(), GetDisplayEndDate(),
+                                                prmMoment, prmWidth)
+                      : QGSTimeToPixel(GetDisplayBeginDate(), GetDisplayEndDate(), prmMoment,
+                                       prmWidth);
+}
+
+int32_t QGSGraph::TimeOfPixel(int prmX) const {
+  const Area a = GetArea();
+  return QGSPixelToTime(a.L, a.L + a.W, prmX, GetDisplayBeginDate(), GetDisplayEndDate());
+}
+
+void QGSGraph::Send(long prmCommand, int prmValue) {
+  int value = prmValue;
+  GetController()->DoCommand(prmCommand, CommandData(static_cast<void*>(&value)));
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+// ---------------------------------------------------------------------------
+
+void QGSGraph::Size(const CRect& prmFrame) {
+  CSubview::Size(prmFrame);
+  SetupScrollBar(prmFrame);
+}
+
+void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
+  displayRect = prmFrame;
+  const float sw = static_cast<float>(xvt::scrollBarWidth());
+  const float sh = static_cast<float>(xvt::scrollBarHeight());
+  vScrollBar->Size(CRect(prmFrame.Right() - sw, prmFrame.Top(), prmFrame.Right(),
+                         prmFrame.Bottom() - sh));
+  hScrollBar->Size(CRect(prmFrame.Left(), prmFrame.Bottom() - sh, prmFrame.Right() - sw,
+                         prmFrame.Bottom()));
+  ResetScrollBars();
+  if (vScrollBar->IsVisible()) displayRect.SetRight(prmFrame.Right() - sw);
+}
+
+void QGSGraph::ResetScrollBars() {
+  // The horizontal bar decides the lines per page, which the vertical bar's
+  // range depends on.
+  ResetHScrollBar();
+  ResetRowDataIndex(GetFrame());
+  ResetVScrollBar();
+}
+
+void QGSGraph::Relayout() {
+  Invalidate();
+  SetupScrollBar(GetFrame());
+}
+
+void QGSGraph::SetLineHeight(int prmHeight) {
+  if (prmHeight < 1) {
+    QGS_CHECK_TEXT(false, kDefault);
+    return;
+  }
+  lineHeight = prmHeight;
+}
+
+void QGSGraph::ResetRowDataIndex(const CRect& prmFrame) {
+  const int h = hScrollBar->IsVisible() ? xvt::scrollBarHeight() : 0;
+  linesPerPage = Trunc((prmFrame.Height() - static_cast<float>(h)) / static_cast<float>(lineHeight));
+  if (linesPerPage < 0) linesPerPage = 0;
+  const int lines = CntRowData();
+  const int empty = linesPerPage - (lines - topLine);
+  if (empty > 1) topLine = std::max(0, topLine - empty);
+  bottomLine = topLine + linesPerPage;
+}
+
+// ---------------------------------------------------------------------------
+// Row table
+// ---------------------------------------------------------------------------
+
+void QGSGraph::IniRowData(int prmChunk) {
+  rows.clear();
+  lineOfBlock.clear();
+  if (prmChunk > 0) rows.reserve(static_cast<size_t>(prmChunk));
+}
+
+void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
+  const int lines = CntRowData();
+  if (prmLine >= 0 && prmLine < lines) {
+    rows[static_cast<size_t>(prmLine)].push_back(prmBlockIndex);
+  } else if (prmLine == lines) {
+    rows.emplace_back();
+    rows.back().reserve(10);
+    rows.back().push_back(prmBlockIndex);
+  } else {
+    QGS_CHECK_TEXT(false, kDefault);
+    return;
+  }
+  if (prmBlockIndex >= 0) {
+    if (lineOfBlock.size() <= static_cast<size_t>(prmBlockIndex))
+      lineOfBlock.resize(static_cast<size_t>(prmBlockIndex) + 1, -1);
+    if (lineOfBlock[static_cast<size_t>(prmBlockIndex)] < 0)
+      lineOfBlock[static_cast<size_t>(prmBlockIndex)] = prmLine;
+  }
+}
+
+int QGSGraph::GetRowData(int prmLine, int prmPosition) const {
+  if (prmLine < 0 || prmLine >= CntRowData() || prmPosition < 0 ||
+      prmPosition >= CntRowDataChild(prmLine)) {
+    QGS_CHECK_TEXT(false, kDefault);
+    return -1;
+  }
+  return rows[static_cast<size_t>(prmLine)][static_cast<size_t>(prmPosition)];
+}
+
+int QGSGraph::CntRowDataChild(int prmLine) const {
+  if (prmLine < 0 || prmLine >= CntRowData()) return 0;
+  return static_cast<int>(rows[static_cast<size_t>(prmLine)].size());
+}
+
+void QGSGraph::FreRowData() {
+  rows.clear();
+  lineOfBlock.clear();
+}
+
+int QGSGraph::FindRow(int prmBlockIndex) const {
+  // The row table keeps the line of every block it holds, so the answer
+  // does not depend on the number of lines (a redraw of the links asks for
+  // every end).
+  if (prmBlockIndex < 0 || static_cast<size_t>(prmBlockIndex) >= lineOfBlock.size()) return -1;
+  const int line = lineOfBlock[static_cast<size_t>(prmBlockIndex)];
+  if (line < firstLine || line > lastLine) return -1;
+  return line;
+}
+
+// ---------------------------------------------------------------------------
+// Selections
+// ---------------------------------------------------------------------------
+
+int QGSGraph::GetCurrentBlock(int prmIndex) const {
+  if (prmIndex < 0 || prmIndex >= currentBlocks.Count()) return -1;
+  return currentBlocks.GetIndex1(prmIndex);
+}
+
+int QGSGraph::GetCurrentBlockId() const {
+  if (!HasData()) return 0;
+  if (currentBlocks.Count() == 0) return 0;
+  QGSGanttBlock* block = GetGanttData()->GetBlock(currentBlocks.GetIndex1(0));
+  return block != nullptr ? block->GetId() : 0;
+}
+
+int QGSGraph::GetCurrentLinkGroup(int prmIndex) const {
+  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) return -1;
+  return currentLinks.GetIndex1(prmIndex);
+}
+
+int QGSGraph::GetCurrentLink(int prmIndex) const {
+  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) return -1;
+  return currentLinks.GetIndex2(prmIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+void QGSGraph::Draw(const CRect& prmUpdate) {
+  if (!HasData()) return;
+  const Area a = GetArea();
+  if (a.R - a.L <= 8 || a.B - a.T <= 8) {
+    CSubview::Draw(prmUpdate);
+    return;
+  }
+  xvt::Rct u{Trunc(prmUpdate.Left()), Trunc(prmUpdate.Top()), Trunc(prmUpdate.Right()) - 1,
+             Trunc(prmUpdate.Bottom()) - 1};  // right and bottom included
+  if (u.right < a.L || u.left > a.R || u.bottom < a.T || u.top > a.B) {
+    CSubview::Draw(prmUpdate);
+    return;
+  }
+  u.left = std::max(u.left, a.L);
+  u.top = std::max(u.top, a.T);
+  u.right = std::min(u.right, a.R);
+  u.bottom = std::min(u.bottom, a.B);
+
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  dev->setClip({u.left, u.top, u.right + 1, u.bottom + 1});
+  xvt::BusyCursor busy;
+
+  if (drawFlags & QGS_DRAW_BACKGROUND)
+    QGSDrawBlock(dev, u.left, u.top, u.right, u.bottom, QGS_COLOR_DEFAULT_GREY, 0, 0);
+  if (drawFlags & QGS_DRAW_CALENDAR) DrawCalendar(u.left, u.top, u.right, u.bottom);
+  if (drawFlags & QGS_DRAW_GRID) DrawGrid(u.left, u.right);
+  if (drawFlags & QGS_DRAW_BLOCKS) {
+    const int lines = CntRowData();
+    const int32_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
+    for (int line = std::max(topLine, 0); line <= bottomLine + 2 && line < lines; ++line) {
+      const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
+      if (y + kBarHeight < u.top || y > u.bottom) continue;
+      const std::vector<int>& row = rows[static_cast<size_t>(line)];
+      // The controller packs the blocks of a line without overlap in begin
+      // order, so their ends ascend too: skip those that end left of the
+      // update rectangle without visiting them. Entries of -1 never count
+      // as before, so the search stops no later than the first one needed.
+      size_t first = 0;
+      {
+        const int32_t leftTime = QGSPixelToTime(a.L, a.L + a.W, u.left - 2, b, e);
+        size_t lo = 0, hi = row.size();
+        while (lo < hi) {
+          const size_t mid = lo + (hi - lo) / 2;
+          const int k = row[mid];
+          if (k >= 0 && BlockEnd(k) < leftTime) lo = mid + 1;
+          else hi = mid;
+        }
+        first = lo;
+      }
+      int previousX2 = 0;
+      for (size_t j = first; j < row.size(); ++j) {
+        const int k = row[j];
+        if (k < 0) continue;
+        const int x1 = a.L + PixelOf(BlockBegin(k), a.W, false);
+        const int x2 = a.L + PixelOf(BlockEnd(k), a.W, false);
+        if (x1 > u.right && BlockBegin(k) > e) break;  // every later entry begins later still
+        const bool inside = previousX2 != 0 && previousX2 >= x1 && previousX2 >= x2;
+        const bool meets = x1 < u.right && u.left < x2;
+        if (meets && !inside) DrawBlock(x1, y, x2, y + kBarHeight, k);
+        previousX2 = x2;
+      }
+    }
+  }
+  if (drawFlags & QGS_DRAW_LINKS) {
+    QGSGanttData* data = GetGanttData();
+    if (GetController()->GetEditMode() == 1) {
+      QGSGanttLink* links = data->GetGanttLink();
+      for (int g = 0; g < links->CntGroup(); ++g) {
+        if (!links->GetIsSelected_2(g) || links->GetGroupDataType(g) != -1) continue;
+        for (int l = 0; l < links->CntLink(g); ++l) DrawLink(g, l, 0);
+      }
+    }
+    DrawFocusLinks();
+  }
+  if (drawFlags & QGS_DRAW_MARKERS) DrawDateMarker();
+
+  drawFlags = QGS_DRAW_ALL;
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+  CSubview::Draw(prmUpdate);
+}
+
+bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBlockIndex) {
+  int x1 = prmX1, y1 = prmY1, x2 = prmX2, y2 = prmY2;
+  if (x2 - 1 <= x1) x2 = x1 + 2;
+  const CRect client = GetClientRect();
+  if (x2 < client.Left() || x1 >= client.Right() || y2 < client.Top() || y1 >= client.Bottom())
+    return false;
+  if (!HasData()) return false;
+  QGSGanttData* data = GetGanttData();
+  QGSGanttBlock* block = data->GetBlock(prmBlockIndex);
+  if (block == nullptr) return false;
+  QGSGanttSubview* ctl = GetController();
+  xvt::Device* dev = GetXvtWindow();
+  const bool work = block->GetType() != QGSDOWNTIMEBLOCK;
+  int32_t ownColor;
+  if (!work) {
+    y1 += 5;
+    y2 -= 3;
+    ownColor = 0xB0B0B0;
+  } else if (ctl->GetEditMode() == 1) {
+    ownColor = QGSGetColor(block->GetSequenceKey(), 1);
+  } else {
+    ownColor = data->GetViewColor(prmBlockIndex);
+  }
+  int32_t barColor = ownColor;
+  const bool current = IsInCurrent(prmBlockIndex);
+  const int focus = ctl->GetFocusMode();
+  if (focus != 0 && (CntCurrentBlock() == 0 || !IsBlockInFocusGroup(prmBlockIndex)))
+    barColor = QGS_COLOR_DEFAULT_GREY;
+
+  int sides = QGS_SIDE_TOP | QGS_SIDE_BOTTOM;
+  if (block->GetBeginDate(DateMode()) >= GetDisplayBeginDate()) sides |= QGS_SIDE_LEFT;
+  if (block->GetEndDate(DateMode()) <= GetDisplayEndDate()) sides |= QGS_SIDE_RIGHT;
+
+  const int s = ctl->GetBorderStyle();
+  const int32_t light = (s & 0x20) ? QGS_COLOR_LIGHT_GREY : QGS_COLOR_WHITE;
+  const int32_t dark = (s & 0x20) ? QGS_COLOR_DARK_GREY : QGS_COLOR_BLACK;
+  int type = 1, rings = 1;
+  int32_t c1 = QGS_COLOR_YELLOW, c2 = QGS_COLOR_YELLOW;
+  if (s & 0x1) c1 = c2 = barColor;
+  if (s & 0x2) c1 = c2 = (s & 0x20) ? QGS_COLOR_WHITE : QGS_COLOR_BLACK;
+  if (s & 0x4) {
+    type = 5;
+    rings = 2;
+    c1 = current ? light : dark;
+    c2 = current ? dark : light;
+  }
+  if (s & 0x8) {
+    type = 5;
+    rings = 2;
+    c1 = current ? dark : light;
+    c2 = current ? light : dark;
+  }
+  if (s & 0x10) {
+    type = 2;
+    rings = 1;
+    c1 = current ? dark : light;
+    c2 = current ? light : dark;
+  }
+
+  QGSDrawBlock(dev, x1, y1, x2, y2, barColor, 0, 0);
+  const char* code = block->GetCode();
+  if (work && x2 - x1 > 75 && code != nullptr && code[0] != '\0') {
+    const uint32_t rgb = static_cast<uint32_t>(barColor) & 0xFFFFFFu;
+    const double lum = 0.212671 * ((rgb >> 16) & 0xFF) + 0.71516 * ((rgb >> 8) & 0xFF) +
+                       0.072169 * (rgb & 0xFF);
+    const int32_t fg = lum >= 128 ? QGS_COLOR_BLACK : QGS_COLOR_WHITE;
+    QGSDrawText(dev, x1 + 5, y1, x2 - 5, y2, code, barColor, fg, QGS_ALIGN_CENTER, 0, 0, 10, 0);
+  }
+  if (work) QGSDrawBorder(dev, x1, y1, x2, y2, c1, c2, type, sides, rings);
+  else QGSDrawBorder(dev, x1, y1, x2, y2, QGS_COLOR_DARK_GREY, QGS_COLOR_LIGHT_GREY, 2, sides, rings);
+  if (x2 - x1 > 2 * rings && y2 - y1 > 2 * rings) {
+    const int all = QGS_SIDE_TOP | QGS_SIDE_BOTTOM | QGS_SIDE_LEFT | QGS_SIDE_RIGHT;
+    if (current)
+      QGSDrawBorder(dev, x1 + rings, y1 + rings, x2 - rings, y2 - rings, QGS_COLOR_YELLOW,
+                    QGS_COLOR_YELLOW, 1, all, 1);
+    else if (focus != 0)
+      QGSDrawBorder(dev, x1 + rings, y1 + rings, x2 - rings, y2 - rings, ownColor, ownColor, 1,
+                    all, 1);
+  }
+  return true;
+}
+
+bool QGSGraph::DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex, int32_t prmBegin,
+                         int32_t prmEnd) {
+  const Area a = GetArea();
+  const int x1 = a.L + QGSTimeToPixel(prmBegin, prmEnd, BlockBegin(prmBlockIndex), a.W);
+  const int x2 = a.L + QGSTimeToPixel(prmBegin, prmEnd, BlockEnd(prmBlockIndex), a.W);
+  const int y = (prmLine - topLine) * lineHeight + a.T + kBarOffset;
+  if (!(x1 < prmUpdate.Right() && prmUpdate.Left() < x2)) return false;
+  if (y + kBarHeight < prmUpdate.Top() || y >= prmUpdate.Bottom()) return false;
+  return DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex);
+}
+
+void QGSGraph::UpdateBlock(int prmBlockIndex) {
+  if (!HasData()) return;
+  const int line = FindRow(prmBlockIndex);
+  if (line < 0 || line < topLine || line > bottomLine + 2) return;
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  const Area a = GetArea();
+  dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+  DrawBlock(displayRect, line, prmBlockIndex, GetDisplayBeginDate(), GetDisplayEndDate());
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+}
+
+void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
+  QGSGanttSubview* ctl = GetController();
+  const int g = ctl->GetGridMode();
+  if (g == 0) return;
+  const Area a = GetArea();
+  xvt::Device* dev = GetXvtWindow();
+  const int32_t color = (ctl->GetBorderStyle() & 0x20) ? QGS_COLOR_LIGHT_GREY : QGS_COLOR_DARK_GREY;
+  int style = QGS_LINE_DOTTED;
+  if (g & 0x10) style = QGS_LINE_SOLID;
+  if (g & 0x20) style = QGS_LINE_DOTTED;
+  if (g & 0x40) style = QGS_LINE_DASHED;
+  if (g & 0x3) {
+    int32_t tb = GetDisplayBeginDate(), te = GetDisplayEndDate();
+    double offset = 0, pixels = 0;
+    int32_t step = 0;
+    QGSComputeTimeScale(&tb, &te, a.W, &offset, &pixels, &step);
+    if (step > 0) {
+      for (int64_t t = tb; t <= GetDisplayEndDate(); t += step) {
+        if (t < GetDisplayBeginDate()) continue;
+        const int x = a.L + PixelOf(static_cast<int32_t>(t), a.W, false);
+        if (x < prmLeft || x > prmRight) continue;
+        bool draw = (g & 0x2) != 0;
+        if (!draw && (g & 0x1)) {
+          struct tm tmv {};
+          hvmmttm(static_cast<HVMoment>(t), &tmv);
+          draw = tmv.tm_hour == 0 && tmv.tm_min == 0;
+        }
+        if (draw) QGSDrawLine(dev, x, a.T, x, a.B, color, style, 1, 0, 0);
+      }
+    }
+  }
+  if (g & 0xC) {
+    // Rows every line height. With labels only, the label list's rows give
+    // the steps; until it reports them the rows are one line height each.
+    for (int y = a.T - 1 + lineHeight; y < a.B; y += lineHeight)
+      QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+  }
+}
+
+bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
+  if (!HasData()) return true;
+  QGSGanttData* data = GetGanttData();
+  QGSGanttLink* links = data->GetGanttLink();
+  int from = -1, to = -1, arrow = 2;
+  if (prmGroup >= 0 && prmGroup < links->CntGroup() && prmLink >= 0 &&
+      prmLink < links->CntLink(prmGroup))
+    links->GetLink(&from, &to, &arrow, prmGroup, prmLink);
+  int x1, y1, x2, y2;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1)) return true;
+  if (std::abs(x2 - x1) <= 2 && std::abs(y2 - y1) <= 2) return true;
+  // A link wholly above, below, left or right of the area is not visible.
+  const Area a = GetArea();
+  if ((y1 < a.T && y2 < a.T) || (y1 > a.B && y2 > a.B) || (x1 < a.L && x2 < a.L) ||
+      (x1 > a.R && x2 > a.R))
+    return true;
+  int arrowBegin = 1, arrowEnd = 1;
+  if (arrow == 0) arrowBegin = arrowEnd = 0;
+  else if (arrow == 1) arrowBegin = 0;
+  else if (arrow == -1) arrowEnd = 0;
+  int32_t color = links->GetGroupColor(prmGroup);
+  const int style =
+      data->GetViewValue(from) == data->GetViewValue(to) ? QGS_LINE_DOTTED : QGS_LINE_SOLID;
+  if (IsInCurrentLinkIndex(prmGroup, prmLink)) color = QGS_COLOR_YELLOW;
+  if (prmGrey) color = QGS_COLOR_DEFAULT_GREY;
+
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+  if (linkWidth > 1) QGSDrawLine(dev, x1, y1, x2, y2, color, style, linkWidth, 0, 0);
+  QGSDrawLine(dev, x1, y1, x2, y2, color, style, 1, arrowBegin, arrowEnd);
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+  return true;
+}
+
+bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P,
+                                   int prmFrom, int prmTo, int prmUnclamped) {
+  int fl, ft, fr, fb, tl, tt, tr, tb;
+  if (prmFrom < 0 || prmTo < 0 || !GetBlockLayout(&fl, &ft, &fr, &fb, prmFrom, prmUnclamped) ||
+      !GetBlockLayout(&tl, &tt, &tr, &tb, prmTo, prmUnclamped)) {
+    *prmX1P = *prmY1P = *prmX2P = *prmY2P = -1;
+    return false;
+  }
+  const int fmx = fl + (fr - fl) / 2, fmy = ft + (fb - ft) / 2;
+  const int tmx = tl + (tr - tl) / 2, tmy = tt + (tb - tt) / 2;
+  if (tmy > fmy) {
+    *prmY1P = fb;
+    *prmY2P = tt;
+  } else if (tmy < fmy) {
+    *prmY1P = ft;
+    *prmY2P = tb;
+  } else {
+    *prmY1P = fmy;
+    *prmY2P = tmy;
+  }
+  if (tl < fmx && fmx < tr) {
+    *prmX1P = fmx;
+    *prmX2P = tmx;
+  } else if (tl >= fmx) {
+    *prmX2P = tl;
+    *prmX1P = tl < fr ? fmx : fr;
+  } else {
+    *prmX2P = tr;
+    *prmX1P = fl < tr ? fmx : fl;
+  }
+  return true;
+}
+
+bool QGSGraph::GetBlockLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
+                              int prmBlockIndex, int prmUnclamped) {
+  *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
+  if (prmBlockIndex == -1) {
+    QGS_CHECK_TEXT(false, kDefault);
+    return false;
+  }
+  const int line = FindRow(prmBlockIndex);
+  if (line < 0) return false;
+  const Area a = GetArea();
+  *prmLeftP = a.L + PixelOf(BlockBegin(prmBlockIndex), a.W, prmUnclamped != 0);
+  *prmRightP = a.L + PixelOf(BlockEnd(prmBlockIndex), a.W, prmUnclamped != 0);
+  *prmTopP = (line - topLine) * lineHeight + a.T + kBarOffset;
+  *prmBottomP = *prmTopP + kBarHeight;
+  return true;
+}
+
+bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
+                             int prmGroup, int prmLink, int prmUnclamped) {
+  *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
+  if (prmGroup == -1 || prmLink == -1 || !HasData()) return false;
+  QGSGanttLink* links = GetGanttData()->GetGanttLink();
+  if (prmGroup < 0 || prmGroup >= links->CntGroup() || prmLink < 0 ||
+      prmLink >= links->CntLink(prmGroup))
+    return false;
+  int from, to, value;
+  links->GetLink(&from, &to, &value, prmGroup, prmLink);
+  int x1, y1, x2, y2;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, prmUnclamped)) return false;
+  *prmLeftP = std::min(x1, x2) - 5;
+  *prmRightP = std::max(x1, x2) + 5;
+  *prmTopP = std::min(y1, y2) - 5;
+  *prmBottomP = std::max(y1, y2) + 5;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Focus group, calendar and date markers: hooks of modules still to come
+// ---------------------------------------------------------------------------
+
+bool QGSGraph::IsBlockInFocusGroup(int) const { return false; }
+bool QGSGraph::RemoveInFocusGroup(int) { return false; }
+bool QGSGraph::DestroyFocusGroup_1() { return true; }
+void QGSGraph::DrawFocusLinks() {}
+bool QGSGraph::FindXYFocusLink(int* prmGroupP, int* prmLinkP, int, int) {
+  *prmGroupP = *prmLinkP = -1;
+  return false;
+}
+bool QGSGraph::CreateCalendar(int32_t, int32_t) { return false; }
+bool QGSGraph::DestroyCalendar() {
+  const bool had = !calendarMarks.empty();
+  calendarMarks.clear();
+  return had;
+}
+void QGSGraph::DrawCalendar(int, int, int, int) {}
+void QGSGraph::FreDateMarker() {}
+void QGSGraph::DrawDateMarker() {}
+int QGSGraph::FndXDateMarker(int) const { return -1; }
+int QGSGraph::GetDateMarkerId(int prmMarker) const { return prmMarker; }
+bool QGSGraph::GetDateMarkerEdit(int) const { return false; }
+void QGSGraph::HideDateMarker_1(int, int) {}
+void QGSGraph::ShowDateMarker_1(int, int) {}
+void QGSGraph::SetDateMarkerDate(int, int32_t, int) {}
+
+// ---------------------------------------------------------------------------
+// Mouse
+// ---------------------------------------------------------------------------
+
+void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
+  if (!HasData()) return;
+  const Area a = GetArea();
+  const int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
+  QGSGanttSubview* ctl = GetController();
+  if (prmButton == MB_LEFT) {
+    if (mouseMode != QGS_MOUSE_IDLE) return;
+    const bool editing = ctl->GetEditMode() == 1 && ctl->GetTimeFenceShown() != 0;
+    if (editing && ctl->GetMoveBlockMode() != 0 && CntCurrentBlock() > 0) {
+      int line, block, id;
+      if (FindBlock(&line, &block, &id, x, y) && block == GetCurrentBlock(0)) {
+        int l, t, r, b;
+        GetBlockLayout(&l, &t, &r, &b, block, 0);
+        sketchRect = CRect(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r),
+                           static_cast<float>(b));
+        dragX = l - x - a.L;
+        dragY = t - y - a.T;
+        mouseMode = QGS_MOUSE_MOVE_BLOCK;
+        DrawSketch();
+        return;
+      }
+    }
+    if (editing) {
+      pressedDateMarker = FndXDateMarker(x);
+      if (pressedDateMarker >= 0 && GetDateMarkerEdit(pressedDateMarker)) {
+        sketchRect = CRect(static_cast<float>(x + a.L), static_cast<float>(y + a.T),
+                           static_cast<float>(x + a.L), static_cast<float>(y + a.T));
+        HideDateMarker_1(GetDateMarkerId(pressedDateMarker), 1);
+        mouseMode = QGS_MOUSE_MOVE_MARKER;
+        DrawSketch();
+        return;
+      }
+      pressedDateMarker = -1;
+    }
+    const float gx = prmWhere.X() + GetFrame().Left(), gy = prmWhere.Y() + GetFrame().Top();
+    sketchRect = CRect(gx, gy, gx, gy);
+    mouseMode = QGS_MOUSE_DOWN;
+  } else if (prmButton == MB_RIGHT) {
+    if (mouseMode == QGS_MOUSE_BAND || mouseMode == QGS_MOUSE_CANCELLED_BAND) {
+      DrawSketch();
+      mouseMode = mouseMode == QGS_MOUSE_BAND ? QGS_MOUSE_CANCELLED_BAND : QGS_MOUSE_BAND;
+      DrawSketch();
+    }
+  } else if (prmButton != MB_MIDDLE) {
+    QGS_CHECK_TEXT(false, kDefault);
+  }
+}
+
+void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
+  if (!HasData()) return;
+  const Area a = GetArea();
+  QGSGanttSubview* ctl = GetController();
+  int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
+  if (mouseMode == QGS_MOUSE_IDLE) {
+    if (displayRect.Contains(CPoint(static_cast<float>(x + a.L), static_cast<float>(y + a.T)))) {
+      TrapPointer();
+      ctl->UpdateProbe(TimeOfPixel(x + a.L));
+    } else {
+      ReleasePointer();
+      ctl->UpdateProbe(0);
+    }
+    return;
+  }
+  if (mouseMode > QGS_MOUSE_MOVE_MARKER) {
+    QGS_CHECK_TEXT(false, kDefault);
+    return;
+  }
+  x = std::clamp(x, 0, a.W);
+  y = std::clamp(y, 0, a.B - a.T + 1);
+  const int gx = x + a.L, gy = y + a.T;
+  switch (mouseMode) {
+    case QGS_MOUSE_DOWN: {
+      TrapPointer();
+      sketchRect.SetRight(static_cast<float>(gx));
+      sketchRect.SetBottom(static_cast<float>(gy));
+      const float w = std::fabs(sketchRect.Right() - sketchRect.Left());
+      const float h = std::fabs(sketchRect.Bottom() - sketchRect.Top());
+      if (w > 5 || h > 5) {
+        mouseMode = QGS_MOUSE_BAND;
+        DrawSketch();
+      }
+      break;
+    }
+    case QGS_MOUSE_BAND:
+    case QGS_MOUSE_CANCELLED_BAND: {
+      DrawSketch();
+      int lx = Trunc(sketchRect.Left()), ty = Trunc(sketchRect.Top());
+      int32_t m1 = 0, m2 = 0;
+      FindSnapPosition(&lx, &ty, &m1);
+      int rx = gx, by = gy;
+      FindSnapPosition(&rx, &by, &m2);
+      sketchRect = CRect(static_cast<float>(lx), static_cast<float>(ty), static_cast<float>(rx),
+                         static_cast<float>(by));
+      DrawSketch();
+      ctl->UpdateDate(m2);
+      ctl->UpdateDuration_2(std::abs(m2 - m1));
+      break;
+    }
+    case QGS_MOUSE_MOVE_BLOCK: {
+      DrawSketch();
+      const int w = Trunc(sketchRect.Width()), h = Trunc(sketchRect.Height());
+      int left = a.L + dragX + x, top = a.T + dragY + y;
+      left = std::clamp(left, a.L, std::max(a.L, a.R - w));
+      top = std::clamp(top, a.T, std::max(a.T, a.B - h));
+      const int block = GetCurrentBlock(0);
+      if (prmShift && block >= 0) {
+        int bl, bt, br, bb;
+        if (GetBlockLayout(&bl, &bt, &br, &bb, block, 1)) {
+          if (std::abs(top - bt) < std::abs(left - bl)) top = bt;
+          else left = bl;
+        }
+      }
+      if (!AutoScroll(15, left, top)) AutoScroll(15, left + w, top + h);
+      int sx = left, sy = gy;
+      int32_t moment = 0;
+      FindSnapPosition(&sx, &sy, &moment);
+      left = sx;
+      if ((ctl->GetGridMode() & 0x8) && (ctl->GetSnapMode() & 0x1)) top = sy;
+      if (block >= 0 && !ctl->MoveBlockCheckConstraints(block, &moment))
+        left = a.L + PixelOf(moment, a.W, false);
+      sketchRect = CRect(static_cast<float>(left), static_cast<float>(top),
+                         static_cast<float>(left + w), static_cast<float>(top + h));
+      DrawSketch();
+      ctl->UpdateDate(moment);
+      ctl->UpdateDuration_2(TimeOfPixel(left + w) - TimeOfPixel(left));
+      break;
+    }
+    case QGS_MOUSE_MOVE_MARKER: {
+      DrawSketch();
+      AutoScroll(15, gx, gy);
+      int sx = gx, sy = gy;
+      int32_t moment = 0;
+      FindSnapPosition(&sx, &sy, &moment);
+      sketchRect.SetRight(static_cast<float>(sx));
+      sketchRect.SetBottom(static_cast<float>(sy));
+      DrawSketch();
+      ctl->UpdateDate(moment);
+      ctl->UpdateDuration_2(std::abs(moment - TimeOfPixel(Trunc(sketchRect.Left()))));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) {
+  if (!HasData()) {
+    mouseMode = QGS_MOUSE_IDLE;
+    ReleasePointer();
+    return;
+  }
+  const Area a = GetArea();
+  QGSGanttSubview* ctl = GetController();
+  if (prmButton == MB_LEFT) {
+    ReleasePointer();
+    switch (mouseMode) {
+      case QGS_MOUSE_MOVE_BLOCK: {
+        DrawSketch();
+        const int block = GetCurrentBlock(0);
+        if (block >= 0) {
+          const int oldLine = FindRow(block);
+          const int32_t oldBegin = BlockBegin(block);
+          int sx = Trunc(sketchRect.Left()), sy = Trunc(sketchRect.Top());
+          int32_t newBegin = 0;
+          FindSnapPosition(&sx, &sy, &newBegin);
+          if (!ctl->IsDuplicated(block)) {
+            const int newLine = (sy - a.T) / lineHeight + topLine;
+            if (newLine >= firstLine && newLine <= lastLine &&
+                (newBegin != oldBegin || newLine != oldLine))
+              ctl->MoveBlock(block, newBegin, oldLine, newLine);
+          }
+        }
+        break;
+      }
+      case QGS_MOUSE_DOWN:
+        mouseMode = QGS_MOUSE_IDLE;
+        SelectObject(prmShift, prmControl);
+        break;
+      case QGS_MOUSE_BAND:
+        DrawSketch();
+        mouseMode = QGS_MOUSE_IDLE;
+        Zoom_2();
+        break;
+      case QGS_MOUSE_MOVE_MARKER: {
+        DrawSketch();
+        int sx = Trunc(prmWhere.X()) + a.L, sy = Trunc(prmWhere.Y()) + a.T;
+        int32_t moment = 0;
+        FindSnapPosition(&sx, &sy, &moment);
+        if (pressedDateMarker >= 0) {
+          SetDateMarkerDate(pressedDateMarker, moment, 0);
+          ShowDateMarker_1(GetDateMarkerId(pressedDateMarker), 1);
+          Send(QGS_CMD_DATE_MARKER_DROPPED, pressedDateMarker);
+          pressedDateMarker = -1;
+        }
+        break;
+      }
+      case QGS_MOUSE_CANCELLED_BAND:
+        DrawSketch();
+        break;
+      default:
+        break;
+    }
+    mouseMode = QGS_MOUSE_IDLE;
+  } else if (prmButton == MB_RIGHT) {
+    if (mouseMode == QGS_MOUSE_IDLE) UnZoom();
+  } else if (prmButton != MB_MIDDLE) {
+    QGS_CHECK_TEXT(false, kDefault);
+  }
+}
+
+void QGSGraph::MouseDouble(const CPoint&, int prmButton, bool prmShift, bool prmControl) {
+  if (!HasData()) return;
+  if (prmButton == MB_LEFT) {
+    if (mouseMode != QGS_MOUSE_IDLE) return;
+    mouseMode = QGS_MOUSE_DOWN;
+    SelectObject(prmShift, prmControl);
+    mouseMode = QGS_MOUSE_IDLE;
+  } else if (prmButton != MB_RIGHT && prmButton != MB_MIDDLE) {
+    QGS_CHECK_TEXT(false, kDefault);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hit tests
+// ---------------------------------------------------------------------------
+
+bool QGSGraph::FindBlock(int* prmLineP, int* prmBlockIndexP, int* prmBlockIdP, int prmX,
+                         int prmY) {
+  *prmLineP = *prmBlockIndexP = -1;
+  *prmBlockIdP = 0;
+  if (prmY < 0) return false;
+  const int line = topLine + prmY / lineHeight;
+  if (line < firstLine || line > lastLine || line >= CntRowData()) return false;
+  const int top = (line - topLine) * lineHeight + kBarOffset;
+  if (prmY < top || prmY > top + kBarHeight) return false;
+  const Area a = GetArea();
+  const std::vector<int>& row = rows[static_cast<size_t>(line)];
+  for (size_t j = row.size(); j-- > 0;) {
+    const int k = row[j];
+    if (k < 0) continue;
+    if (PixelOf(BlockBegin(k), a.W, false) <= prmX && prmX <= PixelOf(BlockEnd(k), a.W, false)) {
+      *prmLineP = line;
+      *prmBlockIndexP = k;
+      QGSGanttBlock* block = GetGanttData()->GetBlock(k);
+      *prmBlockIdP = block != nullptr ? block->GetId() : 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
+  *prmGroupP = *prmLinkP = -1;
+  if (GetController()->GetEditMode() != 1 || !HasData()) return false;
+  QGSGanttLink* links = GetGanttData()->GetGanttLink();
+  bool found = false;
+  for (int g = 0; g < links->CntGroup(); ++g) {
+    if (!links->GetIsSelected_2(g) || links->GetGroupDataType(g) != -1) continue;
+    for (int l = 0; l < links->CntLink(g); ++l) {
+      int from, to, value;
+      links->GetLink(&from, &to, &value, g, l);
+      if (TestXYLink(from, to, prmX, prmY)) {
+        *prmGroupP = g;
+        *prmLinkP = l;
+        found = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
+  int x1, y1, x2, y2;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) return false;
+  if (prmX < std::min(x1, x2) - 3 || prmX > std::max(x1, x2) + 3 || prmY < std::min(y1, y2) - 3 ||
+      prmY > std::max(y1, y2) + 3)
+    return false;
+  const double dx = x2 - x1 == 0 ? 1 : x2 - x1;
+  const double dy = y2 - y1 == 0 ? 1 : y2 - y1;
+  const double s = dy / dx;
+  const int lx = static_cast<int>((prmY - y1) / s + x1);
+  const int ly = static_cast<int>(s * (prmX - x1) + y1);
+  return std::abs(lx - prmX) <= 3 || std::abs(ly - prmY) <= 3;
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+// ---------------------------------------------------------------------------
+
+void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
+  QGSGanttSubview* ctl = GetController();
+  const int px = Trunc(sketchRect.Right()), py = Trunc(sketchRect.Bottom());
+  const bool sameLinks = (ctl->GetFocusMode() & 0x2) != 0;
+  const bool editing = ctl->GetEditMode() == 1;
+  int group = -1, link = -1;
+  bool hit = false;
+  if (sameLinks) hit = FindXYFocusLink(&group, &link, px, py);
+  else if (editing) hit = FindXYLink(&group, &link, px, py);
+  if (hit) {
+    const bool wasCurrent = IsInCurrentLinkIndex(group, link);
+    SelectLink(prmShift, prmControl, group, link);
+    if (wasCurrent && IsInCurrentLinkIndex(group, link)) {
+      int from, to, arrow;
+      GetGanttData()->GetGanttLink()->GetLink(&from, &to, &arrow, group, link);
+      const bool fromCurrent = IsInCurrent(from), toCurrent = IsInCurrent(to);
+      if (fromCurrent != toCurrent) {
+        SelectBlock(prmShift, prmControl, fromCurrent ? to : from);
+      } else if (arrow >= 0 && arrow <= 2) {
+        SelectBlock(prmShift, prmControl, to);
+      } else if (arrow == -1) {
+        SelectBlock(prmShift, prmControl, from);
+      } else {
+        QGS_CHECK_TEXT(false, kDefault);
+      }
+    }
+    return;
+  }
+  if (sameLinks || editing) DeSelectLink(prmShift, prmControl);
+  int line, block, id;
+  if (FindBlock(&line, &block, &id, px - Trunc(GetFrame().Left()), py - Trunc(GetFrame().Top())))
+    SelectBlock(prmShift, prmControl, block);
+  else
+    DeSelectBlock(prmShift, prmControl);
+}
+
+bool QGSGraph::IsInCurrent(int prmBlockIndex) const {
+  for (int i = 0; i < currentBlocks.Count(); ++i)
+    if (currentBlocks.GetIndex1(i) == prmBlockIndex) return true;
+  return false;
+}
+
+void QGSGraph::RemoveCurrentBlock(int prmPosition) {
+  const int block = currentBlocks.GetIndex1(prmPosition);
+  currentBlocks.Delete(prmPosition);
+  Send(QGS_CMD_BLOCK_DESELECTED, block);
+  RemoveInFocusGroup(block);
+  UpdateBlock(block);
+}
+
+void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
+  if (!HasData()) return;
+  if (IsInCurrent(prmBlockIndex)) {
+    for (int i = currentBlocks.Count() - 1; i >= 0; --i) {
+      const int k = currentBlocks.GetIndex1(i);
+      if ((!prmControl && k != prmBlockIndex) || (prmControl && k == prmBlockIndex))
+        RemoveCurrentBlock(i);
+    }
+  } else if (prmControl) {
+    const int previous = GetCurrentBlock(0);
+    currentBlocks.Insert(0, prmBlockIndex, 0, 0);
+    if (previous >= 0) UpdateBlock(previous);
+    UpdateBlock(prmBlockIndex);
+    Send(QGS_CMD_BLOCK_SELECTED, prmBlockIndex);
+  } else {
+    for (int i = currentBlocks.Count() - 1; i >= 0; --i) RemoveCurrentBlock(i);
+    currentBlocks.Insert(0, prmBlockIndex, 0, 0);
+    UpdateBlock(prmBlockIndex);
+    Send(QGS_CMD_BLOCK_SELECTED, prmBlockIndex);
+  }
+  Send(QGS_CMD_CURRENT_BLOCK_ID, GetCurrentBlockId());
+}
+
+void QGSGraph::DeSelectBlock(bool, bool prmControl) {
+  if (!HasData()) return;
+  if (!prmControl)
+    for (int i = currentBlocks.Count() - 1; i >= 0; --i) RemoveCurrentBlock(i);
+  Send(QGS_CMD_CURRENT_BLOCK_ID, GetCurrentBlockId());
+}
+
+int QGSGraph::FndCurrentLinkIndex(int prmGroup, int prmLink) const {
+  for (int i = 0; i < currentLinks.Count(); ++i)
+    if (currentLinks.GetIndex1(i) == prmGroup && currentLinks.GetIndex2(i) == prmLink) return i;
+  return -1;
+}
+
+bool QGSGraph::IsInCurrentLinkIndex(int prmGroup, int prmLink) const {
+  return FndCurrentLinkIndex(prmGroup, prmLink) >= 0;
+}
+
+void QGSGraph::SelectLink(bool, bool prmControl, int prmGroup, int prmLink) {
+  auto remove = [this](int i) {
+    const int g = currentLinks.GetIndex1(i), l = currentLinks.GetIndex2(i);
+    currentLinks.Delete(i);
+    DrawLink(g, l, 0);
+  };
+  if (IsInCurrentLinkIndex(prmGroup, prmLink)) {
+    for (int i = currentLinks.Count() - 1; i >= 0; --i) {
+      const bool same = currentLinks.GetIndex1(i) == prmGroup && currentLinks.GetIndex2(i) == prmLink;
+      if ((!prmControl && !same) || (prmControl && same)) remove(i);
+    }
+  } else {
+    if (!prmControl)
+      for (int i = currentLinks.Count() - 1; i >= 0; --i) remove(i);
+    currentLinks.Insert(1, prmGroup, prmLink, 0);
+    DrawLink(prmGroup, prmLink, 0);
+  }
+}
+
+void QGSGraph::DeSelectLink(bool, bool prmControl) {
+  if (prmControl) return;
+  for (int i = currentLinks.Count() - 1; i >= 0; --i) {
+    const int g = currentLinks.GetIndex1(i), l = currentLinks.GetIndex2(i);
+    currentLinks.Delete(i);
+    DrawLink(g, l, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Gestures
+// ---------------------------------------------------------------------------
+
+void QGSGraph::DrawSketch() {
+  const Area a = GetArea();
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+  const int x1 = Trunc(std::min(sketchRect.Left(), sketchRect.Right()));
+  const int x2 = Trunc(std::max(sketchRect.Left(), sketchRect.Right()));
+  const int h = std::min(Trunc(std::max(sketchRect.Top(), sketchRect.Bottom())), a.B);
+  auto line = [dev](int ax, int ay, int bx, int by, int arrowBegin, int arrowEnd) {
+    QGSSetDrawMode(6);
+    QGSDrawLine(dev, ax, ay, bx, by, QGS_COLOR_GREEN, QGS_LINE_SOLID, 1, arrowBegin, arrowEnd);
+  };
+  switch (mouseMode) {
+    case QGS_MOUSE_BAND:
+    case QGS_MOUSE_CANCELLED_BAND:
+      line(x1, a.T, x1, a.B, 0, 0);
+      if (x2 != x1) line(x2, a.T, x2, a.B, 0, 0);
+      if (mouseMode == QGS_MOUSE_BAND) {
+        line(a.L, h, x1, h, 1, 0);
+        line(a.R, h, x2, h, 1, 0);
+      } else {
+        line(x1, h, x2, h, 1, 1);
+      }
+      break;
+    case QGS_MOUSE_MOVE_BLOCK:
+      if (CntCurrentBlock() > 0) {
+        QGSSetDrawMode(6);
+        QGSDrawBorder(dev, Trunc(sketchRect.Left()), Trunc(sketchRect.Top()),
+                      Trunc(sketchRect.Right()), Trunc(sketchRect.Bottom()), QGS_COLOR_YELLOW,
+                      QGS_COLOR_YELLOW, 1,
+                      QGS_SIDE_TOP | QGS_SIDE_BOTTOM | QGS_SIDE_LEFT | QGS_SIDE_RIGHT, 2);
+      }
+      break;
+    case QGS_MOUSE_MOVE_MARKER: {
+      const int px = Trunc(sketchRect.Right());
+      line(px, a.T, px, a.B, 0, 0);
+      break;
+    }
+    default:
+      break;
+  }
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+}
+
+void QGSGraph::SnapScan(int prmX, int32_t prmBegin, int32_t prmEnd, int* prmBestP,
+                        int32_t* prmMomentP, bool* prmStopP) const {
+  const Area a = GetArea();
+  const int pb = a.L + PixelOf(prmBegin, a.W, false);
+  const int pe = a.L + PixelOf(prmEnd, a.W, false);
+  int d;
+  int32_t m;
+  if (std::abs(pb - prmX) < std::abs(pe - prmX)) {
+    d = pb - prmX;
+    m = prmBegin;
+  } else {
+    d = pe - prmX;
+    m = prmEnd;
+  }
+  if (std::abs(d) <= std::abs(*prmBestP)) {
+    *prmBestP = d;
+    *prmMomentP = m;
+  } else {
+    *prmStopP = true;
+  }
+}
+
+void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
+  const Area a = GetArea();
+  QGSGanttSubview* ctl = GetController();
+  int x = std::clamp(*prmXP, a.L, a.R);
+  int y = std::clamp(*prmYP, a.T, a.B);
+  *prmMomentP = TimeOfPixel(x);
+  const int snap = ctl->GetSnapMode();
+  const int grid = ctl->GetGridMode();
+  int best = a.W;
+  int32_t bestMoment = *prmMomentP;
+  auto take = [&](int d, int32_t m) {
+    if (std::abs(d) < std::abs(best)) {
+      best = d;
+      bestMoment = m;
+    }
+  };
+  // 1. Rows.
+  if ((grid & 0x8) && (snap & 0x1)) y = ((y - a.T) / lineHeight) * lineHeight + a.T + kBarOffset;
+  // 2. Calendar marks.
+  const int calendar = ctl->GetCalendarMode();
+  if ((snap & 0x2) && calendar != 0) {
+    int scanBest = a.W;
+    int32_t scanMoment = 0;
+    bool stop = false;
+    for (const auto& mark : calendarMarks) {
+      const bool monthStart = mark.second == mark.first + 1;
+      if (monthStart ? !(calendar & 0x1) : !(calendar & 0x2)) continue;
+      SnapScan(x, mark.first, mark.second, &scanBest, &scanMoment, &stop);
+      if (stop) break;
+    }
+    if (scanBest != a.W) take(scanBest, scanMoment);
+  }
+  // 3. Block edges of the line under the point.
+  if (snap & 0x4) {
+    const int line = (y - a.T) / lineHeight + topLine;
+    if (line >= firstLine && line <= lastLine && line < CntRowData()) {
+      int scanBest = a.W;
+      int32_t scanMoment = 0;
+      bool stop = false;
+      const std::vector<int>& row = rows[static_cast<size_t>(line)];
+      for (size_t j = row.size(); j-- > 0 && !stop;) {
+        if (row[j] < 0) continue;
+        SnapScan(x, BlockBegin(row[j]), BlockEnd(row[j]), &scanBest, &scanMoment, &stop);
+      }
+      if (scanBest != a.W) take(scanBest, scanMoment);
+    }
+  }
+  // 4. Grid ticks.
+  if ((snap & 0x1) && (grid & 0x3)) {
+    int32_t tb = GetDisplayBeginDate(), te = GetDisplayEndDate();
+    double offset = 0, pixels = 0;
+    int32_t step = 0;
+    QGSComputeTimeScale(&tb, &te, a.W, &offset, &pixels, &step);
+    int scanBest = a.W;
+    int32_t scanMoment = 0;
+    int previousDay = -1;
+    if (step > 0 && pixels > 0) {
+      double px = a.L + offset;
+      for (int64_t t = tb; px < a.R; t += step, px += pixels) {
+        bool counts = (grid & 0x2) != 0;
+        if (!counts) {
+          struct tm tmv {};
+          hvmmttm(static_cast<HVMoment>(t), &tmv);
+          counts = tmv.tm_hour == 0 && tmv.tm_min == 0 && tmv.tm_mday != previousDay;
+          previousDay = tmv.tm_mday;
+        }
+        if (!counts) continue;
+        const int d = static_cast<int>(px - x);
+        if (std::abs(d) < std::abs(scanBest)) {
+          scanBest = d;
+          scanMoment = static_cast<int32_t>(t);
+        } else {
+          break;
+        }
+      }
+    }
+    if (scanBest != a.W) take(scanBest, scanMoment);
+  }
+  // 5.
+  if (best != a.W && std::abs(best) < 10) {
+    x += best;
+    *prmMomentP = bestMoment;
+  }
+  *prmXP = x;
+  *prmYP = y;
+}
+
+bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
+  const CRect f = GetFrame();
+  const int left = Trunc(f.Left()), top = Trunc(f.Top());
+  const int width = Trunc(f.Width()), height = Trunc(f.Height());
+  const int vw = vScrollBar->IsVisible() ? xvt::scrollBarWidth() : 0;
+  const int hh = hScrollBar->IsVisible() ? xvt::scrollBarHeight() : 0;
+  bool scrolled = false, result = false;
+  if (prmX <= left + prmMargin) {
+    scrolled = HScroll(1) || scrolled;
+    result = true;
+  } else if (prmX >= left + width - 1 - (prmMargin + vw)) {
+    scrolled = HScroll(2) || scrolled;
+    result = true;
+  }
+  if (prmY <= top + prmMargin) {
+    const bool up = VScroll(1, -1);
+    scrolled = up || scrolled;
+    result = result || up;
+  } else if (prmY >= top + height - 1 - (prmMargin + hh)) {
+    scrolled = VScroll(2, 1) || scrolled;
+    result = true;
+  }
+  if (scrolled) TrapPointer();
+  else ReleasePointer();
+  return result;
+}

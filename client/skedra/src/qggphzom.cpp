@@ -1,0 +1,317 @@
+// The chart canvas: the display window (zoom stack), zooming, bringing the
+// current block into view and the two scroll bars.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/view.h"
+#include "qgdta.h"
+#include "qggntfct.h"
+#include "qggph.h"
+#include "qgsub.h"
+#include "xvt/xvt.h"
+
+namespace {
+
+constexpr const char* kDefault = "Default assertion failed!";
+constexpr int32_t kHour = 3600;
+
+int RoundHalfUp(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+
+}  // namespace
+
+void QGSGraph::SetLimitDate(int32_t prmBegin, int32_t prmEnd) {
+  zoomStack.front() = {prmBegin, prmEnd};
+}
+
+void QGSGraph::GetLimitDate(int32_t* prmBeginP, int32_t* prmEndP) const {
+  *prmBeginP = zoomStack.front().first;
+  *prmEndP = zoomStack.front().second;
+}
+
+// ---------------------------------------------------------------------------
+// Zoom
+// ---------------------------------------------------------------------------
+
+bool QGSGraph::Zoom_1(int prmMode) {
+  const int32_t minimum = QGSGetMinimumSpan();
+  bool changed = false;
+  std::pair<int32_t, int32_t> window = zoomStack.back();
+  bool push = false;
+  switch (prmMode) {
+    case 1:
+      changed = QGSZoomIn(&window.first, &window.second);
+      push = changed;
+      break;
+    case 2:
+      if (zoomStack.size() >= 2) {
+        zoomStack.pop_back();
+        changed = true;
+      }
+      break;
+    case 3:
+      if (zoomStack.size() >= 2) {
+        zoomStack.resize(1);
+        changed = true;
+      }
+      break;
+    case 4: {
+      if (!HasData()) return false;
+      const int block = GetCurrentBlock(0);
+      if (block >= 0) window = {BlockBegin(block), BlockEnd(block)};
+      else window = zoomStack.front();
+      changed = QGSZoomMinimum(&window.first, &window.second, GetBeginDate(), GetEndDate());
+      push = changed;
+      break;
+    }
+    default:
+      break;
+  }
+  if (push && window.second - window.first < minimum) changed = false;
+  if (!changed) {
+    xvt::beep();
+    return false;
+  }
+  if (push) zoomStack.push_back(window);
+  Relayout();
+  return true;
+}
+
+bool QGSGraph::Zoom_2() {
+  const Area a = GetArea();
+  const int left = static_cast<int>(std::min(sketchRect.Left(), sketchRect.Right()));
+  const int right = static_cast<int>(std::max(sketchRect.Left(), sketchRect.Right()));
+  int32_t b = QGSPixelToTime(a.L, a.L + a.W, left, GetDisplayBeginDate(), GetDisplayEndDate());
+  int32_t e = QGSPixelToTime(a.L, a.L + a.W, right, GetDisplayBeginDate(), GetDisplayEndDate());
+  b = std::clamp(b, GetBeginDate(), GetEndDate());
+  e = std::clamp(e, GetBeginDate(), GetEndDate());
+  if (static_cast<int64_t>(e) - b < QGSGetMinimumSpan()) {
+    xvt::beep();
+    return false;
+  }
+  zoomStack.emplace_back(b, e);
+  Relayout();
+  Send(QGS_CMD_DISPLAY_CHANGED, 0);
+  return true;
+}
+
+bool QGSGraph::UnZoom() {
+  if (zoomStack.size() < 2) {
+    xvt::beep();
+    return false;
+  }
+  zoomStack.pop_back();
+  Relayout();
+  Send(QGS_CMD_ZOOMED_BACK, 0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The current block
+// ---------------------------------------------------------------------------
+
+bool QGSGraph::FindScrollToCurrentBlock(int* prmLineShiftP, int32_t* prmTimeShiftP) {
+  *prmLineShiftP = 0;
+  *prmTimeShiftP = 0;
+  const int block = GetCurrentBlock(0);
+  if (block < 0) return false;
+  const int64_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
+  const int64_t c = BlockBegin(block), d = BlockEnd(block);
+  if (d < b || c > e) {
+    int64_t shift = c + (d - c) / 2 - (e - b) / 2 - b;
+    if (shift < 0 && b + shift < GetBeginDate()) shift = GetBeginDate() - b;
+    if (shift > 0 && e + shift > GetEndDate()) shift = GetEndDate() - e;
+    *prmTimeShiftP = static_cast<int32_t>(shift);
+  }
+  const int line = FindRow(block);
+  if (line >= 0) {
+    if (line < topLine || line > bottomLine) {
+      *prmLineShiftP = std::max(0, line - linesPerPage / 2) - topLine;
+      return true;
+    }
+    return false;
+  }
+  return *prmTimeShiftP != 0;
+}
+
+void QGSGraph::GotoCurrentBlock() {
+  int lineShift = 0;
+  int32_t timeShift = 0;
+  FindScrollToCurrentBlock(&lineShift, &timeShift);
+  if (timeShift != 0) {
+    zoomStack.back().first += timeShift;
+    zoomStack.back().second += timeShift;
+    ResetHScrollBar();
+    if (lineShift == 0) {
+      Invalidate();
+      UpdateNow();
+    }
+    Send(QGS_CMD_DISPLAY_CHANGED, 0);
+  }
+  if (lineShift < 0) VScroll(1, lineShift);
+  else if (lineShift > 0) VScroll(2, lineShift);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bars
+// ---------------------------------------------------------------------------
+
+bool QGSGraph::ResetHScrollBar() {
+  const Area a = GetArea();
+  const int64_t lb = GetBeginDate(), le = GetEndDate();
+  const int64_t span = static_cast<int64_t>(GetDisplayEndDate()) - GetDisplayBeginDate();
+  const float maximum = static_cast<float>((le - lb - span) / kHour);
+  int32_t tb = GetDisplayBeginDate(), te = GetDisplayEndDate();
+  double offset = 0, pixels = 0;
+  int32_t step = 0;
+  QGSComputeTimeScale(&tb, &te, a.W, &offset, &pixels, &step);
+  hScrollBar->SetRange(0, std::max(0.0f, maximum));
+  hScrollBar->SetPosition(static_cast<float>((GetDisplayBeginDate() - lb) / kHour));
+  hScrollBar->SetLineStep(static_cast<float>(std::max<int32_t>(1, step / kHour)));
+  hScrollBar->SetPageStep(static_cast<float>(std::max<int64_t>(1, span / kHour)));
+  const bool show = hScrollBar->GetMinimum() != hScrollBar->GetMaximum();
+  const bool was = hScrollBar->IsVisible();
+  if (show) hScrollBar->Show();
+  else hScrollBar->Hide();
+  return show != was;
+}
+
+bool QGSGraph::ResetVScrollBar() {
+  const int maximum = std::max(firstLine, lastLine - linesPerPage + 2);
+  vScrollBar->SetRange(static_cast<float>(firstLine), static_cast<float>(maximum));
+  vScrollBar->SetPosition(static_cast<float>(topLine));
+  vScrollBar->SetLineStep(1);
+  vScrollBar->SetPageStep(static_cast<float>(std::max(1, linesPerPage)));
+  const bool show = vScrollBar->GetMinimum() != vScrollBar->GetMaximum();
+  const bool was = vScrollBar->IsVisible();
+  if (show) vScrollBar->Show();
+  else vScrollBar->Hide();
+  return show != was;
+}
+
+bool QGSGraph::IsHScroll(int prmDirection) const {
+  if (hScrollBar->GetMinimum() == hScrollBar->GetMaximum()) return false;
+  if (prmDirection == 1) return hScrollBar->GetPosition() > hScrollBar->GetMinimum();
+  if (prmDirection == 2) return hScrollBar->GetPosition() < hScrollBar->GetMaximum();
+  return false;
+}
+
+bool QGSGraph::IsVScroll(int prmDirection) const {
+  if (vScrollBar->GetMinimum() == vScrollBar->GetMaximum()) return false;
+  if (prmDirection == 1 || prmDirection == 3)
+    return vScrollBar->GetPosition() > vScrollBar->GetMinimum();
+  if (prmDirection == 2 || prmDirection == 4)
+    return vScrollBar->GetPosition() < vScrollBar->GetMaximum();
+  return false;
+}
+
+void QGSGraph::IsScroll(const CRect& prmFrame, bool* prmHorizontalP, bool* prmVerticalP) const {
+  *prmHorizontalP = hScrollBar->IsVisible();
+  const int h = *prmHorizontalP ? xvt::scrollBarHeight() : 0;
+  const int fit = static_cast<int>((prmFrame.Height() - static_cast<float>(h)) /
+                                   static_cast<float>(lineHeight));
+  *prmVerticalP = CntRowData() + 1 > fit;
+}
+
+void QGSGraph::HScroll(int prmKind, float prmPosition) {
+  const int64_t lb = GetBeginDate(), le = GetEndDate();
+  const int64_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
+  const int64_t span = e - b;
+  double shift = 0;
+  switch (prmKind) {
+    case SC_NONE: break;
+    case SC_LINE_BACK: shift = -hScrollBar->GetLineStep(); break;
+    case SC_LINE_FORWARD: shift = hScrollBar->GetLineStep(); break;
+    case SC_PAGE_BACK: shift = -hScrollBar->GetPageStep(); break;
+    case SC_PAGE_FORWARD: shift = hScrollBar->GetPageStep(); break;
+    case SC_THUMB_RELEASED:
+    case SC_THUMB_DRAGGED: shift = RoundHalfUp(prmPosition) - (b - lb) / kHour; break;
+    default:
+      QGS_CHECK_TEXT(false, kDefault);
+      return;
+  }
+  if (prmKind != SC_THUMB_RELEASED && prmKind != SC_THUMB_DRAGGED) {
+    if ((prmPosition <= hScrollBar->GetMinimum() && b <= lb) ||
+        (prmPosition >= hScrollBar->GetMaximum() && e >= le)) {
+      xvt::beep();
+      return;
+    }
+  }
+  if (prmKind == SC_NONE) return;
+  int64_t nb = b + static_cast<int64_t>(shift * kHour), ne = e + static_cast<int64_t>(shift * kHour);
+  if (nb <= lb) {
+    nb = lb;
+    ne = lb + span;
+  } else if (ne >= le) {
+    nb = le - span;
+    ne = le;
+  }
+  zoomStack.back() = {static_cast<int32_t>(nb), static_cast<int32_t>(ne)};
+  if (prmKind != SC_THUMB_DRAGGED) {
+    hScrollBar->SetPosition(static_cast<float>((nb - lb) / kHour));
+    Invalidate();
+    UpdateNow();
+  }
+  Send(QGS_CMD_SCROLLED_TIME, 0);
+}
+
+bool QGSGraph::HScroll(int prmDirection) {
+  if (!IsHScroll(prmDirection)) return false;
+  const float step = prmDirection == 1 ? -hScrollBar->GetLineStep() : hScrollBar->GetLineStep();
+  const float position = std::clamp(hScrollBar->GetPosition() + step, hScrollBar->GetMinimum(),
+                                    hScrollBar->GetMaximum());
+  hScrollBar->SetPosition(position);
+  HScroll(prmDirection, position);
+  return true;
+}
+
+void QGSGraph::VScroll(int prmKind, float prmPosition) {
+  int shift = 0;
+  switch (prmKind) {
+    case SC_NONE: break;
+    case SC_LINE_BACK: shift = -static_cast<int>(vScrollBar->GetLineStep()); break;
+    case SC_LINE_FORWARD: shift = static_cast<int>(vScrollBar->GetLineStep()); break;
+    case SC_PAGE_BACK: shift = -static_cast<int>(vScrollBar->GetPageStep()); break;
+    case SC_PAGE_FORWARD: shift = static_cast<int>(vScrollBar->GetPageStep()); break;
+    case SC_THUMB_RELEASED:
+    case SC_THUMB_DRAGGED: shift = RoundHalfUp(prmPosition) - topLine; break;
+    default:
+      QGS_CHECK_TEXT(false, kDefault);
+      return;
+  }
+  if (prmKind != SC_THUMB_RELEASED && prmKind != SC_THUMB_DRAGGED) {
+    if ((prmPosition <= vScrollBar->GetMinimum() && topLine == firstLine) ||
+        (prmPosition >= vScrollBar->GetMaximum() && bottomLine == lastLine + 2)) {
+      xvt::beep();
+      return;
+    }
+  }
+  if (prmKind == SC_NONE) return;
+  int top = topLine + shift, bottom = bottomLine + shift;
+  if (top <= firstLine) {
+    top = firstLine;
+    bottom = firstLine + linesPerPage;
+  } else if (bottom >= lastLine + 2) {
+    top = std::max(firstLine, lastLine + 2 - linesPerPage);
+    bottom = top + linesPerPage;
+  }
+  topLine = top;
+  bottomLine = bottom;
+  Send(QGS_CMD_SCROLLED_LINES, 0);
+  if (prmKind != SC_THUMB_DRAGGED) {
+    vScrollBar->SetPosition(static_cast<float>(topLine));
+    Invalidate();
+    UpdateNow();
+  }
+}
+
+bool QGSGraph::VScroll(int prmKind, int prmCount) {
+  float add = 0;
+  if (prmKind == 1 || prmKind == 2) add = static_cast<float>(prmCount) * vScrollBar->GetLineStep();
+  else if (prmKind == 3 || prmKind == 4) add = static_cast<float>(prmCount) * vScrollBar->GetPageStep();
+  if (!IsVScroll(prmKind)) return false;
+  const float position = std::clamp(vScrollBar->GetPosition() + add, vScrollBar->GetMinimum(),
+                                    vScrollBar->GetMaximum());
+  vScrollBar->SetPosition(position);
+  VScroll(SC_THUMB_RELEASED, position);
+  return true;
+}

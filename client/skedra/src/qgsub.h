@@ -1,0 +1,60 @@
+// The chart window controller as its panes see it: the option words the
+// canvas reads when it draws and handles the mouse, the checks and the
+// recording of a block move, and the status-bar fields the canvas updates.
+// The panes report to it through DoCommand (25002 to 25014). The members are
+// virtual: the controller's own module implements them.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/view.h"
+
+class QGSGanttData;
+
+// Commands from the panes to their chart window.
+enum QGSPaneCommand : long {
+  QGS_CMD_BLOCK_SELECTED = 25002,
+  QGS_CMD_BLOCK_DESELECTED = 25003,
+  QGS_CMD_CURRENT_BLOCK_ID = 25004,
+  QGS_CMD_DISPLAY_CHANGED = 25005,
+  QGS_CMD_ZOOMED_BACK = 25006,
+  QGS_CMD_SCROLLED_TIME = 25007,
+  QGS_CMD_SCROLLED_LINES = 25008,
+  QGS_CMD_DATE_MARKER_DROPPED = 25009,
+  QGS_CMD_LEGEND_CHANGED = 25011,
+  QGS_CMD_VSPLITTER_RELEASED = 25013,
+  QGS_CMD_HSPLITTER_RELEASED = 25014,
+};
+
+class QGSGanttSubview : public CSubview {
+ public:
+  QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame) : CSubview(prmEnclosure, prmFrame) {}
+
+  // The chart shown (the document's chart data).
+  virtual QGSGanttData* GetGanttData() const = 0;
+
+  // Option words of the chart window.
+  virtual int GetEditMode() const = 0;        // 1: editing
+  virtual int GetBorderStyle() const = 0;     // 0x1 .. 0x10 border kinds, 0x20 light colours
+  virtual int GetFocusMode() const = 0;       // 0 off; bit 2 same links
+  virtual int GetGridMode() const = 0;        // 0x1 days, 0x2 hours, 0x4 labels, 0x8 rows,
+                                              // 0x10 solid, 0x20 dotted, 0x40 dashed
+  virtual int GetCalendarMode() const = 0;    // 0x1 month starts, 0x2 weekends
+  virtual int GetSnapMode() const = 0;        // 0x1 grid, 0x2 calendar, 0x4 block edges
+  virtual int GetMoveBlockMode() const = 0;   // not 0: blocks may be dragged
+  virtual int GetTimeFenceShown() const = 0;  // not 0: the time fence is shown
+
+  // Block moves. MoveBlockCheckConstraints raises the moment to the block's
+  // earliest allowed begin and then answers false; IsDuplicated is true when
+  // the block may not move; MoveBlock records and performs a move.
+  virtual bool MoveBlockCheckConstraints(int prmBlockIndex, int32_t* prmMomentP) = 0;
+  virtual bool IsDuplicated(int prmBlockIndex) = 0;
+  virtual void MoveBlock(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
+                         int prmNewLine) = 0;
+
+  // The status bar's fields: the moment under the pointer (0 none), a date
+  // and a duration in seconds.
+  virtual void UpdateProbe(int32_t prmMoment) = 0;
+  virtual void UpdateDate(int32_t prmMoment) = 0;
+  virtual void UpdateDuration_2(int32_t prmSeconds) = 0;
+};

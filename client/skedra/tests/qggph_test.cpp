@@ -1,0 +1,1030 @@
+// The chart canvas: what a redraw paints and in which order, hit tests and
+// selection through the user's mouse events, block drags with snap and
+// auto-scroll, zoom and the scroll bars. A small controller stands in for
+// the chart window and records what the canvas tells it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/application.h"
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qgdta.h"
+#include "qggntdrw.h"
+#include "qggntfct.h"
+#include "qggph.h"
+#include "qglibtest.h"
+#include "qgsub.h"
+#include "xvt/recorder.h"
+#include "xvttest/xvttest.h"
+
+namespace {
+
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+void RecordReport(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Reports().push_back(text);
+}
+
+// The chart window as the canvas sees it.
+class FakeController : public QGSGanttSubview {
+ public:
+  FakeController(CView* enclosure, const CRect& frame) : QGSGanttSubview(enclosure, frame) {}
+
+  QGSGanttData* GetGanttData() const override { return data; }
+  int GetEditMode() const override { return edit; }
+  int GetBorderStyle() const override { return border; }
+  int GetFocusMode() const override { return focus; }
+  int GetGridMode() const override { return grid; }
+  int GetCalendarMode() const override { return calendar; }
+  int GetSnapMode() const override { return snap; }
+  int GetMoveBlockMode() const override { return moveBlock; }
+  int GetTimeFenceShown() const override { return fence; }
+  bool MoveBlockCheckConstraints(int, int32_t* moment) override {
+    if (earliest != 0 && *moment < earliest) {
+      *moment = earliest;
+      return false;
+    }
+    return true;
+  }
+  bool IsDuplicated(int) override { return duplicated; }
+  void MoveBlock(int block, int32_t begin, int oldLine, int newLine) override {
+    moves.push_back({block, begin, oldLine, newLine});
+  }
+  void UpdateProbe(int32_t m) override { probe = m; }
+  void UpdateDate(int32_t m) override { date = m; }
+  void UpdateDuration_2(int32_t s) override { duration = s; }
+  void DoCommand(long command, CommandData d) override {
+    commands.push_back({command, d.AsIntPointer() != nullptr ? *d.AsIntPointer() : -999});
+  }
+  void Draw(const CRect& update) override { CSubview::Draw(update); }
+
+  // Commands of one number, in order.
+  std::vector<int> Sent(long command) const {
+    std::vector<int> values;
+    for (const auto& c : commands)
+      if (c.first == command) values.push_back(c.second);
+    return values;
+  }
+
+  struct Move {
+    int block;
+    int32_t begin;
+    int oldLine, newLine;
+  };
+  QGSGanttData* data = nullptr;
+  int edit = 0, border = 0, focus = 0, grid = 0, calendar = 0, snap = 0, moveBlock = 0, fence = 0;
+  bool duplicated = false;
+  int32_t earliest = 0;
+  std::vector<Move> moves;
+  int32_t probe = -1, date = -1, duration = -1;
+  std::vector<std::pair<long, int>> commands;
+};
+
+// Canvas geometry of the tests: the canvas lies at (kLeft, kTop) in the
+// window; 480 pixels of it show the chart's ten days (30 minutes a pixel)
+// when the vertical bar is hidden.
+constexpr int kLeft = 20, kTop = 10;
+constexpr int kDay = 86400;
+
+class Canvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    qglibtest::UseEnglishTexts();
+    Reports().clear();
+    hvsetfat(RecordReport);
+    beeps = 0;
+    xvt::setBeepHook([this] { ++beeps; });
+    xvttest::ensureApplication();
+    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
+    app = std::make_unique<CApplication>();
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    app->StartFramework(argc, argv, "task");
+    doc = new CDocument(app.get(), app->NextDocumentNumber());
+    win = new CWindow(doc, CRect(0, 0, 700, 600), "chart");
+    xvttest::processEvents();
+    folder = std::filesystem::temp_directory_path() /
+             ("skedra_canvas_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    QGSSetDrawWindow(nullptr);
+    app->FinishFramework();
+    app.reset();
+    xvttest::processEvents();
+    data.reset();
+    xvt::setBeepHook(nullptr);
+    hvsetfat(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  static std::string Date(int64_t seconds) {
+    // Seconds from 2024.01.01 00:00 UTC in the chart's date format.
+    time_t t = static_cast<time_t>(1704067200 + seconds);
+    struct tm tmv {};
+    gmtime_r(&t, &tmv);
+    char text[32];
+    strftime(text, sizeof text, "%Y.%m.%d %H:%M", &tmv);
+    return text;
+  }
+  // One line: {begin, end} in seconds from the chart's start per block.
+  using Line = std::vector<std::pair<int64_t, int64_t>>;
+
+  // Writes and loads a chart of the lines (with a block at each end of the
+  // first line so that the chart's range is the ten days), builds the
+  // controller and the canvas (height in lines of 22 pixels plus the
+  // horizontal bar) and fills the row table as the controller does.
+  void Build(const std::vector<Line>& lines, int canvasHeight = 22 * 8 + 16,
+             int64_t displayBegin = -1, int64_t displayEnd = -1) {
+    std::string text = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
+    int id = 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      text += "0\n" + std::to_string(1000 + i) + "\nL" + std::to_string(100 + i) + "\nname\n";
+      for (const auto& b : lines[i]) {
+        text += "1\n" + std::to_string(id) + "\nC" + std::to_string(id) + "\n" + Date(b.first) +
+                "\n" + Date(b.second) + "\n";
+        ++id;
+      }
+    }
+    const std::string path = (folder / "chart.gna").string();
+    std::ofstream(path) << text;
+    data = std::make_unique<QGSGanttData>();
+    ASSERT_EQ(data->Load(path.c_str()), 1);
+    origin = Moment(0);
+    controller = new FakeController(win, CRect(0, 0, 600, 500));
+    controller->data = data.get();
+    const int32_t b = displayBegin < 0 ? origin : Moment(displayBegin);
+    const int32_t e = displayEnd < 0 ? Moment(10 * kDay) : Moment(displayEnd);
+    graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + 480, kTop + canvasHeight),
+                         origin, Moment(10 * kDay), b, e);
+    Fill();
+    graph->Size(graph->GetFrame());
+  }
+  // The row table from the chart's line groups, each in begin order.
+  void Fill() {
+    graph->FreRowData();
+    graph->IniRowData(10);
+    for (int i = 0; i < data->CntConnection(); ++i) {
+      QGSGanttConnection* c = data->GetConnection(i);
+      std::vector<int> children;
+      for (int j = 0; j < c->CntChild(); ++j) children.push_back(c->GetChild(j));
+      std::stable_sort(children.begin(), children.end(), [this](int x, int y) {
+        return Begin(x) < Begin(y);
+      });
+      if (children.empty()) graph->SetRowData(i, -1);
+      for (int k : children) graph->SetRowData(i, k);
+    }
+    graph->SetFirstLine(0);
+    graph->SetLastLine(data->CntConnection() - 1);
+    graph->SetTopLine(0);
+  }
+  int32_t Moment(int64_t seconds) const {
+    struct tm tmv {};
+    tmv.tm_year = 124;
+    tmv.tm_mday = 1;
+    tmv.tm_sec = static_cast<int>(seconds % 60);
+    tmv.tm_min = static_cast<int>(seconds / 60 % 60);
+    tmv.tm_hour = static_cast<int>(seconds / 3600 % 24);
+    tmv.tm_mday = 1 + static_cast<int>(seconds / kDay);
+    tmv.tm_isdst = 0;
+    return hvtmmmt(&tmv);
+  }
+  int32_t Begin(int block) const { return data->GetBlock(block)->GetBeginDate(data->GetDateMode()); }
+  int32_t End(int block) const { return data->GetBlock(block)->GetEndDate(data->GetDateMode()); }
+  // The block index of the block with an id.
+  int Block(int id) const { return data->FindBlockIndex(id); }
+  // Window x of a moment, y of the middle of a line.
+  int X(int32_t moment) const {
+    const CRect r = graph->GetDisplayRect();
+    return static_cast<int>(r.Left()) +
+           QGSTimeToPixel(graph->GetDisplayBeginDate(), graph->GetDisplayEndDate(), moment,
+                          static_cast<int>(r.Width()));
+  }
+  int Y(int line) const { return kTop + (line - graph->GetTopLine()) * 22 + 10; }
+
+  // Records one redraw of the whole canvas.
+  std::vector<xvt::DrawCall> Record() {
+    xvt::RecordingDevice rec({0, 0, 700, 600});
+    QGSSetDrawWindow(&rec);
+    graph->Draw(graph->GetFrame());
+    QGSSetDrawWindow(nullptr);
+    return rec.calls;
+  }
+
+  std::unique_ptr<CApplication> app;
+  CDocument* doc = nullptr;
+  CWindow* win = nullptr;
+  std::filesystem::path folder;
+  std::unique_ptr<QGSGanttData> data;
+  FakeController* controller = nullptr;
+  QGSGraph* graph = nullptr;
+  int32_t origin = 0;
+  int beeps = 0;
+};
+
+// Three lines; the chart spans the ten days through the first line's ends.
+std::vector<std::vector<std::pair<int64_t, int64_t>>> ThreeLines() {
+  return {{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}},
+          {{kDay, kDay + 7200}, {4 * kDay, 5 * kDay}},
+          {{2 * kDay, 2 * kDay + 3 * 3600}}};
+}
+
+TEST_F(Canvas, LayoutFollowsTheFrame) {
+  Build(ThreeLines());
+  // Eight lines fit above the horizontal bar; with three lines no bar shows.
+  EXPECT_EQ(graph->GetLinesPerPage(), 8);
+  EXPECT_FALSE(graph->GetHScrollBar()->IsVisible());
+  EXPECT_FALSE(graph->GetVScrollBar()->IsVisible());
+  EXPECT_EQ(graph->GetDisplayRect().Width(), 480);
+  int l, t, r, b;
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(4), 0));
+  EXPECT_EQ(t, kTop + 22 + 2);
+  EXPECT_EQ(b, t + 15);
+  EXPECT_EQ(l, X(Begin(Block(4))));
+  EXPECT_EQ(graph->FindRow(Block(6)), 2);
+  EXPECT_EQ(graph->FindRow(-1), -1);
+  EXPECT_EQ(graph->CntRowDataChild(7), 0);
+  EXPECT_EQ(graph->GetRowData(9, 0), -1);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0], "Default assertion failed!");
+}
+
+
+// A chart of many lines, each with a 4-hour block every 6 hours.
+std::vector<std::vector<std::pair<int64_t, int64_t>>> ManyLines(int count) {
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> lines(static_cast<size_t>(count));
+  for (auto& line : lines)
+    for (int64_t t = 0; t < 10 * kDay; t += 6 * 3600) line.push_back({t, t + 4 * 3600});
+  lines[0].back().second = 10 * kDay;
+  return lines;
+}
+
+bool IsBar(const xvt::DrawCall& c) { return c.kind == xvt::DrawCall::RECT && c.rect.height() == 16; }
+
+TEST_F(Canvas, RedrawPaintsOnlyTheVisibleBlocksInLayerOrder) {
+  Build(ManyLines(60), 22 * 8 + 16, 2 * kDay, 4 * kDay);
+  controller->edit = 1;
+  controller->grid = 0x8;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 2);
+  links->SetGroupDataType(g, -1);
+  links->SetGroupColor(g, 0xFF0000);
+  // One link between two blocks that show, one between lines above the page.
+  const int a = graph->GetRowData(21, 10), b = graph->GetRowData(23, 11);
+  links->SetLink(a, b, 1, g, 0);
+  links->SetLink(graph->GetRowData(0, 10), graph->GetRowData(1, 11), 1, g, 1);
+  xvttest::dragThumb(graph->GetVScrollBar(), 20);
+  ASSERT_EQ(graph->GetTopLine(), 20);
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 2u);  // dragged, then released
+
+  const std::vector<xvt::DrawCall> calls = Record();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].kind, xvt::DrawCall::RECT);
+  EXPECT_EQ(xvt::rgbOf(calls[0].tools.brush.color), 0xA0A0A0u);
+
+  // The blocks of the lines from 20 whose bars meet the canvas, and that
+  // meet the window.
+  size_t expected = 0;
+  const int32_t db = graph->GetDisplayBeginDate(), de = graph->GetDisplayEndDate();
+  for (int line = 20; (line - 20) * 22 + 2 <= 22 * 8 + 16 - 1; ++line)
+    for (int j = 0; j < graph->CntRowDataChild(line); ++j) {
+      const int k = graph->GetRowData(line, j);
+      if (End(k) > db && Begin(k) < de) ++expected;
+    }
+  size_t bars = 0, firstBar = calls.size(), lastBar = 0, lastGrid = 0, firstLink = calls.size();
+  int linkLines = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const xvt::DrawCall& c = calls[i];
+    if (IsBar(c)) {
+      ++bars;
+      firstBar = std::min(firstBar, i);
+      lastBar = i;
+      EXPECT_GE(c.rect.top, kTop);
+      EXPECT_LE(c.rect.top, kTop + (graph->GetLinesPerPage() + 2) * 22 + 2);
+      EXPECT_GE(c.rect.right, kLeft);
+      EXPECT_LE(c.rect.left, kLeft + 480);
+    } else if (c.kind == xvt::DrawCall::LINE && xvt::rgbOf(c.tools.pen.color) == 0x404040 &&
+               c.from.y == c.to.y && bars == 0) {
+      lastGrid = i;
+    } else if (c.kind == xvt::DrawCall::LINE && xvt::rgbOf(c.tools.pen.color) == 0xFF0000) {
+      firstLink = std::min(firstLink, i);
+      ++linkLines;
+    }
+  }
+  EXPECT_EQ(bars, expected);
+  EXPECT_GT(expected, 0u);
+  EXPECT_GT(lastGrid, 0u);
+  EXPECT_LT(lastGrid, firstBar);
+  EXPECT_LT(lastBar, firstLink);
+  EXPECT_EQ(linkLines, 2);  // the thick pass and the thin one with its arrow
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_ALL));
+}
+
+TEST_F(Canvas, DrawFlagsSelectLayersOnce) {
+  Build(ThreeLines());
+  graph->SetDrawFlags(QGS_DRAW_BLOCKS);
+  std::vector<xvt::DrawCall> calls = Record();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const xvt::DrawCall& c) {
+    return c.kind == xvt::DrawCall::RECT && c.rect.height() > 16;
+  }));
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_ALL));
+  calls = Record();
+  EXPECT_EQ(xvt::rgbOf(calls[0].tools.brush.color), 0xA0A0A0u);
+}
+
+TEST_F(Canvas, TooSmallAnAreaPaintsNothingAndKeepsTheFlags) {
+  Build(ThreeLines());
+  graph->Size(CRect(kLeft, kTop, kLeft + 8, kTop + 100));
+  graph->SetDrawFlags(QGS_DRAW_BLOCKS);
+  EXPECT_TRUE(Record().empty());
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_BLOCKS));
+}
+
+TEST_F(Canvas, BlockWidthCodeAndTextColour) {
+  Build(ThreeLines());
+  const int k = Block(2);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  struct Case {
+    int width;
+    int32_t color;
+    bool code;
+    uint32_t fore;
+  };
+  const Case cases[] = {{0, 0x808080, false, 0},          {76, 0x808080, true, 0x000000},
+                        {75, 0x808080, false, 0},         {76, 0x7F7F7F, true, 0xFFFFFF},
+                        {200, 0x000000, true, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    data->GetGanttView()->SetColor(view, k, c.color);
+    xvt::RecordingDevice rec({0, 0, 700, 600});
+    QGSSetDrawWindow(&rec);
+    EXPECT_TRUE(graph->DrawBlock(100, 40, 100 + c.width, 55, k));
+    QGSSetDrawWindow(nullptr);
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls[0].rect.width(), std::max(c.width, 2) + 1);
+    auto text = std::find_if(rec.calls.begin(), rec.calls.end(),
+                             [](const xvt::DrawCall& d) { return d.kind == xvt::DrawCall::TEXT; });
+    EXPECT_EQ(text != rec.calls.end(), c.code);
+    if (text != rec.calls.end()) {
+      EXPECT_EQ(text->text, "C2");
+      EXPECT_EQ(xvt::rgbOf(text->tools.fore), c.fore);
+    }
+  }
+  // Wholly outside the canvas: not drawn.
+  EXPECT_FALSE(graph->DrawBlock(600, 40, 650, 55, k));
+}
+
+TEST_F(Canvas, CutEndsHaveNoBorder) {
+  // The window begins inside the first line's second block and ends at the
+  // end of the second line's second block.
+  Build(ThreeLines(), 22 * 8 + 16, 2 * kDay + 3600, 5 * kDay);
+  const std::vector<xvt::DrawCall> calls = Record();
+  auto vertical = [&](int x, int y) {
+    return std::any_of(calls.begin(), calls.end(), [&](const xvt::DrawCall& c) {
+      return c.kind == xvt::DrawCall::LINE && c.from.x == x && c.to.x == x &&
+             xvt::rgbOf(c.tools.pen.color) == 0xFFFF00 && std::min(c.from.y, c.to.y) <= y + 1 &&
+             std::max(c.from.y, c.to.y) >= y + 14;
+    });
+  };
+  int l, t, r, b;
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(2), 0));
+  EXPECT_EQ(l, kLeft);
+  EXPECT_FALSE(vertical(l, t));
+  EXPECT_TRUE(vertical(r, t));
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(5), 0));
+  EXPECT_TRUE(vertical(l, t));
+  EXPECT_TRUE(vertical(r, t));
+}
+
+TEST_F(Canvas, LinkAttachment) {
+  Build({{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}}, {{2 * kDay, 4 * kDay}}});
+  int x1, y1, x2, y2, l, t, r, b, l2, t2, r2, b2;
+  graph->GetBlockLayout(&l, &t, &r, &b, Block(1), 1);
+  graph->GetBlockLayout(&l2, &t2, &r2, &b2, Block(2), 1);
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(1), Block(2), 1));
+  EXPECT_EQ(x1, r);
+  EXPECT_EQ(x2, l2);
+  EXPECT_EQ(y1, t + 7);
+  EXPECT_EQ(y2, t + 7);
+  // To a lower block whose x extent holds the from block's middle.
+  graph->GetBlockLayout(&l2, &t2, &r2, &b2, Block(4), 1);
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(2), Block(4), 1));
+  graph->GetBlockLayout(&l, &t, &r, &b, Block(2), 1);
+  EXPECT_EQ(x1, l + (r - l) / 2);
+  EXPECT_EQ(y1, b);
+  EXPECT_EQ(x2, l2 + (r2 - l2) / 2);
+  EXPECT_EQ(y2, t2);
+  EXPECT_FALSE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(2), -1, 1));
+}
+
+
+// ---------------------------------------------------------------------------
+// Mouse and selection
+// ---------------------------------------------------------------------------
+
+class CanvasMouse : public Canvas {
+ protected:
+  void Click(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    xvttest::press(win, x, y, Qt::LeftButton, mods);
+    xvttest::release(win, x, y, Qt::LeftButton, mods);
+  }
+  // Middle of a block on screen.
+  int MidX(int block) const { return (X(Begin(block)) + X(End(block))) / 2; }
+  std::vector<int> Current() const {
+    std::vector<int> v;
+    for (int i = 0; i < graph->CntCurrentBlock(); ++i) v.push_back(graph->GetCurrentBlock(i));
+    return v;
+  }
+};
+
+TEST_F(CanvasMouse, ClicksSelectAndTellTheController) {
+  Build(ThreeLines());
+  const int a = Block(2), b = Block(5);
+  const int ida = data->GetBlock(a)->GetId(), idb = data->GetBlock(b)->GetId();
+  struct Step {
+    int block;  // -1: empty place
+    Qt::KeyboardModifiers mods;
+    std::vector<int> current;
+    std::vector<std::pair<long, int>> commands;
+  };
+  const Step steps[] = {
+      {a, Qt::NoModifier, {a}, {{25002, a}, {25004, ida}}},
+      {b, Qt::ControlModifier, {b, a}, {{25002, b}, {25004, idb}}},
+      {b, Qt::ControlModifier, {a}, {{25003, b}, {25004, ida}}},
+      {b, Qt::ControlModifier, {b, a}, {{25002, b}, {25004, idb}}},
+      // A plain click on a current block deselects all others.
+      {a, Qt::NoModifier, {a}, {{25003, b}, {25004, ida}}},
+      {-1, Qt::NoModifier, {}, {{25003, a}, {25004, 0}}},
+      {-1, Qt::NoModifier, {}, {{25004, 0}}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.block);
+    controller->commands.clear();
+    if (s.block >= 0) Click(MidX(s.block), Y(graph->FindRow(s.block)), s.mods);
+    else Click(kLeft + 300, Y(2), s.mods);
+    EXPECT_EQ(Current(), s.current);
+    EXPECT_EQ(controller->commands, s.commands);
+    EXPECT_EQ(graph->GetMouseMode(), 0);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(CanvasMouse, HitTestsUseTheBarOnly) {
+  Build(ThreeLines());
+  int line, block, id;
+  const int x = MidX(Block(5)) - kLeft;
+  EXPECT_TRUE(graph->FindBlock(&line, &block, &id, x, 22 + 2));
+  EXPECT_EQ(block, Block(5));
+  EXPECT_EQ(id, 5);
+  EXPECT_TRUE(graph->FindBlock(&line, &block, &id, x, 22 + 17));
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, 22 + 18));
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, 22 + 1));
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, 22 * 5 + 8));  // below the last line
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, x, -20));
+}
+
+TEST_F(CanvasMouse, SmallMovesSelectLargerOnesStartABand) {
+  Build(ThreeLines());
+  const int x = MidX(Block(2)), y = Y(0);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 5, y + 5, Qt::LeftButton);
+  EXPECT_EQ(graph->GetMouseMode(), 1);
+  xvttest::release(win, x + 5, y + 5);
+  EXPECT_EQ(Current(), std::vector<int>{Block(2)});
+
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 6, y, Qt::LeftButton);
+  EXPECT_EQ(graph->GetMouseMode(), 2);
+  // Right presses toggle the band between cancelled and alive.
+  xvttest::press(win, x + 6, y, Qt::RightButton);
+  EXPECT_EQ(graph->GetMouseMode(), 3);
+  xvttest::press(win, x + 6, y, Qt::RightButton);
+  EXPECT_EQ(graph->GetMouseMode(), 2);
+  xvttest::press(win, x + 6, y, Qt::RightButton);
+  EXPECT_EQ(graph->GetMouseMode(), 3);
+  xvttest::move(win, x + 200, y, Qt::LeftButton);
+  xvttest::release(win, x + 200, y);
+  EXPECT_EQ(graph->GetMouseMode(), 0);
+  EXPECT_EQ(graph->CntZoom(), 1);
+  EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+}
+
+TEST_F(CanvasMouse, RubberBandZoomsAndRightClickZoomsBack) {
+  Build(ThreeLines());
+  // 30 minutes a pixel: days 2 to 4 are 96 pixels apart.
+  const int x1 = X(origin + 2 * kDay), x2 = X(origin + 4 * kDay);
+  xvttest::press(win, x1, Y(5));
+  xvttest::move(win, x1 + 40, Y(5), Qt::LeftButton);
+  xvttest::move(win, x2, Y(5), Qt::LeftButton);
+  EXPECT_EQ(controller->duration, 2 * kDay);
+  xvttest::release(win, x2, Y(5));
+  EXPECT_EQ(controller->Sent(QGS_CMD_DISPLAY_CHANGED), std::vector<int>{0});
+  EXPECT_EQ(graph->GetDisplayBeginDate(), origin + 2 * kDay);
+  EXPECT_EQ(graph->GetDisplayEndDate(), origin + 4 * kDay);
+  EXPECT_TRUE(graph->GetHScrollBar()->IsVisible());
+
+  // A band of three pixels (one and a half hours now) is refused.
+  const int x = X(origin + 3 * kDay);
+  xvttest::press(win, x, Y(5));
+  xvttest::move(win, x + 20, Y(5), Qt::LeftButton);
+  xvttest::move(win, x + 3, Y(5), Qt::LeftButton);
+  xvttest::release(win, x + 3, Y(5));
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(graph->CntZoom(), 2);
+
+  xvttest::press(win, x, Y(5), Qt::RightButton);
+  xvttest::release(win, x, Y(5), Qt::RightButton);
+  EXPECT_EQ(controller->Sent(QGS_CMD_ZOOMED_BACK), std::vector<int>{0});
+  EXPECT_EQ(graph->CntZoom(), 1);
+  xvttest::press(win, x, Y(5), Qt::RightButton);
+  xvttest::release(win, x, Y(5), Qt::RightButton);
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(controller->Sent(QGS_CMD_ZOOMED_BACK).size(), 1u);
+}
+
+TEST_F(CanvasMouse, ProbeFollowsThePointerOverTheArea) {
+  Build(ThreeLines());
+  xvttest::move(win, kLeft + 48, Y(1));
+  EXPECT_EQ(controller->probe, origin + 48 * 1800);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::move(win, kLeft + 600, Y(1));
+  EXPECT_EQ(controller->probe, 0);
+  EXPECT_FALSE(graph->HasPointer());
+}
+
+// Clicking a selected link walks to its blocks: first the end that is not
+// current, then the arrow-head end.
+TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
+  Build({{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}},
+         {{5 * kDay, 6 * kDay}}});
+  controller->edit = 1;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 1);
+  links->SetGroupDataType(g, -1);
+  const int from = Block(2), to = Block(4);
+  links->SetLink(from, to, 1, g, 0);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1));
+  const int px = (x1 + x2) / 2, py = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+  int hg, hl;
+  ASSERT_TRUE(graph->FindXYLink(&hg, &hl, px, py));
+  Click(px, py);
+  EXPECT_TRUE(graph->IsInCurrentLinkIndex(g, 0));
+  EXPECT_TRUE(Current().empty());
+  Click(px, py);  // neither end current: the arrow-head end
+  EXPECT_EQ(Current(), std::vector<int>{to});
+  Click(MidX(from), Y(0), Qt::ControlModifier);
+  EXPECT_EQ(Current(), (std::vector<int>{from, to}));
+  Click(px, py);  // both current: the arrow-head end alone
+  EXPECT_EQ(Current(), std::vector<int>{to});
+  Click(px, py);  // the to end is current: the from end
+  EXPECT_EQ(Current(), std::vector<int>{from});
+  // A click beside the link deselects it.
+  Click(kLeft + 400, Y(3));
+  EXPECT_EQ(graph->CntCurrentLink(), 0);
+}
+
+
+// ---------------------------------------------------------------------------
+// Block drags
+// ---------------------------------------------------------------------------
+
+class CanvasDrag : public CanvasMouse {
+ protected:
+  void Editing() {
+    controller->edit = 1;
+    controller->fence = 1;
+    controller->moveBlock = 1;
+  }
+  // Selects a block, then drags it by (dx, dy) from its middle.
+  void Drag(int block, int dx, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    if (graph->GetCurrentBlock(0) != block) Click(MidX(block), Y(graph->FindRow(block)));
+    const int x = MidX(block), y = Y(graph->FindRow(block));
+    xvttest::press(win, x, y, Qt::LeftButton, mods);
+    EXPECT_EQ(graph->GetMouseMode(), 4);
+    xvttest::move(win, x + dx / 2, y + dy / 2, Qt::LeftButton, mods);
+    xvttest::move(win, x + dx, y + dy, Qt::LeftButton, mods);
+    xvttest::release(win, x + dx, y + dy, Qt::LeftButton, mods);
+    EXPECT_EQ(graph->GetMouseMode(), 0);
+  }
+};
+
+TEST_F(CanvasDrag, SnapsToBlockEdgesNearerThanTenPixels) {
+  Build(ThreeLines());
+  Editing();
+  controller->snap = 0x4;
+  const int moved = Block(6), target = Block(4);
+  int l, t, r, b;
+  ASSERT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, moved, 0));
+  struct Case {
+    int pixels;
+    int32_t begin;
+  };
+  // Nine pixels left of the target's end lie five right of its begin.
+  const Case cases[] = {{9, End(target)}, {-9, Begin(target)},
+                        {10, origin + (X(End(target)) + 10 - kLeft) * 1800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    controller->moves.clear();
+    Drag(moved, X(End(target)) + c.pixels - l, -22);
+    ASSERT_EQ(controller->moves.size(), 1u);
+    EXPECT_EQ(controller->moves[0].block, moved);
+    EXPECT_EQ(controller->moves[0].begin, c.begin);
+    EXPECT_EQ(controller->moves[0].oldLine, 2);
+    EXPECT_EQ(controller->moves[0].newLine, 1);
+  }
+}
+
+TEST_F(CanvasDrag, ShiftKeepsTheLineAndRefusedMovesAreDropped) {
+  Build(ThreeLines());
+  Editing();
+  const int moved = Block(6);
+  Drag(moved, 100, 30, Qt::ShiftModifier);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_EQ(controller->moves[0].newLine, 2);
+  EXPECT_EQ(controller->moves[0].begin, origin + (X(Begin(moved)) + 100 - kLeft) * 1800);
+  // Below the last line, refused by the controller, or not moved at all.
+  controller->moves.clear();
+  Drag(moved, 0, 3 * 22);
+  controller->duplicated = true;
+  Drag(moved, 100, 0);
+  controller->duplicated = false;
+  controller->snap = 0x4;  // the block's own edges hold it in place
+  Drag(moved, 0, 0);
+  EXPECT_TRUE(controller->moves.empty());
+  // The controller raises the moment to the earliest allowed begin.
+  controller->snap = 0;
+  controller->earliest = Begin(moved) + 3600 * 24;
+  Drag(moved, -100, 0);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_GE(controller->moves[0].begin, controller->earliest - 1800);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(CanvasDrag, RowSnapPutsTheOutlineOnTheLineUnderThePointerWhenScrolled) {
+  Build(ManyLines(30));
+  Editing();
+  controller->grid = 0x8;
+  controller->snap = 0x1;
+  xvttest::dragThumb(graph->GetVScrollBar(), 10);
+  ASSERT_EQ(graph->GetTopLine(), 10);
+  const int moved = graph->GetRowData(12, 3);
+  Click(MidX(moved), Y(12));
+  const int x = MidX(moved), y = Y(12);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, y + 30, Qt::LeftButton);
+  EXPECT_EQ(graph->GetSketchRect().Top(), kTop + 3 * 22 + 2);
+  xvttest::release(win, x, y + 30);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_EQ(controller->moves[0].oldLine, 12);
+  EXPECT_EQ(controller->moves[0].newLine, 13);
+}
+
+TEST_F(CanvasDrag, AutoScrollsAtTheBottomEdge) {
+  Build(ManyLines(30));
+  Editing();
+  const int moved = graph->GetRowData(3, 3);
+  Click(MidX(moved), Y(3));
+  const int x = MidX(moved), y = Y(3);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, kTop + 22 * 8 + 10, Qt::LeftButton);
+  EXPECT_EQ(graph->GetTopLine(), 1);
+  xvttest::move(win, x, kTop + 22 * 8 + 12, Qt::LeftButton);
+  EXPECT_EQ(graph->GetTopLine(), 2);
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 2u);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::release(win, x, kTop + 22 * 8 + 12);
+  EXPECT_FALSE(graph->HasPointer());
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_GT(controller->moves[0].newLine, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom and scrolling
+// ---------------------------------------------------------------------------
+
+TEST_F(Canvas, ZoomCommands) {
+  Build(ThreeLines(), 22 * 8 + 16, kDay, kDay + 10 * 3600);
+  struct Step {
+    int mode;
+    bool result;
+    int64_t begin, end;  // seconds from the chart's start
+    int zooms;
+  };
+  const Step steps[] = {
+      {1, true, kDay + 9000, kDay + 27000, 3},
+      {1, false, kDay + 9000, kDay + 27000, 3},  // 2.5 hours would be too short
+      {2, true, kDay, kDay + 36000, 2},
+      {2, true, 0, 10 * kDay, 1},
+      {2, false, 0, 10 * kDay, 1},
+      {4, true, 5 * kDay - 7200, 5 * kDay + 7200, 2},  // no current block: the middle
+      {1, false, 5 * kDay - 7200, 5 * kDay + 7200, 2},
+      {3, true, 0, 10 * kDay, 1},
+      {3, false, 0, 10 * kDay, 1},
+      {7, false, 0, 10 * kDay, 1},
+  };
+  int expectedBeeps = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.mode);
+    EXPECT_EQ(graph->Zoom_1(s.mode), s.result);
+    if (!s.result) ++expectedBeeps;
+    EXPECT_EQ(beeps, expectedBeeps);
+    EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(s.begin));
+    EXPECT_EQ(graph->GetDisplayEndDate(), Moment(s.end));
+    EXPECT_EQ(graph->CntZoom(), s.zooms);
+  }
+  // The current block, kept inside the chart's range.
+  graph->SelectBlock(false, false, Block(1));
+  EXPECT_TRUE(graph->Zoom_1(4));
+  EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
+  EXPECT_EQ(graph->GetDisplayEndDate(), origin + 14400);
+  EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+}
+
+TEST_F(Canvas, HorizontalScrolling) {
+  Build(ThreeLines(), 22 * 8 + 16, 2 * kDay, 4 * kDay);
+  NScrollBar* bar = graph->GetHScrollBar();
+  ASSERT_TRUE(bar->IsVisible());
+  EXPECT_EQ(bar->GetMinimum(), 0);
+  EXPECT_EQ(bar->GetMaximum(), 192);
+  EXPECT_EQ(bar->GetPosition(), 48);
+  EXPECT_EQ(bar->GetPageStep(), 48);
+  const int lineStep = static_cast<int>(bar->GetLineStep());
+  ASSERT_GE(lineStep, 1);
+  struct Step {
+    QAbstractSlider::SliderAction action;
+    int64_t begin;
+  };
+  const Step steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 2 * kDay + lineStep * 3600},
+      {QAbstractSlider::SliderPageStepSub, lineStep * 3600},
+      {QAbstractSlider::SliderPageStepSub, 0},  // stops at the chart's begin
+      {QAbstractSlider::SliderPageStepAdd, 2 * kDay},
+      {QAbstractSlider::SliderToMaximum, 8 * kDay},
+  };
+  for (const Step& s : steps) {
+    xvttest::scrollAction(bar, s.action);
+    EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(s.begin));
+    EXPECT_EQ(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), 2 * kDay);
+  }
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_TIME).size(), 5u);
+  // Past the end: a beep and nothing else.
+  xvttest::scrollAction(bar, QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(8 * kDay));
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_TIME).size(), 5u);
+
+  // Dragging the thumb moves the window without repainting until released.
+  controller->commands.clear();
+  graph->SetDrawFlags(QGS_DRAW_BACKGROUND);
+  xvttest::dragThumb(bar, 100, false);
+  EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(100 * 3600));
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_BACKGROUND));
+  EXPECT_FALSE(controller->Sent(QGS_CMD_SCROLLED_TIME).empty());
+  xvttest::dragThumb(bar, 100, true);
+  EXPECT_EQ(graph->GetDrawFlags(), static_cast<uint32_t>(QGS_DRAW_ALL));
+  EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(100 * 3600));
+}
+
+TEST_F(Canvas, VerticalScrolling) {
+  Build(ManyLines(20));
+  NScrollBar* bar = graph->GetVScrollBar();
+  ASSERT_TRUE(bar->IsVisible());
+  EXPECT_EQ(graph->GetLinesPerPage(), 8);
+  EXPECT_EQ(bar->GetMaximum(), 13);
+  EXPECT_EQ(graph->GetDisplayRect().Width(), 480 - xvttest::kScrollBarExtent);
+  struct Step {
+    QAbstractSlider::SliderAction action;
+    int top;
+    int beeps;
+  };
+  const Step steps[] = {
+      {QAbstractSlider::SliderSingleStepSub, 0, 1},   // already at the top
+      {QAbstractSlider::SliderPageStepAdd, 8, 1},
+      {QAbstractSlider::SliderPageStepAdd, 13, 1},    // the lowest top line
+      {QAbstractSlider::SliderSingleStepAdd, 13, 2},  // the last page: a beep
+      {QAbstractSlider::SliderSingleStepSub, 12, 2},
+  };
+  for (const Step& s : steps) {
+    xvttest::scrollAction(bar, s.action);
+    EXPECT_EQ(graph->GetTopLine(), s.top);
+    EXPECT_EQ(graph->GetBottomLine(), s.top + 8);
+    EXPECT_EQ(beeps, s.beeps);
+  }
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 3u);
+  EXPECT_TRUE(graph->IsVScroll(1));
+  EXPECT_TRUE(graph->IsVScroll(4));
+  EXPECT_FALSE(graph->IsVScroll(5));
+}
+
+TEST_F(Canvas, BringingTheCurrentBlockIntoView) {
+  Build(ManyLines(30));
+  // Visible in time, two pages below: only the lines move.
+  graph->SelectBlock(false, false, graph->GetRowData(20, 5));
+  controller->commands.clear();
+  int lineShift;
+  int32_t timeShift;
+  EXPECT_TRUE(graph->FindScrollToCurrentBlock(&lineShift, &timeShift));
+  EXPECT_EQ(lineShift, 16);
+  EXPECT_EQ(timeShift, 0);
+  graph->GotoCurrentBlock();
+  EXPECT_EQ(graph->GetTopLine(), 16);
+  EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+  EXPECT_EQ(controller->Sent(QGS_CMD_SCROLLED_LINES).size(), 1u);
+
+  // Out of the window in time: the window is centred on the block.
+  ASSERT_TRUE(graph->Zoom_1(4));  // four hours around the block
+  graph->SelectBlock(false, false, graph->GetRowData(16, 30));
+  const int block = graph->GetCurrentBlock(0);
+  controller->commands.clear();
+  graph->GotoCurrentBlock();
+  EXPECT_EQ(controller->Sent(QGS_CMD_DISPLAY_CHANGED).size(), 1u);
+  const int64_t middle = (static_cast<int64_t>(Begin(block)) + End(block)) / 2;
+  EXPECT_EQ((static_cast<int64_t>(graph->GetDisplayBeginDate()) + graph->GetDisplayEndDate()) / 2,
+            middle);
+  EXPECT_EQ(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), 14400);
+  EXPECT_EQ(graph->GetTopLine(), 16);
+}
+
+// ---------------------------------------------------------------------------
+// Mended faults
+// ---------------------------------------------------------------------------
+
+// Blocks of one line that begin at the same moment (a milestone before a
+// step) are found on their line: their links and their redraw need it.
+TEST_F(Canvas, BlocksSharingABeginAreFoundOnTheirLine) {
+  Build({{{0, 3600}, {2 * kDay, 2 * kDay}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}}});
+  for (int id = 1; id <= 4; ++id) EXPECT_EQ(graph->FindRow(Block(id)), 0) << id;
+  int l, t, r, b;
+  EXPECT_TRUE(graph->GetBlockLayout(&l, &t, &r, &b, Block(3), 0));
+}
+
+TEST_F(Canvas, BadArgumentsAreContractFailures) {
+  Build(ThreeLines());
+  graph->HScroll(9, 0.0f);
+  graph->VScroll(9, 0.0f);
+  graph->SetRowData(7, 1);
+  int l, t, r, b;
+  EXPECT_FALSE(graph->GetBlockLayout(&l, &t, &r, &b, -1, 0));
+  EXPECT_EQ(l, -1);
+  // Every line position divides by the line height.
+  graph->SetLineHeight(0);
+  EXPECT_EQ(graph->GetLineHeight(), 22);
+  int line, block, id;
+  EXPECT_FALSE(graph->FindBlock(&line, &block, &id, 10, 10));
+  EXPECT_EQ(Reports().size(), 5u);
+  EXPECT_EQ(graph->CntRowData(), 3);
+  EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
+}
+
+
+TEST_F(Canvas, FocusWithoutCurrentBlockGreysEveryBlockAndKeepsItsRing) {
+  Build(ThreeLines());
+  controller->focus = 1;
+  const int k = Block(2);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  data->GetGanttView()->SetColor(view, k, 0x3366CC);
+  xvt::RecordingDevice rec({0, 0, 700, 600});
+  QGSSetDrawWindow(&rec);
+  graph->DrawBlock(100, 40, 150, 55, k);
+  QGSSetDrawWindow(nullptr);
+  ASSERT_FALSE(rec.calls.empty());
+  EXPECT_EQ(xvt::rgbOf(rec.calls[0].tools.brush.color), 0xA0A0A0u);
+  // The ring one pixel inside the border, in the block's own colour.
+  EXPECT_TRUE(std::any_of(rec.calls.begin(), rec.calls.end(), [](const xvt::DrawCall& c) {
+    return c.kind == xvt::DrawCall::LINE && xvt::rgbOf(c.tools.pen.color) == 0x3366CC &&
+           c.from.x == 101 && c.to.x == 101;
+  }));
+}
+
+TEST_F(Canvas, GridRowsFallEveryLineHeight) {
+  Build(ThreeLines());
+  controller->grid = 0x8;
+  std::vector<int> ys;
+  for (const xvt::DrawCall& c : Record())
+    if (c.kind == xvt::DrawCall::LINE && c.from.y == c.to.y &&
+        xvt::rgbOf(c.tools.pen.color) == 0x404040)
+      ys.push_back(c.from.y);
+  ASSERT_GE(ys.size(), 3u);
+  EXPECT_EQ(ys[0], kTop + 21);
+  EXPECT_EQ(ys[1], kTop + 43);
+  EXPECT_EQ(ys[2], kTop + 65);
+}
+
+// The sketch is drawn in an inverting mode: a band that is drawn, moved,
+// cancelled and released leaves the screen as it was.
+TEST_F(CanvasMouse, ABandLeavesNoTraceOnScreen) {
+  Build(ThreeLines());
+  win->Invalidate();
+  win->FlushInvalid();
+  const QImage before = win->GetImage().copy();
+  const int x = kLeft + 100, y = Y(4);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 30, y + 10, Qt::LeftButton);
+  const QImage during = win->GetImage().copy();
+  EXPECT_NE(during, before);
+  // The band's right edge runs down the whole area.
+  EXPECT_NE(xvttest::pixel(during, x + 30, kTop + 150), xvttest::pixel(before, x + 30, kTop + 150));
+  xvttest::move(win, x + 60, y + 20, Qt::LeftButton);
+  xvttest::press(win, x + 60, y + 20, Qt::RightButton);
+  xvttest::release(win, x + 60, y + 20);
+  EXPECT_EQ(graph->CntZoom(), 1);
+  EXPECT_EQ(win->GetImage(), before);
+}
+
+
+// A window whose chart data are missing reports it and draws and selects
+// nothing, instead of following a null chart.
+TEST_F(CanvasMouse, AMissingChartIsReportedNotFollowed) {
+  Build(ThreeLines());
+  graph->SelectBlock(false, false, Block(2));
+  controller->data = nullptr;
+  Reports().clear();
+  EXPECT_TRUE(Record().empty());
+  Click(MidX(Block(2)), Y(0));
+  xvttest::press(win, kLeft + 100, Y(0), Qt::RightButton);
+  xvttest::release(win, kLeft + 100, Y(0), Qt::RightButton);
+  EXPECT_FALSE(graph->Zoom_1(4));
+  EXPECT_EQ(graph->GetCurrentBlockId(), 0);
+  ASSERT_FALSE(Reports().empty());
+  for (const std::string& r : Reports()) EXPECT_EQ(r, "precondition=> ganttDataP != 0");
+  EXPECT_EQ(graph->GetMouseMode(), 0);
+}
+
+
+TEST_F(Canvas, SnapCandidates) {
+  Build(ThreeLines());
+  int32_t tb = graph->GetDisplayBeginDate(), te = graph->GetDisplayEndDate();
+  double offset = 0, pixels = 0;
+  int32_t step = 0;
+  QGSComputeTimeScale(&tb, &te, 480, &offset, &pixels, &step);
+  ASSERT_EQ(step % 3600, 0);
+  // The first tick at 00:00 after the chart's first day.
+  int tick = 0;
+  while ((tb + static_cast<int64_t>(tick) * step - origin) % kDay != 0 ||
+         tb + static_cast<int64_t>(tick) * step <= origin)
+    ++tick;
+  // Distances to a tick are truncated to whole pixels.
+  const double tickPx = kLeft + offset + tick * pixels;
+  const int tickX = static_cast<int>(std::floor(tickPx));
+  const int tickAbove = static_cast<int>(std::ceil(tickPx));
+  const int32_t tickMoment = tb + tick * step;
+  const int endX = X(End(Block(4)));
+  struct Case {
+    const char* what;
+    int snap, grid;
+    int x, y;
+    int wantX, wantY;
+    int32_t wantMoment;  // 0: the pixel's own moment
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, endX + 3, Y(1), endX + 3, Y(1), 0},
+      {"block end 9", 0x4, 0, endX + 9, Y(1), endX, Y(1), End(Block(4))},
+      {"block end 10", 0x4, 0, endX + 10, Y(1), endX + 10, Y(1), 0},
+      {"other line", 0x4, 0, endX + 3, Y(2), endX + 3, Y(2), 0},
+      {"rows", 0x1, 0x8, endX + 3, Y(1) + 5, endX + 3, kTop + 22 + 2, 0},
+      {"day tick", 0x1, 0x1, tickX - 9, Y(2), tickX, Y(2), tickMoment},
+      {"day tick 10", 0x1, 0x1, tickAbove + 10, Y(2), tickAbove + 10, Y(2), 0},
+      {"clamped", 0, 0, kLeft - 50, kTop + 900, kLeft, kTop + 22 * 8 + 16 - 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller->snap = c.snap;
+    controller->grid = c.grid;
+    int x = c.x, y = c.y;
+    int32_t moment = 0;
+    graph->FindSnapPosition(&x, &y, &moment);
+    EXPECT_EQ(x, c.wantX);
+    EXPECT_EQ(y, c.wantY);
+    const int32_t own = QGSPixelToTime(kLeft, kLeft + 480, c.wantX, graph->GetDisplayBeginDate(),
+                                       graph->GetDisplayEndDate());
+    EXPECT_EQ(moment, c.wantMoment != 0 ? c.wantMoment : own);
+  }
+}
+
+}  // namespace
