@@ -17,6 +17,7 @@
 #include "hvlib.h"
 #include "qgdta.h"
 #include "qggph.h"
+#include "qglibutl.h"
 #include "qgsub.h"
 
 namespace {
@@ -77,6 +78,9 @@ void BM_CanvasRedraw(benchmark::State& state) {
   setenv("TZ", "UTC", 1);
   tzset();
   hvsetorg(86);
+  // The chart's texts: the English message file built beside the benchmark.
+  setenv("MSGLIBINI", SKEDRA_MSG_INI, 0);
+  QGSSetLanguage("ENU");
   CApplication* app = App();
   QGSGanttData* data = LoadChart(static_cast<int>(state.range(0)));
   auto* doc = new CDocument(app, app->NextDocumentNumber());
