@@ -1,0 +1,190 @@
+// The time scale: the day and hour texts and the tick lines for the step
+// chosen over the display window, the end of the moments in 2038, frames too
+// small to draw, and clicks on its halves reaching the controller's menu
+// command handler.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qggntfct.h"
+#include "qgsubscl.h"
+#include "qgsubtest.h"
+
+namespace {
+
+using qgsubtest::PaneTest;
+
+constexpr int kTop = 10, kHeight = 36, kWidth = 600;
+
+class Scale : public PaneTest {
+ protected:
+  void Make(int32_t chartBegin, int32_t chartEnd, int32_t displayBegin, int32_t displayEnd,
+            const CRect& frame = CRect(0, kTop, kWidth, kTop + kHeight)) {
+    scale = new QGSScale(controller, frame);
+    scale->SetDates(chartBegin, chartEnd, displayBegin, displayEnd);
+  }
+  std::vector<xvt::DrawCall> DrawAll() {
+    return Record([this] { scale->Draw(scale->GetFrame()); });
+  }
+  static std::string Hour(int32_t moment) {
+    struct tm t {};
+    hvmmttm(moment, &t);
+    char text[16];
+    snprintf(text, sizeof text, "%02d:%02d", t.tm_hour, t.tm_min);
+    return text;
+  }
+  static std::string Day(int32_t moment) {
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    struct tm t {};
+    hvmmttm(moment, &t);
+    char text[16];
+    snprintf(text, sizeof text, "%s %02d", months[t.tm_mon], t.tm_mday);
+    return text;
+  }
+  int X(int32_t moment) const {
+    return QGSTimeToPixel(scale->GetDisplayBeginDate(), scale->GetDisplayEndDate(), moment, kWidth);
+  }
+
+  QGSScale* scale = nullptr;
+};
+
+TEST_F(Scale, TenDaysShowOneDayTextPerTickAndNoHours) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  Make(b, e, b, e);
+  const std::vector<xvt::DrawCall> calls = DrawAll();
+  ASSERT_GE(scale->GetStep(), 86400);
+  std::vector<std::string> expected;
+  for (int64_t t = scale->GetFirstTick(); t <= e; t += scale->GetStep())
+    expected.push_back(Day(static_cast<int32_t>(t)));
+  // Every tick names its day; only a text reaching the right edge is left out.
+  const std::vector<std::string> texts = Texts(calls);
+  ASSERT_GE(texts.size() + 1, expected.size());
+  ASSERT_LE(texts.size(), expected.size());
+  EXPECT_TRUE(std::equal(texts.begin(), texts.end(), expected.begin()));
+  EXPECT_GE(texts.size(), 9u);
+  // The background first, light grey under the scale and the scroll bar.
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].kind, xvt::DrawCall::RECT);
+  EXPECT_EQ(xvt::rgbOf(calls[0].tools.brush.color), 0xC0C0C0u);
+}
+
+TEST_F(Scale, OneDayShowsHourTextsAndTickLinesAtEveryStep) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  const int32_t db = Moment(2024, 1, 2), de = Moment(2024, 1, 3);
+  Make(b, e, db, de);
+  const std::vector<xvt::DrawCall> calls = DrawAll();
+  const int32_t step = scale->GetStep();
+  ASSERT_LT(step, 86400);
+  const int mid = kTop + kHeight / 2, bottom = kTop + kHeight - 1;
+
+  std::vector<std::string> texts = Texts(calls);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "Jan 02");  // the first tick always names its day
+  std::vector<std::string> hours;
+  std::vector<int> hourX;
+  for (const auto& c : calls)
+    if (c.kind == xvt::DrawCall::TEXT && c.text.find(':') != std::string::npos) {
+      hours.push_back(c.text);
+      hourX.push_back(c.from.x);
+    }
+  int ticks = 0;
+  for (int64_t t = scale->GetFirstTick(); t <= de; t += step, ++ticks) {
+    const int x1 = X(static_cast<int32_t>(t));
+    if (ticks < static_cast<int>(hours.size())) {
+      EXPECT_EQ(hours[ticks], Hour(static_cast<int32_t>(t)));
+      EXPECT_EQ(hourX[ticks], x1 + 2);  // left aligned with a margin of 2
+    }
+    if (x1 > 0 && x1 < kWidth) {
+      bool found = false;
+      for (const auto& c : calls)
+        found = found || (c.kind == xvt::DrawCall::LINE && c.from.x == x1 && c.to.x == x1 &&
+                          std::min(c.from.y, c.to.y) == mid + 1 &&
+                          std::max(c.from.y, c.to.y) >= bottom - 1 &&
+                          xvt::rgbOf(c.tools.pen.color) == 0u);
+      EXPECT_TRUE(found) << "tick line at " << x1;
+    }
+  }
+  // Only a text that would reach the right edge may be left out.
+  EXPECT_GE(static_cast<int>(hours.size()), ticks - 1);
+  EXPECT_GT(ticks, 3);
+}
+
+TEST_F(Scale, NoTickReachesPastTheLastMoment) {
+  constexpr int32_t kLast = 1640995200;  // 2038-01-01 00:00 from 1986
+  const int32_t b = kLast - 10 * 86400, e = kLast + 5 * 86400;
+  Make(b, e, kLast - 5 * 86400, e);
+  const std::vector<xvt::DrawCall> calls = DrawAll();
+  const int xLast = X(kLast);
+  const std::vector<std::string> texts = Texts(calls);
+  ASSERT_FALSE(texts.empty());
+  for (const std::string& t : texts) EXPECT_EQ(t.rfind("Dec", 0), 0u) << t;
+  for (const auto& c : calls)
+    if (c.kind == xvt::DrawCall::LINE && c.from.x == c.to.x && c.from.x > 0 &&
+        c.from.x < kWidth - 2) {
+      EXPECT_LE(c.from.x, xLast);
+    }
+}
+
+TEST_F(Scale, TooSmallFramesDrawNothing) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  const CRect frames[] = {CRect(0, kTop, kWidth, kTop + 9), CRect(0, kTop, 9, kTop + kHeight)};
+  for (const CRect& f : frames) {
+    Make(b, e, b, e, f);
+    EXPECT_TRUE(DrawAll().empty());
+  }
+}
+
+TEST_F(Scale, HalvesLookPressedWhileTheirGridIsOn) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  Make(b, e, b, e);
+  // The top-left line of the upper half's border: white raised, black pressed.
+  auto upperTop = [this](const std::vector<xvt::DrawCall>& calls) {
+    uint32_t colour = 0x123456;
+    for (const auto& c : calls)
+      if (c.kind == xvt::DrawCall::LINE && c.from.y == kTop && c.to.y == kTop)
+        colour = xvt::rgbOf(c.tools.pen.color);
+    return colour;
+  };
+  EXPECT_EQ(upperTop(DrawAll()), 0xFFFFFFu);
+  controller->grid = 0x1;
+  EXPECT_EQ(upperTop(DrawAll()), 0u);
+}
+
+TEST_F(Scale, ClicksOnTheHalvesSendTheGridCommands) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  Make(b, e, b, e);
+  xvttest::press(win, 100, kTop + 5);
+  xvttest::release(win, 100, kTop + 5);
+  xvttest::press(win, 200, kTop + kHeight - 5);
+  xvttest::release(win, 200, kTop + kHeight - 5);
+  xvttest::press(win, 300, kTop + 5, Qt::RightButton);
+  xvttest::release(win, 300, kTop + 5, Qt::RightButton);
+  EXPECT_EQ(controller->menuCommands, (std::vector<long>{14401, 14402}));
+  EXPECT_TRUE(controller->commands.empty());
+}
+
+TEST_F(Scale, DisplayWindowOutsideTheChartIsReported) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  Make(b, e, b, e);
+  scale->SetDisplayDates(b - 86400, e);
+  ASSERT_FALSE(qgsubtest::Reports().empty());
+  EXPECT_NE(qgsubtest::Reports().back().find("precondition=> prmDisplayBeginDate >= GetGanttBeginDate()"),
+            std::string::npos);
+}
+
+TEST_F(Scale, FollowsTheDisplayWindowItIsGiven) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  Make(b, e, b, e);
+  DrawAll();
+  const int32_t wide = scale->GetStep();
+  scale->SetDisplayDates(Moment(2024, 1, 5), Moment(2024, 1, 6));
+  DrawAll();
+  EXPECT_EQ(scale->GetGanttBeginDate(), b);
+  EXPECT_EQ(scale->GetGanttEndDate(), e);
+  EXPECT_EQ(scale->GetDisplayBeginDate(), Moment(2024, 1, 5));
+  EXPECT_LT(scale->GetStep(), wide);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Shared by the tests of the panes around the canvas: an offscreen chart
+// window with a stand-in controller that records the commands and menu
+// commands its panes send, and the recording of a pane's drawing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/application.h"
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qggntdrw.h"
+#include "qglibtest.h"
+#include "qgsub.h"
+#include "qgsubscl.h"
+#include "xvt/recorder.h"
+#include "xvttest/xvttest.h"
+
+namespace qgsubtest {
+
+inline std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+inline void RecordReport(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Reports().push_back(text);
+}
+
+// The chart window as its panes see it.
+class FakeController : public QGSGanttSubview, public QGSScaleOwner {
+ public:
+  FakeController(CView* enclosure, const CRect& frame) : QGSGanttSubview(enclosure, frame) {}
+
+  QGSGanttData* GetGanttData() const override { return nullptr; }
+  int GetEditMode() const override { return 0; }
+  int GetBorderStyle() const override { return 0; }
+  int GetFocusMode() const override { return 0; }
+  int GetGridMode() const override { return grid; }
+  int GetCalendarMode() const override { return calendar; }
+  int GetSnapMode() const override { return 0; }
+  int GetMoveBlockMode() const override { return 0; }
+  int GetTimeFenceShown() const override { return 0; }
+  bool MoveBlockCheckConstraints(int, int32_t*) override { return true; }
+  bool IsDuplicated(int) override { return false; }
+  void MoveBlock(int, int32_t, int, int) override {}
+  void UpdateProbe(int32_t) override {}
+  void UpdateDate(int32_t) override {}
+  void UpdateDuration_2(int32_t) override {}
+
+  void DoCommand(long command, CommandData d) override {
+    commands.push_back({command, d.AsIntPointer() != nullptr ? *d.AsIntPointer() : -999});
+  }
+  int MyDoMenuCommand(long command, bool, bool) override {
+    menuCommands.push_back(command);
+    return 1;
+  }
+
+  int grid = 0, calendar = 0;
+  std::vector<std::pair<long, int>> commands;
+  std::vector<long> menuCommands;
+};
+
+class PaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    qglibtest::UseEnglishTexts();
+    Reports().clear();
+    hvsetfat(RecordReport);
+    xvttest::ensureApplication();
+    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
+    app = std::make_unique<CApplication>();
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    app->StartFramework(argc, argv, "task");
+    doc = new CDocument(app.get(), app->NextDocumentNumber());
+    win = new CWindow(doc, CRect(0, 0, 700, 600), "chart");
+    xvttest::processEvents();
+    controller = new FakeController(win, win->GetClientRect());
+  }
+  void TearDown() override {
+    QGSSetDrawWindow(nullptr);
+    app->FinishFramework();
+    app.reset();
+    xvttest::processEvents();
+    hvsetfat(nullptr);
+  }
+
+  // The calls of one drawing of a pane.
+  template <typename Fn>
+  std::vector<xvt::DrawCall> Record(Fn draw) {
+    xvt::RecordingDevice rec({0, 0, 700, 600});
+    QGSSetDrawWindow(&rec);
+    draw();
+    QGSSetDrawWindow(nullptr);
+    return rec.calls;
+  }
+
+  static std::vector<std::string> Texts(const std::vector<xvt::DrawCall>& calls) {
+    std::vector<std::string> texts;
+    for (const auto& c : calls)
+      if (c.kind == xvt::DrawCall::TEXT) texts.push_back(c.text);
+    return texts;
+  }
+
+  // The moment of a UTC time.
+  static int32_t Moment(int year, int month, int day, int hour = 0, int minute = 0) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return hvtmmmt(&t);
+  }
+
+  std::unique_ptr<CApplication> app;
+  CDocument* doc = nullptr;
+  CWindow* win = nullptr;
+  FakeController* controller = nullptr;
+};
+
+}  // namespace qgsubtest
