@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qggntfct.h"
+#include "qggph.h"
 #include "qgsubscl.h"
 #include "qgsubtest.h"
 
@@ -185,6 +186,35 @@ TEST_F(Scale, FollowsTheDisplayWindowItIsGiven) {
   EXPECT_EQ(scale->GetGanttEndDate(), e);
   EXPECT_EQ(scale->GetDisplayBeginDate(), Moment(2024, 1, 5));
   EXPECT_LT(scale->GetStep(), wide);
+}
+
+TEST_F(Scale, TicksLineUpWithTheCanvasGridAfterAZoom) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 11);
+  QGSGraph* graph = new QGSGraph(controller, CRect(0, kTop + kHeight, kWidth, 400), b, e, b, e);
+  graph->Size(graph->GetFrame());
+  ASSERT_TRUE(graph->Zoom_1(1));
+  ASSERT_TRUE(graph->Zoom_1(1));
+  // What the controller does after every zoom.
+  Make(graph->GetBeginDate(), graph->GetEndDate(), graph->GetDisplayBeginDate(),
+       graph->GetDisplayEndDate());
+  controller->grid = 0x2;
+  auto columns = [](const std::vector<xvt::DrawCall>& calls, int top) {
+    std::vector<int> xs;
+    for (const auto& c : calls)
+      if (c.kind == xvt::DrawCall::LINE && c.from.x == c.to.x && std::min(c.from.y, c.to.y) == top &&
+          xvt::rgbOf(c.tools.pen.color) != 0xFFFFFFu)
+        xs.push_back(c.from.x);
+    return xs;
+  };
+  const std::vector<int> grid =
+      columns(Record([graph] { graph->DrawGrid(0, kWidth - 1); }), kTop + kHeight);
+  std::vector<int> ticks = columns(DrawAll(), kTop + kHeight / 2 + 1);
+  ASSERT_GT(grid.size(), 3u);
+  // The scale draws no line on its left edge.
+  std::vector<int> inner;
+  for (int x : grid)
+    if (x > 0) inner.push_back(x);
+  EXPECT_EQ(ticks, inner);
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ TEST_F(Splitter, PressCapturesThePointerAndOtherButtonsDoNothing) {
   xvttest::release(win, 203, 100, Qt::RightButton);
   EXPECT_EQ(controller->commands.size(), 1u);
   EXPECT_FALSE(vertical->IsDragging());
+  EXPECT_TRUE(qgsubtest::Reports().empty());
+  // No such button: a contract failure, and the bar stays idle.
+  vertical->MouseDown(CPoint(3, 10), 5, false, false);
+  ASSERT_EQ(qgsubtest::Reports().size(), 1u);
+  EXPECT_EQ(qgsubtest::Reports()[0], "Default assertion failed!");
+  EXPECT_FALSE(vertical->IsDragging());
 }
 
 TEST_F(Splitter, BandFollowsThePointerAndDrawingItAgainRemovesIt) {

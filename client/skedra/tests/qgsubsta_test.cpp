@@ -114,7 +114,6 @@ TEST_F(StatusBar, CaptionOfTheSameWidthRedrawsOnlyItself) {
 TEST_F(StatusBar, NarrowBarsLeaveOutWhatDoesNotFit) {
   Make(700);
   const float codeLeft = 700 - bar->GetCodeSlot().captionRect.Left();
-  const float dateLeft = 700 - bar->GetDateSlot().captionRect.Left();
   // Too narrow for the code: only the date and duration slots.
   Make(static_cast<int>(codeLeft) - 20);
   EXPECT_FALSE(bar->GetCodeSlot().shown);
@@ -129,7 +128,6 @@ TEST_F(StatusBar, NarrowBarsLeaveOutWhatDoesNotFit) {
   EXPECT_FALSE(bar->IsInfoShown());
   Make(static_cast<int>(codeLeft) + 8 + 41);
   EXPECT_TRUE(bar->IsInfoShown());
-  (void)dateLeft;
 }
 
 TEST_F(StatusBar, ProbingTheSameMomentTwiceDrawsOnceAndZeroClears) {
