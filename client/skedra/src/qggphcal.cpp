@@ -84,6 +84,9 @@ void QGSGraph::DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom
   if (mode & 0x2) {
     for (const QGSCalendarMark& m : calendarMarks) {
       if (m.kind != 0) continue;
+      // A weekend wholly outside the display window would clamp to its
+      // edge and leave a grey line there.
+      if (m.end < GetDisplayBeginDate() || m.begin > GetDisplayEndDate()) continue;
       const int x1 = a.L + PixelOf(m.begin, a.W, false);
       const int x2 = a.L + PixelOf(m.end, a.W, false);
       if (x2 < prmLeft || x1 > prmRight) continue;

@@ -550,6 +550,33 @@ TEST_F(Calendar, DrawnByTheCalendarWordAndSnappedTo) {
   }
 }
 
+// Zoomed in after a weekend, the weekend leaves no mark at the window's left
+// edge; one that reaches into the window is shaded from the edge.
+TEST_F(Calendar, WeekendsOutsideTheDisplayWindowDrawNothing) {
+  Build(FiveBlocks());
+  controller->calendar = 2;
+  struct Case {
+    int64_t from, to;  // display window, seconds from 2024.01.01
+    bool shaded;
+  };
+  for (const Case& c : {Case{7 * kDay, 9 * kDay, false}, Case{6 * kDay + 3600, 9 * kDay, true},
+                        Case{kDay, 4 * kDay, false}}) {
+    SCOPED_TRACE(c.from);
+    graph->SetDisplayBeginDate(Moment(c.from));
+    graph->SetDisplayEndDate(Moment(c.to));
+    int shades = 0, lines = 0;
+    for (const xvt::DrawCall& call : Redraw()) {
+      if (call.kind == xvt::DrawCall::RECT && xvt::rgbOf(call.tools.brush.color) == 0xB0B0B0) {
+        ++shades;
+        EXPECT_EQ(call.rect.left, kLeft);
+      }
+      if (call.kind == xvt::DrawCall::LINE && xvt::rgbOf(call.tools.pen.color) == 0x808080) ++lines;
+    }
+    EXPECT_EQ(shades, c.shaded ? 1 : 0);
+    EXPECT_EQ(lines, c.shaded ? 1 : 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Date markers
 // ---------------------------------------------------------------------------
