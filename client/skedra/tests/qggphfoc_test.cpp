@@ -316,6 +316,8 @@ TEST_F(Focus, ACycleEndsOnceEveryLinkIsInTheGroup) {
   graph->UpdateFocusGroup(0);
   EXPECT_EQ(FocusBlocks(), (std::set<int>{A, B, C}));
   EXPECT_EQ(FocusLinks().size(), 3u);
+  // An undirected link leaves the search open in both ways, unreported.
+  EXPECT_TRUE(Reports().empty());
   // An arrow value outside -1..2 is reported, the search goes on.
   links->SetLink(A, Block(2), 7, g, 3);
   graph->DestroyFocusGroup_1();
