@@ -613,34 +613,6 @@ bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* p
 }
 
 // ---------------------------------------------------------------------------
-// Focus group, calendar and date markers: hooks of modules still to come
-// ---------------------------------------------------------------------------
-
-bool QGSGraph::IsBlockInFocusGroup(int) const { return false; }
-bool QGSGraph::RemoveInFocusGroup(int) { return false; }
-bool QGSGraph::DestroyFocusGroup_1() { return true; }
-void QGSGraph::DrawFocusLinks() {}
-bool QGSGraph::FindXYFocusLink(int* prmGroupP, int* prmLinkP, int, int) {
-  *prmGroupP = *prmLinkP = -1;
-  return false;
-}
-bool QGSGraph::CreateCalendar(int32_t, int32_t) { return false; }
-bool QGSGraph::DestroyCalendar() {
-  const bool had = !calendarMarks.empty();
-  calendarMarks.clear();
-  return had;
-}
-void QGSGraph::DrawCalendar(int, int, int, int) {}
-void QGSGraph::FreDateMarker() {}
-void QGSGraph::DrawDateMarker() {}
-int QGSGraph::FndXDateMarker(int) const { return -1; }
-int QGSGraph::GetDateMarkerId(int prmMarker) const { return prmMarker; }
-bool QGSGraph::GetDateMarkerEdit(int) const { return false; }
-void QGSGraph::HideDateMarker_1(int, int) {}
-void QGSGraph::ShowDateMarker_1(int, int) {}
-void QGSGraph::SetDateMarkerDate(int, int32_t, int) {}
-
-// ---------------------------------------------------------------------------
 // Mouse
 // ---------------------------------------------------------------------------
 
@@ -1148,10 +1120,10 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
     int scanBest = a.W;
     int32_t scanMoment = 0;
     bool stop = false;
-    for (const auto& mark : calendarMarks) {
-      const bool monthStart = mark.second == mark.first + 1;
+    for (const QGSCalendarMark& mark : calendarMarks) {
+      const bool monthStart = mark.kind == 1;
       if (monthStart ? !(calendar & 0x1) : !(calendar & 0x2)) continue;
-      SnapScan(x, mark.first, mark.second, &scanBest, &scanMoment, &stop);
+      SnapScan(x, mark.begin, mark.end, &scanBest, &scanMoment, &stop);
       if (stop) break;
     }
     if (scanBest != a.W) take(scanBest, scanMoment);

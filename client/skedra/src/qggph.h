@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,34 @@ enum QGSMouseMode : int {
   QGS_MOUSE_CANCELLED_BAND = 3,
   QGS_MOUSE_MOVE_BLOCK = 4,
   QGS_MOUSE_MOVE_MARKER = 6,
+};
+
+// An entry of a focus group: a block {0, line, block index} or a link
+// {1, link group, link index}.
+struct QGSFocusEntry {
+  int kind;
+  int second;
+  int third;
+};
+
+// A calendar mark: a weekend {0, first second, last second} or a month start
+// {1, midnight, midnight + 1}.
+struct QGSCalendarMark {
+  int kind;
+  int32_t begin;
+  int32_t end;
+};
+
+// A date marker, identified by (id, label row, moment).
+struct QGSDateMarker {
+  int id;
+  int row;  // the label starts 15 * row + 15 pixels below the area's top
+  int32_t moment;
+  int32_t color;
+  std::string label;  // empty: none
+  int32_t labelColor;
+  int shown;
+  int editable;
 };
 
 class QGSGraph : public CSubview {
@@ -162,27 +191,67 @@ class QGSGraph : public CSubview {
   bool VScroll(int prmKind, int prmCount);  // count line (1, 2) or page (3, 4) steps
   void IsScroll(const CRect& prmFrame, bool* prmHorizontalP, bool* prmVerticalP) const;
 
-  // Hooks of the focus group and of the calendar and date markers, whose
-  // modules are still to come: they draw nothing, hold nothing and find
-  // nothing.
+  // Focus group: the current blocks and the blocks related to them (same
+  // colour, same links), with the links that connect them.
+  bool CreateFocusGroup();
+  bool UpdateFocusGroup(int prmRedraw);
+  bool DestroyFocusGroup_1();
+  bool DestroyFocusGroup_2(std::vector<QGSFocusEntry>* prmGroupP);
+  bool CopyFocusGroup(const std::vector<QGSFocusEntry>& prmSource,
+                      std::vector<QGSFocusEntry>* prmDestinationP);
+  // Position of the entry, or where it would be inserted; -1 when it is
+  // present and prmAbsentOnly is 1.
+  int IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup, const QGSFocusEntry& prmEntry,
+                        int prmAbsentOnly) const;
   bool IsBlockInFocusGroup(int prmBlockIndex) const;
   bool RemoveInFocusGroup(int prmBlockIndex);
-  bool DestroyFocusGroup_1();
-  void DrawFocusLinks();
+  bool IsInTree(int prmBlockIndex, int prmDataType, int prmTarget, int prmDepthLimit,
+                int prmDirection);
+  int SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDataType, int prmTarget,
+                        int prmDirection, int prmDepthLimit, int prmDepth);
+  bool GetFocusLimitDate(int32_t* prmBeginP, int32_t* prmEndP, int32_t* prmTotalP) const;
+  bool GetFocusStats(int prmDateMode, int32_t* prmBeginP, int32_t* prmEndP,
+                     int32_t* prmTotalDurationP, int32_t* prmTotalGapP) const;
+  bool GetFocusLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP);
   bool FindXYFocusLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY);
+  void DrawFocusGroup();
+  void DrawFocusGroup(const QGSFocusEntry& prmEntry);
+  void DrawFocusBlocks();
+  void DrawFocusLinks();
+  void EraseFocusLinks();
+  bool IsInFocusTree(int prmBlockIndex) const;
+  int CntFocusGroup() const { return static_cast<int>(focusGroup.size()); }
+  QGSFocusEntry GetFocusEntry(int prmIndex) const;
+
+  // Calendar: weekends and month starts over the chart's range.
   bool CreateCalendar(int32_t prmBegin, int32_t prmEnd);
   bool DestroyCalendar();
   void DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom);
+  const std::vector<QGSCalendarMark>& GetCalendarMarks() const { return calendarMarks; }
+
+  // Date markers: vertical lines at moments, with an optional vertical label.
+  void IniDateMarker();
   void FreDateMarker();
-  void DrawDateMarker();
+  void AddDateMarker(int prmId, int prmRow, int32_t prmMoment, int32_t prmColor,
+                     const char* prmLabelP, int32_t prmLabelColor, int prmEditable, int prmShow);
+  void DelDateMarker(int prmId, int prmRow, int32_t prmMoment, int prmRedraw);
+  void ShowDateMarker_1(int prmId, int prmDraw);
+  void HideDateMarker_1(int prmId, int prmRedraw);
+  void ShowDateMarker_2(int prmId, int prmRow, int32_t prmMoment, int prmDraw);
+  void HideDateMarker_2(int prmId, int prmRow, int32_t prmMoment, int prmRedraw);
+  void ShowDateMarker_3(int prmRow, int32_t prmMoment, int32_t prmColor, const char* prmLabelP,
+                        int32_t prmLabelColor);
+  void HideDateMarker_3(int prmRow, int32_t prmMoment);
+  int FndDateMarker_1(int prmId) const;
+  int FndDateMarker_2(int prmId, int prmRow, int32_t prmMoment) const;
   int FndXDateMarker(int prmX) const;  // x relative to the canvas
+  void DrawDateMarker();
+  int CntDateMarker() const { return static_cast<int>(dateMarkers.size()); }
   int GetDateMarkerId(int prmMarker) const;
   bool GetDateMarkerEdit(int prmMarker) const;
-  void HideDateMarker_1(int prmId, int prmRedraw);
-  void ShowDateMarker_1(int prmId, int prmDraw);
+  int32_t GetDateMarkerDate(int prmMarker) const;
+  bool GetDateMarkerShown(int prmMarker) const;
   void SetDateMarkerDate(int prmMarker, int32_t prmMoment, int prmDraw);
-  // Calendar marks for snapping: {begin, end}; a month start ends at begin + 1.
-  const std::vector<std::pair<int32_t, int32_t>>& GetCalendarMarks() const { return calendarMarks; }
 
  private:
   struct Area {
@@ -215,7 +284,9 @@ class QGSGraph : public CSubview {
   QGSCurrentData currentBlocks;
   QGSCurrentData currentLinks;
   int pressedDateMarker = -1;
-  std::vector<std::pair<int32_t, int32_t>> calendarMarks;
+  std::vector<QGSFocusEntry> focusGroup;
+  std::vector<QGSCalendarMark> calendarMarks;
+  std::vector<QGSDateMarker> dateMarkers;
   int linkWidth = 2;
   int markerFontSize = 8;
   CRect displayRect;
