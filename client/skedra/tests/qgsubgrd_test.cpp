@@ -222,8 +222,8 @@ TEST_F(LabelList, RowsFollowTheCanvas) {
   EXPECT_EQ(fill->rect.bottom - 1, kTop + kHeader - 1 + 44 - 1);
   // No border line along its top.
   for (const auto& c : calls)
-    if (c.kind != xvt::DrawCall::TEXT && c.from.y == kTop + kHeader - 1 && c.to.y == kTop + kHeader - 1 &&
-        c.from.x >= kLeft && c.to.x > c.from.x)
+    if (c.kind == xvt::DrawCall::LINE && c.from.y == kTop + kHeader - 1 &&
+        c.to.y == kTop + kHeader - 1 && c.from.x != c.to.x)
       ADD_FAILURE() << "a top border at the hidden row";
 
   const auto dashes = Texts(calls, "-");
