@@ -309,9 +309,20 @@ CRect QGSCtrlBar::LabelRect(int prmIndex) const {
     else text = titleCaption;
   }
   const int grow = TextWidth(text.c_str()) - static_cast<int>(box.Width()) + 6;
-  const float top = GetFrame().Top();
-  return CRect(box.Left() - static_cast<float>(grow / 2), top + kLabelTop,
-               box.Right() + static_cast<float>(grow - grow / 2), top + kLabelBottom);
+  const CRect& f = GetFrame();
+  float left = box.Left() - static_cast<float>(grow / 2);
+  float right = box.Right() + static_cast<float>(grow - grow / 2);
+  // A label wider than the room beside its button is moved back inside the
+  // bar, so that no part of it lies off the window.
+  if (right > f.Right() - 1) {
+    left -= right - (f.Right() - 1);
+    right = f.Right() - 1;
+  }
+  if (left < f.Left()) {
+    right += f.Left() - left;
+    left = f.Left();
+  }
+  return CRect(left, f.Top() + kLabelTop, right, f.Top() + kLabelBottom);
 }
 
 void QGSCtrlBar::DrawLabel(int prmIndex) {

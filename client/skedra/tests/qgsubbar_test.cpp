@@ -282,9 +282,14 @@ TEST_F(CtrlBar, HoverLabels) {
   const xvt::DrawCall* plain = FindText(rec.calls, "Blocks");
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(xvt::rgbOf(plain->tools.fore), 0u);
-  EXPECT_NE(FindText(rec.calls, "Codes : Blocks"), nullptr);
+  // That label is wider than the room left of the button: it starts at
+  // the bar's left edge instead of off the window.
+  const xvt::DrawCall* titled = FindText(rec.calls, "Codes : Blocks");
+  ASSERT_NE(titled, nullptr);
+  EXPECT_GE(titled->from.x, 0);
 
   // Over a full caption no label; off the buttons the label goes.
+  bar->SetHide(101, 0, 0);
   const CPoint full = Centre(103);
   xvttest::move(win, static_cast<int>(full.X()), static_cast<int>(full.Y()));
   xvttest::processEvents();
@@ -295,7 +300,7 @@ TEST_F(CtrlBar, HoverLabels) {
 // More groups than fit: the right arrow shows and a click near the right
 // edge scrolls by one whole group; the left arrow then shows.
 TEST_F(CtrlBar, ScrollingByGroups) {
-  Build(160);
+  Build(200);
   Expand();
   auto calls = Record();
   EXPECT_LT(bar->GetLastDrawn(), bar->CntCtrl() - 1);
@@ -307,7 +312,7 @@ TEST_F(CtrlBar, ScrollingByGroups) {
     return n;
   };
   EXPECT_EQ(arrows(calls), 1);
-  ClickAt(160 - 5, kTop + 20);
+  ClickAt(200 - 5, kTop + 20);
   EXPECT_EQ(bar->GetFirstButton(), 3);
   calls = Record();
   EXPECT_NE(FindText(calls, "Earlier"), nullptr);
