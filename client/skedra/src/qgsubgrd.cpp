@@ -100,8 +100,10 @@ int QGSLabelList::GetColumnWidth(int prmColumn) const {
 }
 
 std::string QGSLabelList::CellText(QGSGanttData* prmDataP, int prmLabelIndex, int prmColumn) {
+  // A row may name a label that the chart no longer has: empty cells.
+  if (prmDataP == nullptr || prmLabelIndex < 0 || prmLabelIndex >= prmDataP->CntLabel())
+    return "";
   QGSGanttLabel* label = prmDataP->GetLabel(prmLabelIndex);
-  if (label == nullptr) return "";
   const int blocks = label->GetBlockCount();
   switch (prmColumn) {
     case 0: return Format("%d", prmLabelIndex + 1);

@@ -273,6 +273,17 @@ TEST_F(LabelList, ColumnScrolling) {
   EXPECT_LE(list->GetFirstColumn(), 8);
 }
 
+TEST_F(LabelList, RowWithoutItsLabelDrawsEmptyCells) {
+  Build(2);
+  list->ComputeColumnsWidth(0);
+  list->SetRow(2, 99, 22);
+  const auto calls = Record();
+  EXPECT_EQ(Texts(calls, "1").size(), 1u);
+  EXPECT_TRUE(Texts(calls, "100").empty());
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(QGSLabelList::CellText(data.get(), -1, 1), "");
+}
+
 TEST_F(LabelList, EmptyFrameDrawsNothing) {
   Build(2, 0, 100);
   list->ComputeColumnsWidth(1);
