@@ -76,154 +76,25 @@ void Text(xvt::Device* prmDev, int prmX1, int prmY1, int prmX2, int prmY2,
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// STAND-IN slider (see the header)
-// ---------------------------------------------------------------------------
-
-QGSPaletteSliderStandIn::QGSPaletteSliderStandIn(CView* prmEnclosure, const CRect& prmFrame,
-                                                 int prmState, double prmMinimum,
-                                                 double prmMaximum, double prmStep,
-                                                 double prmValue)
-    : CSubview(prmEnclosure, prmFrame), thumbColor(QGS_COLOR_DEFAULT_GREY) {
-  step = prmStep;
-  SetRange(prmMinimum, prmMaximum, prmValue);
-  state = prmState;
-}
-
-void QGSPaletteSliderStandIn::SetRange(double prmMinimum, double prmMaximum, double prmValue) {
-  HV_PRECONDITION(prmMinimum <= prmMaximum);
-  HV_PRECONDITION(prmValue >= prmMinimum);
-  HV_PRECONDITION(prmValue <= prmMaximum);
-  minimum = prmMinimum;
-  maximum = prmMaximum;
-  value = prmValue;
-  SetThumb(1);
-}
-
-void QGSPaletteSliderStandIn::UpdateThumbColor(int32_t prmColor) {
-  if (prmColor == thumbColor) return;
-  thumbColor = prmColor;
-  DrawThumb();
-}
-
-void QGSPaletteSliderStandIn::SetThumb(int prmFromValue) {
-  const double w = GetClientRect().Width();
-  const int n = step > 0 ? static_cast<int>((maximum - minimum) / step) : 0;
-  if (n <= 0 || w <= 0) {  // less than one step: the thumb rests at the left end
-    value = minimum;
-    thumbPixel = pointer = 0;
-    thumbWidth = 21;
-    return;
-  }
-  const double p = w / n;
-  if (prmFromValue == 1) {
-    value = std::round(value / step) * step;
-    const int k = static_cast<int>((value - minimum) / step);
-    thumbPixel = p * k;
-    pointer = thumbPixel;
-  } else {
-    const double k = std::round(pointer / p);
-    value = minimum + step * k;
-    thumbPixel = k * p;
-  }
-  thumbWidth = p > 21 ? static_cast<int>(p) : 21;
-  value = std::clamp(value, minimum, maximum);
-}
-
-void QGSPaletteSliderStandIn::GetThumbLayout(int* prmLeftP, int* prmTopP, int* prmRightP,
-                                             int* prmBottomP) const {
-  const CRect c = GetClientRect();
-  int left = I(c.Left()) + static_cast<int>(pointer - thumbWidth / 2.0);
-  int right = left + thumbWidth - 1;
-  if (left <= I(c.Left())) {
-    left = I(c.Left());
-    right = left + thumbWidth - 1;
-  }
-  if (right >= I(c.Right())) {
-    right = I(c.Right()) - 1;
-    left = right - thumbWidth + 1;
-  }
-  const int middle = I(c.Top() + c.Height() / 2);
-  *prmLeftP = left;
-  *prmRightP = right;
-  *prmTopP = middle - 5;
-  *prmBottomP = middle + 5;
-}
-
-void QGSPaletteSliderStandIn::ClearThumb(const CRect& prmRect) {
-  xvt::Device* dev = GetXvtWindow();
-  const CRect r = prmRect.Intersection(GetFrame());
-  if (r.IsEmpty()) return;
-  Fill(dev, r, QGS_COLOR_LIGHT_GREY);
-  const CRect c = GetClientRect();
-  const int middle = I(c.Top() + c.Height() / 2);
-  QGSDrawLine(dev, I(c.Left()), middle - 1, I(c.Right()) - 1, middle - 1, QGS_COLOR_BLACK,
-              QGS_LINE_SOLID, 1, 0, 0);
-  QGSDrawLine(dev, I(c.Left()), middle, I(c.Right()) - 1, middle, QGS_COLOR_WHITE,
-              QGS_LINE_SOLID, 1, 0, 0);
-}
-
-void QGSPaletteSliderStandIn::DrawThumb() {
-  SetThumb(0);
-  const CRect& f = GetFrame();
-  if (f.Width() <= 0 || f.Height() <= 0) return;
-  int left = 0, top = 0, right = 0, bottom = 0;
-  GetThumbLayout(&left, &top, &right, &bottom);
-  xvt::Device* dev = GetXvtWindow();
-  QGSDrawBlock(dev, left, top, right, bottom, thumbColor, 0, 0);
-  const bool sunken = state == 1 || state == 2;
-  Border(dev, left, top, right, bottom, sunken ? QGS_COLOR_BLACK : QGS_COLOR_WHITE,
-         sunken ? QGS_COLOR_WHITE : QGS_COLOR_BLACK, 2, 2);
-}
-
-void QGSPaletteSliderStandIn::Draw(const CRect& prmUpdate) {
-  ClearThumb(prmUpdate);
-  SetThumb(1);
-  DrawThumb();
-}
-
-void QGSPaletteSliderStandIn::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
-  if (prmButton != MB_LEFT) return;
-  state = 1;
-  ClearThumb(GetFrame());
-  pointer = prmWhere.X();
-  DrawThumb();
-}
-
-void QGSPaletteSliderStandIn::MouseMove(const CPoint& prmWhere, int, bool, bool) {
-  if (state != 1 && state != 2) return;
-  ClearThumb(GetFrame());
-  state = 2;
-  pointer = prmWhere.X();
-  DrawThumb();
-}
-
-void QGSPaletteSliderStandIn::MouseUp(const CPoint&, int prmButton, bool, bool) {
-  if (prmButton != MB_LEFT) return;
-  ClearThumb(GetFrame());
-  state = 0;
-  DrawThumb();
-}
-
-// ---------------------------------------------------------------------------
 // The palette's slider
 // ---------------------------------------------------------------------------
 
 QGSColorPalette::QGSSlider::QGSSlider(QGSColorPalette* prmPaletteP, const CRect& prmFrame,
                                       int prmState, double prmMinimum, double prmMaximum,
                                       double prmStep, double prmValue)
-    : QGSPaletteSliderStandIn(prmPaletteP, prmFrame, prmState, prmMinimum, prmMaximum, prmStep,
+    : QGSBaseSlider(prmPaletteP, prmFrame, prmState, prmMinimum, prmMaximum, prmStep,
                               prmValue),
       palette(*prmPaletteP) {}
 
 void QGSColorPalette::QGSSlider::MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift,
                                            bool prmControl) {
-  QGSPaletteSliderStandIn::MouseDown(prmWhere, prmButton, prmShift, prmControl);
+  QGSBaseSlider::MouseDown(prmWhere, prmButton, prmShift, prmControl);
   TrapPointer();
 }
 
 void QGSColorPalette::QGSSlider::MouseMove(const CPoint& prmWhere, int prmButton, bool prmShift,
                                            bool prmControl) {
-  QGSPaletteSliderStandIn::MouseMove(prmWhere, prmButton, prmShift, prmControl);
+  QGSBaseSlider::MouseMove(prmWhere, prmButton, prmShift, prmControl);
   if (GetState() == 1 || GetState() == 2) {
     palette.UpdateThumbColor();
     palette.DrawDuration(static_cast<int32_t>(GetValue()), palette.unit);
@@ -232,7 +103,7 @@ void QGSColorPalette::QGSSlider::MouseMove(const CPoint& prmWhere, int prmButton
 
 void QGSColorPalette::QGSSlider::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift,
                                          bool prmControl) {
-  QGSPaletteSliderStandIn::MouseUp(prmWhere, prmButton, prmShift, prmControl);
+  QGSBaseSlider::MouseUp(prmWhere, prmButton, prmShift, prmControl);
   const int newValue = static_cast<int>(GetValue());
   QGSColorPalette& p = palette;
   if (newValue != p.parameters[p.mode]) {
@@ -254,7 +125,7 @@ void QGSColorPalette::QGSSlider::Draw(const CRect& prmUpdate) {
     SetThumbColor(palette.NeededCells(palette.parameters[0]) <= palette.cellsAvailable
                       ? QGS_COLOR_DEFAULT_GREY
                       : kRed);
-  QGSPaletteSliderStandIn::Draw(prmUpdate);
+  QGSBaseSlider::Draw(prmUpdate);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,56 +8,16 @@
 // reported to the enclosing view with DoCommand(25011).
 #pragma once
 
+#include "qgsubsld.h"
+
 #include <cstdint>
 
 #include "framework/view.h"
 
-// ---------------------------------------------------------------------------
-// STAND-IN: a minimal horizontal slider with the interface of the slider
-// pane (qgsubsld.h, QGSBaseSlider), private to the palette until that pane
-// is merged; then QGSColorPalette::QGSSlider derives from QGSBaseSlider and
-// this class goes.
-// ---------------------------------------------------------------------------
-class QGSPaletteSliderStandIn : public CSubview {
- public:
-  QGSPaletteSliderStandIn(CView* prmEnclosure, const CRect& prmFrame, int prmState,
-                          double prmMinimum, double prmMaximum, double prmStep, double prmValue);
-  void SetRange(double prmMinimum, double prmMaximum, double prmValue);
-  void SetStep(double prmStep) { step = prmStep; }
-  void SetThumbColor(int32_t prmColor) { thumbColor = prmColor; }
-  void UpdateThumbColor(int32_t prmColor);
-  double GetValue() const { return value; }
-  double GetMinimum() const { return minimum; }
-  double GetMaximum() const { return maximum; }
-  double GetStep() const { return step; }
-  int32_t GetThumbColor() const { return thumbColor; }
-  int GetState() const { return state; }
-
-  void SetThumb(int prmFromValue);
-  void GetThumbLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP) const;
-  void ClearThumb(const CRect& prmRect);
-  void DrawThumb();
-
-  void Draw(const CRect& prmUpdate) override;
-  void MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) override;
-  void MouseMove(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) override;
-  void MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) override;
-
- private:
-  double minimum = 0, maximum = 0;
-  int state = 0;
-  double step = 1;
-  int32_t thumbColor;
-  double thumbPixel = 0;
-  double value = 0;
-  double pointer = 0;
-  int thumbWidth = 21;
-};
-
 class QGSColorPalette : public CSubview {
  public:
   // The palette's slider: edits the parameter of the palette's mode.
-  class QGSSlider : public QGSPaletteSliderStandIn {
+  class QGSSlider : public QGSBaseSlider {
    public:
     QGSSlider(QGSColorPalette* prmPaletteP, const CRect& prmFrame, int prmState,
               double prmMinimum, double prmMaximum, double prmStep, double prmValue);
