@@ -92,6 +92,8 @@ QGSApplication::QGSApplication() {
 
 QGSApplication::~QGSApplication() {
   QGS_TRACE("QGSApplication::~QGSApplication", HV_RET_NONE);
+  // The documents and windows go while this object is still whole.
+  if (GetTaskWindow() != nullptr) FinishFramework();
   if (g_application == this) g_application = nullptr;
 }
 

@@ -70,7 +70,9 @@ QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const c
 
 QGSDocument::~QGSDocument() {
   QGS_TRACE("QGSDocument::~QGSDocument", HV_RET_NONE);
-  if (App() != nullptr && App()->GetCurrentDocument() == this) App()->SetCurrentDocument(nullptr);
+  // The application may be going away already: its own pointer tells.
+  if (QGSApplication* app = QGSGetApplication(); app != nullptr && app->GetCurrentDocument() == this)
+    app->SetCurrentDocument(nullptr);
 }
 
 QGSApplication* QGSDocument::App() const { return static_cast<QGSApplication*>(GetApplication()); }
@@ -131,9 +133,6 @@ void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
       return;
     case QGS_CMD_SAVE_AS:
       DoSaveAs();
-      return;
-    case QGS_CMD_PAGE_SETUP:
-      DoPageSetup();
       return;
     case QGS_CMD_PROPERTIES:
       DoShowProperties();

@@ -404,6 +404,30 @@ TEST_F(Shell, CloseRemovesTheChartMenus) {
   EXPECT_EQ(app->GetMenuBar()->FindItem(QGS_CMD_WINDOW_FIRST), nullptr);
 }
 
+TEST_F(Shell, DeleteRemovesTheChartAndItsCompanions) {
+  const fs::path charts = folder / "charts";
+  for (const char* name : {"plan.gna", "plan.V01", "plan.v02", "plan.C01", "plan.L01", "plan.N01",
+                           "plan.sch", "planb.V01", "plan.gnb", "other.L01"})
+    std::ofstream(charts / name) << "x\n";
+  Script(DefaultScript() + "AskFile 1|" + (charts / "plan.gna").string() + "\nAskFile 1|" +
+         (charts / "planb.V01").string() + "\nHMessageBox Yes\nHMessageBox No\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_DELETE));
+  for (const char* gone : {"plan.gna", "plan.V01", "plan.v02", "plan.C01", "plan.L01", "plan.N01",
+                           "plan.sch"})
+    EXPECT_FALSE(fs::exists(charts / gone)) << gone;
+  // A longer base and other extensions stay.
+  for (const char* kept : {"planb.V01", "plan.gnb", "other.L01", "demo.gna"})
+    EXPECT_TRUE(fs::exists(charts / kept)) << kept;
+  EXPECT_NE(Log().find("Are you sure you want to delete this file?\\n\\n" +
+                       (charts / "plan.gna").string()),
+            std::string::npos)
+      << Log();
+  // No: nothing is deleted.
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_DELETE));
+  EXPECT_TRUE(fs::exists(charts / "planb.V01"));
+}
+
 // ---- Languages ----
 
 TEST_F(Shell, LanguageMenuRetextsTheBar) {
