@@ -298,7 +298,7 @@ TEST_F(Shell, UnlistedDataLanguageIsCleared) {
 TEST_F(Shell, MissingCompanionLibraryShowsItsBox) {
   // The program itself: only the entry's own box, exit code 0.
   const std::string out = (folder / "out").string();
-  const std::string command = "env SKEDRA_COMPANION_LIB=" + (folder / "none.so").string() +
+  const std::string command = "env -u HDAEMON SKEDRA_COMPANION_LIB=" + (folder / "none.so").string() +
                               " QT_QPA_PLATFORM=offscreen " SKEDRA_EXE " /Open:demo.gna >" + out +
                               " 2>&1";
   const int status = std::system(command.c_str());
