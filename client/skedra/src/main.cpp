@@ -1,0 +1,72 @@
+// The viewer's program entry: starts the utility library and its trace,
+// loads the companion forms library, opens the interface texts and hands
+// over to the application object.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qglibdll.h"
+#include "qglibutl.h"
+#include "win/winshim.h"
+
+namespace {
+
+// The message texts lie beside the program: its phrasebin.ini is used when
+// neither MSGLIBINI nor the current directory names one.
+void FindMessageFiles() {
+  if (getenv("MSGLIBINI") != nullptr) return;
+  struct stat st {};
+  if (stat("phrasebin.ini", &st) == 0) return;
+  char program[4096];
+  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return;
+  program[n] = '\0';
+  std::string ini(program);
+  ini.erase(ini.find_last_of('/') + 1);
+  ini += "phrasebin.ini";
+  if (stat(ini.c_str(), &st) == 0) setenv("MSGLIBINI", ini.c_str(), 1);
+}
+
+}  // namespace
+
+// The entry proper; returns the process's exit code (0 except for headless
+// runs that opened no chart).
+int QGSMain(int argc, char** argv) {
+  const char* logDirectory = getenv("ZELVOLOGFILES");
+  hvlibini();
+  hvdbgini(logDirectory != nullptr ? logDirectory : "/", "GNTDBG", "GNTMNT", "GNTERR");
+  hvsetorg(86);
+  FindMessageFiles();
+
+  // The system checks of the Windows versions (Windows 95, Win32s, NT 3.51
+  // and earlier) have no counterpart here: every Linux system is a
+  // supported one, so neither of their boxes is shown and GANTT95 changes
+  // nothing.
+  const bool loaded = QGSFormsLibrary::Load() != nullptr;
+  QGSSetLanguage("-");
+
+  int exitCode = 0;
+  if (loaded) {
+    // The application has ended when Go returns (its documents, windows
+    // and the task window are gone); it is deleted here.
+    auto application = std::make_unique<QGSApplication>();
+    application->Go(argc, argv, 1000, 0, "skedra", "skedra");
+    exitCode = application->GetExitCode();
+  } else {
+    char caption[256];
+    char text[256];
+    snprintf(caption, sizeof caption, "%s", QGSGetString(550216));
+    snprintf(text, sizeof text, "%s", QGSGetString(550010));
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+  }
+  return exitCode;
+}
+
+int main(int argc, char** argv) { return QGSMain(argc, argv); }

@@ -1,0 +1,471 @@
+// The application object: start, command line and login, languages, window
+// list, application commands sent with a text, and the chart file commands.
+
+#include "qgapp.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <QTimer>
+
+#include "hvlib.h"
+#include "qgdta.h"
+#include "qgappdoc.h"
+#include "qglibdll.h"
+#include "qglibutl.h"
+#include "xvt/xvt.h"
+
+namespace {
+
+QGSApplication* g_application = nullptr;
+std::string g_openFileName;  // the "/Open:" file name
+
+// Name messages of the language codes the viewer names.
+long LanguageNameMessage(const char* code) {
+  static const struct {
+    const char* code;
+    long message;
+  } table[] = {{"ENU", 100076}, {"NLD", 100077}, {"DEU", 100078}, {"FRA", 100079},
+               {"ESP", 100080}, {"ESM", 100081}, {"KOR", 100082}, {"PTB", 100083},
+               {"JPN", 100084}, {"CHT", 100085}, {"CHS", 100086}};
+  for (const auto& e : table)
+    if (strcasecmp(e.code, code) == 0) return e.message;
+  return -1;
+}
+
+void CopyField(char* field, size_t size, const char* value) {
+  snprintf(field, size, "%s", value);
+}
+
+void UpperCase(char* text) {
+  for (; *text != '\0'; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
+}
+
+bool FileExists(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The option's value when the argument begins with the prefix (case
+// ignored), else nullptr.
+const char* OptionValue(const char* argument, const char* prefix) {
+  const size_t n = strlen(prefix);
+  return strncasecmp(argument, prefix, n) == 0 ? argument + n : nullptr;
+}
+
+// One entry of the companion library's language lists: the text up to CR LF
+// (or the buffer's end); advances the position past the entry.
+std::string NextListEntry(const char** position, const char* end) {
+  const char* p = *position;
+  const char* q = p;
+  while (q < end && *q != '\0' && !(q[0] == '\r' && q + 1 < end && q[1] == '\n')) ++q;
+  std::string entry(p, q);
+  if (q < end && *q == '\r') q += 2;
+  *position = q;
+  return entry;
+}
+
+void DescribeChart(const char* description, const char* defaultText, char* out, size_t size) {
+  QGSFileDescriptionCallBack(description, defaultText, out, size);
+}
+
+}  // namespace
+
+QGSApplication* QGSGetApplication() { return g_application; }
+
+const std::string& QGSApplication::GetOpenFileName() { return g_openFileName; }
+
+QGSApplication::QGSApplication() {
+  QGS_TRACE("QGSApplication::QGSApplication", HV_RET_NONE);
+  g_application = this;
+}
+
+QGSApplication::~QGSApplication() {
+  QGS_TRACE("QGSApplication::~QGSApplication", HV_RET_NONE);
+  // The documents and windows go while this object is still whole.
+  if (GetTaskWindow() != nullptr) FinishFramework();
+  if (g_application == this) g_application = nullptr;
+}
+
+void QGSApplication::Go(int argc, char** argv, int /*menuBarResource*/, int /*unused*/,
+                        const char* /*programFileName*/, const char* /*applicationName*/) {
+  QGS_TRACE("QGSApplication::Go", HV_RET_NONE);
+  if (Begin(argc, argv) == 0) return;
+  Run();
+  FinishFramework();
+}
+
+int QGSApplication::Begin(int& argc, char** argv) {
+  if (CheckArgument(argc, argv) == 0) {
+    Terminate();
+    return 0;
+  }
+  bool failed = false;
+  ReadLanguageList(&failed);
+  {
+    QGSFormsLibrary forms;
+    forms.SetLanguageCallBack(&QGSApplication::LanguageCallBack, this);
+  }
+  if (failed) {
+    Terminate();
+    return 0;
+  }
+  bool dataListed = dataLanguage[0] == '\0';
+  for (const LanguageEntry& e : languages)
+    if (dataLanguage[0] != '\0' && strcasecmp(e.code.c_str(), dataLanguage) == 0) dataListed = true;
+  if (!dataListed) {
+    dataLanguage[0] = '\0';
+    QGSSetDataLanguage("");
+  }
+  char title[1024];
+  snprintf(title, sizeof title, "%s", QGSGetString(550238));
+  StartFramework(argc, argv, title);
+  return 1;
+}
+
+void QGSApplication::ReadLanguageList(bool* failed) {
+  char names[QGS_LANGUAGE_SIZE] = "";
+  char codes[QGS_LANGUAGE_SIZE] = "";
+  {
+    QGSFormsLibrary forms;
+    forms.GetLanguageList(names, codes);
+  }
+  names[sizeof names - 1] = '\0';
+  codes[sizeof codes - 1] = '\0';
+  const char* namePos = names;
+  const char* codePos = codes;
+  const char* nameEnd = names + strlen(names);
+  const char* codeEnd = codes + strlen(codes);
+  for (;;) {
+    std::string name = NextListEntry(&namePos, nameEnd);
+    std::string codeText = NextListEntry(&codePos, codeEnd);
+    if (name.empty() || codeText.empty()) break;
+    char code[QGS_LANGUAGE_SIZE];
+    CopyField(code, sizeof code, codeText.c_str());
+    UpperCase(code);
+    LanguageEntry entry;
+    entry.code = code;
+    entry.multiByte = QGSIsMultiByteCodePage(code) != 0;
+    entry.nameMessage = LanguageNameMessage(code);
+    if (entry.nameMessage == -1) HV_DEFAULT_ASSERT();
+    if (dataLanguage[0] != '\0' && strcasecmp(code, dataLanguage) == 0)
+      entry.menuText = name + " *";
+    else
+      entry.menuText = name;
+    entry.available = false;
+    if (QGSIsLanguageAvailable(code)) {
+      if (QGSCheckLanguageFileVersion(code))
+        entry.available = true;
+      else
+        *failed = true;
+    }
+    languages.push_back(std::move(entry));
+  }
+}
+
+int QGSApplication::CheckArgument(int argc, char** argv) {
+  QGS_TRACE("QGSApplication::CheckArgument", HV_RET_INT);
+  char dir[QGS_MAX_PATH] = "";
+  char drive[QGS_MAX_PATH] = "";
+  if (argc < 1 || argv == nullptr || argv[0] == nullptr) {
+    HV_DEFAULT_ASSERT();
+  } else {
+    QGSSplitPath(argv[0], drive, sizeof drive, dir, sizeof dir, nullptr, 0, nullptr, 0);
+  }
+  programDirectory = std::string(drive) + dir;
+  if (const char* env = getenv("GANTTFILEPATH"))
+    chartDirectory = env;
+  else
+    chartDirectory = programDirectory + "Gantts";
+
+  automation = 0;
+  accessLevel = 0;
+  dataSource[0] = user[0] = password[0] = login[0] = '\0';
+  dataLanguage[0] = '\0';
+  CopyField(language, sizeof language, "ENU");
+
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg == nullptr) continue;
+    if (const char* v = OptionValue(arg, "/dsn:")) CopyField(dataSource, sizeof dataSource, v);
+    if (const char* v = OptionValue(arg, "/user:")) CopyField(user, sizeof user, v);
+    if (const char* v = OptionValue(arg, "/psw:")) CopyField(password, sizeof password, v);
+    if (const char* v = OptionValue(arg, "/login:")) CopyField(login, sizeof login, v);
+    if (const char* v = OptionValue(arg, "/Language:")) {
+      CopyField(language, sizeof language, v);
+      UpperCase(language);
+      QGSSetLanguage(language);
+    }
+    if (const char* v = OptionValue(arg, "/DataLanguage:")) {
+      CopyField(dataLanguage, sizeof dataLanguage, v);
+      UpperCase(dataLanguage);
+      QGSSetDataLanguage(dataLanguage);
+    }
+    if (OptionValue(arg, "/OLE") != nullptr) automation = 1;
+    if (const char* v = OptionValue(arg, "/Open:")) {
+      if (*v != '\0') {
+        g_openFileName = v;
+        openDialog = 0;
+      } else {
+        openDialog = 1;
+      }
+    }
+  }
+
+  int result = 1;
+  QGSFormsLibrary forms;
+  if (automation) forms.ConnectToOLEServer();
+  bool loginDone = true;
+  if (dataSource[0] == '\0' || user[0] == '\0' || password[0] == '\0' || login[0] == '\0') {
+    if (forms.GetZelvoInfo(dataSource, user, password, login) == 0) {
+      result = 0;
+      loginDone = false;
+    }
+    dataSource[sizeof dataSource - 1] = user[sizeof user - 1] = '\0';
+    password[sizeof password - 1] = login[sizeof login - 1] = '\0';
+  }
+  if (loginDone) {
+    if (user[0] != '\0' && dataLanguage[0] == '\0') {
+      char code[QGS_DB_LANGUAGE_SIZE] = "";
+      forms.GetDBLanguage(user, code);
+      code[sizeof code - 1] = '\0';
+      CopyField(dataLanguage, sizeof dataLanguage, code);
+      QGSSetDataLanguage(dataLanguage);
+    }
+    accessLevel = forms.GanttAccess(user, login);
+    if (accessLevel == 0) {
+      std::string first = QGSGetString(550002);
+      std::string second = QGSGetString(550000);
+      char text[1024];
+      snprintf(text, sizeof text, "%s\n%s\n", first.c_str(), second.c_str());
+      std::string title = QGSGetString(550001);
+      forms.ErrorBox(title.c_str(), text);
+      result = 0;
+    }
+  }
+
+  if (chdir(chartDirectory.c_str()) != 0) {
+    char text[2048];
+    std::string invalid = QGSGetString(550008);
+    snprintf(text, sizeof text, "%s :\n\n%s", invalid.c_str(), chartDirectory.c_str());
+    std::string title = QGSGetString(550003);
+    forms.ErrorBox(title.c_str(), text);
+    result = 0;
+  }
+  return result;
+}
+
+void QGSApplication::StartUp() {
+  QGS_TRACE("QGSApplication::StartUp", HV_RET_NONE);
+  CApplication::StartUp();
+  OpenCommandLineChart();
+  if (getenv("SKEDRA_QUIT_AFTER_OPEN") != nullptr)
+    QTimer::singleShot(0, [this] { QuitAfterOpen(); });
+}
+
+void QGSApplication::QuitAfterOpen() {
+  const std::vector<CDocument*>& documents = GetDocuments();
+  QGSDocument* opened = nullptr;
+  for (size_t i = 1; i < documents.size() && opened == nullptr; ++i)
+    opened = dynamic_cast<QGSDocument*>(documents[i]);
+  if (opened != nullptr && opened->GetChartWindow() != nullptr) {
+    CWindow* w = opened->GetChartWindow();
+    w->FlushInvalid();
+    const CRect client = w->GetClientRect();
+    QGSGanttData* data = opened->GetGanttData();
+    printf("skedra: opened %s: %zu window(s), %d labels, %d blocks, drawn %dx%d\n",
+           opened->WindowTitle().c_str(), windows.size(), data->CntLabel(), data->CntBlock(),
+           static_cast<int>(client.Width()), static_cast<int>(client.Height()));
+    exitCode = 0;
+  } else {
+    printf("skedra: no chart opened\n");
+    exitCode = 1;
+  }
+  fflush(stdout);
+  RequestQuit();
+}
+
+void QGSApplication::OpenCommandLineChart() {
+  if (g_openFileName.empty()) {
+    if (openDialog) OpenSelection();
+    return;
+  }
+  if (FileExists(g_openFileName.c_str())) {
+    OpenGanttDocument(g_openFileName.c_str());
+    return;
+  }
+  if (!chartDirectory.empty()) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s/%s", chartDirectory.c_str(), g_openFileName.c_str());
+    if (FileExists(path)) {
+      OpenGanttDocument(path);
+      return;
+    }
+  }
+  char text[2048];
+  snprintf(text, sizeof text, QGSGetString(550225), g_openFileName.c_str());
+  QGSFormsLibrary forms;
+  forms.ErrorBox("", text);
+}
+
+void QGSApplication::DoCommand(long command, CommandData data) {
+  QGS_TRACE("QGSApplication::DoCommand", HV_RET_NONE);
+  if (command == QGS_CMD_OPEN_NAMED) {
+    char name[1024] = "";
+    if (const char* text = static_cast<const char*>(data.AsPointer()))
+      CopyField(name, sizeof name, text);
+    if (name[0] != '\0' && FileExists(name)) OpenGanttDocument(name);
+    return;
+  }
+  if (command == QGS_CMD_IGNORED) return;
+  CApplication::DoCommand(command, data);
+}
+
+void QGSApplication::Terminate() {
+  QGS_TRACE("QGSApplication::Terminate", HV_RET_NONE);
+  if (terminated) return;
+  terminated = true;
+  programDirectory.clear();
+  chartDirectory.clear();
+  windows.clear();
+  languages.clear();
+  g_openFileName.clear();
+  QGSCloseHelp();
+  QGSFormsLibrary::Unload();
+}
+
+void QGSApplication::ShutDown() {
+  QGS_TRACE("QGSApplication::ShutDown", HV_RET_NONE);
+  Terminate();
+  CApplication::ShutDown();
+}
+
+void QGSApplication::AddWindow(CWindow* window, const char* fileName) {
+  windows.push_back({window, fileName != nullptr ? fileName : ""});
+}
+
+void QGSApplication::RemoveWindow(CWindow* window) {
+  auto it = std::find_if(windows.begin(), windows.end(),
+                         [window](const WindowEntry& e) { return e.window == window; });
+  if (it != windows.end()) windows.erase(it);
+}
+
+void QGSApplication::ModifyWindowTitle(CWindow* window, const char* fileName) {
+  for (WindowEntry& e : windows)
+    if (e.window == window) {
+      e.fileName = fileName != nullptr ? fileName : "";
+      return;
+    }
+}
+
+void QGSApplication::LanguageCallBack(void* application) {
+  QGS_TRACE("QGSApplication::LanguageCallBack", HV_RET_NONE);
+  auto* app = static_cast<QGSApplication*>(application);
+  if (app == nullptr) return;
+  char code[QGS_LANGUAGE_SIZE] = "";
+  {
+    QGSFormsLibrary forms;
+    forms.GetZelvoLanguage(code);
+  }
+  code[sizeof code - 1] = '\0';
+  if (code[0] == '\0' || strcasecmp(code, app->language) == 0) return;
+  for (size_t i = 0; i < app->languages.size(); ++i) {
+    if (strcasecmp(app->languages[i].code.c_str(), code) == 0) {
+      CopyField(app->language, sizeof app->language, code);
+      UpperCase(app->language);
+      app->DoMenuCommand(QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i), false, false);
+      return;
+    }
+  }
+}
+
+// ---- Chart file commands ----
+
+void QGSApplication::OpenSelection() {
+  QGS_TRACE("QGSApplication::OpenSelection", HV_RET_NONE);
+  char path[QGS_PATH_SIZE] = "";
+  std::string title = QGSGetMessage(550226);
+  xvt::showBusyCursorUntilIdle();
+  QGSFormsLibrary forms;
+  if (forms.AskFile(path, title.c_str(), &DescribeChart) != 0) {
+    path[sizeof path - 1] = '\0';
+    if (path[0] != '\0') OpenGanttDocument(path);
+  }
+}
+
+void QGSApplication::DeleteSelection() {
+  QGS_TRACE("QGSApplication::DeleteSelection", HV_RET_NONE);
+  char path[QGS_PATH_SIZE] = "";
+  std::string title = QGSGetMessage(550220);
+  QGSFormsLibrary forms;
+  if (forms.AskFile(path, title.c_str(), &DescribeChart) != 0) {
+    path[sizeof path - 1] = '\0';
+    if (path[0] != '\0') ConfirmAndDeleteGanttFile(path);
+  }
+}
+
+int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
+  QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
+  HV_PRECONDITION(prmFileNameP != 0);
+  if (prmFileNameP == nullptr) return 0;
+  auto* document = new QGSDocument(this, NextDocumentNumber(), prmFileNameP);
+  xvt::showBusyCursorUntilIdle();
+  if (!document->DoOpen()) {
+    document->DiscardData();
+    if (currentDocument == document) currentDocument = nullptr;
+    DiscardDocument(document);
+    UpdateMenus();
+    return 0;
+  }
+  return 1;
+}
+
+int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
+  QGS_TRACE("QGSApplication::ConfirmAndDeleteGanttFile", HV_RET_INT);
+  if (prmPathP == nullptr) return 0;
+  std::string question = QGSGetString(550218);
+  std::string caption = QGSGetString(550220);
+  char text[2048];
+  snprintf(text, sizeof text, "%s\n\n%s", question.c_str(), prmPathP);
+  {
+    QGSFormsLibrary forms;
+    if (!forms.YesNoBox(caption.c_str(), text)) return 0;
+  }
+  unlink(prmPathP);
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmPathP, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
+  const std::string folder = std::string(drive) + dir;
+  const std::string base = name;
+  // Companion files: the same base, a dot, then V, L, C or N and anything
+  // after (letters of any case: the files are written in upper case).
+  for (const char* pattern : {".v*", ".l*", ".c*", ".n*"}) {
+    const std::string glob = base + pattern;
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (d == nullptr) continue;
+    std::vector<std::string> found;
+    while (dirent* e = readdir(d))
+      if (fnmatch(glob.c_str(), e->d_name, FNM_CASEFOLD) == 0) found.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& f : found) unlink((folder + f).c_str());
+  }
+  unlink((folder + base + ".sch").c_str());
+  return 1;
+}
+
+void QGSShowScreenCallBack(const char* prmFileNameP, void* prmApplicationP) {
+  auto* app = static_cast<QGSApplication*>(prmApplicationP);
+  if (app == nullptr || prmFileNameP == nullptr) return;
+  char* copy = hvstrdup(prmFileNameP);
+  app->DoCommand(QGS_CMD_OPEN_NAMED, CommandData(static_cast<void*>(copy)));
+  hvmemfre(copy);
+}

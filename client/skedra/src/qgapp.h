@@ -1,0 +1,179 @@
+// The viewer's application object: command line, login and access level
+// through the companion library, the chart directory, the interface
+// languages, the menu bar, the list of chart windows and the commands that
+// belong to the application rather than to a chart window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/application.h"
+
+class QGSDocument;
+
+// Sizes of the application's text fields, terminator included; longer
+// values are cut.
+constexpr size_t QGS_LOGIN_FIELD_SIZE = 128;
+constexpr size_t QGS_APP_LANGUAGE_SIZE = 25;
+constexpr size_t QGS_APP_DATA_LANGUAGE_SIZE = 27;
+
+// Menus of the bar and the application's commands.
+enum QGSAppCommand : long {
+  QGS_MENU_FILE = 9000,
+  QGS_CMD_NEW = 9001,
+  QGS_CMD_OPEN = 9002,
+  QGS_CMD_CLOSE = 9003,
+  QGS_CMD_CLOSE_ALL = 9004,
+  QGS_CMD_SAVE_AS = 9005,
+  QGS_CMD_DELETE = 9006,
+  QGS_CMD_PAGE_SETUP = 9007,
+  QGS_CMD_PRINT = 9008,
+  QGS_CMD_PROPERTIES = 9010,
+  QGS_CMD_EXIT = 9011,
+  QGS_MENU_EDIT = 10000,
+  QGS_MENU_ANALYZE = 11000,
+  QGS_MENU_VIEWS = 12000,
+  QGS_MENU_LINKS = 13000,
+  QGS_MENU_OPTIONS = 14000,
+  QGS_MENU_SETTINGS = 15000,
+  QGS_MENU_LANGUAGE = 16000,
+  QGS_CMD_LANGUAGE_FIRST = 16001,
+  QGS_CMD_LANGUAGE_LAST = 16999,
+  QGS_MENU_WINDOW = 17000,
+  QGS_CMD_WINDOW_GRID = 17010,
+  QGS_CMD_WINDOW_STACKED = 17011,
+  QGS_CMD_WINDOW_SIDE_BY_SIDE = 17012,
+  QGS_CMD_WINDOW_FIRST = 17013,
+  QGS_MENU_HELP = 18000,
+  QGS_CMD_HELP_TOPICS = 18010,
+  QGS_CMD_HELP_INDEX = 18020,
+  QGS_CMD_ABOUT = 18030,
+  QGS_CMD_OPEN_NAMED = 12010,
+  QGS_CMD_IGNORED = 12020,
+  // The empty menu the bar starts with.
+  QGS_MENU_INITIAL = 1001,
+};
+
+class QGSApplication : public CApplication {
+ public:
+  struct WindowEntry {
+    CWindow* window;
+    std::string fileName;  // without extension
+  };
+  struct LanguageEntry {
+    std::string menuText;
+    std::string code;
+    long nameMessage;  // -1 when the code has no name
+    bool available;
+    bool multiByte;
+  };
+
+  QGSApplication();
+  ~QGSApplication() override;
+
+  // The whole run: command line and login, languages, the framework's start
+  // and event loop. Returns when the application has ended or its start-up
+  // was abandoned.
+  virtual void Go(int argc, char** argv, int menuBarResource, int unused,
+                  const char* programFileName, const char* applicationName);
+  // Everything of Go before the event loop: 1 when the framework was
+  // started (then Run and FinishFramework follow), 0 when the start-up
+  // was abandoned (the application has been terminated).
+  int Begin(int& argc, char** argv);
+
+  // Command line, directories and login; 1 when the start-up may go on.
+  int CheckArgument(int argc, char** argv);
+
+  // Framework handlers.
+  void StartUp() override;
+  void ShutDown() override;
+  void SetUpMenus(CMenuBar* prmMenuBarP) override;
+  void UpdateMenus() override;
+  void DoMenuCommand(long command, bool shift, bool control) override;
+  void DoCommand(long command, CommandData data) override;
+
+  // Frees what the application owns and unloads the companion library.
+  void Terminate();
+
+  // Menus.
+  void RetextMenuItem(long menuNumber, long menuMessage, long itemNumber, long itemMessage);
+  void RetextMenus();
+  void CreateLanguageMenus();
+
+  // Chart files.
+  void OpenSelection();
+  void DeleteSelection();
+  int OpenGanttDocument(const char* prmFileNameP);
+  int ConfirmAndDeleteGanttFile(const char* prmPathP);
+
+  // Window list.
+  void AddWindow(CWindow* window, const char* fileName);
+  void RemoveWindow(CWindow* window);
+  void ModifyWindowTitle(CWindow* window, const char* fileName);
+  const std::vector<WindowEntry>& GetWindowList() const { return windows; }
+
+  void SetCurrentDocument(QGSDocument* document) { currentDocument = document; }
+  QGSDocument* GetCurrentDocument() const { return currentDocument; }
+
+  static void LanguageCallBack(void* application);
+
+  // Fields.
+  int GetAutomation() const { return automation; }
+  int GetAccessLevel() const { return accessLevel; }
+  const char* GetProgramDirectory() const { return programDirectory.c_str(); }
+  const char* GetChartDirectory() const { return chartDirectory.c_str(); }
+  const char* GetDataSource() const { return dataSource; }
+  const char* GetUser() const { return user; }
+  const char* GetPassword() const { return password; }
+  const char* GetLogin() const { return login; }
+  const char* GetLanguage() const { return language; }
+  const char* GetDataLanguage() const { return dataLanguage; }
+  int GetOpenDialogFlag() const { return openDialog; }
+  const std::vector<LanguageEntry>& GetLanguageList() const { return languages; }
+  // The "/Open:" file name; empty when none.
+  static const std::string& GetOpenFileName();
+
+  // Headless runs: with SKEDRA_QUIT_AFTER_OPEN set, the application ends by
+  // itself once start-up is over and the opened chart has been drawn,
+  // printing one summary line on standard output. The exit code of such a
+  // run: 0 when a chart window was opened, 1 otherwise.
+  void QuitAfterOpen();
+  int GetExitCode() const { return exitCode; }
+
+ private:
+  void ReadLanguageList(bool* failed);
+  void OpenCommandLineChart();
+  void BuildWindowMenu();
+  void ChangeLanguage(long command);
+  CMenu* NewMenu(long number, long message);
+
+  int automation = 0;
+  int accessLevel = 0;
+  std::string programDirectory;
+  std::string chartDirectory;
+  char dataSource[QGS_LOGIN_FIELD_SIZE] = "";
+  char user[QGS_LOGIN_FIELD_SIZE] = "";
+  char password[QGS_LOGIN_FIELD_SIZE] = "";
+  char login[QGS_LOGIN_FIELD_SIZE] = "";
+  char language[QGS_APP_LANGUAGE_SIZE] = "ENU";
+  char dataLanguage[QGS_APP_DATA_LANGUAGE_SIZE] = "";
+  QGSDocument* currentDocument = nullptr;
+  // File, Edit, Analyze, Links, Views, Options, Language, Settings, Window, Help.
+  std::unique_ptr<CMenu> fileMenu, editMenu, analyzeMenu, linksMenu, viewsMenu, optionsMenu,
+      languageMenu, settingsMenu, windowMenu, helpMenu;
+  std::unique_ptr<CMenu> initialMenu;
+  std::vector<WindowEntry> windows;
+  std::vector<LanguageEntry> languages;
+  int openDialog = 0;
+  bool terminated = false;
+  int exitCode = 0;
+};
+
+// The application object (nullptr when none).
+QGSApplication* QGSGetApplication();
+
+// Call-back of ShowScreen: sends the application command 12010 with the name.
+void QGSShowScreenCallBack(const char* prmFileNameP, void* prmApplicationP);

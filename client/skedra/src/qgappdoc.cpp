@@ -1,0 +1,284 @@
+// The chart document: loading, its window, document commands, closing.
+
+#include "qgappdoc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgdta.h"
+#include "qgdtablk.h"
+#include "qgdtaviw.h"
+#include "qggph.h"
+#include "qglibdll.h"
+#include "qglibutl.h"
+#include "xvt/xvt.h"
+
+// ---- The chart window's content ----
+
+QGSChartView::QGSChartView(CView* prmEnclosure, const CRect& prmFrame, QGSGanttData* prmDataP)
+    : QGSGanttSubview(prmEnclosure, prmFrame), data(prmDataP) {
+  HVMoment begin = 0, end = 0;
+  data->GetLimitDate(&begin, &end);
+  if (end <= begin) end = begin + 86400;
+  graph = new QGSGraph(this, prmFrame, begin, end, begin, end);
+  FillRows();
+  graph->Size(graph->GetFrame());
+}
+
+void QGSChartView::FillRows() {
+  graph->FreRowData();
+  graph->IniRowData(10);
+  const int lines = data->CntConnection();
+  const int mode = data->GetDateMode();
+  for (int i = 0; i < lines; ++i) {
+    QGSGanttConnection* c = data->GetConnection(i);
+    std::vector<int> children;
+    for (int j = 0; j < c->CntChild(); ++j) children.push_back(c->GetChild(j));
+    std::stable_sort(children.begin(), children.end(), [this, mode](int x, int y) {
+      return data->GetBlock(x)->GetBeginDate(mode) < data->GetBlock(y)->GetBeginDate(mode);
+    });
+    if (children.empty()) graph->SetRowData(i, -1);
+    for (int k : children) graph->SetRowData(i, k);
+  }
+  graph->SetFirstLine(0);
+  graph->SetLastLine(lines - 1);
+  graph->SetTopLine(0);
+}
+
+void QGSChartView::Size(const CRect& prmFrame) {
+  QGSGanttSubview::Size(prmFrame);
+  if (graph != nullptr) graph->Size(prmFrame);
+}
+
+// ---- The document ----
+
+QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const char* prmFileNameP)
+    : CDocument(prmApplicationP, prmNumber) {
+  QGS_TRACE("QGSDocument::QGSDocument", HV_RET_NONE);
+  ganttData = std::make_unique<QGSGanttData>();
+  QGSFormsProgress progress;
+  loaded = ganttData->Load(prmFileNameP, &progress);
+  progress.Hide();
+  prmApplicationP->SetCurrentDocument(this);
+}
+
+QGSDocument::~QGSDocument() {
+  QGS_TRACE("QGSDocument::~QGSDocument", HV_RET_NONE);
+  // The application may be going away already: its own pointer tells.
+  if (QGSApplication* app = QGSGetApplication(); app != nullptr && app->GetCurrentDocument() == this)
+    app->SetCurrentDocument(nullptr);
+}
+
+QGSApplication* QGSDocument::App() const { return static_cast<QGSApplication*>(GetApplication()); }
+
+QGSGanttData* QGSDocument::GetGanttData() const {
+  QGSGanttData* ganttDataP = ganttData.get();
+  HV_PRECONDITION(ganttDataP != 0);
+  return ganttDataP;
+}
+
+void QGSDocument::DiscardData() { ganttData.reset(); }
+
+std::string QGSDocument::WindowTitle() const {
+  if (!ganttData) return "";
+  char title[1024];
+  snprintf(title, sizeof title, "%s%s : %s", ganttData->GetFileName(), ganttData->GetFileExt(),
+           ganttData->GetTitle());
+  return title;
+}
+
+bool QGSDocument::DoOpen() {
+  QGS_TRACE("QGSDocument::DoOpen", HV_RET_BOOL);
+  if (loaded != 1 || !ganttData) return false;
+  BuildWindow();
+  return true;
+}
+
+void QGSDocument::BuildWindow() {
+  QGS_TRACE("QGSDocument::BuildWindow", HV_RET_NONE);
+  window = new CWindow(this, CRect(10, 50, 360, 360), WindowTitle());
+  window->SetBackground(0xC0C0C0);
+  App()->AddWindow(window, ganttData->GetFileName());
+  // The stock palette; a 256-colour palette (GANTT256) means nothing on a
+  // true-colour display, so the variable is read and changes nothing.
+  (void)getenv("GANTT256");
+  auto* view = new QGSChartView(window, window->GetClientRect(), ganttData.get());
+  view->SetGlue(-1);
+  controller = view;
+  App()->SetCurrentDocument(this);
+  App()->UpdateMenus();
+  window->BringToFront();
+}
+
+void QGSDocument::Activate() {
+  QGS_TRACE("QGSDocument::Activate", HV_RET_NONE);
+  CWindow* front = App()->GetFrontWindow();
+  if (front == nullptr || front->GetOwnerDocument() != this) return;
+  App()->SetCurrentDocument(this);
+  CDocument::Activate();
+  App()->UpdateMenus();
+}
+
+void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
+  QGS_TRACE("QGSDocument::DoMenuCommand", HV_RET_NONE);
+  switch (command) {
+    case QGS_CMD_CLOSE:
+      DoClose();
+      return;
+    case QGS_CMD_SAVE_AS:
+      DoSaveAs();
+      return;
+    case QGS_CMD_PROPERTIES:
+      DoShowProperties();
+      return;
+    default:
+      break;
+  }
+  if (command >= QGS_CMD_LANGUAGE_FIRST && command <= QGS_CMD_LANGUAGE_LAST && ganttData) {
+    ganttData->ChangeLanguage();
+    const std::string title = WindowTitle();
+    for (CWindow* w : GetWindows()) w->SetTitle(title);
+  }
+  // The chart window controller's commands come here once it exists.
+  CDocument::DoMenuCommand(command, shift, control);
+}
+
+void QGSDocument::AskToSave() {
+  if (!IsChanged()) return;
+  std::string question = QGSGetString(550219);
+  std::string caption = QGSGetString(550227);
+  char text[2048];
+  snprintf(text, sizeof text, "%s\n%s", question.c_str(),
+           ganttData ? ganttData->GetFileName() : "");
+  bool yes;
+  {
+    QGSFormsLibrary forms;
+    yes = forms.YesNoBox(caption.c_str(), text);
+  }
+  if (yes) DoSaveAs();
+  SetChanged(false);
+}
+
+bool QGSDocument::DoClose() {
+  QGS_TRACE("QGSDocument::DoClose", HV_RET_BOOL);
+  xvt::showBusyCursorUntilIdle();
+  AskToSave();
+  CDocument::DoClose();
+  return true;
+}
+
+bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
+  QGS_TRACE("QGSDocument::CloseWindow", HV_RET_BOOL);
+  if (GetWindows().size() == 1) {
+    AskToSave();
+    App()->RemoveWindow(prmWindowP);
+    controller = nullptr;
+    window = nullptr;
+    ganttData.reset();
+    App()->SetCurrentDocument(nullptr);
+    // The window leaves the desktop after this; the menus follow once it has.
+    CDocument::CloseWindow(prmWindowP);
+    App()->UpdateMenus();
+    return true;
+  }
+  if (GetWindows().empty()) HV_DEFAULT_ASSERT();
+  return CDocument::CloseWindow(prmWindowP);
+}
+
+bool QGSDocument::DoSaveAs() {
+  QGS_TRACE("QGSDocument::DoSaveAs", HV_RET_BOOL);
+  if (!ganttData) return true;
+  char description[QGS_PATH_SIZE];
+  char path[QGS_PATH_SIZE];
+  snprintf(description, sizeof description, "%s", ganttData->GetTitle());
+  snprintf(path, sizeof path, "%s%s%s", ganttData->GetFilePath(), ganttData->GetFileName(),
+           ganttData->GetFileExt());
+  xvt::showBusyCursorUntilIdle();
+  std::string caption = QGSGetString(550227);
+  int confirmed;
+  {
+    QGSFormsLibrary forms;
+    confirmed = forms.AskSave(path, description, caption.c_str());
+  }
+  if (confirmed == 0) return true;
+  path[sizeof path - 1] = '\0';
+  description[sizeof description - 1] = '\0';
+  ganttData->SetTitle(description);
+  if (ganttData->SaveAs(path) == 0) return true;  // the chart data have reported it
+  SetChanged(false);
+  const std::string title = WindowTitle();
+  for (CWindow* w : GetWindows()) {
+    w->SetTitle(title);
+    App()->ModifyWindowTitle(w, ganttData->GetFileName());
+  }
+  App()->UpdateMenus();
+  return true;
+}
+
+int QGSDocument::DoShowProperties() {
+  QGS_TRACE("QGSDocument::DoShowProperties", HV_RET_INT);
+  if (!ganttData) return 1;
+  std::string text;
+  char line[1024];
+  text += QGSGetMessage(550288);
+  snprintf(line, sizeof line, "%s%s\n", ganttData->GetFileName(), ganttData->GetFileExt());
+  text += line;
+  text += QGSGetMessage(550287);
+  text += ganttData->GetTitle();
+  text += "\n\n";
+  HVMoment begin = 0, end = 0;
+  ganttData->GetFilterDate(&begin, &end);
+  text += QGSGetMessage(550286);
+  text += hvMomentToString(begin, "%x %X");
+  text += " - ";
+  text += hvMomentToString(end, "%x %X");
+  text += "\n";
+  text += QGSGetMessage(550292);
+  QGSGanttView* views = ganttData->GetGanttView();
+  const int current = views->GetCurrentViewIndex();
+  if (current >= 0 && current < views->CntView()) {
+    long typeMessage;
+    switch (views->GetViewType(current)) {
+      case 1: typeMessage = 550281; break;
+      case 2: typeMessage = 550303; break;
+      case 3: typeMessage = 550315; break;
+      case 10: typeMessage = 550201; break;
+      case -2: typeMessage = 550184; break;
+      case -1: typeMessage = 550182; break;
+      default: typeMessage = 550209; break;
+    }
+    const std::string typeText = QGSGetString(typeMessage);
+    const char* name = views->GetViewName(current);
+    snprintf(line, sizeof line, "%s (%s)", typeText.c_str(), name != nullptr ? name : "");
+    text += line;
+  }
+  text += "\n\n";
+  text += QGSGetMessage(550290);
+  snprintf(line, sizeof line, "%d\n", ganttData->CntLabel());
+  text += line;
+  text += QGSGetMessage(550289);
+  snprintf(line, sizeof line, "%d", ganttData->CntBlock());
+  text += line;
+  std::string caption = QGSGetString(550291);
+  QGSFormsLibrary forms;
+  forms.InfoBox(caption.c_str(), text.c_str());
+  return 1;
+}
+
+void QGSDocument::GetLoginInfo(const char** dataSource, const char** user, const char** password,
+                               const char** login) const {
+  *dataSource = App()->GetDataSource();
+  *user = App()->GetUser();
+  *password = App()->GetPassword();
+  *login = App()->GetLogin();
+}
+const char* QGSDocument::GetProgramDirectory() const { return App()->GetProgramDirectory(); }
+const char* QGSDocument::GetChartDirectory() const { return App()->GetChartDirectory(); }
+const char* QGSDocument::GetLanguage() const { return App()->GetLanguage(); }
+int QGSDocument::GetAccessLevel() const { return App()->GetAccessLevel(); }

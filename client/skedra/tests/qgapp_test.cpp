@@ -1,0 +1,523 @@
+// The application shell: command line, start-up with the scripted companion
+// library, opening charts, Exit, the Language menu, and the program itself.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgappdoc.h"
+#include "qgdta.h"
+#include "qglibdll.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
+#include "xvttest/xvttest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+void RecordReport(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Reports().push_back(text);
+}
+
+const std::string kDemoTitle = "demo.gna : Manufacturing Order Steps / Resources (Scheduled)";
+
+// A QGSApplication over the scripted companion library, in a folder of its
+// own, started the way the program entry starts it (without the event loop).
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    Reports().clear();
+    hvsetfat(RecordReport);
+    xvttest::ensureApplication();
+    oldDir = fs::current_path();
+    folder = fs::temp_directory_path() / ("skedra_shell_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "charts");
+    for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
+      if (e.path().filename().string().rfind("demo.", 0) == 0 && e.path().extension() != ".db" &&
+          e.path().extension() != ".py")
+        fs::copy_file(e.path(), folder / "charts" / e.path().filename());
+    setenv("SKEDRA_COMPANION_LIB", COMPANION_LIBRARY, 1);
+    setenv("SKEDRA_COMPANION_SCRIPT", (folder / "script").c_str(), 1);
+    setenv("SKEDRA_COMPANION_LOG", (folder / "log").c_str(), 1);
+    setenv("GANTTFILEPATH", (folder / "charts").c_str(), 1);
+    unsetenv("SKEDRA_QUIT_AFTER_OPEN");
+    qglibtest::UseEnglishTexts();
+    QGSSetDataLanguage("");
+  }
+  void TearDown() override {
+    if (app) {
+      if (started) app->FinishFramework();
+      app.reset();
+    }
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+    fs::current_path(oldDir);
+    fs::remove_all(folder);
+    hvsetfat(nullptr);
+    unsetenv("GANTTFILEPATH");
+    qglibtest::UseEnglishTexts();
+  }
+
+  // The script of the companion library; the login answered, access level 2
+  // and three installed languages unless the test writes another.
+  void Script(const std::string& text) { std::ofstream(folder / "script") << text; }
+  static std::string DefaultScript() {
+    return "GetZelvoInfo 1|db|planner|secret|planner\n"
+           "GanttAccess 2\n"
+           "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
+  }
+  std::string Log() const {
+    std::ifstream in(folder / "log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Loads the companion library and makes the application.
+  void Make() {
+    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
+    app = std::make_unique<QGSApplication>();
+  }
+  // argv: "<folder>/skedra" then the arguments.
+  std::vector<char*> Args(const std::vector<std::string>& args) {
+    storage = {(folder / "skedra").string()};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    return argv;
+  }
+  int Begin(const std::vector<std::string>& args) {
+    Make();
+    std::vector<char*> argv = Args(args);
+    int argc = static_cast<int>(argv.size()) - 1;
+    const int result = app->Begin(argc, argv.data());
+    started = result == 1;
+    xvttest::processEvents();
+    return result;
+  }
+  // The chart documents in order.
+  std::vector<QGSDocument*> Charts() const {
+    std::vector<QGSDocument*> charts;
+    for (CDocument* d : app->GetDocuments())
+      if (auto* q = dynamic_cast<QGSDocument*>(d)) charts.push_back(q);
+    return charts;
+  }
+  long LanguageCommand(const std::string& code) const {
+    const auto& list = app->GetLanguageList();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].code == code) return QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    return 0;
+  }
+  std::vector<long> BarMenus() const {
+    std::vector<long> numbers;
+    for (CMenu* m : app->GetMenuBar()->GetMenus()) numbers.push_back(m->GetNumber());
+    return numbers;
+  }
+
+  fs::path oldDir, folder;
+  std::vector<std::string> storage;
+  std::unique_ptr<QGSApplication> app;
+  bool started = false;
+};
+
+// ---- Command line ----
+
+struct ArgCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* dsn;
+  const char* user;
+  const char* password;
+  const char* login;
+  const char* language;
+  const char* dataLanguage;
+  int automation;
+  const char* openName;
+  int openDialog;
+  bool loginDialog;  // GetZelvoInfo was asked
+};
+
+TEST_F(Shell, CommandLineTable) {
+  const ArgCase cases[] = {
+      {"all words", {"/dsn:db", "/user:u", "/psw:p", "/login:l"}, "db", "u", "p", "l", "ENU", "",
+       0, "", 0, false},
+      {"prefixes ignore case", {"/DSN:db", "/User:u", "/PSW:p", "/LOGIN:l"}, "db", "u", "p", "l",
+       "ENU", "", 0, "", 0, false},
+      {"empty user counts as missing", {"/dsn:db", "/user:", "/psw:p", "/login:l"}, "db", "", "p",
+       "l", "ENU", "", 0, "", 0, true},
+      {"no words", {}, "", "", "", "", "ENU", "", 0, "", 0, true},
+      {"language lower case", {"/language:fra", "/dsn:a", "/user:b", "/psw:c", "/login:d"}, "a",
+       "b", "c", "d", "FRA", "", 0, "", 0, false},
+      {"data language", {"/DataLanguage:deu", "/dsn:a", "/user:b", "/psw:c", "/login:d"}, "a",
+       "b", "c", "d", "ENU", "DEU", 0, "", 0, false},
+      {"OLE with more letters", {"/OLEserver", "/dsn:a", "/user:b", "/psw:c", "/login:d"}, "a",
+       "b", "c", "d", "ENU", "", 1, "", 0, false},
+      {"open with a name", {"/open:x.gna", "/dsn:a", "/user:b", "/psw:c", "/login:d"}, "a", "b",
+       "c", "d", "ENU", "", 0, "x.gna", 0, false},
+      {"open alone", {"/Open:", "/dsn:a", "/user:b", "/psw:c", "/login:d"}, "a", "b", "c", "d",
+       "ENU", "", 0, "", 1, false},
+      {"unknown options ignored",
+       {"/foo:bar", "plain", "dsn:x", "/dsn:a", "/user:b", "/psw:c", "/login:d"}, "a", "b", "c",
+       "d", "ENU", "", 0, "", 0, false},
+      {"last value wins", {"/dsn:a", "/dsn:z", "/user:b", "/psw:c", "/login:d"}, "z", "b", "c",
+       "d", "ENU", "", 0, "", 0, false},
+  };
+  for (const ArgCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder / "log");
+    Script("GanttAccess 2\nGetDBLanguage \n");  // the login dialog is cancelled
+    Make();
+    std::vector<char*> argv = Args(c.args);
+    const int result = app->CheckArgument(static_cast<int>(argv.size()) - 1, argv.data());
+    EXPECT_STREQ(app->GetDataSource(), c.dsn);
+    EXPECT_STREQ(app->GetUser(), c.user);
+    EXPECT_STREQ(app->GetPassword(), c.password);
+    EXPECT_STREQ(app->GetLogin(), c.login);
+    EXPECT_STREQ(app->GetLanguage(), c.language);
+    EXPECT_STREQ(app->GetDataLanguage(), c.dataLanguage);
+    EXPECT_EQ(app->GetAutomation(), c.automation);
+    EXPECT_EQ(QGSApplication::GetOpenFileName(), c.openName);
+    EXPECT_EQ(app->GetOpenDialogFlag(), c.openDialog);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("GetZelvoInfo(") != std::string::npos, c.loginDialog) << log;
+    EXPECT_EQ(log.find("ConnectToOLEServer") != std::string::npos, c.automation == 1);
+    // A cancelled login dialog ends the start-up without a box.
+    EXPECT_EQ(result, c.loginDialog ? 0 : 1);
+    EXPECT_EQ(log.find("HMessageBox") == std::string::npos, true) << log;
+    EXPECT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    EXPECT_EQ(fs::current_path(), folder / "charts");
+    app->Terminate();
+    app.reset();
+    qglibtest::UseEnglishTexts();
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(Shell, ProgramAndChartDirectories) {
+  Script(DefaultScript());
+  unsetenv("GANTTFILEPATH");
+  fs::create_directories(folder / "Gantts");
+  Make();
+  std::vector<char*> argv = Args({});
+  EXPECT_EQ(app->CheckArgument(1, argv.data()), 1);
+  EXPECT_EQ(std::string(app->GetProgramDirectory()), folder.string() + "/");
+  EXPECT_EQ(std::string(app->GetChartDirectory()), folder.string() + "/Gantts");
+  EXPECT_EQ(fs::current_path(), folder / "Gantts");
+  // The login came from the dialog; the access level from the library.
+  EXPECT_STREQ(app->GetUser(), "planner");
+  EXPECT_EQ(app->GetAccessLevel(), 2);
+}
+
+// ---- Start-up ----
+
+TEST_F(Shell, AccessLevelZeroEndsStartUp) {
+  Script("GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 0\n");
+  EXPECT_EQ(Begin({}), 0);
+  EXPECT_EQ(app->GetTaskWindow(), nullptr);
+  const std::string log = Log();
+  EXPECT_NE(log.find("You do not have acces to this module.\\nContact your system administrator"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"Error : Invalid access.\""), std::string::npos) << log;
+  // The start-up was abandoned: the library is unloaded and no language was asked.
+  EXPECT_EQ(QGSFormsLibrary::IsLoaded(), 0);
+  EXPECT_EQ(log.find("GetLanguageList"), std::string::npos);
+}
+
+TEST_F(Shell, MissingChartDirectoryEndsStartUp) {
+  Script(DefaultScript());
+  setenv("GANTTFILEPATH", (folder / "nowhere").c_str(), 1);
+  EXPECT_EQ(Begin({}), 0);
+  EXPECT_EQ(app->GetTaskWindow(), nullptr);
+  const std::string log = Log();
+  EXPECT_NE(log.find("\"Error : Directory not found.\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Invalid path :\\n\\n" + (folder / "nowhere").string()), std::string::npos)
+      << log;
+}
+
+TEST_F(Shell, StartUpBuildsTheMenuBarAndLanguages) {
+  Script(DefaultScript() + "GetDBLanguage FRA\n");
+  ASSERT_EQ(Begin({}), 1);
+  EXPECT_EQ(app->GetTitle(), QGSGetString(550238));
+  EXPECT_EQ(BarMenus(), (std::vector<long>{9000, 16000, 17000, 18000}));
+  EXPECT_EQ(xvttest::barTitles(app.get()),
+            (std::vector<std::string>{"&File", "Lan&guage", "Window", "Help"}));
+  // Without a chart the document commands are disabled; New needs all four words.
+  for (long id : {9003L, 9004L, 9005L, 9007L, 9008L, 9010L})
+    EXPECT_FALSE(app->GetMenuBar()->FindItem(id)->IsEnabled()) << id;
+  EXPECT_TRUE(app->GetMenuBar()->FindItem(9001)->IsEnabled());
+  // The data language from the database is marked in the Language menu.
+  CMenu* languages = app->GetMenuBar()->FindMenu(16000);
+  std::vector<std::string> texts;
+  for (const auto& item : languages->GetItems()) texts.push_back(item->GetTitle());
+  EXPECT_EQ(texts, (std::vector<std::string>{"English", "French *", "German"}));
+  EXPECT_TRUE(languages->IsChecked(LanguageCommand("ENU")));
+  EXPECT_FALSE(app->GetMenuBar()->FindItem(17010)->IsEnabled());
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(Shell, UnlistedDataLanguageIsCleared) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/DataLanguage:KOR"}), 1);
+  EXPECT_STREQ(app->GetDataLanguage(), "");
+  EXPECT_STREQ(QGSGetDataLanguage(), "");
+}
+
+TEST_F(Shell, MissingCompanionLibraryShowsItsBox) {
+  // The program itself: only the entry's own box, exit code 0.
+  const std::string out = (folder / "out").string();
+  const std::string command = "env -u HDAEMON SKEDRA_COMPANION_LIB=" + (folder / "none.so").string() +
+                              " QT_QPA_PLATFORM=offscreen " SKEDRA_EXE " /Open:demo.gna >" + out +
+                              " 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_NE(s.str().find("Unable to load skedra.dll"), std::string::npos) << s.str();
+  EXPECT_NE(s.str().find("Error"), std::string::npos) << s.str();
+  EXPECT_FALSE(fs::exists(folder / "log"));
+}
+
+// ---- Opening charts ----
+
+TEST_F(Shell, OpenOnTheCommandLine) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_EQ(Charts().size(), 1u);
+  QGSDocument* doc = Charts()[0];
+  ASSERT_NE(doc->GetChartWindow(), nullptr);
+  EXPECT_EQ(doc->GetChartWindow()->GetTitle(), kDemoTitle);
+  EXPECT_EQ(app->GetCurrentDocument(), doc);
+  ASSERT_EQ(app->GetWindowList().size(), 1u);
+  EXPECT_EQ(app->GetWindowList()[0].fileName, "demo");
+  EXPECT_EQ(BarMenus(), (std::vector<long>{9000, 10000, 11000, 12000, 13000, 14000, 15000, 16000,
+                                           17000, 18000}));
+  CMenuItem* entry = app->GetMenuBar()->FindItem(QGS_CMD_WINDOW_FIRST);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetTitle(), " 1 demo.gna");
+  EXPECT_TRUE(app->GetMenuBar()->FindItem(9003)->IsEnabled());
+  // The canvas drew the chart: the window holds more than its background.
+  doc->GetChartWindow()->FlushInvalid();
+  const QImage& image = doc->GetChartWindow()->GetImage();
+  int other = 0;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4)
+      if (xvttest::pixel(image, x, y) != 0xC0C0C0) ++other;
+  EXPECT_GT(other, 100);
+}
+
+TEST_F(Shell, OpenOfAMissingFileSaysSo) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/Open:nothing.gna"}), 1);
+  EXPECT_TRUE(Charts().empty());
+  EXPECT_NE(Log().find("Unable to find specified file.\\n'nothing.gna'"), std::string::npos)
+      << Log();
+}
+
+TEST_F(Shell, OpenThroughTheFileMenu) {
+  std::ofstream(folder / "charts" / "broken.gna") << "not a chart\n";
+  Script(DefaultScript() + "AskFile 1|" + (folder / "charts" / "demo.gna").string() +
+         "\nAskFile 1|" + (folder / "charts" / "broken.gna").string() + "\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_OPEN));
+  xvttest::processEvents();
+  ASSERT_EQ(Charts().size(), 1u);
+  EXPECT_EQ(Charts()[0]->GetChartWindow()->GetTitle(), kDemoTitle);
+  EXPECT_NE(Log().find("AskFile(\"\", \"Open file\""), std::string::npos) << Log();
+  // A file that is not a chart leaves no window, no entry, no current document
+  // other than the one before.
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_OPEN));
+  xvttest::processEvents();
+  EXPECT_EQ(Charts().size(), 1u);
+  EXPECT_EQ(app->GetWindowList().size(), 1u);
+}
+
+TEST_F(Shell, OpenNamedCommand) {
+  Script(DefaultScript() + "ShowScreen " + (folder / "charts" / "demo.gna").string() +
+         "|missing.gna\n");
+  ASSERT_EQ(Begin({"/dsn:a", "/user:b", "/psw:c", "/login:d"}), 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_NEW));
+  xvttest::processEvents();
+  EXPECT_EQ(Charts().size(), 1u);  // the missing file opens nothing, without a box
+  EXPECT_EQ(Log().find("HMessageBox"), std::string::npos);
+}
+
+TEST_F(Shell, ExitClosesEveryDocument) {
+  Script(DefaultScript() + "AskFile 1|" + (folder / "charts" / "demo.gna").string() + "\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_OPEN));
+  xvttest::processEvents();
+  ASSERT_EQ(Charts().size(), 2u);
+  ASSERT_EQ(app->GetWindowList().size(), 2u);
+  EXPECT_EQ(app->GetMenuBar()->FindItem(QGS_CMD_WINDOW_FIRST + 1)->GetTitle(), " 2 demo.gna");
+  EXPECT_TRUE(app->GetMenuBar()->FindItem(QGS_CMD_WINDOW_FIRST + 1)->IsChecked());
+  EXPECT_FALSE(app->GetMenuBar()->FindItem(QGS_CMD_WINDOW_FIRST)->IsChecked());
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_EXIT));
+  xvttest::processEvents();
+  EXPECT_TRUE(Charts().empty());
+  EXPECT_TRUE(app->GetWindowList().empty());
+  EXPECT_EQ(app->GetCurrentDocument(), nullptr);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(Shell, CloseRemovesTheChartMenus) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_CLOSE));
+  xvttest::processEvents();
+  EXPECT_TRUE(Charts().empty());
+  EXPECT_EQ(BarMenus(), (std::vector<long>{9000, 16000, 17000, 18000}));
+  EXPECT_EQ(app->GetMenuBar()->FindItem(QGS_CMD_WINDOW_FIRST), nullptr);
+}
+
+TEST_F(Shell, DeleteRemovesTheChartAndItsCompanions) {
+  const fs::path charts = folder / "charts";
+  for (const char* name : {"plan.gna", "plan.V01", "plan.v02", "plan.C01", "plan.L01", "plan.N01",
+                           "plan.sch", "planb.V01", "plan.gnb", "other.L01"})
+    std::ofstream(charts / name) << "x\n";
+  Script(DefaultScript() + "AskFile 1|" + (charts / "plan.gna").string() + "\nAskFile 1|" +
+         (charts / "planb.V01").string() + "\nHMessageBox Yes\nHMessageBox No\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_DELETE));
+  for (const char* gone : {"plan.gna", "plan.V01", "plan.v02", "plan.C01", "plan.L01", "plan.N01",
+                           "plan.sch"})
+    EXPECT_FALSE(fs::exists(charts / gone)) << gone;
+  // A longer base and other extensions stay.
+  for (const char* kept : {"planb.V01", "plan.gnb", "other.L01", "demo.gna"})
+    EXPECT_TRUE(fs::exists(charts / kept)) << kept;
+  EXPECT_NE(Log().find("Are you sure you want to delete this file?\\n\\n" +
+                       (charts / "plan.gna").string()),
+            std::string::npos)
+      << Log();
+  // No: nothing is deleted.
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_DELETE));
+  EXPECT_TRUE(fs::exists(charts / "planb.V01"));
+}
+
+// ---- Languages ----
+
+TEST_F(Shell, LanguageMenuRetextsTheBar) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  const std::vector<std::string> english = xvttest::barTitles(app.get());
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand("FRA")));
+  xvttest::processEvents();
+  EXPECT_STREQ(app->GetLanguage(), "FRA");
+  std::vector<std::string> french = xvttest::barTitles(app.get());
+  ASSERT_EQ(french.size(), 10u);
+  EXPECT_EQ(french.front(), "&Fichier");
+  EXPECT_EQ(french[7], "La&ngue");
+  EXPECT_EQ(french[8], "Fenêtre");
+  EXPECT_EQ(french[9], "Aide");
+  EXPECT_EQ(app->GetMenuBar()->FindItem(9011)->GetTitle(), QGSGetMenuString(550053));
+  // The Language menu is sorted anew by the French names and checks French.
+  CMenu* languages = app->GetMenuBar()->FindMenu(16000);
+  std::vector<std::string> texts;
+  for (const auto& item : languages->GetItems()) texts.push_back(item->GetTitle());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Allemand", "Anglais", "Français"}));
+  EXPECT_TRUE(languages->IsChecked(LanguageCommand("FRA")));
+
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand("DEU")));
+  xvttest::processEvents();
+  EXPECT_EQ(xvttest::barTitles(app.get()).front(), "&Datei");
+  EXPECT_EQ(xvttest::barTitles(app.get())[7], "&Sprache");
+
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand("ENU")));
+  xvttest::processEvents();
+  EXPECT_EQ(xvttest::barTitles(app.get()), english);
+  EXPECT_EQ(Charts()[0]->GetChartWindow()->GetTitle(), kDemoTitle);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(Shell, CheckedLanguageDoesNothing) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({}), 1);
+  fs::remove(folder / "log");
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand("ENU")));
+  xvttest::processEvents();
+  // The companion library was not told about any language.
+  EXPECT_EQ(Log().find("SetLanguage"), std::string::npos) << Log();
+}
+
+TEST_F(Shell, LanguageCallBackSwitchesTheInterface) {
+  Script(DefaultScript() + "GetZelvoLanguage deu\nSetZelvoLanguage 1|callback\n");
+  ASSERT_EQ(Begin({}), 1);
+  QGSApplication::LanguageCallBack(app.get());
+  EXPECT_STREQ(app->GetLanguage(), "DEU");
+  EXPECT_EQ(xvttest::barTitles(app.get()).front(), "&Datei");
+}
+
+// ---- The program ----
+
+TEST_F(Shell, ProgramRunsHeadlessOnTheDemoChart) {
+  Script("GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU|Français|FRA\n");
+  const std::string out = (folder / "out").string();
+  const std::string command =
+      std::string("cd ") + folder.string() +
+      " && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen SKEDRA_QUIT_AFTER_OPEN=1 "
+      SKEDRA_EXE " /dsn:" + folder.string() + "/demo.db /user:planner /login:planner "
+      "/Open:demo.gna >" + out + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_TRUE(std::regex_match(line, std::regex("skedra: opened " + std::string("demo\\.gna : "
+                                                "Manufacturing Order Steps / Resources "
+                                                "\\(Scheduled\\): 1 window\\(s\\), 5 labels, 40 "
+                                                "blocks, drawn [0-9]+x[0-9]+"))))
+      << line;
+  EXPECT_NE(Log().find("GanttAccess(\"planner\", \"planner\") -> 2"), std::string::npos) << Log();
+}
+
+TEST_F(Shell, ProgramHeadlessWithoutAChartFails) {
+  Script("GetZelvoInfo 1\nGanttAccess 2\n");
+  const std::string out = (folder / "out").string();
+  const std::string command =
+      std::string("env QT_QPA_PLATFORM=offscreen SKEDRA_QUIT_AFTER_OPEN=1 HDAEMON=1 ") +
+      SKEDRA_EXE " /dsn:x /user:planner /login:planner /Open:missing.gna >" + out + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "skedra: no chart opened");
+}
+
+}  // namespace
