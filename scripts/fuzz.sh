@@ -69,10 +69,12 @@ status=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t artifacts=$build/artifacts/$t
   mkdir -p "$corpus" "$artifacts"
+  dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   echo "== fuzz_$t: $seconds s"
   if ! (cd "$build" && "$build/bin/fuzz_$t" "$corpus" "$seeds/$t" \
           -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-          -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+          -close_fd_mask=3 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$artifacts/" \
           >"$build/fuzz_$t.log" 2>&1); then
     echo "   finding: see $build/fuzz_$t.log and $artifacts"
     status=1
