@@ -65,6 +65,11 @@ printf '%%d/%%m/%%y %%H:%%M:%%S\n09/03/24 23:59:59' >"$seeds/dates/short"
 printf '%%a %%d %%B %%Y\nMon 04 March 2024' >"$seeds/dates/names"
 printf '%%Y.%%m.%%d %%H:%%M\n____.__.__ __:__' >"$seeds/dates/zero"
 
+# The targets' scratch folders; libFuzzer's worker processes may leave theirs.
+export TMPDIR=$build/tmp
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+
 status=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t artifacts=$build/artifacts/$t
@@ -81,4 +86,5 @@ for t in "${targets[@]}"; do
   fi
   grep -E '^(stat::number_of_executed_units|cov:|#[0-9]+ *DONE)' "$build/fuzz_$t.log" | tail -2 || true
 done
+rm -rf "$TMPDIR"
 exit $status
