@@ -343,12 +343,18 @@ void QGSGanttData::ChangeLanguage() {
 
 bool QGSGanttData::IsUsableDateFormat(const char* prmFormatP) {
   if (prmFormatP == nullptr || prmFormatP[0] == '\0') return false;
+  bool year = false, month = false, day = false;
   for (const char* p = prmFormatP; *p != '\0'; ++p) {
     if (*p != '%') continue;
     ++p;
     if (*p == '\0' || std::strchr("YymdHMSbBaA%", *p) == nullptr) return false;
+    year = year || *p == 'Y' || *p == 'y';
+    month = month || *p == 'm' || *p == 'b' || *p == 'B';
+    day = day || *p == 'd';
   }
-  return true;
+  // Without a year, a month and a day no line gives a date of the chart,
+  // and short lines such as record kinds could be taken for dates.
+  return year && month && day;
 }
 
 void QGSGanttData::ClearDayCache() {

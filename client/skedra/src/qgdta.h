@@ -173,8 +173,8 @@ class QGSGanttData {
   // in sorted order.
   static std::vector<std::string> FindCompanionFiles(const char* prmPathP, const char* prmNameP,
                                                      const char* prmExtPrefixP);
-  // A chart's date format is usable when it is not empty and holds only
-  // %Y %y %m %d %H %M %S %b %B %a %A and %%.
+  // A chart's date format is usable when it holds only %Y %y %m %d %H %M %S
+  // %b %B %a %A and %%, among them a year, a month and a day.
   static bool IsUsableDateFormat(const char* prmFormatP);
   // The file of path + name + extension; when it does not exist, the file of
   // the folder whose name equals name + extension without regard to case.

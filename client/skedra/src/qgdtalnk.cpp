@@ -356,6 +356,16 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
     const int fromCount = CountIdBlocks(from, true);
     const int toFirst = FindSortIndex(to);
     const int toCount = CountIdBlocks(to, true);
+    if (static_cast<int64_t>(fromCount) * toCount >
+        static_cast<int64_t>(QGSMAXGROUPLINKS) - static_cast<int64_t>(links.size())) {
+      char what[160];
+      hvsnfmt(what, sizeof what,
+              "the link group would hold more than %d links; the line and the rest of the "
+              "file are not read",
+              QGSMAXGROUPLINKS);
+      Warn(file, lineNumber, what);
+      break;
+    }
     for (int f = 0; f < fromCount; ++f) {
       for (int t = 0; t < toCount; ++t) {
         links.push_back({value, SortedEntry(fromFirst + f), SortedEntry(toFirst + t)});

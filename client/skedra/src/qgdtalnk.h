@@ -8,6 +8,11 @@
 
 class QGSGanttData;
 
+// Links one link group holds at most. A line links every block of its first
+// identifier with every block of its second, so a small file naming blocks
+// that share identifiers could otherwise ask for more links than memory holds.
+constexpr int QGSMAXGROUPLINKS = 1 << 24;
+
 // One link: a signed value from the link file and the two block indices.
 struct QGSGanttLinkRecord {
   int value;

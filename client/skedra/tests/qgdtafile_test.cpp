@@ -149,6 +149,12 @@ std::vector<FileCase> FileCases() {
        "2024.03.04 12:00"},
       {"UnusableDateFormat", "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %Q\n" + kLabel, 0, 0, 0, 0, {},
        {"Error: line 5: the date format \"%Y.%m.%d %Q\" cannot be used"}, nullptr, nullptr},
+      // A format without a year, a month and a day gives no date, and its
+      // dates could be taken for record kinds: the chart would change when saved.
+      {"DateFormatWithoutFields", "Chart\n1.00\n4 8 1\nTitle\n2\n" + kLabel + "2\n9001\nD\n2\n2\n",
+       0, 0, 0, 0, {}, {"Error: line 5: the date format \"2\" cannot be used"}, nullptr, nullptr},
+      {"DateFormatWithoutYear", "Chart\n1.00\n4 8 1\nTitle\n%d/%m %H:%M\n" + kLabel, 0, 0, 0, 0,
+       {}, {"Error: line 5: the date format \"%d/%m %H:%M\" cannot be used"}, nullptr, nullptr},
       {"HeaderCutShort", "Chart\n1.00\n4 8 1\n", 0, 0, 0, 0, {},
        {"Error: the file ends inside its header"}, nullptr, nullptr},
       {"EmptyFile", "", 0, 0, 0, 0, {}, {"Error: the file is empty"}, nullptr, nullptr},

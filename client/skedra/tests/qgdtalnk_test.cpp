@@ -163,6 +163,31 @@ TEST_F(ChartLinkFile, LinesMakeLinksBetweenWorkBlocks) {
   }
 }
 
+// A line links every block of one identifier with every block of the other:
+// blocks that share identifiers could make a small file ask for more links
+// than memory holds. The line that would pass the limit is refused with a
+// warning and the file is read no further; the links before it are kept.
+TEST_F(ChartLinkFile, ALineThatWouldPassTheLinkLimitEndsTheFile) {
+  const int shared = 4097;  // 4097 * 4097 links pass the limit
+  ASSERT_GT(int64_t{shared} * shared, int64_t{QGSMAXGROUPLINKS});
+  std::string text = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n0\n501\nA\nLine A\n"
+                     "1\n9002\n2:10\n2024.03.04 09:00\n2024.03.04 10:00\n";
+  for (int i = 0; i < shared; ++i) text += "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n";
+  Write("chart.gna", text);
+  Write("chart.L01", kLinkHead + "9002 9002 7\n9001 9001 0\n9002 9002 8\n");
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Path("chart.gna").c_str()), 1);
+  ASSERT_EQ(chart.GetGanttLink()->CntGroup(), 1);
+  EXPECT_EQ(LinksOf(chart, 0), (std::vector<Link>{{0, 0, 7}}));
+  std::vector<std::string> warnings = Warnings(chart);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("line     7: Warning: the link group would hold more than 16777216 "
+                             "links; the line and the rest of the file are not read"),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(ChartLinkFile, HeaderGivesNameTypesAndColour) {
   struct Case {
     const char* file;
