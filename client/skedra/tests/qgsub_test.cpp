@@ -3,13 +3,16 @@
 // following the canvas's zoom.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@
 #include "qgsubspl.h"
 #include "qgsubsta.h"
 #include "win/winshim.h"
+#include "xvt/xvt.h"
 #include "xvttest/xvttest.h"
 
 namespace fs = std::filesystem;
@@ -187,6 +191,10 @@ class ChartWindow : public ::testing::Test {
     EXPECT_EQ(panes[1].second.Right(), panes[2].second.Left());
     EXPECT_EQ(panes[2].second.Right(), panes[4].second.Left());
     EXPECT_EQ(panes[4].second.Right(), client.Right());
+    // Above a vertical scroll bar of the canvas the scale stops short of it.
+    const float bar = ctl->GetGraph()->GetVScrollBar()->IsVisible()
+                          ? static_cast<float>(xvt::scrollBarWidth()) : 0;
+    EXPECT_EQ(panes[3].second.Right(), client.Right() - bar);
   }
 
   fs::path oldDir, folder;
@@ -198,6 +206,79 @@ class ChartWindow : public ::testing::Test {
   QGSGanttSubview* ctl = nullptr;
   WinBoxAnswerer previousAnswerer = nullptr;
 };
+
+// A database of the schema whose current schedule has the stamp given.
+std::string MakeDatabase(const fs::path& folder, const std::string& name, int stamp) {
+  const std::string path = (folder / (name + ".db")).string();
+  std::ifstream in(SKEDRA_SCHEMA);
+  const std::string schema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string update =
+      "UPDATE M_InterParam SET ParamValue = '" + std::to_string(stamp) + "' WHERE paramNumber = 10";
+  EXPECT_EQ(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  return path;
+}
+
+// Editing is offered to a planner (access level 2) whose database's current
+// schedule is the chart's (the demo chart's stamp is 1042).
+TEST_F(ChartWindow, EditingNeedsAccessTwoAndTheCurrentSchedule) {
+  struct Case {
+    int access;
+    int stamp;
+    int editAllowed;
+  };
+  const Case cases[] = {{2, 1042, 1}, {2, 1043, 0}, {1, 1042, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.access) + " " + std::to_string(c.stamp));
+    const std::string path =
+        MakeDatabase(folder, "plan" + std::to_string(c.access) + std::to_string(c.stamp), c.stamp);
+    Open("1|" + path + "|planner|secret|planner", c.access);
+    EXPECT_NE(ctl->GetConnection(), nullptr);
+    EXPECT_EQ(ctl->GetEditAllowed(), c.editAllowed);
+    EXPECT_EQ(ctl->GetFenceAllowed(), c.editAllowed);
+    for (int command : {10100, 10200, 10300, 10400, 10500, 10900})
+      EXPECT_EQ(ctl->GetCtrlBar()->FndCtrl(command) >= 0, c.editAllowed == 1) << command;
+    EXPECT_TRUE(Boxes().empty());
+    ExpectLaidOut();
+    app->FinishFramework();
+    app.reset();
+    started = false;
+    QGSFormsLibrary::Unload();
+    doc = nullptr;
+  }
+}
+
+// Leveled work-team charts and leveled order charts open on the leveled
+// dates, every other chart on the calculated dates.
+TEST_F(ChartWindow, DateModeFollowsTheChartKind) {
+  struct Case {
+    const char* kinds;  // object kind, line kind, schedule kind
+    int dateMode;
+  };
+  const Case cases[] = {{"4 8 1", 8}, {"4 8 2", 4}, {"3 8 2", 4}, {"7 8 1", 4}, {"1 8 2", 8}};
+  std::ifstream in(folder / "charts" / "demo.gna");
+  const std::string original((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const size_t at = original.find("\n4 8 1");
+  ASSERT_NE(at, std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kinds);
+    std::string chart = original;
+    chart.replace(at + 1, 5, c.kinds);
+    std::ofstream(folder / "charts" / "demo.gna", std::ios::trunc) << chart;
+    Open("1|db|planner||planner", 1);
+    EXPECT_EQ(ctl->GetDateMode(), c.dateMode);
+    EXPECT_EQ(doc->GetGanttData()->GetDateMode(), c.dateMode);
+    app->FinishFramework();
+    app.reset();
+    started = false;
+    QGSFormsLibrary::Unload();
+    doc = nullptr;
+  }
+}
 
 TEST_F(ChartWindow, FailedLogOnIsShownAndTheWindowOpensWithoutConnection) {
   Open("1|nowhere.db|planner|secret|planner", 2);
@@ -221,6 +302,20 @@ TEST_F(ChartWindow, NinePanesLaidOutAtTwoSizes) {
   EXPECT_FALSE(ctl->GetColorPalette()->IsVisible());
   EXPECT_FALSE(ctl->GetTextBox()->IsVisible());
   EXPECT_FALSE(ctl->GetHSplitter()->IsVisible());
+  // The chart's range and its displayed period, each a day wider.
+  HVMoment filterBegin, filterEnd, limitBegin, limitEnd;
+  doc->GetGanttData()->GetFilterDate(&filterBegin, &filterEnd);
+  doc->GetGanttData()->GetLimitDate(&limitBegin, &limitEnd);
+  const HVMoment chartBegin = std::min(filterBegin, limitBegin) - 86400;
+  const HVMoment chartEnd = std::max(filterEnd, limitEnd) + 86400;
+  EXPECT_EQ(ctl->GetGraph()->GetBeginDate(), chartBegin);
+  EXPECT_EQ(ctl->GetGraph()->GetEndDate(), chartEnd);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(),
+            filterBegin <= limitBegin ? chartBegin : filterBegin);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), filterEnd >= limitEnd ? chartEnd : filterEnd);
+  // Calculated dates on a chart of scheduled steps.
+  EXPECT_EQ(ctl->GetDateMode(), 8);
+  EXPECT_EQ(doc->GetGanttData()->GetDateMode(), 8);
   // The time scale covers the canvas's range.
   EXPECT_EQ(ctl->GetScale()->GetGanttBeginDate(), ctl->GetGraph()->GetBeginDate());
   EXPECT_EQ(ctl->GetScale()->GetGanttEndDate(), ctl->GetGraph()->GetEndDate());
