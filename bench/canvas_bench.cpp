@@ -22,10 +22,10 @@
 
 namespace {
 
-class BenchController : public QGSGanttSubview {
+class BenchController : public QGSGanttPaneHost {
  public:
   BenchController(CView* enclosure, const CRect& frame, QGSGanttData* data)
-      : QGSGanttSubview(enclosure, frame), data_(data) {}
+      : QGSGanttPaneHost(enclosure, frame), data_(data) {}
   QGSGanttData* GetGanttData() const override { return data_; }
   int GetEditMode() const override { return 0; }
   int GetBorderStyle() const override { return 0x10; }

@@ -19,43 +19,6 @@
 #include "qglibutl.h"
 #include "xvt/xvt.h"
 
-// ---- The chart window's content ----
-
-QGSChartView::QGSChartView(CView* prmEnclosure, const CRect& prmFrame, QGSGanttData* prmDataP)
-    : QGSGanttSubview(prmEnclosure, prmFrame), data(prmDataP) {
-  HVMoment begin = 0, end = 0;
-  data->GetLimitDate(&begin, &end);
-  if (end <= begin) end = begin + 86400;
-  graph = new QGSGraph(this, prmFrame, begin, end, begin, end);
-  FillRows();
-  graph->Size(graph->GetFrame());
-}
-
-void QGSChartView::FillRows() {
-  graph->FreRowData();
-  graph->IniRowData(10);
-  const int lines = data->CntConnection();
-  const int mode = data->GetDateMode();
-  for (int i = 0; i < lines; ++i) {
-    QGSGanttConnection* c = data->GetConnection(i);
-    std::vector<int> children;
-    for (int j = 0; j < c->CntChild(); ++j) children.push_back(c->GetChild(j));
-    std::stable_sort(children.begin(), children.end(), [this, mode](int x, int y) {
-      return data->GetBlock(x)->GetBeginDate(mode) < data->GetBlock(y)->GetBeginDate(mode);
-    });
-    if (children.empty()) graph->SetRowData(i, -1);
-    for (int k : children) graph->SetRowData(i, k);
-  }
-  graph->SetFirstLine(0);
-  graph->SetLastLine(lines - 1);
-  graph->SetTopLine(0);
-}
-
-void QGSChartView::Size(const CRect& prmFrame) {
-  QGSGanttSubview::Size(prmFrame);
-  if (graph != nullptr) graph->Size(prmFrame);
-}
-
 // ---- The document ----
 
 QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const char* prmFileNameP)
@@ -108,7 +71,7 @@ void QGSDocument::BuildWindow() {
   // The stock palette; a 256-colour palette (GANTT256) means nothing on a
   // true-colour display, so the variable is read and changes nothing.
   (void)getenv("GANTT256");
-  auto* view = new QGSChartView(window, window->GetClientRect(), ganttData.get());
+  auto* view = new QGSGanttSubview(window, window->GetClientRect());
   view->SetGlue(-1);
   controller = view;
   App()->SetCurrentDocument(this);
@@ -145,7 +108,7 @@ void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
     const std::string title = WindowTitle();
     for (CWindow* w : GetWindows()) w->SetTitle(title);
   }
-  // The chart window controller's commands come here once it exists.
+  if (controller != nullptr && controller->MyDoMenuCommand(command, shift, control) != 0) return;
   CDocument::DoMenuCommand(command, shift, control);
 }
 

@@ -10,42 +10,6 @@
 
 class QGSApplication;
 class QGSGanttData;
-class QGSGraph;
-
-// The chart window's content until the full chart window controller takes
-// over: a controller with the chart window's default options that hosts the
-// chart canvas over the whole window. The controller proper replaces this
-// class in QGSDocument::BuildWindow.
-class QGSChartView : public QGSGanttSubview {
- public:
-  QGSChartView(CView* prmEnclosure, const CRect& prmFrame, QGSGanttData* prmDataP);
-
-  QGSGanttData* GetGanttData() const override { return data; }
-  int GetEditMode() const override { return 0; }
-  int GetBorderStyle() const override { return 0x2; }
-  int GetFocusMode() const override { return 0; }
-  int GetGridMode() const override { return 0x1 | 0x10; }
-  int GetCalendarMode() const override { return 0x2; }
-  int GetSnapMode() const override { return 0; }
-  int GetMoveBlockMode() const override { return 0; }
-  int GetTimeFenceShown() const override { return 0; }
-  bool MoveBlockCheckConstraints(int, int32_t*) override { return true; }
-  bool IsDuplicated(int) override { return true; }
-  void MoveBlock(int, int32_t, int, int) override {}
-  void UpdateProbe(int32_t) override {}
-  void UpdateDate(int32_t) override {}
-  void UpdateDuration_2(int32_t) override {}
-  void DoCommand(long, CommandData) override {}
-  void Size(const CRect& prmFrame) override;
-
-  QGSGraph* GetGraph() const { return graph; }
-
- private:
-  void FillRows();
-
-  QGSGanttData* data;
-  QGSGraph* graph = nullptr;
-};
 
 class QGSDocument : public CDocument {
  public:

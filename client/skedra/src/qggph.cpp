@@ -63,8 +63,8 @@ QGSGraph::~QGSGraph() {
   FreDateMarker();
 }
 
-QGSGanttSubview* QGSGraph::GetController() const {
-  return static_cast<QGSGanttSubview*>(GetEnclosure());
+QGSGanttPaneHost* QGSGraph::GetController() const {
+  return static_cast<QGSGanttPaneHost*>(GetEnclosure());
 }
 
 QGSGanttData* QGSGraph::GetGanttData() const {
@@ -370,7 +370,7 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
   QGSGanttData* data = GetGanttData();
   QGSGanttBlock* block = data->GetBlock(prmBlockIndex);
   if (block == nullptr) return false;
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   xvt::Device* dev = GetXvtWindow();
   const bool work = block->GetType() != QGSDOWNTIMEBLOCK;
   int32_t ownColor;
@@ -468,7 +468,7 @@ void QGSGraph::UpdateBlock(int prmBlockIndex) {
 }
 
 void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   const int g = ctl->GetGridMode();
   if (g == 0) return;
   const Area a = GetArea();
@@ -620,7 +620,7 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
   if (!HasData()) return;
   const Area a = GetArea();
   const int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   if (prmButton == MB_LEFT) {
     if (mouseMode != QGS_MOUSE_IDLE) return;
     const bool editing = ctl->GetEditMode() == 1 && ctl->GetTimeFenceShown() != 0;
@@ -667,7 +667,7 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
 void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
   if (!HasData()) return;
   const Area a = GetArea();
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
   if (mouseMode == QGS_MOUSE_IDLE) {
     if (displayRect.Contains(CPoint(static_cast<float>(x + a.L), static_cast<float>(y + a.T)))) {
@@ -768,7 +768,7 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
     return;
   }
   const Area a = GetArea();
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   if (prmButton == MB_LEFT) {
     ReleasePointer();
     switch (mouseMode) {
@@ -907,7 +907,7 @@ bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   const int px = Trunc(sketchRect.Right()), py = Trunc(sketchRect.Bottom());
   const bool sameLinks = (ctl->GetFocusMode() & 0x2) != 0;
   const bool editing = ctl->GetEditMode() == 1;
@@ -1098,7 +1098,7 @@ void QGSGraph::SnapScan(int prmX, int32_t prmBegin, int32_t prmEnd, int* prmBest
 
 void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
   const Area a = GetArea();
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   int x = std::clamp(*prmXP, a.L, a.R);
   int y = std::clamp(*prmYP, a.T, a.B);
   *prmMomentP = TimeOfPixel(x);

@@ -18,7 +18,7 @@
 
 class NScrollBar;
 class QGSGanttData;
-class QGSGanttSubview;
+class QGSGanttPaneHost;
 
 // Layers of Draw.
 enum QGSDrawFlags : uint32_t {
@@ -76,7 +76,7 @@ class QGSGraph : public CSubview {
            int32_t prmChartEnd, int32_t prmDisplayBegin, int32_t prmDisplayEnd);
   ~QGSGraph() override;
 
-  QGSGanttSubview* GetController() const;
+  QGSGanttPaneHost* GetController() const;
   QGSGanttData* GetGanttData() const;
 
   // Framework handlers.

@@ -57,7 +57,7 @@ int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
 }
 
 bool QGSGraph::CreateFocusGroup() {
-  QGSGanttSubview* ctl = GetController();
+  QGSGanttPaneHost* ctl = GetController();
   if (ctl->GetFocusMode() == 0 || CntCurrentBlock() == 0 || !HasData()) return false;
   QGSGanttData* data = GetGanttData();
   const bool edit = ctl->GetEditMode() == 1;

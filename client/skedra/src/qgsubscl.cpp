@@ -42,8 +42,8 @@ void FillMonthNames() {
 
 int Trunc(float v) { return static_cast<int>(v); }
 
-QGSGanttSubview* Controller(const CView* view) {
-  return dynamic_cast<QGSGanttSubview*>(view->GetEnclosure());
+QGSGanttPaneHost* Controller(const CView* view) {
+  return dynamic_cast<QGSGanttPaneHost*>(view->GetEnclosure());
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void QGSScale::Draw(const CRect& prmUpdate) {
   const int w = r - l + 1;
   const int mid = t + (b - t + 1) / 2;
   xvt::Device* dev = GetXvtWindow();
-  QGSGanttSubview* controller = Controller(this);
+  QGSGanttPaneHost* controller = Controller(this);
   const int grid = controller != nullptr ? controller->GetGridMode() : 0;
   const int calendar = controller != nullptr ? controller->GetCalendarMode() : 0;
 

@@ -26,6 +26,7 @@
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
+#include "win/winshim.h"
 #include "xvttest/xvttest.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +46,10 @@ void RecordReport(const char* format, ...) {
   va_end(args);
   Reports().push_back(text);
 }
+
+// Boxes are confirmed: a failed log-on of a chart window is shown and the
+// window opens without a connection.
+int ConfirmBox(const char*, const char*, unsigned) { return IDOK; }
 
 const std::string kDemoTitle = "demo.gna : Manufacturing Order Steps / Resources (Scheduled)";
 
@@ -74,8 +79,10 @@ class Shell : public ::testing::Test {
     unsetenv("SKEDRA_QUIT_AFTER_OPEN");
     qglibtest::UseEnglishTexts();
     QGSSetDataLanguage("");
+    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
   }
   void TearDown() override {
+    winSetBoxAnswerer(previousAnswerer);
     if (app) {
       if (started) app->FinishFramework();
       app.reset();
@@ -150,6 +157,7 @@ class Shell : public ::testing::Test {
   std::vector<std::string> storage;
   std::unique_ptr<QGSApplication> app;
   bool started = false;
+  WinBoxAnswerer previousAnswerer = nullptr;
 };
 
 // ---- Command line ----

@@ -46,9 +46,9 @@ void RecordReport(const char* format, ...) {
 }
 
 // The chart window as the canvas sees it.
-class FakeController : public QGSGanttSubview {
+class FakeController : public QGSGanttPaneHost {
  public:
-  FakeController(CView* enclosure, const CRect& frame) : QGSGanttSubview(enclosure, frame) {}
+  FakeController(CView* enclosure, const CRect& frame) : QGSGanttPaneHost(enclosure, frame) {}
 
   QGSGanttData* GetGanttData() const override { return data; }
   int GetEditMode() const override { return edit; }

@@ -45,9 +45,9 @@ void RecordReport(const char* format, ...) {
   Reports().push_back(text);
 }
 
-class FakeController : public QGSGanttSubview {
+class FakeController : public QGSGanttPaneHost {
  public:
-  FakeController(CView* enclosure, const CRect& frame) : QGSGanttSubview(enclosure, frame) {}
+  FakeController(CView* enclosure, const CRect& frame) : QGSGanttPaneHost(enclosure, frame) {}
   QGSGanttData* GetGanttData() const override { return data; }
   int GetEditMode() const override { return edit; }
   int GetBorderStyle() const override { return 0; }

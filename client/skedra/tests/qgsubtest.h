@@ -41,9 +41,9 @@ inline void RecordReport(const char* format, ...) {
 }
 
 // The chart window as its panes see it.
-class FakeController : public QGSGanttSubview, public QGSScaleOwner {
+class FakeController : public QGSGanttPaneHost, public QGSScaleOwner {
  public:
-  FakeController(CView* enclosure, const CRect& frame) : QGSGanttSubview(enclosure, frame) {}
+  FakeController(CView* enclosure, const CRect& frame) : QGSGanttPaneHost(enclosure, frame) {}
 
   QGSGanttData* GetGanttData() const override { return nullptr; }
   int GetEditMode() const override { return 0; }

@@ -1,0 +1,587 @@
+// The chart window controller: construction of the window's connection and
+// panes, their layout on every size change, the panes' commands and the
+// status-bar summary of the selection.
+
+#include "qgsub.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/window.h"
+#include "qgappdoc.h"
+#include "qgdta.h"
+#include "qgdtablk.h"
+#include "qgdtadel.h"
+#include "qggph.h"
+#include "qglibutl.h"
+#include "qgsqlinf.h"
+#include "qgsqlmov.h"
+#include "qgsubbar.h"
+#include "qgsubgrd.h"
+#include "qgsubinf.h"
+#include "qgsubpal.h"
+#include "qgsubscl.h"
+#include "qgsubspl.h"
+#include "qgsubsta.h"
+#include "xvt/xvt.h"
+
+namespace {
+
+constexpr float kCtrlBarHeight = 32;
+constexpr float kScaleHeight = 36;
+constexpr float kStatusBarHeight = 22;
+constexpr float kLabelListWidth = 170;
+constexpr float kSplitterSize = 6;
+constexpr float kPaletteHeight = 62;
+constexpr int32_t kOneDay = 86400;
+constexpr int32_t kCaptionColor = 0x07000000;
+
+// The toolkit's vertical scroll-bar width, read once.
+int VerticalScrollBarWidth() {
+  static const int width = xvt::scrollBarWidth();
+  return width;
+}
+
+struct CtrlEntry {
+  int command;
+  int kind;
+  int group;
+  int captionMessage;
+  int needs;  // 0 always, 1 edit allowed, 2 fence allowed
+};
+
+const CtrlEntry kCtrls[] = {
+    {10000, 0, 1, 550050, 0}, {10100, 1, 1, 550277, 1}, {10200, 2, 1, 550139, 1},
+    {10300, 1, 1, 550137, 2}, {10400, 2, 1, 550302, 1}, {10500, 1, 1, 550273, 1},
+    {10900, 2, 1, 550299, 1}, {10600, 2, 1, 550057, 0}, {10700, 2, 1, 550061, 0},
+    {11100, 0, 2, 550043, 0}, {11101, 3, 2, 550047, 0}, {11102, 3, 2, 550108, 0},
+    {11103, 3, 2, 550083, 0}, {11104, 3, 2, 550120, 0}, {11200, 0, 3, 550033, 0},
+    {11201, 1, 3, 550099, 0}, {11202, 3, 3, 550047, 0}, {11203, 3, 3, 550108, 0},
+    {11204, 3, 3, 550083, 0}, {11205, 3, 3, 550120, 0}, {11206, 3, 3, 550017, 0},
+    {11207, 3, 3, 550018, 0}, {11208, 3, 3, 550051, 0}, {11209, 3, 3, 550048, 0},
+    {11250, 0, 4, 550134, 0}, {11251, 1, 4, 550076, 0}, {11252, 1, 4, 550145, 0},
+    {11300, 0, 5, 550036, 0}, {11301, 1, 5, 550099, 0}, {11302, 1, 5, 550088, 0},
+    {11303, 1, 5, 550082, 0}, {11304, 3, 5, 550059, 0}, {11305, 3, 5, 550081, 0},
+    {11306, 3, 5, 550087, 0}, {14100, 0, 6, 550060, 0}, {14101, 1, 6, 550028, 0},
+    {14102, 1, 6, 550085, 0}, {14200, 0, 7, 550056, 0}, {14201, 2, 7, 550142, 0},
+    {14205, 1, 7, 550077, 0}, {14206, 1, 7, 550020, 0}, {14500, 1, 8, 550072, 0},
+};
+
+QGSDocument* DocumentOf(const CView* prmViewP) {
+  return dynamic_cast<QGSDocument*>(prmViewP->GetDocument());
+}
+
+// The splitters send the new edge as a number or through the address of one.
+float EdgeOf(const CommandData& prmData) {
+  if (prmData.IsPointer())
+    return prmData.AsIntPointer() != nullptr ? static_cast<float>(*prmData.AsIntPointer()) : 0;
+  return static_cast<float>(prmData.AsLong());
+}
+
+bool NonEmpty(const char* prmTextP) { return prmTextP != nullptr && prmTextP[0] != '\0'; }
+
+}  // namespace
+
+// ---- Construction ----
+
+QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
+    : QGSGanttPaneHost(prmEnclosure, prmFrame), moves{} {
+  QGS_TRACE("QGSGanttSubview::QGSGanttSubview", HV_RET_NONE);
+  QGSGanttData* data = GetGanttData();
+  OpenConnection();
+
+  // Initial option words; the date kind follows the chart's kind.
+  borderStyle = 0x50;
+  gridMode = 0x24;
+  dateMode = QGSCALCULATEDDATE;
+  if (data != nullptr) {
+    const int objectKind = data->GetObjectKind();
+    if (((objectKind == 3 || objectKind == 4) && data->GetScheduleKind() == 2) || objectKind == 7)
+      dateMode = QGSLEVELEDDATE;
+    data->SetDateMode(dateMode);
+    if (QGSGanttDelay* delay = data->GetGanttDelay()) {
+      HVVector* valid = delay->GetValidTypes();
+      for (int i = 0; i < valid->count && i < 31; ++i)
+        if (hvvecdat<int>(valid)[i] != 0) constraintTypes |= 1 << i;
+    }
+  }
+  previousConstraintTypes = constraintTypes;
+  previousConstraintKind = 1;
+  previousConstraintOptions = 0;
+
+  ComputeEditPermission();
+  hvvecini(&moves, 10);
+
+  const CRect& f = prmFrame;
+  const float palette = 0;
+  ganttCtrlBarP = new QGSCtrlBar(this, CRect(f.Left(), f.Top(), f.Right(), f.Top() + kCtrlBarHeight));
+  FillCtrlBar();
+  const float barBottom = ganttCtrlBarP->GetFrame().Bottom();
+  const float paneBottom = f.Bottom() - kStatusBarHeight - palette;
+  ganttLabelListP = new QGSLabelList(
+      this, CRect(f.Left(), barBottom, f.Left() + kLabelListWidth, paneBottom), data,
+      static_cast<int>(kScaleHeight));
+  ganttVSplitterP = new QGSSplitter(
+      this,
+      CRect(f.Left() + kLabelListWidth, barBottom, f.Left() + kLabelListWidth + kSplitterSize,
+            paneBottom),
+      0);
+
+  // The chart's range and the displayed period, each widened by a day.
+  HVMoment filterBegin = 0, filterEnd = 0, limitBegin = 0, limitEnd = 0;
+  if (data != nullptr) {
+    data->GetFilterDate(&filterBegin, &filterEnd);
+    data->GetLimitDate(&limitBegin, &limitEnd);
+  }
+  limitBegin = std::min(limitBegin, filterBegin);
+  limitEnd = std::max(limitEnd, filterEnd);
+  if (filterBegin == limitBegin) filterBegin -= kOneDay;
+  limitBegin -= kOneDay;
+  if (filterEnd == limitEnd) filterEnd += kOneDay;
+  limitEnd += kOneDay;
+
+  const float splitRight = ganttVSplitterP->GetFrame().Right();
+  ganttScaleP = new QGSScale(this, CRect(splitRight, barBottom, f.Right(), barBottom + kScaleHeight));
+  ganttScaleP->SetDates(limitBegin, limitEnd, filterBegin, filterEnd);
+  ganttGraphP = new QGSGraph(this,
+                             CRect(splitRight, ganttScaleP->GetFrame().Bottom(), f.Right(),
+                                   ganttLabelListP->GetFrame().Bottom()),
+                             limitBegin, limitEnd, filterBegin, filterEnd);
+  ganttGraphP->SetLineHeight(ganttGraphP->GetLineHeight());
+  const float graphBottom = ganttGraphP->GetFrame().Bottom();
+  ganttColorPaletteP =
+      new QGSColorPalette(this, CRect(f.Left(), graphBottom, f.Right(), graphBottom + palette));
+
+  CreateDataDisplay();
+  ganttLabelListP->ComputeColumnsWidth((filterMode >> 1) & 1);
+  ganttGraphP->ResetScrollBars();
+  ganttColorPaletteP->Hide();
+  ganttColorPaletteP->SetColorScale(2);
+
+  const float paletteBottom = ganttColorPaletteP->GetFrame().Bottom();
+  ganttHSplitterP = new QGSSplitter(
+      this, CRect(f.Left(), paletteBottom, f.Right(), paletteBottom + kSplitterSize), 1);
+  ganttHSplitterP->Hide();
+  ganttTextBoxP = new QGSTextBox(this, CRect(f.Left(), paletteBottom, f.Right(), paletteBottom));
+  ganttTextBoxP->Hide();
+  ganttStatusBarP = new QGSStatusBar(
+      this, CRect(f.Left(), ganttTextBoxP->GetFrame().Bottom(), f.Right(), f.Bottom()));
+
+  ganttStatusBarP->UpdateDuration_2(ganttScaleP->GetDisplayEndDate() -
+                                    ganttScaleP->GetDisplayBeginDate());
+  ganttStatusBarP->UpdateDate(ganttScaleP->GetDisplayBeginDate());
+
+  if (CWindow* window = GetCWindow()) window->SetKeyboardView(this);
+}
+
+QGSGanttSubview::~QGSGanttSubview() {
+  QGS_TRACE("QGSGanttSubview::~QGSGanttSubview", HV_RET_NONE);
+  hvvecfre(&moves);
+  if (connection != nullptr) {
+    QGSCloseInfoConnection(connection);
+    connection = nullptr;
+  }
+  formHandle = nullptr;
+}
+
+void QGSGanttSubview::OpenConnection() {
+  QGSDocument* doc = DocumentOf(this);
+  if (doc == nullptr) return;
+  const char* dataSource = nullptr;
+  const char* user = nullptr;
+  const char* password = nullptr;
+  const char* login = nullptr;
+  doc->GetLoginInfo(&dataSource, &user, &password, &login);
+  if (!NonEmpty(dataSource) || !NonEmpty(user) || !NonEmpty(password) || !NonEmpty(login)) return;
+  if (doc->GetAccessLevel() == 0) return;
+  // A failed log-on has been shown; the window goes on without a connection.
+  connection = QGSOpenInfoConnection(dataSource, user, password);
+}
+
+void QGSGanttSubview::ComputeEditPermission() {
+  editAllowed = 0;
+  fenceAllowed = 0;
+  QGSDocument* doc = DocumentOf(this);
+  QGSGanttData* data = GetGanttData();
+  if (doc == nullptr || data == nullptr || connection == nullptr) return;
+  if (doc->GetAccessLevel() != 2 || data->GetScheduleDate() == 0 || data->CntBlock() == 0 ||
+      data->GetObjectKind() != 4 || data->GetLineType() != 8)
+    return;
+  long stamp = 0;
+  if (QGSReadScheduleStamp(connection, &stamp) == 0) return;
+  if (stamp != data->GetScheduleDate()) return;
+  editAllowed = 1;
+  fenceAllowed = 1;
+}
+
+void QGSGanttSubview::FillCtrlBar() {
+  for (const CtrlEntry& c : kCtrls) {
+    if (c.needs == 1 && editAllowed == 0) continue;
+    if (c.needs == 2 && fenceAllowed == 0) continue;
+    ganttCtrlBarP->AddCtrl(c.command, c.kind, c.group, c.captionMessage, kCaptionColor);
+  }
+  ganttCtrlBarP->SetSetupEvent(11201, 11401);
+  ganttCtrlBarP->SetSetupEvent(11301, 11402);
+}
+
+// The lines of the canvas and the rows of the label list: one canvas line
+// per line of the chart, its blocks in order of begin; one label row per run
+// of lines of the same label.
+void QGSGanttSubview::CreateDataDisplay() {
+  QGSGanttData* data = GetGanttData();
+  ganttGraphP->FreRowData();
+  ganttGraphP->IniRowData(10);
+  ganttLabelListP->FreeRows();
+  const int lines = data != nullptr ? data->CntConnection() : 0;
+  const int mode = data != nullptr ? data->GetDateMode() : dateMode;
+  std::vector<std::pair<int, int>> labelRuns;  // label index, line count
+  for (int i = 0; i < lines; ++i) {
+    QGSGanttConnection* c = data->GetConnection(i);
+    std::vector<int> children;
+    for (int j = 0; j < c->CntChild(); ++j) children.push_back(c->GetChild(j));
+    std::stable_sort(children.begin(), children.end(), [data, mode](int x, int y) {
+      return data->GetBlock(x)->GetBeginDate(mode) < data->GetBlock(y)->GetBeginDate(mode);
+    });
+    if (children.empty()) ganttGraphP->SetRowData(i, -1);
+    for (int k : children) ganttGraphP->SetRowData(i, k);
+    const int label = c->GetLabelIndex();
+    if (!labelRuns.empty() && labelRuns.back().first == label)
+      ++labelRuns.back().second;
+    else
+      labelRuns.push_back({label, 1});
+  }
+  ganttGraphP->SetFirstLine(0);
+  ganttGraphP->SetLastLine(lines - 1);
+  ganttGraphP->SetTopLine(0);
+  ganttGraphP->Size(ganttGraphP->GetFrame());
+  ganttLabelListP->ResetRows(static_cast<int>(labelRuns.size()));
+  for (size_t r = 0; r < labelRuns.size(); ++r)
+    ganttLabelListP->SetRow(static_cast<int>(r), labelRuns[r].first,
+                            labelRuns[r].second * ganttGraphP->GetLineHeight());
+  ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
+}
+
+// ---- Accessors ----
+
+QGSGanttData* QGSGanttSubview::GetGanttData() const {
+  QGSDocument* doc = DocumentOf(this);
+  return doc != nullptr ? doc->GetGanttData() : nullptr;
+}
+
+void QGSGanttSubview::SetFocusMode(int prmFocusMode) {
+  HV_PRECONDITION(prmFocusMode >= 0);
+  focusMode = prmFocusMode;
+}
+
+void QGSGanttSubview::SetTextBoxHeightMode(int prmTextBoxHeightMode) {
+  HV_PRECONDITION(prmTextBoxHeightMode >= 0);
+  textBoxHeightMode = prmTextBoxHeightMode;
+}
+
+QGSCtrlBar* QGSGanttSubview::GetCtrlBar() const {
+  HV_POSTCONDITION(ganttCtrlBarP != 0);
+  return ganttCtrlBarP;
+}
+QGSGraph* QGSGanttSubview::GetGraph() const {
+  HV_POSTCONDITION(ganttGraphP != 0);
+  return ganttGraphP;
+}
+QGSScale* QGSGanttSubview::GetScale() const {
+  HV_POSTCONDITION(ganttScaleP != 0);
+  return ganttScaleP;
+}
+QGSLabelList* QGSGanttSubview::GetLabelList() const {
+  HV_POSTCONDITION(ganttLabelListP != 0);
+  return ganttLabelListP;
+}
+QGSColorPalette* QGSGanttSubview::GetColorPalette() const {
+  HV_POSTCONDITION(ganttColorPaletteP != 0);
+  return ganttColorPaletteP;
+}
+QGSTextBox* QGSGanttSubview::GetTextBox() const {
+  HV_POSTCONDITION(ganttTextBoxP != 0);
+  return ganttTextBoxP;
+}
+QGSStatusBar* QGSGanttSubview::GetStatusBar() const {
+  HV_POSTCONDITION(ganttStatusBarP != 0);
+  return ganttStatusBarP;
+}
+
+void QGSGanttSubview::SetCtrlBar(QGSCtrlBar* prmCtrlP) {
+  HV_PRECONDITION(prmCtrlP != 0);
+  ganttCtrlBarP = prmCtrlP;
+  HV_POSTCONDITION(ganttCtrlBarP != 0);
+}
+void QGSGanttSubview::SetGraph(QGSGraph* prmGraphP) {
+  HV_PRECONDITION(prmGraphP != 0);
+  ganttGraphP = prmGraphP;
+  HV_POSTCONDITION(ganttGraphP != 0);
+}
+void QGSGanttSubview::SetScale(QGSScale* prmScaleP) {
+  HV_PRECONDITION(prmScaleP != 0);
+  ganttScaleP = prmScaleP;
+  HV_POSTCONDITION(ganttScaleP != 0);
+}
+void QGSGanttSubview::SetLabelList(QGSLabelList* prmLabelListP) {
+  HV_PRECONDITION(prmLabelListP != 0);
+  ganttLabelListP = prmLabelListP;
+  HV_POSTCONDITION(ganttLabelListP != 0);
+}
+void QGSGanttSubview::SetColorPalette(QGSColorPalette* prmColorPaletteP) {
+  HV_PRECONDITION(prmColorPaletteP != 0);
+  ganttColorPaletteP = prmColorPaletteP;
+  HV_POSTCONDITION(ganttColorPaletteP != 0);
+}
+void QGSGanttSubview::SetTextBox(QGSTextBox* prmTextBoxP) {
+  HV_PRECONDITION(prmTextBoxP != 0);
+  ganttTextBoxP = prmTextBoxP;
+  HV_POSTCONDITION(ganttTextBoxP != 0);
+}
+void QGSGanttSubview::SetStatusBar(QGSStatusBar* prmStatusBarP) {
+  HV_PRECONDITION(prmStatusBarP != 0);
+  ganttStatusBarP = prmStatusBarP;
+  HV_POSTCONDITION(ganttStatusBarP != 0);
+}
+void QGSGanttSubview::SetVSplitter(QGSSplitter* prmVSplitterP) {
+  HV_PRECONDITION(prmVSplitterP != 0);
+  ganttVSplitterP = prmVSplitterP;
+  HV_POSTCONDITION(ganttVSplitterP != 0);
+}
+void QGSGanttSubview::SetHSplitter(QGSSplitter* prmHSplitterP) {
+  HV_PRECONDITION(prmHSplitterP != 0);
+  ganttHSplitterP = prmHSplitterP;
+  HV_POSTCONDITION(ganttHSplitterP != 0);
+}
+
+// ---- Block moves (not offered yet: no block may move) ----
+
+bool QGSGanttSubview::MoveBlockCheckConstraints(int, int32_t*) { return true; }
+bool QGSGanttSubview::IsDuplicated(int) { return true; }
+void QGSGanttSubview::MoveBlock(int, int32_t, int, int) {}
+
+// ---- Status bar ----
+
+void QGSGanttSubview::UpdateProbe(int32_t prmMoment) {
+  if (ganttStatusBarP != nullptr) ganttStatusBarP->UpdateProbe(prmMoment);
+}
+void QGSGanttSubview::UpdateDate(int32_t prmMoment) {
+  if (ganttStatusBarP != nullptr) ganttStatusBarP->UpdateDate(prmMoment);
+}
+void QGSGanttSubview::UpdateDuration_2(int32_t prmSeconds) {
+  if (ganttStatusBarP != nullptr) ganttStatusBarP->UpdateDuration_2(prmSeconds);
+}
+
+void QGSGanttSubview::UpdateStatusBar() {
+  QGS_TRACE("QGSGanttSubview::UpdateStatusBar", HV_RET_NONE);
+  QGSGanttData* data = GetGanttData();
+  if (data == nullptr) return;
+  const int n = ganttGraphP->CntCurrentBlock();
+  ganttStatusBarP->UpdateCodeToken(QGSGetMessage(550174));
+  const int mode = data->GetDateMode();
+  long dateToken = 0;
+  if (mode & 1)
+    dateToken = 550203;
+  else if (mode & 2)
+    dateToken = 550205;
+  else if (mode & 4)
+    dateToken = 550204;
+  else if (mode & 8)
+    dateToken = 550206;
+  if (dateToken != 0) ganttStatusBarP->UpdateDateToken(QGSGetMessage(dateToken));
+  ganttStatusBarP->UpdateDurationToken(QGSGetMessage(550211));
+
+  std::string code;
+  int32_t date = 0;
+  int32_t duration = 0;
+  if (n == 0) {
+    date = ganttGraphP->GetDisplayBeginDate();
+    duration = ganttGraphP->GetDisplayEndDate() - ganttGraphP->GetDisplayBeginDate();
+  } else {
+    const char* first = data->GetBlock(ganttGraphP->GetCurrentBlock(0))->GetCode();
+    code = first != nullptr ? first : "";
+    if (focusMode != 0) {
+      int32_t end = 0;
+      ganttGraphP->GetFocusLimitDate(&date, &end, &duration);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        QGSGanttBlock* block = data->GetBlock(ganttGraphP->GetCurrentBlock(i));
+        const int32_t b = block->GetBeginDate(mode);
+        date = date == 0 ? b : std::min(date, b);
+        duration += block->GetEndDate(mode) - b;
+      }
+    }
+  }
+  ganttStatusBarP->UpdateCode(code.c_str());
+  ganttStatusBarP->UpdateDate(date);
+  ganttStatusBarP->UpdateDuration_2(duration);
+}
+
+// ---- Layout ----
+
+void QGSGanttSubview::Size(const CRect& prmFrame) {
+  QGS_TRACE("QGSGanttSubview::Size", HV_RET_NONE);
+  const CRect old = GetFrame();
+  QGSGanttPaneHost::Size(prmFrame);
+  if (ganttStatusBarP == nullptr) return;  // still being built
+  const CRect& r = prmFrame;
+  const float height = r.Height();
+  const float p = paletteShown == 1 ? kPaletteHeight : 0;
+
+  float h = 0;
+  if (infoBoxShown != 0) {
+    if (textBoxHeightMode != 4) {
+      h = static_cast<float>(static_cast<int>(height * textBoxHeightFraction));
+    } else {
+      const int s = static_cast<int>(ganttHSplitterP->GetFrame().Bottom());
+      const int l = static_cast<int>(old.Bottom() - kStatusBarHeight);
+      if (l > s) {
+        h = static_cast<float>(std::max(l - s, 0));
+        if (height <= 0 || h > height) {
+          h = 0;
+          textBoxHeightFraction = 0;
+        } else {
+          textBoxHeightFraction = h / height;
+        }
+      } else {
+        h = static_cast<float>(static_cast<int>(height * textBoxHeightFraction));
+      }
+    }
+  }
+  float v = 0;
+  if (infoBoxShown != 0 && textBoxHeightMode == 4) {
+    ganttHSplitterP->Show();
+    v = kSplitterSize;
+  } else {
+    ganttHSplitterP->Hide();
+  }
+
+  bool needH = false, needV = false;
+  ganttGraphP->IsScroll(CRect(r.Left(), r.Top() + kCtrlBarHeight + kScaleHeight, r.Right(),
+                              r.Bottom() - (h + p + kStatusBarHeight)),
+                        &needH, &needV);
+  const float w = needV ? static_cast<float>(VerticalScrollBarWidth()) : 0;
+
+  const float paneBottom = r.Bottom() - (h + v + p + kStatusBarHeight);
+  ganttCtrlBarP->Resize(CRect(r.Left(), r.Top(), r.Right(), r.Top() + kCtrlBarHeight));
+  const float barBottom = ganttCtrlBarP->GetFrame().Bottom();
+  const float x = ganttVSplitterP->GetFrame().Left();
+  ganttVSplitterP->Resize(CRect(x, barBottom, x + kSplitterSize, paneBottom));
+  ganttLabelListP->DoSize(CRect(r.Left(), barBottom, x, paneBottom));
+  const float splitRight = ganttVSplitterP->GetFrame().Right();
+  ganttScaleP->Resize(CRect(splitRight, barBottom, r.Right() - w, barBottom + kScaleHeight));
+  ganttGraphP->DoSize(CRect(splitRight, ganttScaleP->GetFrame().Bottom(), r.Right(), paneBottom));
+  const float graphBottom = ganttGraphP->GetFrame().Bottom();
+  ganttColorPaletteP->DoSize(CRect(r.Left(), graphBottom, r.Right(), graphBottom + p));
+  const float paletteBottom = ganttColorPaletteP->GetFrame().Bottom();
+  ganttHSplitterP->Resize(CRect(r.Left(), paletteBottom, r.Right(), paletteBottom + kSplitterSize));
+  ganttTextBoxP->DoSize(CRect(r.Left(), paletteBottom + v, r.Right(), paletteBottom + v + h));
+  ganttStatusBarP->Resize(CRect(r.Left(), ganttTextBoxP->GetFrame().Bottom(), r.Right(), r.Bottom()));
+  ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
+  ganttLabelListP->Invalidate();
+}
+
+void QGSGanttSubview::GiveWindowFrame(float prmHeightChange) {
+  CWindow* window = GetCWindow();
+  if (window == nullptr) return;
+  const CRect frame = window->GetDesktopFrame();
+  window->SetDesktopFrame(
+      CRect(frame.Left(), frame.Top(), frame.Right(), frame.Bottom() + prmHeightChange));
+}
+
+void QGSGanttSubview::DisplayColorPalette() {
+  if (ganttColorPaletteP->IsVisible()) return;
+  ganttColorPaletteP->Show();
+  GiveWindowFrame(1);
+}
+
+void QGSGanttSubview::RemoveColorPalette() {
+  if (!ganttColorPaletteP->IsVisible()) return;
+  ganttColorPaletteP->Hide();
+  GiveWindowFrame(-1);
+}
+
+// ---- The panes' commands ----
+
+void QGSGanttSubview::UpdateCurrent(int prmBlockId) {
+  QGS_TRACE("QGSGanttSubview::UpdateCurrent", HV_RET_NONE);
+  (void)prmBlockId;
+  int lineShift = 0;
+  int32_t timeShift = 0;
+  const bool shift = ganttGraphP->FindScrollToCurrentBlock(&lineShift, &timeShift);
+  if (focusMode != 0) ganttGraphP->UpdateFocusGroup(shift ? 0 : 1);
+  ganttColorPaletteP->Update();
+  if (shift) ganttGraphP->GotoCurrentBlock();
+  UpdateStatusBar();
+}
+
+void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
+  QGS_TRACE("QGSGanttSubview::DoCommand", HV_RET_NONE);
+  switch (prmCommand) {
+    case QGS_CMD_BLOCK_SELECTED:
+    case QGS_CMD_BLOCK_DESELECTED:
+    case QGS_CMD_DATE_MARKER_DROPPED:
+      return;
+    case QGS_CMD_CURRENT_BLOCK_ID: {
+      const int* id = prmData.AsIntPointer();
+      UpdateCurrent(id != nullptr ? *id : 0);
+      return;
+    }
+    case QGS_CMD_DISPLAY_CHANGED:
+    case QGS_CMD_ZOOMED_BACK: {
+      ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
+                                   ganttGraphP->GetDisplayEndDate());
+      const CRect display = ganttGraphP->GetDisplayRect();
+      ganttScaleP->Resize(CRect(display.Left(), ganttCtrlBarP->GetFrame().Bottom(), display.Right(),
+                                ganttGraphP->GetFrame().Top()));
+      ganttScaleP->Invalidate();
+      UpdateStatusBar();
+      return;
+    }
+    case QGS_CMD_SCROLLED_TIME:
+      ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
+                                   ganttGraphP->GetDisplayEndDate());
+      ganttScaleP->Invalidate();
+      UpdateStatusBar();
+      return;
+    case QGS_CMD_SCROLLED_LINES:
+      ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
+      ganttLabelListP->Invalidate();
+      return;
+    case QGS_CMD_LEGEND_CHANGED:
+      ganttGraphP->Invalidate();
+      UpdateStatusBar();
+      return;
+    case QGS_CMD_VSPLITTER_RELEASED: {
+      const float x = EdgeOf(prmData);
+      const CRect s = ganttVSplitterP->GetFrame();
+      ganttVSplitterP->Resize(CRect(x, s.Top(), x + kSplitterSize, s.Bottom()));
+      Size(GetFrame());
+      Invalidate();
+      return;
+    }
+    case QGS_CMD_HSPLITTER_RELEASED: {
+      const float y = EdgeOf(prmData);
+      const CRect s = ganttHSplitterP->GetFrame();
+      ganttHSplitterP->Resize(CRect(s.Left(), y, s.Right(), y + kSplitterSize));
+      Size(GetFrame());
+      Invalidate();
+      return;
+    }
+    default:
+      break;
+  }
+  QGSGanttPaneHost::DoCommand(prmCommand, prmData);
+}
+
+int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
+  QGS_TRACE("QGSGanttSubview::MyDoMenuCommand", HV_RET_INT);
+  if (prmCommand >= 14401 && prmCommand <= 14404) {
+    gridMode ^= 1 << (prmCommand - 14401);
+    ganttScaleP->Invalidate();
+    ganttGraphP->Invalidate();
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,425 @@
+// The chart window controller on the demo chart: the nine panes and their
+// layout, the splitters, the selection in the status bar and the time scale
+// following the canvas's zoom.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgappdoc.h"
+#include "qgdta.h"
+#include "qgdtablk.h"
+#include "qggph.h"
+#include "qglibdll.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
+#include "qgsub.h"
+#include "qgsubbar.h"
+#include "qgsubgrd.h"
+#include "qgsubinf.h"
+#include "qgsubpal.h"
+#include "qgsubscl.h"
+#include "qgsubspl.h"
+#include "qgsubsta.h"
+#include "win/winshim.h"
+#include "xvt/xvt.h"
+#include "xvttest/xvttest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+void RecordReport(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Reports().push_back(text);
+}
+
+std::vector<std::string>& Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
+// Boxes are recorded and confirmed.
+int ConfirmBox(const char* text, const char*, unsigned) {
+  Boxes().push_back(text != nullptr ? text : "");
+  return IDOK;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+// The program's application over the scripted companion library, with the
+// demo chart opened on the command line.
+class ChartWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    Reports().clear();
+    hvsetfat(RecordReport);
+    xvttest::ensureApplication();
+    oldDir = fs::current_path();
+    folder = fs::temp_directory_path() / ("skedra_window_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "charts");
+    for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
+      if (e.path().filename().string().rfind("demo.", 0) == 0 && e.path().extension() != ".db" &&
+          e.path().extension() != ".py")
+        fs::copy_file(e.path(), folder / "charts" / e.path().filename());
+    fs::current_path(folder);
+    setenv("SKEDRA_COMPANION_LIB", COMPANION_LIBRARY, 1);
+    setenv("SKEDRA_COMPANION_SCRIPT", (folder / "script").c_str(), 1);
+    setenv("SKEDRA_COMPANION_LOG", (folder / "log").c_str(), 1);
+    setenv("GANTTFILEPATH", (folder / "charts").c_str(), 1);
+    unsetenv("SKEDRA_QUIT_AFTER_OPEN");
+    qglibtest::UseEnglishTexts();
+    QGSSetDataLanguage("");
+    Boxes().clear();
+    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
+  }
+  void TearDown() override {
+    winSetBoxAnswerer(previousAnswerer);
+    if (app) {
+      if (started) app->FinishFramework();
+      app.reset();
+    }
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+    fs::current_path(oldDir);
+    fs::remove_all(folder);
+    hvsetfat(nullptr);
+    unsetenv("GANTTFILEPATH");
+    qglibtest::UseEnglishTexts();
+  }
+
+  // Opens the demo chart; the login as the script answers it.
+  void Open(const std::string& login, int access) {
+    std::ofstream(folder / "script") << "GetZelvoInfo " << login << "\nGanttAccess " << access
+                                     << "\nGetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
+    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
+    app = std::make_unique<QGSApplication>();
+    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
+    started = true;
+    xvttest::processEvents();
+    for (CDocument* d : app->GetDocuments())
+      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    ASSERT_NE(doc, nullptr);
+    win = doc->GetChartWindow();
+    ASSERT_NE(win, nullptr);
+    ctl = doc->GetController();
+    ASSERT_NE(ctl, nullptr);
+  }
+
+  std::vector<std::pair<const char*, CRect>> Panes() const {
+    return {{"control bar", ctl->GetCtrlBar()->GetFrame()},
+            {"label list", ctl->GetLabelList()->GetFrame()},
+            {"vertical splitter", ctl->GetVSplitter()->GetFrame()},
+            {"time scale", ctl->GetScale()->GetFrame()},
+            {"canvas", ctl->GetGraph()->GetFrame()},
+            {"colour palette", ctl->GetColorPalette()->GetFrame()},
+            {"horizontal splitter", ctl->GetHSplitter()->GetFrame()},
+            {"information panel", ctl->GetTextBox()->GetFrame()},
+            {"status bar", ctl->GetStatusBar()->GetFrame()}};
+  }
+
+  // Every pane inside the window, no two shown panes overlapping, and the
+  // panes covering the window from top to bottom.
+  void ExpectLaidOut() {
+    const CRect client = win->GetClientRect();
+    EXPECT_EQ(ctl->GetFrame().Right(), client.Right());
+    EXPECT_EQ(ctl->GetFrame().Bottom(), client.Bottom());
+    const auto panes = Panes();
+    for (const auto& [name, r] : panes) {
+      SCOPED_TRACE(name);
+      EXPECT_GE(r.Left(), client.Left());
+      EXPECT_GE(r.Top(), client.Top());
+      EXPECT_LE(r.Right(), client.Right());
+      EXPECT_LE(r.Bottom(), client.Bottom());
+      EXPECT_LE(r.Left(), r.Right());
+      EXPECT_LE(r.Top(), r.Bottom());
+    }
+    std::vector<CView*> views = {ctl->GetCtrlBar(),   ctl->GetLabelList(), ctl->GetVSplitter(),
+                                 ctl->GetScale(),     ctl->GetGraph(),     ctl->GetColorPalette(),
+                                 ctl->GetHSplitter(), ctl->GetTextBox(),   ctl->GetStatusBar()};
+    for (size_t i = 0; i < panes.size(); ++i)
+      for (size_t j = i + 1; j < panes.size(); ++j) {
+        if (!views[i]->IsVisible() || !views[j]->IsVisible()) continue;
+        const CRect& a = panes[i].second;
+        const CRect& b = panes[j].second;
+        const bool overlap = a.Left() < b.Right() && b.Left() < a.Right() && a.Top() < b.Bottom() &&
+                             b.Top() < a.Bottom();
+        EXPECT_FALSE(overlap) << panes[i].first << " / " << panes[j].first;
+      }
+    // The fixed heights: bar 32, scale 36, status bar 22 at the bottom.
+    EXPECT_EQ(panes[0].second.Height(), 32);
+    EXPECT_EQ(panes[3].second.Height(), 36);
+    EXPECT_EQ(panes[8].second.Bottom(), client.Bottom());
+    EXPECT_EQ(panes[8].second.Height(), 22);
+    EXPECT_EQ(panes[4].second.Bottom(), client.Bottom() - 22);
+    EXPECT_EQ(panes[1].second.Right(), panes[2].second.Left());
+    EXPECT_EQ(panes[2].second.Right(), panes[4].second.Left());
+    EXPECT_EQ(panes[4].second.Right(), client.Right());
+    // Above a vertical scroll bar of the canvas the scale stops short of it.
+    const float bar = ctl->GetGraph()->GetVScrollBar()->IsVisible()
+                          ? static_cast<float>(xvt::scrollBarWidth()) : 0;
+    EXPECT_EQ(panes[3].second.Right(), client.Right() - bar);
+  }
+
+  fs::path oldDir, folder;
+  std::vector<std::string> storage;
+  std::unique_ptr<QGSApplication> app;
+  bool started = false;
+  QGSDocument* doc = nullptr;
+  CWindow* win = nullptr;
+  QGSGanttSubview* ctl = nullptr;
+  WinBoxAnswerer previousAnswerer = nullptr;
+};
+
+// A database of the schema whose current schedule has the stamp given.
+std::string MakeDatabase(const fs::path& folder, const std::string& name, int stamp) {
+  const std::string path = (folder / (name + ".db")).string();
+  std::ifstream in(SKEDRA_SCHEMA);
+  const std::string schema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string update =
+      "UPDATE M_InterParam SET ParamValue = '" + std::to_string(stamp) + "' WHERE paramNumber = 10";
+  EXPECT_EQ(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  return path;
+}
+
+// Editing is offered to a planner (access level 2) whose database's current
+// schedule is the chart's (the demo chart's stamp is 1042).
+TEST_F(ChartWindow, EditingNeedsAccessTwoAndTheCurrentSchedule) {
+  struct Case {
+    int access;
+    int stamp;
+    int editAllowed;
+  };
+  const Case cases[] = {{2, 1042, 1}, {2, 1043, 0}, {1, 1042, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.access) + " " + std::to_string(c.stamp));
+    const std::string path =
+        MakeDatabase(folder, "plan" + std::to_string(c.access) + std::to_string(c.stamp), c.stamp);
+    Open("1|" + path + "|planner|secret|planner", c.access);
+    EXPECT_NE(ctl->GetConnection(), nullptr);
+    EXPECT_EQ(ctl->GetEditAllowed(), c.editAllowed);
+    EXPECT_EQ(ctl->GetFenceAllowed(), c.editAllowed);
+    for (int command : {10100, 10200, 10300, 10400, 10500, 10900})
+      EXPECT_EQ(ctl->GetCtrlBar()->FndCtrl(command) >= 0, c.editAllowed == 1) << command;
+    EXPECT_TRUE(Boxes().empty());
+    ExpectLaidOut();
+    app->FinishFramework();
+    app.reset();
+    started = false;
+    QGSFormsLibrary::Unload();
+    doc = nullptr;
+  }
+}
+
+// Leveled work-team charts and leveled order charts open on the leveled
+// dates, every other chart on the calculated dates.
+TEST_F(ChartWindow, DateModeFollowsTheChartKind) {
+  struct Case {
+    const char* kinds;  // object kind, line kind, schedule kind
+    int dateMode;
+  };
+  const Case cases[] = {{"4 8 1", 8}, {"4 8 2", 4}, {"3 8 2", 4}, {"7 8 1", 4}, {"1 8 2", 8}};
+  std::ifstream in(folder / "charts" / "demo.gna");
+  const std::string original((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const size_t at = original.find("\n4 8 1");
+  ASSERT_NE(at, std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kinds);
+    std::string chart = original;
+    chart.replace(at + 1, 5, c.kinds);
+    std::ofstream(folder / "charts" / "demo.gna", std::ios::trunc) << chart;
+    Open("1|db|planner||planner", 1);
+    EXPECT_EQ(ctl->GetDateMode(), c.dateMode);
+    EXPECT_EQ(doc->GetGanttData()->GetDateMode(), c.dateMode);
+    app->FinishFramework();
+    app.reset();
+    started = false;
+    QGSFormsLibrary::Unload();
+    doc = nullptr;
+  }
+}
+
+TEST_F(ChartWindow, FailedLogOnIsShownAndTheWindowOpensWithoutConnection) {
+  Open("1|nowhere.db|planner|secret|planner", 2);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().front().find("log on"), std::string::npos) << Boxes().front();
+  EXPECT_EQ(ctl->GetConnection(), nullptr);
+  EXPECT_EQ(ctl->GetEditAllowed(), 0);
+  EXPECT_EQ(ctl->GetCtrlBar()->FndCtrl(10100), -1);
+  ExpectLaidOut();
+}
+
+TEST_F(ChartWindow, NinePanesLaidOutAtTwoSizes) {
+  Open("1|db|planner||planner", 1);
+  ExpectLaidOut();
+  // Without editing rights the bar holds no editing buttons.
+  EXPECT_EQ(ctl->GetCtrlBar()->FndCtrl(10100), -1);
+  EXPECT_GE(ctl->GetCtrlBar()->FndCtrl(14500), 0);
+  EXPECT_EQ(ctl->GetEditAllowed(), 0);
+  EXPECT_EQ(ctl->GetGridMode(), 0x24);
+  EXPECT_EQ(ctl->GetBorderStyle(), 0x50);
+  EXPECT_FALSE(ctl->GetColorPalette()->IsVisible());
+  EXPECT_FALSE(ctl->GetTextBox()->IsVisible());
+  EXPECT_FALSE(ctl->GetHSplitter()->IsVisible());
+  // The chart's range and its displayed period, each a day wider.
+  HVMoment filterBegin, filterEnd, limitBegin, limitEnd;
+  doc->GetGanttData()->GetFilterDate(&filterBegin, &filterEnd);
+  doc->GetGanttData()->GetLimitDate(&limitBegin, &limitEnd);
+  const HVMoment chartBegin = std::min(filterBegin, limitBegin) - 86400;
+  const HVMoment chartEnd = std::max(filterEnd, limitEnd) + 86400;
+  EXPECT_EQ(ctl->GetGraph()->GetBeginDate(), chartBegin);
+  EXPECT_EQ(ctl->GetGraph()->GetEndDate(), chartEnd);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(),
+            filterBegin <= limitBegin ? chartBegin : filterBegin);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), filterEnd >= limitEnd ? chartEnd : filterEnd);
+  // Calculated dates on a chart of scheduled steps.
+  EXPECT_EQ(ctl->GetDateMode(), 8);
+  EXPECT_EQ(doc->GetGanttData()->GetDateMode(), 8);
+  // The time scale covers the canvas's range.
+  EXPECT_EQ(ctl->GetScale()->GetGanttBeginDate(), ctl->GetGraph()->GetBeginDate());
+  EXPECT_EQ(ctl->GetScale()->GetGanttEndDate(), ctl->GetGraph()->GetEndDate());
+
+  for (const CRect& frame : {CRect(20, 30, 820, 630), CRect(0, 0, 500, 320)}) {
+    SCOPED_TRACE(frame.Width());
+    win->SetDesktopFrame(frame);
+    xvttest::processEvents();
+    ExpectLaidOut();
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_F(ChartWindow, VerticalSplitterReleaseMovesTheEdge) {
+  Open("1|db|planner||planner", 1);
+  win->SetDesktopFrame(CRect(0, 0, 800, 600));
+  xvttest::processEvents();
+  const CRect s = ctl->GetVSplitter()->GetFrame();
+  const int x = static_cast<int>(s.Left()) + 3, y = static_cast<int>(s.Top() + s.Height() / 2);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 60, y, Qt::LeftButton);
+  xvttest::release(win, x + 60, y);
+  xvttest::processEvents();
+  const CRect moved = ctl->GetVSplitter()->GetFrame();
+  EXPECT_GT(moved.Left(), s.Left() + 30);
+  EXPECT_EQ(moved.Width(), 6);
+  EXPECT_EQ(ctl->GetLabelList()->GetFrame().Right(), moved.Left());
+  EXPECT_EQ(ctl->GetGraph()->GetFrame().Left(), moved.Right());
+  EXPECT_EQ(ctl->GetScale()->GetFrame().Left(), moved.Right());
+  ExpectLaidOut();
+}
+
+TEST_F(ChartWindow, SelectingABlockFillsTheStatusBar) {
+  Open("1|db|planner||planner", 1);
+  win->SetDesktopFrame(CRect(0, 0, 900, 600));
+  xvttest::processEvents();
+  QGSGraph* graph = ctl->GetGraph();
+  const CRect g = graph->GetFrame();
+  int hitX = -1, hitY = -1, block = -1;
+  for (int y = 2; y < static_cast<int>(g.Height()) - 20 && hitX < 0; y += 3)
+    for (int x = 2; x < static_cast<int>(g.Width()) - 20; x += 3) {
+      int line, index, id;
+      if (graph->FindBlock(&line, &index, &id, x, y)) {
+        hitX = x + static_cast<int>(g.Left());
+        hitY = y + static_cast<int>(g.Top());
+        block = index;
+        break;
+      }
+    }
+  ASSERT_GE(block, 0);
+  // Nothing selected: the displayed period.
+  EXPECT_EQ(Trimmed(ctl->GetStatusBar()->GetCodeSlot().value), "");
+  const std::string periodLength = ctl->GetStatusBar()->GetDurationSlot().value;
+  xvttest::press(win, hitX, hitY);
+  xvttest::release(win, hitX, hitY);
+  xvttest::processEvents();
+  ASSERT_EQ(graph->CntCurrentBlock(), 1);
+  QGSGanttBlock* b = doc->GetGanttData()->GetBlock(block);
+  EXPECT_EQ(Trimmed(ctl->GetStatusBar()->GetCodeSlot().value), Trimmed(b->GetCode()));
+  EXPECT_NE(ctl->GetStatusBar()->GetDurationSlot().value, periodLength);
+  // No connection (no password): the window opened all the same.
+  EXPECT_EQ(ctl->GetConnection(), nullptr);
+}
+
+TEST_F(ChartWindow, ZoomKeepsTheScaleOnTheCanvasRange) {
+  Open("1|db|planner||planner", 1);
+  win->SetDesktopFrame(CRect(0, 0, 900, 600));
+  xvttest::processEvents();
+  QGSGraph* graph = ctl->GetGraph();
+  const CRect g = graph->GetFrame();
+  const int y = static_cast<int>(g.Bottom()) - 30;
+  const int x1 = static_cast<int>(g.Left()) + 60, x2 = static_cast<int>(g.Left()) + 300;
+  const int32_t before = graph->GetDisplayEndDate() - graph->GetDisplayBeginDate();
+  xvttest::press(win, x1, y);
+  xvttest::move(win, x1 + 40, y, Qt::LeftButton);
+  xvttest::move(win, x2, y, Qt::LeftButton);
+  xvttest::release(win, x2, y);
+  xvttest::processEvents();
+  ASSERT_EQ(graph->CntZoom(), 2);
+  EXPECT_LT(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), before);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), graph->GetDisplayBeginDate());
+  EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), graph->GetDisplayEndDate());
+  // The scale spans the canvas's drawing area.
+  EXPECT_EQ(ctl->GetScale()->GetFrame().Left(), graph->GetDisplayRect().Left());
+  EXPECT_EQ(ctl->GetScale()->GetFrame().Bottom(), g.Top());
+
+  xvttest::press(win, x1, y, Qt::RightButton);
+  xvttest::release(win, x1, y, Qt::RightButton);
+  xvttest::processEvents();
+  EXPECT_EQ(graph->CntZoom(), 1);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), graph->GetDisplayBeginDate());
+  EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), graph->GetDisplayEndDate());
+}
+
+TEST_F(ChartWindow, ScaleHalvesToggleTheGrid) {
+  Open("1|db|planner||planner", 1);
+  const CRect s = ctl->GetScale()->GetFrame();
+  const int x = static_cast<int>(s.Left()) + 20;
+  xvttest::press(win, x, static_cast<int>(s.Top()) + 5);
+  xvttest::release(win, x, static_cast<int>(s.Top()) + 5);
+  EXPECT_EQ(ctl->GetGridMode(), 0x25);
+  xvttest::press(win, x, static_cast<int>(s.Bottom()) - 5);
+  xvttest::release(win, x, static_cast<int>(s.Bottom()) - 5);
+  EXPECT_EQ(ctl->GetGridMode(), 0x27);
+}
+
+}  // namespace
