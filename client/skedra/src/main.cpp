@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/boxes.h"
 #include "hvlib.h"
 #include "qgapp.h"
 #include "qglibdll.h"
@@ -40,6 +41,9 @@ void FindMessageFiles() {
 // runs that opened no chart).
 int QGSMain(int argc, char** argv) {
   const char* logDirectory = getenv("ZELVOLOGFILES");
+  // Boxes are shown to the user once the windows run (standard error
+  // before that, and always with HDAEMON or without a display).
+  fwInstallQtBoxes();
   hvlibini();
   hvdbgini(logDirectory != nullptr ? logDirectory : "/", "GNTDBG", "GNTMNT", "GNTERR");
   hvsetorg(86);

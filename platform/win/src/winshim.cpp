@@ -9,8 +9,9 @@
 
 namespace {
 WinBoxAnswerer g_answerer = nullptr;
+}  // namespace
 
-int neutralAnswer(unsigned type) {
+int winCautiousAnswer(unsigned type) {
   switch (type & MB_TYPEMASK) {
     case MB_OK: return IDOK;
     case MB_OKCANCEL: return IDCANCEL;
@@ -21,7 +22,6 @@ int neutralAnswer(unsigned type) {
     default: return IDCANCEL;
   }
 }
-}  // namespace
 
 WinBoxAnswerer winSetBoxAnswerer(WinBoxAnswerer answerer) {
   WinBoxAnswerer previous = g_answerer ? g_answerer : winDefaultBoxAnswer;
@@ -34,7 +34,7 @@ int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type) {
     std::fprintf(stderr, "[%s]\n%s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
   }
-  return neutralAnswer(type);
+  return winCautiousAnswer(type);
 }
 
 int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned type) {

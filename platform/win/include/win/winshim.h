@@ -44,6 +44,10 @@ using WinBoxAnswerer = int (*)(const char* text, const char* caption, unsigned t
 // Installs an answerer (nullptr restores the default); returns the previous one.
 WinBoxAnswerer winSetBoxAnswerer(WinBoxAnswerer answerer);
 
+// The answer a user who cannot see the box would least regret: Abort,
+// Cancel, No or OK by the box's kind.
+int winCautiousAnswer(unsigned type);
+
 // The default answerer (see above).
 int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type);
 
