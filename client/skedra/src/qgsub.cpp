@@ -100,12 +100,12 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
     const int objectKind = data->GetObjectKind();
     if (((objectKind == 3 || objectKind == 4) && data->GetScheduleKind() == 2) || objectKind == 7)
       dateMode = QGSLEVELEDDATE;
-    data->SetDateMode(dateMode);
     if (QGSGanttDelay* delay = data->GetGanttDelay()) {
       HVVector* valid = delay->GetValidTypes();
       for (int i = 0; i < valid->count && i < 31; ++i)
         if (hvvecdat<int>(valid)[i] != 0) constraintTypes |= 1 << i;
     }
+    ResetDataDateMode();
   }
   previousConstraintTypes = constraintTypes;
   previousConstraintKind = 1;
@@ -154,7 +154,7 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
   ganttColorPaletteP =
       new QGSColorPalette(this, CRect(f.Left(), graphBottom, f.Right(), graphBottom + palette));
 
-  CreateDataDisplay();
+  CreateDataDisplay(0);
   ganttLabelListP->ComputeColumnsWidth((filterMode >> 1) & 1);
   ganttGraphP->ResetScrollBars();
   ganttColorPaletteP->Hide();
@@ -173,6 +173,8 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
                                     ganttScaleP->GetDisplayBeginDate());
   ganttStatusBarP->UpdateDate(ganttScaleP->GetDisplayBeginDate());
 
+  // The canvas's lines are known now: the panes make room for its scroll bars.
+  Size(GetFrame());
   if (CWindow* window = GetCWindow()) window->SetKeyboardView(this);
 }
 
@@ -224,43 +226,6 @@ void QGSGanttSubview::FillCtrlBar() {
   }
   ganttCtrlBarP->SetSetupEvent(11201, 11401);
   ganttCtrlBarP->SetSetupEvent(11301, 11402);
-}
-
-// The lines of the canvas and the rows of the label list: one canvas line
-// per line of the chart, its blocks in order of begin; one label row per run
-// of lines of the same label.
-void QGSGanttSubview::CreateDataDisplay() {
-  QGSGanttData* data = GetGanttData();
-  ganttGraphP->FreRowData();
-  ganttGraphP->IniRowData(10);
-  ganttLabelListP->FreeRows();
-  const int lines = data != nullptr ? data->CntConnection() : 0;
-  const int mode = data != nullptr ? data->GetDateMode() : dateMode;
-  std::vector<std::pair<int, int>> labelRuns;  // label index, line count
-  for (int i = 0; i < lines; ++i) {
-    QGSGanttConnection* c = data->GetConnection(i);
-    std::vector<int> children;
-    for (int j = 0; j < c->CntChild(); ++j) children.push_back(c->GetChild(j));
-    std::stable_sort(children.begin(), children.end(), [data, mode](int x, int y) {
-      return data->GetBlock(x)->GetBeginDate(mode) < data->GetBlock(y)->GetBeginDate(mode);
-    });
-    if (children.empty()) ganttGraphP->SetRowData(i, -1);
-    for (int k : children) ganttGraphP->SetRowData(i, k);
-    const int label = c->GetLabelIndex();
-    if (!labelRuns.empty() && labelRuns.back().first == label)
-      ++labelRuns.back().second;
-    else
-      labelRuns.push_back({label, 1});
-  }
-  ganttGraphP->SetFirstLine(0);
-  ganttGraphP->SetLastLine(lines - 1);
-  ganttGraphP->SetTopLine(0);
-  ganttGraphP->Size(ganttGraphP->GetFrame());
-  ganttLabelListP->ResetRows(static_cast<int>(labelRuns.size()));
-  for (size_t r = 0; r < labelRuns.size(); ++r)
-    ganttLabelListP->SetRow(static_cast<int>(r), labelRuns[r].first,
-                            labelRuns[r].second * ganttGraphP->GetLineHeight());
-  ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
 }
 
 // ---- Accessors ----

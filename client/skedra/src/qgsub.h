@@ -121,6 +121,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
 
   // State read by the tests and the document.
   int GetDateMode() const { return dateMode; }
+  void SetDateMode(int prmDateMode) { dateMode = prmDateMode; }
+  int GetMoving() const { return moving; }
+  void SetMoving(int prmMoving) { moving = prmMoving; }
   int GetEditAllowed() const { return editAllowed; }
   int GetFenceAllowed() const { return fenceAllowed; }
   int GetConstraintTypes() const { return constraintTypes; }
@@ -157,11 +160,17 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void DisplayColorPalette();
   void RemoveColorPalette();
 
+  // The chart's lines on the canvas and the rows of the label list, built
+  // together under the filters (qgsubdsp.cpp).
+  int ResetDataDateMode();
+  void CreateDataDisplay(int prmRedraw);
+  int UpdateDataDisplay();
+  void DestroyDataDisplay();
+
  private:
   void OpenConnection();
   void ComputeEditPermission();
   void FillCtrlBar();
-  void CreateDataDisplay();
   void GiveWindowFrame(float prmHeightChange);
 
   void* formHandle = nullptr;
