@@ -81,15 +81,13 @@ void QGSGanttSubview::CreateDataDisplay(int prmRedraw) {
       const QGSGanttBlock* block = data->GetBlock(blockIndex);
       const HVMoment begin = block->GetBeginDate(mode);
       const HVMoment end = block->GetEndDate(mode);
-      if (block->GetType() == kDownTime) {
-        // A hidden down time keeps no line for itself.
-        if (hideDownTimes) continue;
-        downTimeMet = true;
-      } else if (selectedBlocks && !ganttGraphP->IsInCurrent(blockIndex) &&
-                 !ganttGraphP->IsBlockInFocusGroup(blockIndex)) {
-        continue;
-      }
       const bool workBlock = block->GetType() != kDownTime;
+      // A hidden down time keeps no line for itself.
+      if (!workBlock && hideDownTimes) continue;
+      if (selectedBlocks && !ganttGraphP->IsInCurrent(blockIndex) &&
+          !ganttGraphP->IsBlockInFocusGroup(blockIndex))
+        continue;
+      if (!workBlock) downTimeMet = true;
       HVMoment* ends = hvvecdat<HVMoment>(&lineEnds);
       int r = 0;
       while (r < lineEnds.count &&

@@ -423,3 +423,272 @@ TEST_F(ChartWindow, ScaleHalvesToggleTheGrid) {
 }
 
 }  // namespace
+
+// ---- The data display: canvas lines and label rows built together ----
+
+class DataDisplay : public ChartWindow {
+ protected:
+  struct Span {
+    int kind;
+    int beginHour;
+    int endHour;
+  };
+
+  // The label rows (without the header) and, for each, the canvas lines
+  // beside it; the label rows must cover the canvas lines exactly.
+  std::vector<std::pair<int, int>> RowsWithLines() {
+    QGSLabelList* list = ctl->GetLabelList();
+    QGSGraph* graph = ctl->GetGraph();
+    const int lineHeight = graph->GetLineHeight();
+    std::vector<std::pair<int, int>> rows;
+    int lines = 0;
+    for (int r = 1; r < list->CntRow(); ++r) {
+      const QGSLabelRow row = list->GetRow(r);
+      EXPECT_EQ(row.height % lineHeight, 0) << "row " << r;
+      EXPECT_GE(row.height, lineHeight) << "row " << r;
+      rows.push_back({row.labelIndex, row.height / lineHeight});
+      lines += row.height / lineHeight;
+    }
+    EXPECT_EQ(lines, graph->CntRowData());
+    EXPECT_EQ(list->GetRow(0).height, 35);
+    return rows;
+  }
+
+  // Every block on the canvas lies beside the label row of its own group,
+  // and the rows follow the groups in the chart's order.
+  void ExpectLinedUp() {
+    QGSGanttData* data = doc->GetGanttData();
+    QGSGraph* graph = ctl->GetGraph();
+    std::vector<int> labelOfBlock(static_cast<size_t>(data->CntBlock()), -1);
+    for (int g = 0; g < data->CntConnection(); ++g)
+      for (int c = 0; c < data->GetConnection(g)->CntChild(); ++c)
+        labelOfBlock[static_cast<size_t>(data->GetConnection(g)->GetChild(c))] =
+            data->GetConnection(g)->GetLabelIndex();
+    int line = 0, previousLabel = -1;
+    for (const auto& [label, lines] : RowsWithLines()) {
+      EXPECT_GT(label, previousLabel);
+      previousLabel = label;
+      for (int l = line; l < line + lines && l < graph->CntRowData(); ++l)
+        for (int p = 0; p < graph->CntRowDataChild(l); ++p) {
+          const int block = graph->GetRowDataChild(l, p);
+          if (block >= 0) {
+            EXPECT_EQ(labelOfBlock[static_cast<size_t>(block)], label) << "line " << l;
+          }
+        }
+      line += lines;
+    }
+  }
+
+  // The group with the most blocks; its first blocks take the spans, the
+  // rest follow them one after another, so they open no line of their own.
+  int Rearrange(const std::vector<Span>& spans) {
+    QGSGanttData* data = doc->GetGanttData();
+    int best = 0;
+    for (int g = 1; g < data->CntConnection(); ++g)
+      if (data->GetConnection(g)->CntChild() > data->GetConnection(best)->CntChild()) best = g;
+    QGSGanttConnection* group = data->GetConnection(best);
+    EXPECT_GE(group->CntChild(), static_cast<int>(spans.size()));
+    const int mode = data->GetDateMode();
+    const HVMoment day = 1893456000;  // 2030-01-01 00:00 UTC
+    std::vector<int> children;
+    for (int c = 0; c < group->CntChild(); ++c) children.push_back(group->GetChild(c));
+    for (size_t c = 0; c < children.size(); ++c) {
+      QGSGanttBlock* block = data->GetBlock(children[c]);
+      const Span s = c < spans.size() ? spans[c]
+                                      : Span{0, 100 + 2 * static_cast<int>(c),
+                                             101 + 2 * static_cast<int>(c)};
+      block->SetKind(s.kind);
+      block->SetBeginDate(mode, day + s.beginHour * 3600);
+      block->SetEndDate(mode, day + s.endHour * 3600);
+      if (c < spans.size()) arranged.push_back(children[c]);
+    }
+    EXPECT_EQ(ctl->ResetDataDateMode(), 1);
+    ctl->CreateDataDisplay(1);
+    return best;
+  }
+
+  // Lines of the group (from its first canvas line) of the arranged blocks.
+  std::vector<int> LinesOfArranged(int prmGroup) {
+    QGSGanttData* data = doc->GetGanttData();
+    int base = 0;
+    const auto rows = RowsWithLines();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].first == data->GetConnection(prmGroup)->GetLabelIndex()) break;
+      base += rows[r].second;
+    }
+    std::vector<int> lines;
+    for (int b : arranged) lines.push_back(ctl->GetGraph()->FindRow(b) - base);
+    return lines;
+  }
+
+  int LinesOfGroup(int prmGroup) {
+    const int label = doc->GetGanttData()->GetConnection(prmGroup)->GetLabelIndex();
+    for (const auto& [l, lines] : RowsWithLines())
+      if (l == label) return lines;
+    return 0;
+  }
+
+  std::vector<int> arranged;
+};
+
+TEST_F(DataDisplay, DemoChartLabelRowsLineUpWithCanvasLines) {
+  Open("1|db|planner||planner", 1);
+  ExpectLinedUp();
+  // Every group of the demo chart is shown (filters 1: it has no empty ones).
+  QGSGanttData* data = doc->GetGanttData();
+  int blocksShown = 0;
+  for (int l = 0; l < ctl->GetGraph()->CntRowData(); ++l)
+    for (int p = 0; p < ctl->GetGraph()->CntRowDataChild(l); ++p)
+      if (ctl->GetGraph()->GetRowDataChild(l, p) >= 0) ++blocksShown;
+  int blocks = 0;
+  for (int g = 0; g < data->CntConnection(); ++g) blocks += data->GetConnection(g)->CntChild();
+  EXPECT_EQ(blocksShown, blocks);
+  // The same after a rebuild through the controller.
+  EXPECT_EQ(ctl->UpdateDataDisplay(), 1);
+  ExpectLinedUp();
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_F(DataDisplay, OverlappingBlocksTakeSeparateLinesOfTheirGroup) {
+  struct Case {
+    const char* name;
+    std::vector<Span> spans;
+    std::vector<int> lines;
+    int groupLines;
+  };
+  const std::vector<Case> cases = {
+      {"three overlapping", {{0, 8, 10}, {0, 9, 11}, {0, 10, 12}}, {0, 1, 0}, 2},
+      {"end meets begin", {{0, 8, 10}, {0, 10, 12}, {0, 12, 14}}, {0, 0, 0}, 1},
+      {"down time keeps line 0", {{2, 0, 6}, {0, 8, 10}, {0, 10, 12}}, {0, 1, 1}, 2},
+      {"three at once", {{0, 8, 12}, {0, 8, 12}, {0, 8, 12}}, {0, 1, 2}, 3},
+  };
+  Open("1|db|planner||planner", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arranged.clear();
+    const int group = Rearrange(c.spans);
+    EXPECT_EQ(LinesOfArranged(group), c.lines);
+    EXPECT_EQ(LinesOfGroup(group), c.groupLines);
+    ExpectLinedUp();
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_F(DataDisplay, FiltersHideAndShowLines) {
+  Open("1|db|planner||planner", 1);
+  QGSGanttData* data = doc->GetGanttData();
+  QGSGraph* graph = ctl->GetGraph();
+  const int allRows = ctl->GetLabelList()->CntRow();
+  const int allLines = graph->CntRowData();
+
+  // Selected groups only, nothing selected: no group with blocks is left.
+  ctl->SetFilterMode(1 | 4);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(ctl->GetLabelList()->CntRow(), 1);
+  EXPECT_EQ(graph->CntRowData(), 0);
+
+  // Selecting a block brings back its group, and only its group.
+  int group = 0;
+  while (data->GetConnection(group)->CntChild() == 0) ++group;
+  const int block = data->GetConnection(group)->GetChild(0);
+  graph->SelectBlock(false, false, block);
+  ctl->UpdateDataDisplay();
+  ASSERT_EQ(ctl->GetLabelList()->CntRow(), 2);
+  EXPECT_EQ(ctl->GetLabelList()->GetRow(1).labelIndex, data->GetConnection(group)->GetLabelIndex());
+  EXPECT_GE(graph->FindRow(block), 0);
+  ExpectLinedUp();
+
+  // Selected blocks only: the group keeps one line holding just that block.
+  ctl->SetFilterMode(1 | 8);
+  ctl->UpdateDataDisplay();
+  ASSERT_EQ(graph->CntRowData(), 1);
+  EXPECT_EQ(graph->CntRowDataChild(0), 1);
+  EXPECT_EQ(graph->GetRowDataChild(0, 0), block);
+  ExpectLinedUp();
+
+  // Back to the default filters: everything is shown again, from the top.
+  ctl->SetFilterMode(1);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(ctl->GetLabelList()->CntRow(), allRows);
+  EXPECT_EQ(graph->CntRowData(), allLines);
+  EXPECT_EQ(graph->GetTopLine(), 0);
+  ExpectLinedUp();
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_F(DataDisplay, EmptyGroupsAndHiddenDownTimes) {
+  Open("1|db|planner||planner", 1);
+  QGSGanttData* data = doc->GetGanttData();
+  QGSGraph* graph = ctl->GetGraph();
+  const int lineHeight = graph->GetLineHeight();
+
+  // A group whose only blocks are hidden down times keeps one empty line,
+  // so that the rows below still line up.
+  arranged.clear();
+  const int group = Rearrange({{2, 0, 6}, {2, 6, 8}});
+  QGSGanttConnection* g = data->GetConnection(group);
+  for (int c = 2; c < g->CntChild(); ++c) data->GetBlock(g->GetChild(c))->SetKind(2);
+  ctl->SetFilterMode(1 | 16);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(LinesOfGroup(group), 1);
+  for (int b : arranged) EXPECT_EQ(graph->FindRow(b), -1);
+  ExpectLinedUp();
+
+  // With bit 0 clear a group without blocks gets one empty line and a row
+  // of one line height; with bit 0 set it disappears.
+  HVList* children = g->GetChildIndexCollection();
+  HVList saved{};
+  hvlstcpy(&saved, children, sizeof(int));
+  hvlstfre(children);
+  hvlstini(children, 0, sizeof(int));
+  ctl->SetFilterMode(0);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(LinesOfGroup(group), 1);
+  bool found = false;
+  for (int r = 1; r < ctl->GetLabelList()->CntRow(); ++r)
+    if (ctl->GetLabelList()->GetRow(r).labelIndex == g->GetLabelIndex()) {
+      found = true;
+      EXPECT_EQ(ctl->GetLabelList()->GetRow(r).height, lineHeight);
+    }
+  EXPECT_TRUE(found);
+  ExpectLinedUp();
+  ctl->SetFilterMode(1);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(LinesOfGroup(group), 0);
+  ExpectLinedUp();
+  hvlstfre(children);
+  hvlstcpy(children, &saved, sizeof(int));
+  hvlstfre(&saved);
+  ctl->UpdateDataDisplay();
+  ExpectLinedUp();
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_F(DataDisplay, ScrollPositionKeptOnlyWhileMoving) {
+  Open("1|db|planner||planner", 1);
+  win->SetDesktopFrame(CRect(0, 0, 500, 260));
+  xvttest::processEvents();
+  QGSGraph* graph = ctl->GetGraph();
+  ASSERT_GT(graph->CntRowData(), 3);
+  graph->SetTopLine(2);
+  ctl->GetLabelList()->SetFirstRow(2);
+  ctl->SetMoving(1);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(graph->GetTopLine(), 2);
+  EXPECT_EQ(ctl->GetLabelList()->GetFirstRow(), 2);
+  ctl->SetMoving(0);
+  ctl->UpdateDataDisplay();
+  EXPECT_EQ(graph->GetTopLine(), 0);
+  EXPECT_EQ(ctl->GetLabelList()->GetFirstRow(), 0);
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_F(DataDisplay, BadDateModeIsRefusedAndChangesNothing) {
+  Open("1|db|planner||planner", 1);
+  ctl->SetDateMode(3);
+  EXPECT_EQ(ctl->ResetDataDateMode(), 0);
+  EXPECT_EQ(doc->GetGanttData()->GetDateMode(), 8);
+  ASSERT_FALSE(Reports().empty());
+  EXPECT_NE(Reports().front().find("Default assertion failed!"), std::string::npos);
+  ctl->SetDateMode(8);
+}
