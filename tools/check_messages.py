@@ -282,6 +282,33 @@ def check(sources, numbers, faults):
                     seen[key] = n
 
 
+# Message numbers as the code writes them: the viewer's texts, the language
+# names and the database library's messages.
+CODE_NUMBER = re.compile(r"\b(55\d{4}|1000[78]\d|2260\d\d)\b")
+CODE_DIRS = ("client/skedra/src", "utl/sqllib/src")
+
+
+def check_code_numbers(root, reference, faults):
+    """Every message number that the sources name exists in the reference file."""
+    for folder in CODE_DIRS:
+        base = os.path.join(root, folder)
+        if not os.path.isdir(base):
+            continue
+        for dirpath, _, names in os.walk(base):
+            for name in sorted(names):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for lineno, line in enumerate(f, 1):
+                        for m in CODE_NUMBER.finditer(line):
+                            n = int(m.group(1))
+                            if n not in reference.texts:
+                                faults.append("%s:%d: message %d is not in %s"
+                                              % (os.path.relpath(path, root), lineno, n,
+                                                 reference.name))
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.dirname(here)
@@ -311,6 +338,7 @@ def main(argv):
     numbers = read_numbers(numbers_path, faults) if numbers_path else None
     sources = [read_source(p) for p in files]
     check(sources, numbers, faults)
+    check_code_numbers(root, sources[0], faults)
     if faults:
         for f in faults:
             print(f, file=sys.stderr)
