@@ -19,36 +19,36 @@
 // Information table
 // ---------------------------------------------------------------------------
 
-int QGSFindInfoRow(const QGSInfoStruct* prmTableP, int prmKey, int* prmPosP) {
-  const QGSInfoRow* rows = hvvecdat<QGSInfoRow>(prmTableP);
-  for (int i = 0; i < prmTableP->count; ++i) {
-    if (rows[i].key == prmKey) {
+namespace {
+
+// Looks for a key in a vector of T kept in ascending order of the key's
+// member: 1 with its position where it is there, 0 with the position it
+// would be inserted at where not.
+template <typename T>
+int FindSorted(const HVVector* prmVectorP, int32_t T::*prmMember, int prmKey, int* prmPosP) {
+  const T* items = hvvecdat<T>(prmVectorP);
+  for (int i = 0; i < prmVectorP->count; ++i) {
+    if (items[i].*prmMember == prmKey) {
       *prmPosP = i;
       return 1;
     }
-    if (rows[i].key > prmKey) {
+    if (items[i].*prmMember > prmKey) {
       *prmPosP = i;
       return 0;
     }
   }
-  *prmPosP = prmTableP->count;
+  *prmPosP = prmVectorP->count;
   return 0;
 }
 
+}  // namespace
+
+int QGSFindInfoRow(const QGSInfoStruct* prmTableP, int prmKey, int* prmPosP) {
+  return FindSorted(prmTableP, &QGSInfoRow::key, prmKey, prmPosP);
+}
+
 int QGSFindInfoColumn(const HVVector* prmCellsP, int prmColumn, int* prmPosP) {
-  const QGSInfoCell* cells = hvvecdat<QGSInfoCell>(prmCellsP);
-  for (int i = 0; i < prmCellsP->count; ++i) {
-    if (cells[i].column == prmColumn) {
-      *prmPosP = i;
-      return 1;
-    }
-    if (cells[i].column > prmColumn) {
-      *prmPosP = i;
-      return 0;
-    }
-  }
-  *prmPosP = prmCellsP->count;
-  return 0;
+  return FindSorted(prmCellsP, &QGSInfoCell::column, prmColumn, prmPosP);
 }
 
 void QGSAddInfo(int prmStyle, int prmColumn, int prmKey, const char* prmTextP,
@@ -217,6 +217,13 @@ int TitleRow(int prmRow, QGSInfoStruct* prmTableP) {
   return 2;
 }
 
+// The headings of the From, To and Duration columns on a row.
+void AddDateHeadings(int prmRow, QGSInfoStruct* prmTableP) {
+  AddMessage(10, 6, prmRow, 550236, prmTableP);
+  AddMessage(10, 7, prmRow, 550309, prmTableP);
+  AddMessage(11, 8, prmRow, 550211, prmTableP);
+}
+
 // The status text of a status number in the language, else in English,
 // else empty. The language reaches the statement as a bound value.
 std::string StatusText(DatabaseConnection* prmConnectionP, const char* prmTableP,
@@ -251,6 +258,21 @@ int CodeAndDescription(DatabaseConnection* prmConnectionP, const char* prmTableP
   select.AddTable(prmTableP);
   select.Where() << table << "." << prmIdColumnP << " = " << prmId;
   return FirstRow(select);
+}
+
+// The row of a process or an item: its label, code and description; a
+// missing one is reported. The buffers are the caller's.
+void AddCodeRow(DatabaseConnection* prmConnectionP, const char* prmTableNameP,
+                const char* prmIdColumnP, const SQLId& prmId, long prmLabel, int prmRow,
+                char* prmCodeP, char* prmDescriptionP, QGSInfoStruct* prmTableP) {
+  if (CodeAndDescription(prmConnectionP, prmTableNameP, prmIdColumnP, prmId, prmCodeP,
+                         prmDescriptionP)) {
+    AddMessage(6, 1, prmRow, prmLabel, prmTableP);
+    AddText(0, 2, prmRow, prmCodeP, prmTableP);
+    AddText(0, 3, prmRow, prmDescriptionP, prmTableP);
+  } else {
+    HV_DEFAULT_ASSERT();
+  }
 }
 
 struct TeamTable {
@@ -335,25 +357,12 @@ int QGSQueryMOInfo(DatabaseConnection* prmConnectionP, int prmRow, const char* p
   AddDate(0, 7, r0 + 1, statusDate, prmTableP);
 
   char text[kCodeSize] = "", description[kDescriptionSize] = "";
-  if (CodeAndDescription(prmConnectionP, "M_Process", "ProcessID", processId, text,
-                         description)) {
-    AddMessage(6, 1, r0 + 2, 550283, prmTableP);
-    AddText(0, 2, r0 + 2, text, prmTableP);
-    AddText(0, 3, r0 + 2, description, prmTableP);
-  } else {
-    HV_DEFAULT_ASSERT();
-  }
-  AddMessage(10, 6, r0 + 2, 550236, prmTableP);
-  AddMessage(10, 7, r0 + 2, 550309, prmTableP);
-  AddMessage(11, 8, r0 + 2, 550211, prmTableP);
+  AddCodeRow(prmConnectionP, "M_Process", "ProcessID", processId, 550283, r0 + 2, text,
+             description, prmTableP);
+  AddDateHeadings(r0 + 2, prmTableP);
 
-  if (CodeAndDescription(prmConnectionP, "M_Item", "ItemID", itemId, text, description)) {
-    AddMessage(6, 1, r0 + 3, 550252, prmTableP);
-    AddText(0, 2, r0 + 3, text, prmTableP);
-    AddText(0, 3, r0 + 3, description, prmTableP);
-  } else {
-    HV_DEFAULT_ASSERT();
-  }
+  AddCodeRow(prmConnectionP, "M_Item", "ItemID", itemId, 550252, r0 + 3, text, description,
+             prmTableP);
   AddMessage(6, 5, r0 + 3, 550300, prmTableP);
   AddDate(0, 6, r0 + 3, schStart, prmTableP);
   AddDate(0, 7, r0 + 3, schEnd, prmTableP);
@@ -454,9 +463,7 @@ int QGSQueryMOStepInfo(DatabaseConnection* prmConnectionP, int prmRow, const cha
       HV_DEFAULT_ASSERT();
     }
   }
-  AddMessage(10, 6, r0 + 2, 550236, prmTableP);
-  AddMessage(10, 7, r0 + 2, 550309, prmTableP);
-  AddMessage(11, 8, r0 + 2, 550211, prmTableP);
+  AddDateHeadings(r0 + 2, prmTableP);
 
   AddMessage(6, 1, r0 + 3, 550293, prmTableP);
   AddText(0, 2, r0 + 3, Format("%.0f", totalQty), prmTableP);
@@ -585,9 +592,7 @@ int QGSQueryWorkTeamInfo(DatabaseConnection* prmConnectionP, int prmRow,
       HV_DEFAULT_ASSERT();
     }
   }
-  AddMessage(10, 6, r0 + 2, 550236, prmTableP);
-  AddMessage(10, 7, r0 + 2, 550309, prmTableP);
-  AddMessage(11, 8, r0 + 2, 550211, prmTableP);
+  AddDateHeadings(r0 + 2, prmTableP);
 
   AddMessage(6, 1, r0 + 3, 550293, prmTableP);
   AddText(0, 2, r0 + 3, Format("%-10.0f", qty), prmTableP);

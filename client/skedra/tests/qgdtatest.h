@@ -18,30 +18,14 @@
 
 namespace qgdtatest {
 
-inline std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-inline void RecordReport(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Reports().push_back(text);
-}
+using qglibtest::RecordReport;
+using qglibtest::Reports;
 
 // A scratch folder per test, removed afterwards.
 class ChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "Europe/Paris", 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::UseEnglishTexts();
-    Reports().clear();
-    hvsetfat(RecordReport);
+    qglibtest::StartChecks("Europe/Paris");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name) {

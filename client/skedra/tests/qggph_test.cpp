@@ -26,79 +26,15 @@
 #include "qggph.h"
 #include "qglibtest.h"
 #include "qgsub.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
 namespace {
 
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-void RecordReport(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Reports().push_back(text);
-}
-
-// The chart window as the canvas sees it.
-class FakeController : public QGSGanttPaneHost {
- public:
-  FakeController(CView* enclosure, const CRect& frame) : QGSGanttPaneHost(enclosure, frame) {}
-
-  QGSGanttData* GetGanttData() const override { return data; }
-  int GetEditMode() const override { return edit; }
-  int GetBorderStyle() const override { return border; }
-  int GetFocusMode() const override { return focus; }
-  int GetGridMode() const override { return grid; }
-  int GetCalendarMode() const override { return calendar; }
-  int GetSnapMode() const override { return snap; }
-  int GetMoveBlockMode() const override { return moveBlock; }
-  int GetTimeFenceShown() const override { return fence; }
-  bool MoveBlockCheckConstraints(int, int32_t* moment) override {
-    if (earliest != 0 && *moment < earliest) {
-      *moment = earliest;
-      return false;
-    }
-    return true;
-  }
-  bool IsDuplicated(int) override { return duplicated; }
-  void MoveBlock(int block, int32_t begin, int oldLine, int newLine) override {
-    moves.push_back({block, begin, oldLine, newLine});
-  }
-  void UpdateProbe(int32_t m) override { probe = m; }
-  void UpdateDate(int32_t m) override { date = m; }
-  void UpdateDuration_2(int32_t s) override { duration = s; }
-  void DoCommand(long command, CommandData d) override {
-    commands.push_back({command, d.AsIntPointer() != nullptr ? *d.AsIntPointer() : -999});
-  }
-  void Draw(const CRect& update) override { CSubview::Draw(update); }
-
-  // Commands of one number, in order.
-  std::vector<int> Sent(long command) const {
-    std::vector<int> values;
-    for (const auto& c : commands)
-      if (c.first == command) values.push_back(c.second);
-    return values;
-  }
-
-  struct Move {
-    int block;
-    int32_t begin;
-    int oldLine, newLine;
-  };
-  QGSGanttData* data = nullptr;
-  int edit = 0, border = 0, focus = 0, grid = 0, calendar = 0, snap = 0, moveBlock = 0, fence = 0;
-  bool duplicated = false;
-  int32_t earliest = 0;
-  std::vector<Move> moves;
-  int32_t probe = -1, date = -1, duration = -1;
-  std::vector<std::pair<long, int>> commands;
-};
+using qglibtest::RecordReport;
+using qglibtest::Reports;
+using qgwintest::CanvasHost;
 
 // Canvas geometry of the tests: the canvas lies at (kLeft, kTop) in the
 // window; 480 pixels of it show the chart's ten days (30 minutes a pixel)
@@ -106,36 +42,20 @@ class FakeController : public QGSGanttPaneHost {
 constexpr int kLeft = 20, kTop = 10;
 constexpr int kDay = 86400;
 
-class Canvas : public ::testing::Test {
+class Canvas : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::UseEnglishTexts();
-    Reports().clear();
-    hvsetfat(RecordReport);
+    qglibtest::StartChecks("UTC");
     beeps = 0;
     xvt::setBeepHook([this] { ++beeps; });
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 700, 600), "chart");
+    OpenWindow(700, 600);
     xvttest::processEvents();
     folder = std::filesystem::temp_directory_path() /
              ("skedra_canvas_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
+    CloseWindow();
     data.reset();
     xvt::setBeepHook(nullptr);
     hvsetfat(nullptr);
@@ -152,7 +72,7 @@ class Canvas : public ::testing::Test {
     return text;
   }
   // One line: {begin, end} in seconds from the chart's start per block.
-  using Line = std::vector<std::pair<int64_t, int64_t>>;
+  using Line = qgwintest::ChartLine;
 
   // Writes and loads a chart of the lines (with a block at each end of the
   // first line so that the chart's range is the ten days), builds the
@@ -160,22 +80,12 @@ class Canvas : public ::testing::Test {
   // horizontal bar) and fills the row table as the controller does.
   void Build(const std::vector<Line>& lines, int canvasHeight = 22 * 8 + 16,
              int64_t displayBegin = -1, int64_t displayEnd = -1) {
-    std::string text = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
-    int id = 1;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      text += "0\n" + std::to_string(1000 + i) + "\nL" + std::to_string(100 + i) + "\nname\n";
-      for (const auto& b : lines[i]) {
-        text += "1\n" + std::to_string(id) + "\nC" + std::to_string(id) + "\n" + Date(b.first) +
-                "\n" + Date(b.second) + "\n";
-        ++id;
-      }
-    }
     const std::string path = (folder / "chart.gna").string();
-    std::ofstream(path) << text;
+    std::ofstream(path) << qgwintest::ChartText(lines, [this](int64_t s) { return Date(s); });
     data = std::make_unique<QGSGanttData>();
     ASSERT_EQ(data->Load(path.c_str()), 1);
     origin = Moment(0);
-    controller = new FakeController(win, CRect(0, 0, 600, 500));
+    controller = new CanvasHost(win, CRect(0, 0, 600, 500));
     controller->data = data.get();
     const int32_t b = displayBegin < 0 ? origin : Moment(displayBegin);
     const int32_t e = displayEnd < 0 ? Moment(10 * kDay) : Moment(displayEnd);
@@ -228,19 +138,12 @@ class Canvas : public ::testing::Test {
 
   // Records one redraw of the whole canvas.
   std::vector<xvt::DrawCall> Record() {
-    xvt::RecordingDevice rec({0, 0, 700, 600});
-    QGSSetDrawWindow(&rec);
-    graph->Draw(graph->GetFrame());
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
+    return WindowTest::Record([&] { graph->Draw(graph->GetFrame()); });
   }
 
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   std::filesystem::path folder;
   std::unique_ptr<QGSGanttData> data;
-  FakeController* controller = nullptr;
+  CanvasHost* controller = nullptr;
   QGSGraph* graph = nullptr;
   int32_t origin = 0;
   int beeps = 0;

@@ -26,82 +26,31 @@
 #include "qggph.h"
 #include "qglibtest.h"
 #include "qgsub.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
 namespace {
 
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-void RecordReport(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Reports().push_back(text);
-}
-
-class FakeController : public QGSGanttPaneHost {
- public:
-  FakeController(CView* enclosure, const CRect& frame) : QGSGanttPaneHost(enclosure, frame) {}
-  QGSGanttData* GetGanttData() const override { return data; }
-  int GetEditMode() const override { return edit; }
-  int GetBorderStyle() const override { return 0; }
-  int GetFocusMode() const override { return focus; }
-  int GetGridMode() const override { return 0; }
-  int GetCalendarMode() const override { return calendar; }
-  int GetSnapMode() const override { return snap; }
-  int GetMoveBlockMode() const override { return 0; }
-  int GetTimeFenceShown() const override { return fence; }
-  bool MoveBlockCheckConstraints(int, int32_t*) override { return true; }
-  bool IsDuplicated(int) override { return false; }
-  void MoveBlock(int, int32_t, int, int) override {}
-  void UpdateProbe(int32_t) override {}
-  void UpdateDate(int32_t) override {}
-  void UpdateDuration_2(int32_t) override {}
-  void DoCommand(long command, CommandData d) override {
-    commands.push_back({command, d.AsIntPointer() != nullptr ? *d.AsIntPointer() : -999});
-  }
-  QGSGanttData* data = nullptr;
-  int edit = 0, focus = 0, calendar = 0, snap = 0, fence = 0;
-  std::vector<std::pair<long, int>> commands;
-};
+using qglibtest::RecordReport;
+using qglibtest::Reports;
+using qgwintest::CanvasHost;
 
 constexpr int kLeft = 20, kTop = 10;
 constexpr int kDay = 86400;
 
-class Focus : public ::testing::Test {
+class Focus : public qgwintest::WindowTest {
  protected:
   void SetUp() override { Start("UTC"); }
   void Start(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::UseEnglishTexts();
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 700, 600), "chart");
+    qglibtest::StartChecks(tz);
+    OpenWindow(700, 600);
     xvttest::processEvents();
     folder = std::filesystem::temp_directory_path() / ("skedra_focus_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
+    CloseWindow();
     data.reset();
     hvsetfat(nullptr);
     std::filesystem::remove_all(folder);
@@ -125,28 +74,18 @@ class Focus : public ::testing::Test {
     tmv.tm_isdst = 0;
     return hvtmmmt(&tmv);
   }
-  using Line = std::vector<std::pair<int64_t, int64_t>>;
+  using Line = qgwintest::ChartLine;
 
   // A chart of the lines (seconds from 2024.01.01 00:00); the range runs over
   // ten days from the first day given; block ids count from 1 in order.
   void Build(const std::vector<Line>& lines, int firstDay = 0) {
-    std::string text = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
-    int id = 1;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      text += "0\n" + std::to_string(1000 + i) + "\nL" + std::to_string(100 + i) + "\nname\n";
-      for (const auto& b : lines[i]) {
-        text += "1\n" + std::to_string(id) + "\nC" + std::to_string(id) + "\n" + Date(b.first) +
-                "\n" + Date(b.second) + "\n";
-        ++id;
-      }
-    }
     const std::string path = (folder / "chart.gna").string();
-    std::ofstream(path) << text;
+    std::ofstream(path) << qgwintest::ChartText(lines, [this](int64_t s) { return Date(s); });
     data = std::make_unique<QGSGanttData>();
     ASSERT_EQ(data->Load(path.c_str()), 1);
     begin = Moment(int64_t{firstDay} * kDay);
     end = Moment(int64_t{firstDay + 10} * kDay);
-    controller = new FakeController(win, CRect(0, 0, 600, 500));
+    controller = new CanvasHost(win, CRect(0, 0, 600, 500));
     controller->data = data.get();
     graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + 480, kTop + 22 * 8 + 16), begin,
                          end, begin, end);
@@ -173,11 +112,7 @@ class Focus : public ::testing::Test {
                                   480);
   }
   std::vector<xvt::DrawCall> Record(void (*what)(QGSGraph*)) {
-    xvt::RecordingDevice rec({0, 0, 700, 600});
-    QGSSetDrawWindow(&rec);
-    what(graph);
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
+    return WindowTest::Record([&] { what(graph); });
   }
   std::vector<xvt::DrawCall> Redraw() {
     return Record([](QGSGraph* g) { g->Draw(g->GetFrame()); });
@@ -206,12 +141,9 @@ class Focus : public ::testing::Test {
     return win->GetImage().copy();
   }
 
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   std::filesystem::path folder;
   std::unique_ptr<QGSGanttData> data;
-  FakeController* controller = nullptr;
+  CanvasHost* controller = nullptr;
   QGSGraph* graph = nullptr;
   int32_t begin = 0, end = 0;
 };

@@ -43,19 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-void RecordReport(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Reports().push_back(text);
-}
+using qglibtest::RecordReport;
+using qglibtest::Reports;
 
 std::vector<std::string>& Boxes() {
   static std::vector<std::string> boxes;
@@ -87,18 +76,8 @@ class ChartWindow : public ::testing::Test {
     xvttest::ensureApplication();
     oldDir = fs::current_path();
     folder = fs::temp_directory_path() / ("skedra_window_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "charts");
-    for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
-      if (e.path().filename().string().rfind("demo.", 0) == 0 && e.path().extension() != ".db" &&
-          e.path().extension() != ".py")
-        fs::copy_file(e.path(), folder / "charts" / e.path().filename());
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
     fs::current_path(folder);
-    setenv("SKEDRA_COMPANION_LIB", COMPANION_LIBRARY, 1);
-    setenv("SKEDRA_COMPANION_SCRIPT", (folder / "script").c_str(), 1);
-    setenv("SKEDRA_COMPANION_LOG", (folder / "log").c_str(), 1);
-    setenv("GANTTFILEPATH", (folder / "charts").c_str(), 1);
-    unsetenv("SKEDRA_QUIT_AFTER_OPEN");
     qglibtest::UseEnglishTexts();
     QGSSetDataLanguage("");
     Boxes().clear();

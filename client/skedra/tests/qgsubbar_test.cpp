@@ -13,6 +13,7 @@
 #include "qggntdrw.h"
 #include "qglibtest.h"
 #include "qgsubbar.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
@@ -42,29 +43,16 @@ constexpr int kTop = 10;
 enum { kCodes = 550175, kBlocks = 550172, kNames = 550274, kEarlier = 550213,
        kLater = 550253, kOntime = 550278 };
 
-class CtrlBar : public ::testing::Test {
+class CtrlBar : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
     qglibtest::UseEnglishTexts();
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    xvt::setFixedFontMetrics(true);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 800, 300), "chart");
+    OpenWindow(800, 300, true);
     owner = new Owner(win, CRect(0, 0, 800, 300));
     xvttest::processEvents();
   }
   void TearDown() override {
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
-    xvt::setFixedFontMetrics(false);
+    CloseWindow();
   }
   // Group 1: title, toggle, push; group 2: title and two radio buttons.
   void Build(int width = 600, int height = 40) {
@@ -98,17 +86,7 @@ class CtrlBar : public ::testing::Test {
     xvttest::processEvents();
   }
   std::vector<xvt::DrawCall> Record() {
-    xvt::RecordingDevice rec({0, 0, 800, 300});
-    QGSSetDrawWindow(&rec);
-    bar->Draw(bar->GetClientRect());
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
-  }
-  static const xvt::DrawCall* FindText(const std::vector<xvt::DrawCall>& calls,
-                                       const std::string& text) {
-    for (const auto& c : calls)
-      if (c.kind == xvt::DrawCall::TEXT && c.text == text) return &c;
-    return nullptr;
+    return WindowTest::Record([&] { bar->Draw(bar->GetClientRect()); });
   }
   // The top-left colour of a button's bevel (the ring inside its box).
   static uint32_t BevelTop(const std::vector<xvt::DrawCall>& calls, const CRect& box) {
@@ -122,9 +100,6 @@ class CtrlBar : public ::testing::Test {
   long Last() const { return owner->commands.empty() ? 0 : owner->commands.back().command; }
 
   static constexpr int32_t QGS_COLOR_BLACK_ = 0x07000000;
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   Owner* owner = nullptr;
   QGSCtrlBar* bar = nullptr;
 };

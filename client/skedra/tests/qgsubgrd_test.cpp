@@ -20,58 +20,30 @@
 #include "qggntdrw.h"
 #include "qglibtest.h"
 #include "qgsubgrd.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
 namespace {
 
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-void RecordReport(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Reports().push_back(text);
-}
+using qglibtest::RecordReport;
+using qglibtest::Reports;
 
 constexpr int kLeft = 5, kTop = 40, kHeader = 36;
 
-class LabelList : public ::testing::Test {
+class LabelList : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::UseEnglishTexts();
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    xvt::setFixedFontMetrics(true);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 900, 700), "chart");
+    qglibtest::StartChecks("UTC");
+    OpenWindow(900, 700, true);
     xvttest::processEvents();
     folder = std::filesystem::temp_directory_path() /
              ("skedra_labels_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
+    CloseWindow();
     data.reset();
-    xvt::setFixedFontMetrics(false);
     hvsetfat(nullptr);
     std::filesystem::remove_all(folder);
   }
@@ -99,11 +71,7 @@ class LabelList : public ::testing::Test {
     }
   }
   std::vector<xvt::DrawCall> Record() {
-    xvt::RecordingDevice rec({0, 0, 900, 700});
-    QGSSetDrawWindow(&rec);
-    list->Draw(list->GetClientRect());
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
+    return WindowTest::Record([&] { list->Draw(list->GetClientRect()); });
   }
   static std::vector<const xvt::DrawCall*> Texts(const std::vector<xvt::DrawCall>& calls,
                                                  const std::string& text) {
@@ -111,15 +79,6 @@ class LabelList : public ::testing::Test {
     for (const auto& c : calls)
       if (c.kind == xvt::DrawCall::TEXT && c.text == text) found.push_back(&c);
     return found;
-  }
-  static const xvt::DrawCall* FillBefore(const std::vector<xvt::DrawCall>& calls,
-                                         const xvt::DrawCall* call) {
-    const xvt::DrawCall* fill = nullptr;
-    for (const auto& c : calls) {
-      if (&c == call) break;
-      if (c.kind == xvt::DrawCall::RECT) fill = &c;
-    }
-    return fill;
   }
   int ColumnLeft(int column) const {
     int x = kLeft;
@@ -133,9 +92,6 @@ class LabelList : public ::testing::Test {
     return xvt::textWidth(font, text);
   }
 
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   std::unique_ptr<QGSGanttData> data;
   QGSLabelList* list = nullptr;
   std::filesystem::path folder;

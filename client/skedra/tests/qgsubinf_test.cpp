@@ -14,6 +14,7 @@
 #include "qglibtest.h"
 #include "qgsqlinf.h"
 #include "qgsubinf.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
@@ -21,31 +22,18 @@ namespace {
 
 constexpr int kLeft = 10, kTop = 20;
 
-class InfoPanel : public ::testing::Test {
+class InfoPanel : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
     qglibtest::UseEnglishTexts();
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    xvt::setFixedFontMetrics(true);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 700, 600), "chart");
+    OpenWindow(700, 600, true);
     xvttest::processEvents();
     hvvecini(&table, 10);
   }
   void TearDown() override {
     QGSFreeInfoTable(&table);
     hvvecfre(&table);
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
-    xvt::setFixedFontMetrics(false);
+    CloseWindow();
   }
 
   // A panel of the given size at (kLeft, kTop).
@@ -58,27 +46,7 @@ class InfoPanel : public ::testing::Test {
     panel->SetText(&table);
   }
   std::vector<xvt::DrawCall> Record() {
-    xvt::RecordingDevice rec({0, 0, 700, 600});
-    QGSSetDrawWindow(&rec);
-    panel->Draw(panel->GetClientRect());
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
-  }
-  static const xvt::DrawCall* FindText(const std::vector<xvt::DrawCall>& calls,
-                                       const std::string& text) {
-    for (const auto& c : calls)
-      if (c.kind == xvt::DrawCall::TEXT && c.text == text) return &c;
-    return nullptr;
-  }
-  // The last fill drawn before a call (its background box).
-  static const xvt::DrawCall* FillBefore(const std::vector<xvt::DrawCall>& calls,
-                                         const xvt::DrawCall* call) {
-    const xvt::DrawCall* fill = nullptr;
-    for (const auto& c : calls) {
-      if (&c == call) break;
-      if (c.kind == xvt::DrawCall::RECT) fill = &c;
-    }
-    return fill;
+    return WindowTest::Record([&] { panel->Draw(panel->GetClientRect()); });
   }
   int ColumnLeft(int column) const {
     int x = kLeft - panel->GetHorizontalOffset();
@@ -86,9 +54,6 @@ class InfoPanel : public ::testing::Test {
     return x;
   }
 
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   QGSTextBox* panel = nullptr;
   QGSInfoStruct table{};
 };

@@ -16,6 +16,7 @@
 #include "qglibtest.h"
 #include "qgsub.h"
 #include "qgsubpal.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
@@ -41,29 +42,16 @@ constexpr int kLeft = 10, kTop = 100;
 
 int32_t Rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
 
-class Palette : public ::testing::Test {
+class Palette : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
     qglibtest::UseEnglishTexts();
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    xvt::setFixedFontMetrics(true);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 900, 300), "chart");
+    OpenWindow(900, 300, true);
     owner = new Owner(win, CRect(0, 0, 900, 300));
     xvttest::processEvents();
   }
   void TearDown() override {
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
-    xvt::setFixedFontMetrics(false);
+    CloseWindow();
   }
   // A palette whose strip is the given width (the steps are fixed by the
   // frame it is built with).
@@ -76,11 +64,7 @@ class Palette : public ::testing::Test {
                      static_cast<float>(kTop + height)));
   }
   std::vector<xvt::DrawCall> Record() {
-    xvt::RecordingDevice rec({0, 0, 900, 300});
-    QGSSetDrawWindow(&rec);
-    palette->Draw(palette->GetClientRect());
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
+    return WindowTest::Record([&] { palette->Draw(palette->GetClientRect()); });
   }
   void ClickBox(const CRect& box) {
     const int x = static_cast<int>((box.Left() + box.Right()) / 2);
@@ -113,9 +97,6 @@ class Palette : public ::testing::Test {
     return colours;
   }
 
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   Owner* owner = nullptr;
   QGSColorPalette* palette = nullptr;
 };

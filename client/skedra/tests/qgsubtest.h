@@ -21,24 +21,14 @@
 #include "qglibtest.h"
 #include "qgsub.h"
 #include "qgsubscl.h"
+#include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
 namespace qgsubtest {
 
-inline std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-inline void RecordReport(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Reports().push_back(text);
-}
+using qglibtest::RecordReport;
+using qglibtest::Reports;
 
 // The chart window as its panes see it.
 class FakeController : public QGSGanttPaneHost, public QGSScaleOwner {
@@ -74,43 +64,17 @@ class FakeController : public QGSGanttPaneHost, public QGSScaleOwner {
   std::vector<long> menuCommands;
 };
 
-class PaneTest : public ::testing::Test {
+class PaneTest : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::UseEnglishTexts();
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    xvt::setScrollBarExtent(xvttest::kScrollBarExtent);
-    app = std::make_unique<CApplication>();
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    app->StartFramework(argc, argv, "task");
-    doc = new CDocument(app.get(), app->NextDocumentNumber());
-    win = new CWindow(doc, CRect(0, 0, 700, 600), "chart");
+    qglibtest::StartChecks("UTC");
+    OpenWindow(700, 600);
     xvttest::processEvents();
     controller = new FakeController(win, win->GetClientRect());
   }
   void TearDown() override {
-    QGSSetDrawWindow(nullptr);
-    app->FinishFramework();
-    app.reset();
-    xvttest::processEvents();
+    CloseWindow();
     hvsetfat(nullptr);
-  }
-
-  // The calls of one drawing of a pane.
-  template <typename Fn>
-  std::vector<xvt::DrawCall> Record(Fn draw) {
-    xvt::RecordingDevice rec({0, 0, 700, 600});
-    QGSSetDrawWindow(&rec);
-    draw();
-    QGSSetDrawWindow(nullptr);
-    return rec.calls;
   }
 
   static std::vector<std::string> Texts(const std::vector<xvt::DrawCall>& calls) {
@@ -132,9 +96,6 @@ class PaneTest : public ::testing::Test {
     return hvtmmmt(&t);
   }
 
-  std::unique_ptr<CApplication> app;
-  CDocument* doc = nullptr;
-  CWindow* win = nullptr;
   FakeController* controller = nullptr;
 };
 
