@@ -81,32 +81,28 @@ const QGSCtrl* QGSCtrlBar::GetCtrl(int prmIndex) const {
   return &At(prmIndex);
 }
 
-void QGSCtrlBar::Enabled(int prmCommand, int prmState, int prmRedraw) {
+void QGSCtrlBar::SetState(int QGSCtrl::*prmField, int prmCommand, int prmState,
+                          int prmRedraw) {
   const int i = FndCtrl(prmCommand);
-  if (i < 0 || At(i).enabled == prmState) return;
-  At(i).enabled = prmState;
+  if (i < 0 || At(i).*prmField == prmState) return;
+  At(i).*prmField = prmState;
   if (prmRedraw == 1) DrawCtrl(i);
+}
+
+void QGSCtrlBar::Enabled(int prmCommand, int prmState, int prmRedraw) {
+  SetState(&QGSCtrl::enabled, prmCommand, prmState, prmRedraw);
 }
 
 void QGSCtrlBar::Checked(int prmCommand, int prmState, int prmRedraw) {
-  const int i = FndCtrl(prmCommand);
-  if (i < 0 || At(i).checked == prmState) return;
-  At(i).checked = prmState;
-  if (prmRedraw == 1) DrawCtrl(i);
+  SetState(&QGSCtrl::checked, prmCommand, prmState, prmRedraw);
 }
 
 void QGSCtrlBar::SetHide(int prmCommand, int prmState, int prmRedraw) {
-  const int i = FndCtrl(prmCommand);
-  if (i < 0 || At(i).hidden == prmState) return;
-  At(i).hidden = prmState;
-  if (prmRedraw == 1) DrawCtrl(i);
+  SetState(&QGSCtrl::hidden, prmCommand, prmState, prmRedraw);
 }
 
 void QGSCtrlBar::SetFull(int prmCommand, int prmState, int prmRedraw) {
-  const int i = FndCtrl(prmCommand);
-  if (i < 0 || At(i).full == prmState) return;
-  At(i).full = prmState;
-  if (prmRedraw == 1) DrawCtrl(i);
+  SetState(&QGSCtrl::full, prmCommand, prmState, prmRedraw);
 }
 
 int QGSCtrlBar::GetHide(int prmCommand) const {

@@ -86,6 +86,8 @@ class QGSCtrlBar : public CSubview {
   const char* ShownText(const QGSCtrl& prmCtrl) const;
   int TextWidth(const char* prmTextP) const;
   void DrawCtrl(int prmIndex);
+  // Sets one state word of the button of a command; redraws it on request.
+  void SetState(int QGSCtrl::*prmField, int prmCommand, int prmState, int prmRedraw);
   void RemoveLabel();
   CRect LabelRect(int prmIndex) const;
   void RunCommand(int prmCommand, bool prmShift, bool prmControl);
