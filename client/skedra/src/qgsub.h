@@ -167,6 +167,22 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int UpdateDataDisplay();
   void DestroyDataDisplay();
 
+  // Menu commands and menu state (qgsubcmd.cpp, qgsubmnu.cpp).
+
+  // end of menu commands and menu state
+
+  // Block moves, undo, the stored moves and the time fence (qgsubmov.cpp).
+
+  // end of block moves
+
+  // Information panel texts and analysis views (qgsubtxt.cpp, qgsubana.cpp).
+
+  // end of information panel texts and analysis views
+
+  // Keyboard, find and the settings file (qgsubkey.cpp, qgsubstp.cpp).
+
+  // end of keyboard, find and settings
+
  private:
   void OpenConnection();
   void ComputeEditPermission();
@@ -226,4 +242,20 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   QGSSplitter* ganttHSplitterP = nullptr;
   int moving = 0;
   int statisticsTotals[4] = {0, 0, 0, 0};
+
+  // State of the menu commands.
+
+  // end of state of the menu commands
+
+  // State of the block moves.
+
+  // end of state of the block moves
+
+  // State of the information panel and the analysis views.
+
+  // end of state of the information panel and the analysis views
+
+  // State of the keyboard, find and settings.
+
+  // end of state of the keyboard, find and settings
 };

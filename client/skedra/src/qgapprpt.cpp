@@ -1,0 +1,2 @@
+// Printing the chart.
+#include "qgappdoc.h"

@@ -1,0 +1,2 @@
+// The chart window's menu commands.
+#include "qgsub.h"

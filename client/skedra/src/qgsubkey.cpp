@@ -1,0 +1,2 @@
+// The chart window's keyboard and find.
+#include "qgsub.h"

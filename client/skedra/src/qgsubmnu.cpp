@@ -1,0 +1,2 @@
+// The chart window's menu state.
+#include "qgsub.h"

@@ -1,0 +1,2 @@
+// Block moves, undo, the stored moves and the time fence.
+#include "qgsub.h"

@@ -1,0 +1,2 @@
+// The settings file.
+#include "qgsub.h"

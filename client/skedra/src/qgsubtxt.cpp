@@ -1,0 +1,2 @@
+// The information panel's texts and the status bar's texts.
+#include "qgsub.h"
