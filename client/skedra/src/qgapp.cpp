@@ -469,3 +469,12 @@ void QGSShowScreenCallBack(const char* prmFileNameP, void* prmApplicationP) {
   app->DoCommand(QGS_CMD_OPEN_NAMED, CommandData(static_cast<void*>(copy)));
   hvmemfre(copy);
 }
+
+void QGSApplication::CheckEnvironment() {
+  QGS_TRACE("QGSApplication::CheckEnvironment", HV_RET_NONE);
+  if (usageFlag == 0) return;
+  std::string title = QGSGetString(QGS_MSG_ERROR);
+  std::string usage = QGSGetString(550316);
+  QGSFormsLibrary forms;
+  forms.ErrorBox(title.c_str(), usage.c_str());
+}

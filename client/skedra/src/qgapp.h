@@ -143,6 +143,10 @@ class QGSApplication : public CApplication {
   void QuitAfterOpen();
   int GetExitCode() const { return exitCode; }
 
+  // The command-line usage text in the error box, when the usage flag is set.
+  void CheckEnvironment();
+  void SetUsageFlag(int prmUsage) { usageFlag = prmUsage; }
+
  private:
   void ReadLanguageList(bool* failed);
   void OpenCommandLineChart();
@@ -170,6 +174,7 @@ class QGSApplication : public CApplication {
   int openDialog = 0;
   bool terminated = false;
   int exitCode = 0;
+  int usageFlag = 0;
 };
 
 // The application object (nullptr when none).

@@ -78,6 +78,14 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame);
   ~QGSGanttSubview() override;
 
+  // A one-second timer of the chart window whose events do nothing; the
+  // moment it started (qgsubtim.cpp).
+  void AddProgressionTimer();
+  void RemoveProgressionTimer();
+  void DoTimer(long prmTimerId) override;
+  long GetProgressionTimer() const { return progressionTimerId; }
+  HVMoment GetProgressionStart() const { return progressionStart; }
+
   // Framework handlers.
   void DoCommand(long prmCommand, CommandData prmData) override;
   void Size(const CRect& prmFrame) override;
@@ -190,6 +198,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void GiveWindowFrame(float prmHeightChange);
 
   void* formHandle = nullptr;
+  long progressionTimerId = 0;
+  int progressionActive = 0;
+  HVMoment progressionStart = 0;
   DatabaseConnection* connection = nullptr;
   int editMode = 0;
   int moveBlockMode = 0;

@@ -671,3 +671,38 @@ TEST_F(DataDisplay, BadDateModeIsRefusedAndChangesNothing) {
   EXPECT_NE(Reports().front().find("Default assertion failed!"), std::string::npos);
   ctl->SetDateMode(8);
 }
+
+TEST_F(ChartWindow, ProgressionTimerRunsOnceAndStops) {
+  Open("1|||", 1);
+  EXPECT_EQ(ctl->GetProgressionTimer(), 0);
+  ctl->AddProgressionTimer();
+  const long first = ctl->GetProgressionTimer();
+  EXPECT_GT(first, 0);
+  EXPECT_NE(ctl->GetProgressionStart(), 0);
+  ctl->AddProgressionTimer();  // a second start while one runs makes no second timer
+  EXPECT_EQ(ctl->GetProgressionTimer(), first);
+  ctl->DoTimer(first);  // does nothing
+  ctl->RemoveProgressionTimer();
+  EXPECT_EQ(ctl->GetProgressionTimer(), 0);
+  EXPECT_EQ(ctl->GetProgressionStart(), 0);
+  ctl->RemoveProgressionTimer();  // nothing to stop
+  ctl->AddProgressionTimer();     // a timer left running stops with the window
+}
+
+TEST_F(ChartWindow, UsageTextOnlyWhenAskedFor) {
+  Open("1|||", 1);
+  auto usageBoxes = [this] {
+    std::ifstream in(folder / "log");
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("HMessageBox", 0) == 0 && line.find("Usage: sked [options],") != std::string::npos &&
+          line.find("Client version") != std::string::npos)
+        ++count;
+    return count;
+  };
+  app->CheckEnvironment();
+  EXPECT_EQ(usageBoxes(), 0);
+  app->SetUsageFlag(1);
+  app->CheckEnvironment();
+  EXPECT_EQ(usageBoxes(), 1);
+}

@@ -633,6 +633,10 @@ const char* prndat(const struct tm* broken, const char* format);
 const char* hvprndat(const struct tm* broken, const char* format);
 const char* hvMomentToString(HVMoment moment, const char* format);
 HVMoment hvStringToMoment(const char* text, const char* format);
+// The character that marks a date text as empty ("_" at start): a text
+// holding it reads as no date.
+void hvsetfil(char character);
+char hvgetfil();
 const char* hvmmtstr(HVMoment moment);
 HVMoment hvstrmmt(const char* text);
 void hvsetmon(int month, int form, const char* text);

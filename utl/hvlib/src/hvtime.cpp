@@ -54,6 +54,8 @@ constexpr int kUnitCount = 5;
 int unitNameCount = 0;
 int unitNameForms = 0;
 const char* const* unitNames = nullptr;
+// The character that marks a date text as empty.
+char emptyFieldChar = '_';
 
 constexpr size_t kDateSize = 40;
 char dateRing[6][kDateSize];
@@ -380,9 +382,19 @@ const char* hvMomentToString(HVMoment moment, const char* format) {
 
 HVMoment hvStringToMoment(const char* text, const char* format) {
   HV_TRACE(12, HV_KIND_UTIL, "hvStringToMoment", HV_RET_INT);
-  if (text == nullptr || strchr(text, '_') != nullptr) HV_RETURN(static_cast<HVMoment>(0));
+  if (text == nullptr || strchr(text, emptyFieldChar) != nullptr) HV_RETURN(static_cast<HVMoment>(0));
   struct tm broken {};
   HV_RETURN(hvtmmmt(hvstrtm(text, &broken, format)));
+}
+
+void hvsetfil(char character) {
+  HV_TRACE(6, HV_KIND_UTIL, "hvsetfil", HV_RET_NONE);
+  emptyFieldChar = character;
+}
+
+char hvgetfil() {
+  HV_TRACE(12, HV_KIND_UTIL, "hvgetfil", HV_RET_CHAR);
+  HV_RETURN(emptyFieldChar);
 }
 
 const char* hvmmtstr(HVMoment moment) {
@@ -392,7 +404,7 @@ const char* hvmmtstr(HVMoment moment) {
 
 HVMoment hvstrmmt(const char* text) {
   HV_TRACE(12, HV_KIND_UTIL, "hvstrmmt", HV_RET_INT);
-  if (text == nullptr || strchr(text, '_') != nullptr) HV_RETURN(static_cast<HVMoment>(0));
+  if (text == nullptr || strchr(text, emptyFieldChar) != nullptr) HV_RETURN(static_cast<HVMoment>(0));
   HV_RETURN(hvStringToMoment(text, kMomentFormat));
 }
 
