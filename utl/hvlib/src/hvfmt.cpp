@@ -1,9 +1,11 @@
 // Text formatter: a bounded printf subset that walks the directives itself.
 //
 // Directive: "%", flags from "-+ #", a width (digits or "*"), a precision
-// ("." then digits or "*"), a length letter from "hl" and a conversion from
-// "diouxXfegEGcs%npb"; at most 15 characters. "l" reads a C++ long for the
-// integer conversions. "%b" prints "VRAI" or "FAUX", "%p" prints "&" and the
+// ("." then digits or "*"), a length from "hh", "h", "l", "ll", "z", "j", "t"
+// and "L" and a conversion from "diouxXfegEGcs%npb"; at most 15 characters.
+// The integer conversions read the argument of their length (a C++ long for
+// "l", long long for "ll", size_t for "z", intmax_t for "j", ptrdiff_t for
+// "t"); "L" reads a long double for the floating conversions. "%b" prints "VRAI" or "FAUX", "%p" prints "&" and the
 // pointer's value in decimal. A directive that is not supported, and one
 // longer than 15 characters, prints "FMT INV (<directive>)" instead.
 //
@@ -15,6 +17,8 @@
 // kMaxField characters.
 #include <cinttypes>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "hvlib.h"
@@ -71,7 +75,7 @@ struct Directive {
   long long width = 0;
   bool hasPrecision = false;
   long long precision = 0;
-  char length = '\0';
+  char length[3] = {};  // "", "hh", "h", "l", "ll", "z", "j", "t" or "L"
   char conversion = '\0';
 
   void keep(char c) {
@@ -140,7 +144,14 @@ void collect(const char*& p, Directive& d, va_list& args) {
     }
   }
   if (*p == 'h' || *p == 'l') {
-    d.length = *p;
+    d.length[0] = *p;
+    d.keep(*p++);
+    if (*p == d.length[0]) {  // "hh", "ll"
+      d.length[1] = *p;
+      d.keep(*p++);
+    }
+  } else if (*p == 'z' || *p == 'j' || *p == 't' || *p == 'L') {
+    d.length[0] = *p;
     d.keep(*p++);
   }
   if (*p != '\0' && strchr(kConversions, *p) != nullptr) {
@@ -166,8 +177,7 @@ void build(const Directive& d, char conversion, bool clampPrecision, char* out, 
     if (prec > INT_MAX) prec = INT_MAX;
     snprintf(precision, sizeof precision, ".%lld", prec);
   }
-  char length[2] = {d.length, '\0'};
-  snprintf(out, outSize, "%%%s%s%s%s%c", d.flags, width, precision, length, conversion);
+  snprintf(out, outSize, "%%%s%s%s%s%c", d.flags, width, precision, d.length, conversion);
 }
 
 template <class T>
@@ -191,9 +201,20 @@ void formatDirective(Output& out, const Directive& d, va_list& args) {
     case 'u':
     case 'x':
     case 'X':
-      if (d.length == 'l') {
+      if (strcmp(d.length, "l") == 0) {
         ok = put(out, d, d.conversion, true, va_arg(args, long));
-      } else {
+      } else if (strcmp(d.length, "ll") == 0) {
+        ok = put(out, d, d.conversion, true, va_arg(args, long long));
+      } else if (strcmp(d.length, "z") == 0) {
+        ok = put(out, d, d.conversion, true, va_arg(args, size_t));
+      } else if (strcmp(d.length, "j") == 0) {
+        ok = put(out, d, d.conversion, true, va_arg(args, intmax_t));
+      } else if (strcmp(d.length, "t") == 0) {
+        ok = put(out, d, d.conversion, true, va_arg(args, ptrdiff_t));
+      } else if (strcmp(d.length, "L") == 0) {
+        out.invalid(d.text);
+        return;
+      } else {  // "", "h", "hh": the int the caller's argument was promoted to
         ok = put(out, d, d.conversion, true, va_arg(args, int));
       }
       break;
@@ -202,21 +223,24 @@ void formatDirective(Output& out, const Directive& d, va_list& args) {
     case 'g':
     case 'E':
     case 'G':
-      if (d.length == 'h') {
+      if (strcmp(d.length, "L") == 0) {
+        ok = put(out, d, d.conversion, true, va_arg(args, long double));
+      } else if (d.length[0] == '\0' || strcmp(d.length, "l") == 0) {
+        ok = put(out, d, d.conversion, true, va_arg(args, double));
+      } else {
         out.invalid(d.text);
         return;
       }
-      ok = put(out, d, d.conversion, true, va_arg(args, double));
       break;
     case 'c':
-      if (d.length != '\0') {
+      if (d.length[0] != '\0') {
         out.invalid(d.text);
         return;
       }
       ok = put(out, d, 'c', true, va_arg(args, int));
       break;
     case 's': {
-      if (d.length != '\0') {
+      if (d.length[0] != '\0') {
         out.invalid(d.text);
         return;
       }
@@ -230,14 +254,14 @@ void formatDirective(Output& out, const Directive& d, va_list& args) {
       break;
     }
     case 'b':
-      if (d.length != '\0') {
+      if (d.length[0] != '\0') {
         out.invalid(d.text);
         return;
       }
       ok = put(out, d, 's', false, va_arg(args, int) != 0 ? "VRAI" : "FAUX");
       break;
     case 'p': {
-      if (d.length != '\0') {
+      if (d.length[0] != '\0') {
         out.invalid(d.text);
         return;
       }
@@ -247,7 +271,7 @@ void formatDirective(Output& out, const Directive& d, va_list& args) {
       break;
     }
     case '%':
-      if (d.length != '\0') {
+      if (d.length[0] != '\0') {
         out.invalid(d.text);
         return;
       }

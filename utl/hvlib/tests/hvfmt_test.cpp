@@ -1,5 +1,6 @@
 // The bounded text formatter.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -75,6 +76,21 @@ TEST(HvFormat, DirectiveTable) {
       {"int", [] { return format(64, "%d %i %u %o %x %X", -3, 4, 5u, 8, 255, 255); },
        "-3 4 5 10 ff FF"},
       {"h int", [] { return format(64, "%hd", 65537); }, "1"},
+      {"hh int", [] { return format(64, "%hhd", 257); }, "1"},
+      {"ll reads a long long, a text follows",
+       [] { return format(64, "%lld %s", 1LL << 40, "ok"); }, std::to_string(1LL << 40) + " ok"},
+      {"llx", [] { return format(64, "%llx|%d", -1LL, 4); }, "ffffffffffffffff|4"},
+      {"z reads a size", [] { return format(64, "%zu %s", static_cast<size_t>(7), "ok"); },
+       "7 ok"},
+      {"j reads an intmax", [] { return format(64, "%jd %d", static_cast<intmax_t>(-9), 2); },
+       "-9 2"},
+      {"t reads a ptrdiff", [] { return format(64, "%td %d", static_cast<ptrdiff_t>(5), 6); },
+       "5 6"},
+      {"L reads a long double", [] { return format(64, "%.1Lf %d", 2.5L, 3); }, "2.5 3"},
+      {"L integer is invalid and takes no argument", [] { return format(64, "%Ld %d", 3); },
+       "FMT INV (%Ld) 3"},
+      {"z floating is invalid and takes no argument", [] { return format(64, "%zf %d", 3); },
+       "FMT INV (%zf) 3"},
       {"l reads a long", [] { return format(64, "%ld", LONG_MAX); }, std::to_string(LONG_MAX)},
       {"l hex of a long", [] { return format(64, "%lx", -1L); }, "ffffffffffffffff"},
       {"long then int stay aligned", [] { return format(64, "%ld %d", 1L << 40, 9); },
