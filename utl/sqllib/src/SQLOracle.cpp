@@ -221,7 +221,7 @@ int SQLTraceOn() {
 
 void SQLTrace(const char* prmLabelP, const char* prmTextP) {
   if (!SQLTraceOn()) return;
-  char when[31] = "";
+  char when[64] = "";  // "%c" takes 31 characters in English, more in some languages
   time_t now = std::time(nullptr);
   struct tm local {};
   if (localtime_r(&now, &local) != nullptr && std::strftime(when, sizeof when, "%c", &local) == 0)

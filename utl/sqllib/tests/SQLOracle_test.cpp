@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -243,7 +245,16 @@ TEST_F(SQLOracleTest, TraceFileOpensWhenAskedAndTakesExceptions) {
   setenv("SQLLIBDBG", "1", 1);
   EXPECT_EQ(1, SQLTraceOn());
   EXPECT_TRUE(std::filesystem::exists(dir / "SqlLayerDBG.txt"));
+  // The English date and time ("Mon 14 Dec 2026 10:41:06 AM UTC") is wider
+  // than 30 characters; the line still starts with it.
+  const bool english = setlocale(LC_TIME, "en_US.UTF-8") != nullptr;
   SQLTrace("EXECUTE: ", "SELECT 1");
+  setlocale(LC_TIME, "C");
+  char year[8];
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  strftime(year, sizeof year, "%Y", &local);
 
   SQLException::SetStatementDumper(Dumper);
   int statement = 0;
@@ -261,6 +272,10 @@ TEST_F(SQLOracleTest, TraceFileOpensWhenAskedAndTakesExceptions) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(4u, lines.size());  // the description ends with its own line break
   EXPECT_NE(std::string::npos, lines[0].find(" EXECUTE: SELECT 1"));
+  EXPECT_LT(lines[0].find(year), lines[0].find(" EXECUTE: ")) << lines[0];
+  if (english) {
+    EXPECT_GE(lines[0].find(" EXECUTE: "), 31u) << lines[0];
+  }
   EXPECT_NE(std::string::npos, lines[1].find(" SQLException: SELECT a,b FROM T"));
   EXPECT_EQ("DETAILLED SELECT:", lines[2]);
   std::filesystem::remove_all(dir);
