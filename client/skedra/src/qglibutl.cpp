@@ -80,6 +80,18 @@ MessageLib& menuTexts() {
   return *g_menuTexts;
 }
 
+// The English texts, opened when a damaged message file lacks a text.
+std::unique_ptr<MessageLib> g_englishTexts;
+
+std::string englishText(long number) {
+  if (!g_englishTexts) {
+    g_englishTexts = std::make_unique<MessageLib>();
+    g_englishTexts->SetLanguage(kFallbackLanguage);
+  }
+  if (!g_englishTexts->IsOpen() || g_englishTexts->IsDamaged()) return std::string();
+  return g_englishTexts->FetchMessage(static_cast<int32_t>(number)).Str();
+}
+
 // Copies text into a buffer of size bytes, cut at a whole UTF-8 character.
 void copyBounded(char* buffer, size_t size, const char* text) {
   if (buffer == nullptr || size == 0) return;
@@ -120,11 +132,16 @@ const std::string& fetch(int which, long number) {
   std::string& buffer = g_fetchBuffers[which];
   MessageLib& library = fetcher.menu ? menuTexts() : interfaceTexts();
   buffer = library.FetchMessage(static_cast<int32_t>(number)).Str();
+  // A damaged file was named in one box when it was opened: the texts it
+  // lost come from the English file, else stay empty without a box each.
+  const bool damaged = buffer.empty() && library.IsDamaged();
+  if (damaged && hvstricm(library.GetLanguageCode().Data(), kFallbackLanguage) != 0)
+    buffer = englishText(number);
   if (fetcher.kind == kString) {
     size_t amp = buffer.find('&');
     if (amp != std::string::npos) buffer.erase(amp, 1);
   }
-  if (buffer.empty()) {
+  if (buffer.empty() && !damaged) {
     QGSFormsLibrary().ErrorBox("Error", fetcher.emptyText);
     // The box fetched its caption word, perhaps into this very buffer.
     buffer.clear();

@@ -80,12 +80,17 @@ class Texts : public ::testing::Test {
     Compile("CHS", "550216\t\n", {}, 16);                        // no caption word
     Compile("CHT", "", {550301}, 16);                            // a unit name missing
     std::ofstream(dir_ / "short.msg", std::ios::binary) << "\x10";  // shorter than a version
+    {  // the French file cut in the middle of its records
+      std::ifstream french(std::string(SKEDRA_MSG_DIR) + "/FRA.msg", std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(french)), std::istreambuf_iterator<char>());
+      std::ofstream(dir_ / "cut.msg", std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 3);
+    }
     unopenable_ = UnopenableFile();
     std::ofstream ini(dir_ / "phrasebin.ini");
     ini << "[Language Files]\n"
         << "ENU=ENU.msg\nFRA=" << msg << "/FRA.msg\nDEU=" << msg << "/DEU.msg\n"
         << "NLD=OLD.msg\nKOR=KOR.msg\nCHS=CHS.msg\nCHT=CHT.msg\nPTB=short.msg\n"
-        << "ESM=missing.msg\n";
+        << "ESM=missing.msg\nESP=cut.msg\n";
     if (!unopenable_.empty()) ini << "JPN=" << unopenable_ << "\n";
     ini << "\n[Language Fonts]\nENU=Test Sans\nDEU=" << std::string(200, 'W') << "\n";
   }
@@ -292,6 +297,32 @@ TEST_F(Texts, AMissingTextIsFirstTheMessageLibrarysBoxThenTheEmptyTextBox) {
   ASSERT_EQ(1u, g_boxes.size());
   EXPECT_NE(std::string::npos, g_boxes[0].find("999999"));
   EXPECT_EQ(1u, BoxCalls().size());
+}
+
+// A damaged message file is named in one box; every text it lost comes in
+// English, without a box each.
+TEST_F(Texts, ADamagedFileIsNamedOnceAndItsLostTextsComeInEnglish) {
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  g_boxes.clear();
+  ForgetCalls();
+  QGSSetLanguage("ESP");
+  size_t damageBoxes = 0;
+  for (const std::string& box : g_boxes)
+    if (box.find("cut.msg is damaged") != std::string::npos) ++damageBoxes;
+  EXPECT_EQ(1u, damageBoxes);
+  const size_t boxesAfterOpen = g_boxes.size();
+  std::ifstream english(std::string(SKEDRA_MSG_SOURCES) + "/ENU.txt");
+  int texts = 0, empty = 0;
+  for (std::string line; std::getline(english, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const long number = std::stol(line.substr(0, line.find('\t')));
+    ++texts;
+    if (std::string(QGSGetMessage(number)).empty()) ++empty;
+  }
+  EXPECT_GT(texts, 100);
+  EXPECT_EQ(0, empty);
+  EXPECT_EQ(boxesAfterOpen, g_boxes.size());
+  EXPECT_TRUE(BoxCalls().size() <= 1u);
 }
 
 // ---- Switching the interface language ----

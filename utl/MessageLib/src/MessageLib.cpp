@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,7 +143,22 @@ int MessageLib::Open(int mode) {
   } else if (mode == 0) {
     delete IndexP;
     IndexP = new Index;
+    Damaged = 0;
+    DamageText = HCOREString();
     BuildIndex(*IndexP);
+    // One box for the whole file, also when the interface and the menus both
+    // open it; the program goes on with what it holds.
+    static std::set<std::string> reported;
+    struct stat status {};
+    std::string key = PhraseboxName.Str();
+    if (::stat(PhraseboxName.Data(), &status) == 0)
+      key += ":" + std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) +
+             "." + std::to_string(status.st_mtim.tv_nsec);
+    if (Damaged && reported.insert(key).second) {
+      HCOREString box = HCOREString("The message file ") + PhraseboxName + " is damaged (" +
+                        DamageText + "); only the texts before the damage can be shown.";
+      MessageBoxA(nullptr, box.Data(), "Message Library", MB_OK | MB_ICONWARNING);
+    }
   } else {
     Writing = 1;
   }
@@ -185,7 +201,7 @@ int MessageLib::GetFileVersion() {
   unsigned char b[4];
   MessageStream.read(reinterpret_cast<char*>(b), 4);
   if (MessageStream.gcount() < 4) {
-    FatalError("Can't read message file version");
+    if (!Damaged) FatalError("Can't read message file version");  // else told at the open
     return INVALIDFILEVERSION;
   }
   uint32_t v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
@@ -215,7 +231,7 @@ MessageLib::ReadResult MessageLib::ReadRecord(MessageRecord& record) {
   uint32_t MsgLen = decodeBigEndian(b);
   // A length that does not fit the return buffer is corrupt: the record
   // is rejected, its text never read.
-  if (!MSGCHECK(MsgLen < MSGRETURNBUFLEN)) return ReadResult::BadLength;
+  if (MsgLen >= MSGRETURNBUFLEN) return ReadResult::BadLength;
   char text[MSGRETURNBUFLEN];
   MessageStream.read(text, MsgLen);
   if (MessageStream.gcount() < static_cast<std::streamsize>(MsgLen)) return ReadResult::Cut;
@@ -226,18 +242,29 @@ MessageLib::ReadResult MessageLib::ReadRecord(MessageRecord& record) {
 int MessageLib::BuildIndex(Index& index) {
   if (!MSGCHECK(MessageStream.is_open() != false) || !MSGCHECK(IsWriting() == false)) return 1;
   MessageStream.clear();
+  MessageStream.seekg(0, std::ios::end);
+  if (MessageStream.tellg() < 4) {
+    Damaged = 1;
+    DamageText = "it has no version";
+    MessageStream.clear();
+    return 1;
+  }
   MessageStream.seekg(4);
   for (;;) {
-    if (!MSGCHECK(MessageStream.good())) break;
+    if (!MessageStream.good()) break;
     MessageRecord record;
     ReadResult result = ReadRecord(record);
-    if (result == ReadResult::End || result == ReadResult::BadLength) break;
-    if (result == ReadResult::Cut) {
-      msgCheckFailed("last record complete (the file is cut short)", __FILE__, __LINE__);
+    if (result == ReadResult::End) break;
+    if (result == ReadResult::BadLength || result == ReadResult::Cut) {
+      Damaged = 1;
+      DamageText = result == ReadResult::Cut
+                       ? HCOREString("it is cut short")
+                       : HCOREString("a record is longer than a text can be");
       break;
     }
     index.emplace(record.MsgId, record.offset);  // the first record of a number wins
   }
+  MessageStream.clear();
   return 1;
 }
 
@@ -254,8 +281,11 @@ HCOREString MessageLib::FetchMessage(int32_t number) {
     if (ReadRecord(MsgStruct) == ReadResult::Ok && MSGCHECK(((*itr).first) == MsgStruct.MsgId))
       return MsgStruct.text;
   }
-  FatalError(HCOREString("Can't read message text (message id: ") + std::to_string(number) +
-             ") from message file");
+  // A damaged file was named in a box when it was opened: the texts it lost
+  // are no further error.
+  if (!Damaged)
+    FatalError(HCOREString("Can't read message text (message id: ") + std::to_string(number) +
+               ") from message file");
   return HCOREString();
 }
 

@@ -52,7 +52,13 @@ class MessageLib {
   int Close();
   int GetFileVersion();
   int SetVersionToCreate(int version);
+  // Indexes the records; a file cut short or holding a record whose length
+  // cannot be read back marks the file damaged, and the index holds the
+  // records before the damage.
   int BuildIndex(Index& index);
+  // Whether the file open for reading was found damaged when it was opened
+  // (one box named it then; texts it lacks are then no further error).
+  int IsDamaged() const { return Damaged; }
   HCOREString FetchMessage(int32_t number);
   int WriteMessage(int32_t number, const HCOREString& text);
 
@@ -77,6 +83,8 @@ class MessageLib {
   std::fstream MessageStream;
   int PhraseboxToCreateVersion = INVALIDFILEVERSION;
   int Writing = 0;
+  int Damaged = 0;
+  HCOREString DamageText;
   HCOREIniFile* IniP = nullptr;
   HCOREString IniFolder;  // absolute folder of the ini file
 };

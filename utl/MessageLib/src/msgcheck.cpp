@@ -2,10 +2,16 @@
 
 #include <cstdio>
 
+#include "win/winshim.h"
+
 namespace {
+// The report goes to the installable box answerer: a box when the program
+// runs with a display, standard error without one.
 void defaultHook(const char* expression, const char* file, int line) {
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
-  std::fflush(stderr);
+  char text[1024];
+  std::snprintf(text, sizeof text, "Assertion failed: %s, file %s, line %d", expression, file,
+                line);
+  MessageBoxA(nullptr, text, "Message Library", MB_OK | MB_ICONWARNING);
 }
 MsgCheckHook g_hook = nullptr;
 }  // namespace

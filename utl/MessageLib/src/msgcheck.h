@@ -1,5 +1,6 @@
 // Checks of the message-file library. A failed check is reported to an
-// installable hook (default: one line on standard error) and the program
+// installable hook (default: a box through the installable box answerer,
+// which is standard error without a display) and the program
 // goes on; the checks stay active in every build.
 #pragma once
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +74,10 @@ TEST_F(MessageLibTest, IndexCases) {
     for (const auto& r : records) record(b, r.first, r.second);
     return b;
   };
-  auto cut = [](Bytes b, size_t drop) { b.resize(b.size() - drop); return b; };
+  auto cut = [](Bytes b, size_t drop) {
+    b.erase(b.end() - static_cast<std::ptrdiff_t>(std::min(drop, b.size())), b.end());
+    return b;
+  };
   auto withHead = [](Bytes b, int32_t number, uint32_t length) {
     be32(b, static_cast<uint32_t>(number));
     be32(b, length);
@@ -80,8 +85,8 @@ TEST_F(MessageLibTest, IndexCases) {
   };
   const std::string t1023(1023, 'x');
   const std::string t1024(1024, 'y');
-  const char* kCut = "last record complete (the file is cut short)";
-  const char* kLen = "MsgLen < MSGRETURNBUFLEN";
+  const char* kCut = "it is cut short";
+  const char* kLen = "a record is longer than a text can be";
   std::vector<Case> cases = {
       {"only the version", versionBytes(16), {{1, nullptr}}, nullptr},
       {"duplicates: the first wins", file({{1, "first"}, {1, "second"}, {2, "two"}}),
@@ -104,11 +109,23 @@ TEST_F(MessageLibTest, IndexCases) {
     std::string path = dir / "case.msg";
     writeFile(path, c.bytes);
     checks.expressions.clear();
+    boxes.texts.clear();
+    boxes.captions.clear();
     MessageLib lib;
     lib.SetFileName(path.c_str());
     ASSERT_EQ(1, lib.Open(0));
-    if (c.check) EXPECT_TRUE(CheckRecorder::saw(c.check));
-    else EXPECT_TRUE(checks.expressions.empty());
+    // A damaged file gets one box naming it, when it is opened; no check.
+    EXPECT_TRUE(checks.expressions.empty());
+    EXPECT_EQ(c.check != nullptr, lib.IsDamaged() != 0);
+    if (c.check) {
+      ASSERT_EQ(1u, boxes.texts.size());
+      EXPECT_EQ("The message file " + path + " is damaged (" + c.check +
+                    "); only the texts before the damage can be shown.",
+                boxes.texts[0]);
+      EXPECT_EQ("Message Library", boxes.captions[0]);
+    } else {
+      EXPECT_TRUE(boxes.texts.empty());
+    }
     MessageLib::Index index;
     lib.BuildIndex(index);
     for (const Expect& e : c.expect) {
@@ -121,6 +138,10 @@ TEST_F(MessageLibTest, IndexCases) {
       } else {
         EXPECT_EQ(0u, index.count(e.number)) << e.number;
         EXPECT_EQ("", text.Str());
+        if (c.check) {  // lost to the damage: already told
+          EXPECT_TRUE(boxes.texts.empty());
+          continue;
+        }
         ASSERT_EQ(1u, boxes.texts.size());
         EXPECT_EQ("Can't read message text (message id: " + std::to_string(e.number) +
                       ") from message file: stop program execution?",
@@ -147,9 +168,12 @@ TEST_F(MessageLibTest, FileVersions) {
     lib.SetFileName(path.c_str());
     ASSERT_EQ(1, lib.Open(0));
     EXPECT_EQ(c.version, lib.GetFileVersion());
-    if (c.box) {
+    if (c.box) {  // told once, at the open, naming the file
       ASSERT_EQ(1u, boxes.texts.size());
-      EXPECT_EQ("Can't read message file version: stop program execution?", boxes.texts[0]);
+      EXPECT_EQ("The message file " + path +
+                    " is damaged (it has no version); only the texts before the damage can be "
+                    "shown.",
+                boxes.texts[0]);
     } else {
       EXPECT_TRUE(boxes.texts.empty());
     }
@@ -391,4 +415,20 @@ TEST(MessageLibDeathTest, YesInTheFatalErrorBoxAborts) {
         MessageLib::FatalError("Invalid (empty) language code");
       },
       ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// Without a hook of its own, a failed check reaches the planner through the
+// box answerer, never standard error alone.
+TEST(MessageLibChecks, DefaultReportGoesThroughTheBoxAnswerer) {
+  TempDir dir;
+  writeIni(dir);
+  BoxRecorder boxes;
+  msgSetCheckHook(nullptr);
+  MessageLib lib;
+  lib.Close();  // nothing open
+  ::unsetenv("MSGLIBINI");
+  ASSERT_EQ(1u, boxes.texts.size());
+  EXPECT_NE(std::string::npos, boxes.texts[0].find("Assertion failed: MessageStream.is_open()"))
+      << boxes.texts[0];
+  EXPECT_EQ("Message Library", boxes.captions[0]);
 }
