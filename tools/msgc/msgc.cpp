@@ -194,7 +194,15 @@ int dump(const char* path) {
     std::fprintf(stderr, "msgc: %s\n", g_lastBox.c_str());
     return 1;
   }
+  // A damaged file was named in one box at the open: say so, and show the
+  // texts it holds before the damage.
+  const bool damaged = lib.IsDamaged() != 0;
+  if (damaged) {
+    std::fprintf(stderr, "msgc: %s\n", g_lastBox.c_str());
+    g_lastBox.clear();
+  }
   int version = lib.GetFileVersion();
+  if (version == INVALIDFILEVERSION) return 1;
   if (!g_lastBox.empty()) {
     std::fprintf(stderr, "msgc: %s: %s\n", path, g_lastBox.c_str());
     return 1;
@@ -210,7 +218,7 @@ int dump(const char* path) {
   }
   lib.Close();
   std::fflush(stdout);
-  return g_checkFailed || !g_lastBox.empty() ? 1 : 0;
+  return damaged || g_checkFailed || !g_lastBox.empty() ? 1 : 0;
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qgdta.h"
+#include "qglibutl.h"
 
 namespace {
 
@@ -372,7 +373,10 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
       }
     }
     if (fromCount == 0 || toCount == 0) {
-      PutLineError(QGSGetString(550256), file, lineNumber, static_cast<long>(from),
+      PutLineError(QGSGetFormat(550256, "s,d,ld,ld",
+                                "File: %s at line %5d from block: %ld to block: %ld Warning: "
+                                "No link possible between these blocks"),
+                   file, lineNumber, static_cast<long>(from),
                    static_cast<long>(to));
     }
   }

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "qgdta.h"
+#include "qglibutl.h"
 
 namespace {
 
@@ -349,7 +350,10 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
     int id = static_cast<int>(numbers[0]);
     int position = FindSortIndex(id);
     if (position < 0) {
-      if (!quietViews) PutLineError(QGSGetString(550321), prmViewFile, counter, line, numbers[0]);
+      if (!quietViews)
+        PutLineError(QGSGetFormat(550321, "s,d,s,ld",
+                                  "File: %s at line %5d: %s Warning: %ld invalid block id"),
+                     prmViewFile, counter, line, numbers[0]);
       continue;
     }
     QGSGanttViewEntry entry = QGSCLEAREDENTRY;

@@ -353,6 +353,68 @@ const char* QGSGetMenuString(long prmMessage) {
   HV_RETURN(fetch(3, prmMessage).c_str());
 }
 
+std::string QGSFormatConversions(const char* prmFormatP) {
+  QGS_TRACE("QGSFormatConversions", HV_RET_NONE);
+  std::string list;
+  auto add = [&list](const std::string& item) {
+    if (!list.empty()) list += ',';
+    list += item;
+  };
+  if (prmFormatP == nullptr) return list;
+  for (const char* p = prmFormatP; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
+    if (*p == '*') {
+      add("d");
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        add("d");
+        ++p;
+      } else {
+        while (*p >= '0' && *p <= '9') ++p;
+      }
+    }
+    std::string length;
+    while (*p != '\0' && std::strchr("hlzjtL", *p) != nullptr && length.size() < 2) length += *p++;
+    char conversion = *p;
+    switch (conversion) {
+      case 'i': conversion = 'd'; break;
+      case 'o': case 'X': conversion = 'x'; break;
+      case 'E': case 'G': conversion = static_cast<char>(conversion - 'A' + 'a'); break;
+      case 'd': case 'u': case 'x': case 'c': case 'f': case 'e': case 'g': case 's': case 'p':
+        break;
+      default:
+        add("?");
+        if (conversion == '\0') return list;
+        continue;
+    }
+    add(length + conversion);
+  }
+  return list;
+}
+
+const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const char* prmBuiltInP) {
+  QGS_TRACE_ARGS("QGSGetFormat", HV_RET_TEXT, "%ld", prmMessage);
+  static std::string format;
+  const std::string wanted = prmConversionsP != nullptr ? prmConversionsP : "";
+  format = QGSGetString(prmMessage);
+  if (QGSFormatConversions(format.c_str()) != wanted) {
+    format = englishText(prmMessage);
+    const size_t amp = format.find('&');
+    if (amp != std::string::npos) format.erase(amp, 1);
+    if (format.empty() || QGSFormatConversions(format.c_str()) != wanted)
+      format = prmBuiltInP != nullptr ? prmBuiltInP : "";
+  }
+  HV_RETURN(format.c_str());
+}
+
 char QGSGetMnemonic(long prmMessage) {
   QGS_TRACE_ARGS("QGSGetMnemonic", HV_RET_CHAR, "%ld", prmMessage);
   HV_RETURN(mnemonicOf(fetch(4, prmMessage)));

@@ -76,7 +76,10 @@ class Texts : public ::testing::Test {
     // Each test language: the English texts with some changed, some left out.
     Compile("ENU", kFetchTexts, {}, 16);
     Compile("OLD", "", {}, 15);
-    Compile("KOR", "100076\t\xEC\x98\x81\xEC\x96\xB4\n", {}, 16);  // "Korean" for English
+    // "Korean" for English, and two texts whose directives read other arguments
+    Compile("KOR",
+            "100076\t\xEC\x98\x81\xEC\x96\xB4\n550256\t%s %s %s %s %n\n550225\t'%d'\n", {},
+            16);
     Compile("CHS", "550216\t\n", {}, 16);                        // no caption word
     Compile("CHT", "", {550301}, 16);                            // a unit name missing
     std::ofstream(dir_ / "short.msg", std::ios::binary) << "\x10";  // shorter than a version
@@ -323,6 +326,36 @@ TEST_F(Texts, ADamagedFileIsNamedOnceAndItsLostTextsComeInEnglish) {
   EXPECT_EQ(0, empty);
   EXPECT_EQ(boxesAfterOpen, g_boxes.size());
   EXPECT_TRUE(BoxCalls().size() <= 1u);
+}
+
+// A message text used as a format reads exactly the arguments its caller
+// passes: a translation that reads others gives way to English.
+TEST_F(Texts, FormatsReadOnlyTheArgumentsTheCallerPasses) {
+  const struct {
+    const char* format;
+    const char* conversions;
+  } lists[] = {
+      {"File: %s at line %5d from block: %ld to block: %ld", "s,d,ld,ld"},
+      {"100%% %-*.*f %c%lld%zu", "d,d,f,c,lld,zu"},
+      {"%n%s", "?,s"},
+      {"%", "?"},
+      {"plain", ""},
+  };
+  for (const auto& l : lists) EXPECT_EQ(l.conversions, QGSFormatConversions(l.format)) << l.format;
+
+  ASSERT_EQ(1, QGSSetLanguage("KOR"));
+  std::string english;
+  {
+    std::ifstream in(std::string(SKEDRA_MSG_SOURCES) + "/ENU.txt");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("550256\t", 0) == 0) english = line.substr(7);
+  }
+  EXPECT_EQ(english, QGSGetFormat(550256, "s,d,ld,ld", "built-in %s %d %ld %ld"));
+  char text[512];
+  std::snprintf(text, sizeof text, QGSGetFormat(550225, "s", "built-in '%s'"), "demo.gna");
+  EXPECT_NE(std::string(text).find("demo.gna"), std::string::npos) << text;
+  // The built-in format when no text fits.
+  EXPECT_STREQ("built-in %s", QGSGetFormat(550225, "s,s", "built-in %s"));
 }
 
 // ---- Switching the interface language ----

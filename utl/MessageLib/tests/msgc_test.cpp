@@ -109,7 +109,8 @@ TEST(Msgc, DumpOfADamagedFileShowsWhatItCanAndFails) {
   MsgcRun r = msgc("dump '" + dir / "bad.msg" + "'", dir);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("# version 16\n1\tkept\n", r.out);
-  EXPECT_NE(std::string::npos, r.err.find("MsgLen < MSGRETURNBUFLEN")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("is damaged (a record is longer than a text can be)"))
+      << r.err;
 
   writeFile(dir / "short.msg", Bytes{1, 2});
   EXPECT_EQ(1, msgc("dump '" + dir / "short.msg" + "'", dir).status);
