@@ -276,6 +276,22 @@ TEST_F(Analysis, LatenessIncreaseOverLinks) {
     EXPECT_EQ(ctl->GetLatenessIncrease(block), c.increase) << c.block;
   }
   EXPECT_EQ(ctl->GetLatenessIncrease(-1), 0);
+
+  // The comparison view in the lateness-increase mode: the increase, and
+  // grey for a block whose lateness does not grow.
+  Late("123:30", 1800);
+  Late("123:20", 1200);
+  Late("124:20", 600);
+  Access::CompareOn(ctl) = 1;
+  views->SetCurrentViewIndex(1);
+  ctl->SetCompareOptions(7);
+  ASSERT_EQ(ctl->UpdateCompareView(), 1);
+  EXPECT_EQ(views->GetValue(1, block), 1200);
+  EXPECT_EQ(data->GetViewColor(block), palette->GetDurationColor_1(1200));
+  EXPECT_EQ(views->GetValue(1, p1), ctl->GetLatenessIncrease(p1));
+  if (views->GetValue(1, p1) == 0) {
+    EXPECT_EQ(data->GetViewColor(p1), kGrey);
+  }
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
