@@ -185,7 +185,7 @@ QGSGanttSubview::~QGSGanttSubview() {
     QGSCloseInfoConnection(connection);
     connection = nullptr;
   }
-  formHandle = nullptr;
+  formHandle = 0;
 }
 
 void QGSGanttSubview::OpenConnection() {
@@ -471,7 +471,7 @@ void QGSGanttSubview::RemoveColorPalette() {
 
 void QGSGanttSubview::UpdateCurrent(int prmBlockId) {
   QGS_TRACE("QGSGanttSubview::UpdateCurrent", HV_RET_NONE);
-  (void)prmBlockId;
+  UpdateLateness();
   int lineShift = 0;
   int32_t timeShift = 0;
   const bool shift = ganttGraphP->FindScrollToCurrentBlock(&lineShift, &timeShift);
@@ -479,13 +479,19 @@ void QGSGanttSubview::UpdateCurrent(int prmBlockId) {
   ganttColorPaletteP->Update();
   if (shift) ganttGraphP->GotoCurrentBlock();
   UpdateStatusBar();
+  if (infoMode != 2) UpdateInfoBox(prmBlockId);
 }
 
 void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
   QGS_TRACE("QGSGanttSubview::DoCommand", HV_RET_NONE);
   switch (prmCommand) {
     case QGS_CMD_BLOCK_SELECTED:
-    case QGS_CMD_BLOCK_DESELECTED:
+    case QGS_CMD_BLOCK_DESELECTED: {
+      const int* block = prmData.AsIntPointer();
+      const int index = block != nullptr ? *block : -1;
+      UpdateConstraintMarkers(index, prmCommand == QGS_CMD_BLOCK_SELECTED ? 1 : 0, 1);
+      return;
+    }
     case QGS_CMD_DATE_MARKER_DROPPED:
       return;
     case QGS_CMD_CURRENT_BLOCK_ID: {
@@ -515,6 +521,11 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       ganttLabelListP->Invalidate();
       return;
     case QGS_CMD_LEGEND_CHANGED:
+      UpdateCompareView();
+      UpdateSynchView();
+      UpdateDelayView();
+      ComputeLabelStatistics(1);
+      if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
       ganttGraphP->Invalidate();
       UpdateStatusBar();
       return;

@@ -185,6 +185,41 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
 
   // Information panel texts and analysis views (qgsubtxt.cpp, qgsubana.cpp).
 
+  // Fills the information panel for the first selected block (id 0: none)
+  // by the information mode, and opens the suite's form of the block when
+  // the panel opens forms. 0 when the details could not be found and the
+  // panel was closed, else 1.
+  int UpdateInfoBox(int prmBlockId);
+
+  // The analysis views. A block is an index into the chart's blocks.
+  // The block's reference dates of the compare date mode (0, 0: none).
+  void GetCompareDates(int prmBlockIndex, int32_t* prmBeginP, int32_t* prmEndP);
+  // Seconds the block is later than its reference (negative: earlier).
+  int32_t GetCompareValue(int prmBlockIndex);
+  // The palette's current value: the first selected block's lateness.
+  void UpdateLateness();
+  // The comparison view's values and colours; 1 when computed.
+  int UpdateCompareView();
+  // How much later the block is than its predecessor (negative: earlier).
+  int32_t GetLatenessIncrease(int prmBlockIndex);
+  int IsIncrease(int prmPredecessor, int prmBlockIndex, int32_t* prmValueP);
+  // The type of the constraint that governs the block, 0 for none.
+  int GetChildConstraintType(int prmBlockIndex);
+  // Shows (add 1) or removes (add 0) the block's constraints as date markers.
+  void UpdateConstraintMarkers(int prmBlockIndex, int prmAdd, int prmRedraw);
+  // The constraint controls of the control bar; 1 disables the choice.
+  void UpdateDelayMenu(int prmDisable);
+  // The constraint view's values and colours; 1 when computed.
+  int UpdateDelayView();
+  // The synchronisation view's values and colours; 1 when computed.
+  int UpdateSynchView();
+  // Per-label statistics of the displayed lines, and their totals.
+  void ComputeLabelStatistics(int prmRedraw);
+  // Earlier, on-time, later and block totals of the last statistics.
+  int GetStatisticsTotal(int prmIndex) const {
+    return prmIndex >= 0 && prmIndex < 4 ? statisticsTotals[prmIndex] : 0;
+  }
+
   // end of information panel texts and analysis views
 
   // Keyboard, find and the settings file (qgsubkey.cpp, qgsubstp.cpp).
@@ -197,7 +232,7 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void FillCtrlBar();
   void GiveWindowFrame(float prmHeightChange);
 
-  void* formHandle = nullptr;
+  intptr_t formHandle = 0;
   long progressionTimerId = 0;
   int progressionActive = 0;
   HVMoment progressionStart = 0;
@@ -263,6 +298,16 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // end of state of the block moves
 
   // State of the information panel and the analysis views.
+
+  // Mode 1 of the information panel: the details of a block from the
+  // database; 0 when the panel had to be closed.
+  int ShowBlockDetails(int prmBlockId);
+  void ShowGlobalMetrics();
+  void ShowInfoTable(const HVVector* prmTableP);
+  void CloseInfoBox();
+  void OpenSuiteForm(int prmBlockId);
+  // Test access to the settings the panel and the views read.
+  friend struct QGSGanttSubviewInfoAccess;
 
   // end of state of the information panel and the analysis views
 

@@ -116,6 +116,7 @@ void QGSGanttSubview::CreateDataDisplay(int prmRedraw) {
   }
   ganttGraphP->SetFirstLine(0);
   ganttGraphP->SetLastLine(lineCount - 1);
+  ComputeLabelStatistics(0);
   if (prmRedraw == 1) ganttGraphP->Size(ganttGraphP->GetFrame());
 }
 
@@ -125,17 +126,20 @@ int QGSGanttSubview::UpdateDataDisplay() {
   const int filters = filterMode;
   filterMode = 0;
   CreateDataDisplay(0);
+  UpdateCompareView();
+  UpdateSynchView();
+  UpdateDelayView();
   if (focusMode == 0) ganttGraphP->DestroyFocusGroup_1();
   else ganttGraphP->UpdateFocusGroup(0);
   filterMode = filters;
   CreateDataDisplay(1);
-  ganttLabelListP->ComputeColumnsWidth((filterMode >> 1) & 1);
   ganttLabelListP->Invalidate();
   if (paletteShown == 1) {
     if (!ganttColorPaletteP->IsVisible()) {
       DisplayColorPalette();
       result = 0;
     } else {
+      UpdateLateness();
       ganttColorPaletteP->Update();
     }
   } else if (ganttColorPaletteP->IsVisible()) {

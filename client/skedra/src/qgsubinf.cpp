@@ -122,6 +122,9 @@ int QGSTextBox::FindColumn(const HVVector* prmCellsP, int prmColumn, int* prmPos
 
 void QGSTextBox::AddInfo(int prmStyle, int prmColumn, int prmKey, const char* prmTextP) {
   QGS_TRACE("QGSTextBox::AddInfo", HV_RET_NONE);
+  // The grid has columns 0 to 9 only: a cell outside them could never be
+  // drawn, and would stop the drawing of the cells after it in its row.
+  if (prmColumn < 0 || prmColumn >= kColumns) return;
   const std::string text = prmTextP == nullptr ? std::string("-") : Stripped(prmTextP);
   char* copy = hvstrdup(text.c_str());
   int position = 0;
@@ -319,6 +322,7 @@ void QGSTextBox::Draw(const CRect& prmUpdate) {
       int x = left - horizontalOffset;
       for (int c = 0; c < kColumns; ++c) {
         int cellRight = x + widths[c];
+        while (cursor < row.cells.count && cells[cursor].column < c) ++cursor;
         if (cursor < row.cells.count && cells[cursor].column == c) {
           const QGSInfoCell& cell = cells[cursor++];
           const CellLook look = LookOf(cell.style);

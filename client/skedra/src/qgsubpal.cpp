@@ -488,7 +488,8 @@ void QGSColorPalette::MouseUp(const CPoint& prmWhere, int, bool, bool) {
         if (GetColorIndex(parameters[mode]) >= steps) color = kRed;
         break;
       case 3: {
-        const double lowest = std::max(parameters[0], parameters[2]);
+        // Max never goes below any of the other three, Zero - included.
+        const double lowest = std::max({parameters[0], parameters[1], parameters[2]});
         SetSliderRange(lowest, std::max<double>(kYearSeconds, lowest), parameters[3]);
         if (parameters[3] < parameters[0] || parameters[3] < parameters[1] ||
             parameters[3] < parameters[2])

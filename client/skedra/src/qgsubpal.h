@@ -66,6 +66,8 @@ class QGSColorPalette : public CSubview {
   int GetSteps() const { return steps; }
   int GetCellsAvailable() const { return cellsAvailable; }
   int GetMode() const { return mode; }
+  int32_t GetCurrentValue() const { return currentValue; }
+  int GetCurrentValid() const { return currentValid; }
   QGSSlider* GetSlider() const { return slider; }
   const CRect& GetStripRect() const { return stripRect; }
   const CRect& GetUnitBox() const { return unitBox; }

@@ -115,7 +115,8 @@ void QGSBaseSlider::ClearThumb(const CRect& prmArea) {
 
 void QGSBaseSlider::DrawThumb() {
   QGS_TRACE("QGSBaseSlider::DrawThumb", HV_RET_NONE);
-  SetThumb(0);
+  // Only a thumb the pointer holds takes its value from the pointer.
+  if (state == STATE_PRESSED || state == STATE_DRAGGING) SetThumb(0);
   int l = 0, t = 0, r = 0, b = 0;
   GetThumbLayout(&l, &t, &r, &b);
   xvt::Device* dev = GetXvtWindow();
@@ -128,7 +129,10 @@ void QGSBaseSlider::DrawThumb() {
 void QGSBaseSlider::Draw(const CRect& prmUpdate) {
   QGS_TRACE("QGSBaseSlider::Draw", HV_RET_NONE);
   ClearThumb(prmUpdate);
+  // A redraw places the thumb by the value and leaves the value as it is.
+  const double kept = value;
   SetThumb(1);
+  value = kept;
   DrawThumb();
 }
 

@@ -19,9 +19,6 @@ constexpr int kAll = QGS_SIDE_TOP | QGS_SIDE_BOTTOM | QGS_SIDE_LEFT | QGS_SIDE_R
 constexpr int kCodeUnits = 20, kDateUnits = 14, kDurationUnits = 10;
 constexpr const char* kDateFormat = "%x %X";
 
-// The moment last shown in an information slot, one for every status bar.
-int32_t g_lastProbe = 0;
-
 int Trunc(float v) { return static_cast<int>(v); }
 
 struct Box {
@@ -105,9 +102,12 @@ void QGSStatusBar::Size(const CRect& prmFrame) {
 void QGSStatusBar::SetValue(Slot& prmSlot, const std::string& prmText, int prmMinimumUnits,
                             int prmDataFont) {
   prmSlot.value = prmText;
-  const int w = Measure(prmSlot.value, captionStyle, prmDataFont) + 8;
+  // A value narrower than the slot's minimum keeps the box as it is: only a
+  // box of another width lays the bar out again.
+  const int w = std::max(Measure(prmSlot.value, captionStyle, prmDataFont) + 8,
+                         charUnit * prmMinimumUnits);
   if (w != prmSlot.valueWidth) {
-    prmSlot.valueWidth = std::max(w, charUnit * prmMinimumUnits);
+    prmSlot.valueWidth = w;
     ComputeFieldSize();
     Draw(GetClientRect());
   }
@@ -197,18 +197,21 @@ void QGSStatusBar::UpdateProbe(int32_t prmMoment) {
     return;
   }
   probeText = hvMomentToString(prmMoment, kDateFormat);
-  if (infoShown != 0 && prmMoment != g_lastProbe) {
+  if (infoShown != 0 && prmMoment != lastProbe) {
     const int w = Measure(probeText, 0, 0);
     const Box i = BoxOf(infoRect);
     if (w + 12 <= i.r - i.l)
       QGSDrawText(GetXvtWindow(), i.l + 1, i.t + 1, i.r - 1, i.b - 1, probeText.c_str(),
                   QGS_COLOR_LIGHT_GREY, QGS_COLOR_BLACK, QGS_ALIGN_LEFT, 2, 0, 10, 2);
   }
-  g_lastProbe = prmMoment;
+  lastProbe = prmMoment;
 }
 
 void QGSStatusBar::ClearSlot() {
   QGS_TRACE("QGSStatusBar::ClearSlot", HV_RET_NONE);
+  // A cleared slot shows nothing: the next moment probed is drawn, even the
+  // one shown before.
+  lastProbe = 0;
   if (infoShown == 0) return;
   const Box i = BoxOf(infoRect);
   xvt::Device* dev = GetXvtWindow();

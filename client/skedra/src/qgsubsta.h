@@ -54,6 +54,7 @@ class QGSStatusBar : public CSubview {
   const CRect& GetInfoRect() const { return infoRect; }
   int IsInfoShown() const { return infoShown; }
   const std::string& GetProbeText() const { return probeText; }
+  int32_t GetLastProbe() const { return lastProbe; }
   int GetCharUnit() const { return charUnit; }
   int GetCaptionStyle() const { return captionStyle; }
 
@@ -72,4 +73,5 @@ class QGSStatusBar : public CSubview {
   CRect infoRect;
   int infoShown = 1;
   std::string probeText;
+  int32_t lastProbe = 0;  // the moment last probed on this bar, 0 after a clear
 };

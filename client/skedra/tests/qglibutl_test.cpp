@@ -426,7 +426,7 @@ TEST_F(Texts, AFileThatCannotBeOpenedAtStartUpGivesEnglish) {
   EXPECT_EQ(1, QGSSetLanguage("JPN"));
   EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
   EXPECT_STREQ("Error", QGSGetString(550216));
-  EXPECT_STREQ("Seconde(s)", hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_STREQ("Second(s)", hvuntstr(HV_UNIT_SECOND, 1));
   EXPECT_EQ(1u, BoxCalls().size());
 }
 

@@ -474,7 +474,7 @@ class DataDisplay : public ChartWindow {
     for (size_t c = 0; c < children.size(); ++c) {
       QGSGanttBlock* block = data->GetBlock(children[c]);
       const Span s = c < spans.size() ? spans[c]
-                                      : Span{0, 100 + 2 * static_cast<int>(c),
+                                      : Span{1, 100 + 2 * static_cast<int>(c),
                                              101 + 2 * static_cast<int>(c)};
       block->SetKind(s.kind);
       block->SetBeginDate(mode, day + s.beginHour * 3600);
@@ -536,10 +536,10 @@ TEST_F(DataDisplay, OverlappingBlocksTakeSeparateLinesOfTheirGroup) {
     int groupLines;
   };
   const std::vector<Case> cases = {
-      {"three overlapping", {{0, 8, 10}, {0, 9, 11}, {0, 10, 12}}, {0, 1, 0}, 2},
-      {"end meets begin", {{0, 8, 10}, {0, 10, 12}, {0, 12, 14}}, {0, 0, 0}, 1},
-      {"down time keeps line 0", {{2, 0, 6}, {0, 8, 10}, {0, 10, 12}}, {0, 1, 1}, 2},
-      {"three at once", {{0, 8, 12}, {0, 8, 12}, {0, 8, 12}}, {0, 1, 2}, 3},
+      {"three overlapping", {{1, 8, 10}, {1, 9, 11}, {1, 10, 12}}, {0, 1, 0}, 2},
+      {"end meets begin", {{1, 8, 10}, {1, 10, 12}, {1, 12, 14}}, {0, 0, 0}, 1},
+      {"down time keeps line 0", {{2, 0, 6}, {1, 8, 10}, {1, 10, 12}}, {0, 1, 1}, 2},
+      {"three at once", {{1, 8, 12}, {1, 8, 12}, {1, 8, 12}}, {0, 1, 2}, 3},
   };
   Open("1|db|planner||planner", 1);
   for (const Case& c : cases) {

@@ -271,4 +271,26 @@ TEST_F(InfoPanel, VerticalScrollingAndLayout) {
   EXPECT_FALSE(bar->IsVisible());
 }
 
+// The grid has ten columns: a cell outside them is refused, and one that a
+// table holds before the first column hides nothing of its row.
+TEST_F(InfoPanel, CellsOutsideTheTenColumnsAreRefused) {
+  Build(400, 100);
+  for (int column : {-1, 10, 42}) panel->AddInfo(0, column, 1, "outside");
+  EXPECT_EQ(panel->GetRows()->count, 0);
+
+  QGSAddInfo(0, -1, 1, "before", &table);
+  QGSAddInfo(0, 2, 1, "two", &table);
+  QGSAddInfo(0, 5, 1, "five", &table);
+  QGSAddInfo(0, 10, 1, "after", &table);
+  Show();
+  ASSERT_EQ(panel->GetRows()->count, 1);
+  const QGSInfoRow& row = hvvecget<QGSInfoRow>(panel->GetRows(), 0);
+  ASSERT_EQ(row.cells.count, 2);
+  EXPECT_EQ(hvvecget<QGSInfoCell>(&row.cells, 0).column, 2);
+  std::vector<std::string> texts;
+  for (const auto& c : Record())
+    if (c.kind == xvt::DrawCall::TEXT) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"two", "five"}));
+}
+
 }  // namespace

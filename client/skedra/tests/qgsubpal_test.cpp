@@ -271,4 +271,35 @@ TEST_F(Palette, DrawsOnlyAtItsHeight) {
   EXPECT_FALSE(Record().empty());
 }
 
+// Max never goes below Zero -: its slider starts at the largest of the
+// other three parameters, the early tolerance included.
+TEST_F(Palette, MaxNeverGoesBelowZeroMinus) {
+  Build(14 * 8 - 1);
+  ClickBox(palette->GetParameterBox());  // Zero -
+  DragSliderTo(21 * kDay);
+  ASSERT_EQ(palette->GetParameter(1), 21 * kDay);
+  ClickBox(palette->GetParameterBox());  // Zero +
+  ClickBox(palette->GetParameterBox());  // Max
+  ASSERT_EQ(palette->GetMode(), 3);
+  EXPECT_EQ(palette->GetSlider()->GetMinimum(), 21 * kDay);
+  DragSliderTo(0);
+  EXPECT_EQ(palette->GetParameter(3), 21 * kDay);
+}
+
+// Redrawing the palette leaves the slider's value, and so the parameter it
+// edits, as it was after a change of unit.
+TEST_F(Palette, RedrawAfterAUnitChangeKeepsTheParameter) {
+  Build(14 * 8 - 1);
+  ClickBox(palette->GetUnitBox());  // week
+  ClickBox(palette->GetUnitBox());  // hour
+  ClickBox(palette->GetParameterBox());  // Zero -
+  DragSliderTo(50 * 3600);
+  const int tolerance = palette->GetParameter(1);
+  ASSERT_NE(tolerance % kDay, 0);  // whole hours, no whole day
+  ClickBox(palette->GetUnitBox());  // day
+  Record();
+  EXPECT_DOUBLE_EQ(palette->GetSlider()->GetValue(), tolerance);
+  EXPECT_EQ(palette->GetParameter(1), tolerance);
+}
+
 }  // namespace

@@ -97,4 +97,19 @@ TEST_F(Slider, BrokenRangeIsReported) {
   EXPECT_NE(qgsubtest::Reports()[0].find("precondition=> prmMinimum <= prmMaximum"), std::string::npos);
 }
 
+// A redraw places the thumb by the value and never changes the value, even
+// one that is no whole step of a step changed since (a palette's unit).
+TEST_F(Slider, RedrawKeepsTheValue) {
+  QGSBaseSlider* s = Make(0, 100, 10, 40);
+  s->SetStep(30);
+  Record([s] { s->Draw(s->GetFrame()); });
+  EXPECT_DOUBLE_EQ(s->GetValue(), 40);
+  s->UpdateThumbColor(0x01FF0000);
+  EXPECT_DOUBLE_EQ(s->GetValue(), 40);
+  // A drag still takes its value from the pointer, in whole steps.
+  xvttest::press(win, kLeft + 2, kTop + 15);
+  xvttest::release(win, kLeft + 2, kTop + 15);
+  EXPECT_DOUBLE_EQ(s->GetValue(), 0);
+}
+
 }  // namespace

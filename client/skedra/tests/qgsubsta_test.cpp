@@ -153,4 +153,38 @@ TEST_F(StatusBar, TooSmallFramesDrawNothing) {
   EXPECT_TRUE(Record([this] { bar->Draw(bar->GetClientRect()); }).empty());
 }
 
+// A value that fits the slot's least width keeps the box: only the slot is
+// drawn again, not the whole bar.
+TEST_F(StatusBar, NarrowValueThatFitsRedrawsTheSlotOnly) {
+  Make(700);
+  bar->UpdateCode("A");
+  const CRect box = bar->GetCodeSlot().valueRect;
+  std::vector<xvt::DrawCall> calls = Record([&] { bar->UpdateCode("BC"); });
+  EXPECT_EQ(WholeFills(calls), 0u);
+  EXPECT_TRUE(Has(calls, "BC"));
+  EXPECT_EQ(bar->GetCodeSlot().valueRect, box);
+  // A date as narrow as the last one: the date box alone.
+  bar->UpdateDate(Moment(2024, 3, 5, 9, 15));
+  calls = Record([&] { bar->UpdateDate(Moment(2024, 3, 6, 10, 20)); });
+  EXPECT_EQ(WholeFills(calls), 0u);
+  EXPECT_EQ(Texts(calls).size(), 1u);
+}
+
+// Each bar keeps its own last probed moment, and a cleared slot forgets it.
+TEST_F(StatusBar, EachBarKeepsItsOwnProbeAndForgetsItWhenCleared) {
+  QGSStatusBar* first = Make(700);
+  QGSStatusBar* second = new QGSStatusBar(controller, CRect(0, kTop - 40, 700, kTop - 40 + kHeight));
+  const int32_t m = Moment(2024, 3, 5, 9, 15);
+  const std::string text = hvMomentToString(m, "%x %X");
+  EXPECT_EQ(Texts(Record([&] { first->UpdateProbe(m); })), std::vector<std::string>{text});
+  EXPECT_EQ(Texts(Record([&] { second->UpdateProbe(m); })), std::vector<std::string>{text});
+  EXPECT_EQ(first->GetLastProbe(), m);
+  first->UpdateProbe(0);
+  EXPECT_EQ(first->GetLastProbe(), 0);
+  EXPECT_EQ(second->GetLastProbe(), m);
+  // The slot was cleared: the same moment shows again.
+  EXPECT_EQ(Texts(Record([&] { first->UpdateProbe(m); })), std::vector<std::string>{text});
+  EXPECT_TRUE(Texts(Record([&] { second->UpdateProbe(m); })).empty());
+}
+
 }  // namespace
