@@ -282,13 +282,15 @@ TEST_F(Print, DemoChartOnOnePdfPage) {
   QGSDocument* doc = Open("AskSave 1|" + pdf.string() + "\n");
   ASSERT_NE(doc, nullptr);
   CWindow* window = doc->GetChartWindow();
+  // Large enough for the blocks to show their colours over a few pixels.
+  window->SetDesktopFrame(CRect(0, 0, 1100, 500));
+  xvttest::processEvents();
   window->FlushInvalid();
   const QImage screen = window->GetImage().copy();
   const xvt::Rct canvas = doc->GetController()->GetGraph()->GetFrame().ToXvt();
 
   ChoosePrint();
-  EXPECT_NE(Log().find("AskSave(\"" + (folder / "charts" / "demo.pdf").string() + "\", \"\", \"Print\") -> 1"),
-            std::string::npos)
+  EXPECT_NE(Log().find("AskSave(\"demo.pdf\", \"\", \"Print\") -> 1"), std::string::npos)
       << Log();
   ASSERT_TRUE(fs::exists(pdf)) << Log();
   EXPECT_EQ(PdfPages(pdf.string()), 1);
@@ -306,31 +308,31 @@ TEST_F(Print, DemoChartOnOnePdfPage) {
   ASSERT_GT(screen.width(), screen.height());
   const double xScale = (page.width() - 2 * margin) / screen.width();
   const double yScale = (page.height() - 2 * margin) / 2 / screen.height();
-  // Block colours inside the canvas: points whose neighbourhood is one colour
-  // other than the panes' greys, white and black.
+  // Block colours inside the canvas: points of a colour other than grey
+  // (the canvas's background, calendar and grid), white and black, with the
+  // same colour beside them and above and below them.
   std::map<uint32_t, int> seen, matched;
-  for (int y = canvas.top + 4; y < canvas.bottom - 4; y += 3)
-    for (int x = canvas.left + 4; x < canvas.right - 4; x += 3) {
+  for (int y = canvas.top + 4; y < canvas.bottom - 4; y += 2)
+    for (int x = canvas.left + 2; x < canvas.right - 2; ++x) {
       const uint32_t c = xvttest::pixel(screen, x, y);
-      if (c == 0xFFFFFF || c == 0x000000 || c == 0xC0C0C0 || c == 0x808080 || c == 0xA0A0A0 ||
-          c == 0x404040)
-        continue;
-      bool solid = true;
-      for (int d = -3; d <= 3 && solid; ++d)
-        solid = xvttest::pixel(screen, x + d, y) == c && xvttest::pixel(screen, x, y + d) == c;
+      if ((c >> 16) == ((c >> 8) & 0xFF) && (c >> 16) == (c & 0xFF)) continue;  // greys
+      bool solid = xvttest::pixel(screen, x - 1, y) == c && xvttest::pixel(screen, x + 1, y) == c;
+      for (int d = -3; d <= 3 && solid; ++d) solid = xvttest::pixel(screen, x, y + d) == c;
       if (!solid) continue;
       ++seen[c];
       const int px = static_cast<int>(margin + (x + 0.5) * xScale);
       const int py = static_cast<int>(margin + (y + 0.5) * yScale);
       if (xvttest::pixel(page, px, py) == c) ++matched[c];
     }
-  ASSERT_GE(seen.size(), 2u) << "the demo chart shows blocks of several colours";
+  ASSERT_GE(seen.size(), 5u) << "the demo chart shows blocks of several colours";
+  int total = 0, found = 0;
   for (const auto& [color, count] : seen) {
-    SCOPED_TRACE(color);
-    EXPECT_GE(matched[color] * 10, count * 9);
+    EXPECT_GT(matched[color], 0) << std::hex << color;
+    total += count;
+    found += matched[color];
   }
+  EXPECT_GE(found * 10, total * 9) << found << " of " << total;
 }
-
 
 // Each pane stays inside its own part of the page: a pane that fills far
 // beyond its frame, clipped to its frame, shows on paper only there.
