@@ -103,6 +103,21 @@ TEST(PrintLayout, NoRoomPrintsNothing) {
   }
 }
 
+// Outside a print call the page routine has nothing to print and leaves the
+// primitives alone.
+TEST(PrintLayout, PageRoutineOutsideAPrintCallPrintsNothing) {
+  xvt::PrintRecord record;
+  record.outputFile = "/nonexistent-dir/page.pdf";
+  EXPECT_EQ(QGSDocument::PrintPage(nullptr), 0);
+  EXPECT_EQ(QGSDocument::PrintPage(&record), 0);
+  record.paper = "Napkin";
+  EXPECT_EQ(QGSDocument::PrintPage(&record), 0);
+  EXPECT_EQ(QGSGetLastPrintFailure(), QGS_PRINT_NO_OUTPUT);
+  EXPECT_EQ(QGSGetDrawWindow(), nullptr);
+  EXPECT_EQ(QGSGetPrintGanttData(), nullptr);
+  EXPECT_EQ(QGSGetPrintController(), nullptr);
+}
+
 // ---- Redirected drawing ----
 
 TEST(PrintDrawing, ClipOfTheGivenWindowFollowsScaled) {
@@ -379,7 +394,6 @@ TEST_F(Print, LandscapePaperKeepsOnePageAndTheFooter) {
 // and tells the planner what went wrong.
 TEST_F(Print, FailuresAreToldAndLeaveFilesAlone) {
   fs::create_directories(folder / "taken");
-  std::ofstream(folder / "old.pdf") << "an earlier file";
   QGSDocument* doc = Open("AskSave 0\n"
                           "AskSave 1|" + (folder / "missing" / "x.pdf").string() + "\n" +
                           "AskSave 1|" + (folder / "taken").string() + "\n");
