@@ -100,6 +100,12 @@ void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
     case QGS_CMD_PROPERTIES:
       DoShowProperties();
       return;
+    case QGS_CMD_PAGE_SETUP:
+      DoPageSetup();
+      return;
+    case QGS_CMD_PRINT:
+      DoPrint();
+      return;
     default:
       break;
   }

@@ -2,11 +2,14 @@
 // one main chart file and the one chart window that shows them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/application.h"
 #include "framework/window.h"
 #include "qgsub.h"
+#include "xvt/print.h"
 
 class QGSApplication;
 class QGSGanttData;
@@ -25,6 +28,13 @@ class QGSDocument : public CDocument {
   void Activate() override;
   bool CloseWindow(CWindow* window) override;
   int DoShowProperties();
+  // Page setup (9007): the page-setup dialog on the document's print record.
+  int DoPageSetup();
+  // Print (9008): the chart window on one page, to a printer or a PDF file.
+  int DoPrint();
+  // The page routine of the print call: draws the chart window of the print
+  // hand-over pair on one page of the record's output; 1 when printed.
+  static int16_t PrintPage(xvt::PrintRecord* prmRecordP);
 
   // Deletes the chart data of a document that opened no window.
   void DiscardData();
@@ -48,8 +58,44 @@ class QGSDocument : public CDocument {
   // The unsaved-changes question.
   void AskToSave();
 
+  // Tells the planner why nothing was printed.
+  void ReportPrintFailure(int prmFailure, const std::string& prmOutputFile) const;
+
   std::unique_ptr<QGSGanttData> ganttData;
   CWindow* window = nullptr;
   QGSGanttSubview* controller = nullptr;
   int loaded = 0;
 };
+
+// ---- Printing ----
+
+// Why a page was not printed.
+enum QGSPrintFailure {
+  QGS_PRINT_DONE = 0,
+  QGS_PRINT_NO_WINDOW = 1,  // the chart window is minimized or has no size
+  QGS_PRINT_NO_PAGE = 2,    // the page has no room for the chart and its footer
+  QGS_PRINT_NO_OUTPUT = 3,  // the printer or the file refused the page
+};
+
+// Where a chart window of client rectangle V stands on a page of client
+// rectangle P: x and y factors, and the footer box in the window's
+// coordinates (left, top, right, bottom as the drawing primitives take them).
+struct QGSPrintLayout {
+  float xScale = 1.0f;
+  float yScale = 1.0f;
+  int footerLeft = 0, footerTop = 0, footerRight = 0, footerBottom = 0;
+};
+// Fills the layout; QGS_PRINT_DONE, or why nothing can be printed.
+int QGSComputePrintLayout(const xvt::Rct& prmPage, const xvt::Rct& prmWindow,
+                          QGSPrintLayout* prmLayoutP);
+
+// The footer of a printed chart: "<file name><extension> : <title>", cut
+// at a whole character to fit 1024 bytes with its terminator.
+std::string QGSPrintFooter(const QGSGanttData* prmGanttDataP);
+
+// The print hand-over pair: the chart and the controller being printed,
+// both none except while a print call runs.
+QGSGanttData* QGSGetPrintGanttData();
+QGSGanttSubview* QGSGetPrintController();
+// Why the last page routine printed nothing (QGS_PRINT_DONE when it did).
+int QGSGetLastPrintFailure();

@@ -42,7 +42,18 @@ int clampToInt(double prmValue) {
 int scaleX(int prmX) { return clampToInt(static_cast<float>(prmX) * xScale); }
 int scaleY(int prmY) { return clampToInt(static_cast<float>(prmY) * yScale); }
 
-xvt::Device* target(xvt::Device* prmWindow) { return drawWindow != nullptr ? drawWindow : prmWindow; }
+// The window a primitive draws into. While the drawing goes to another
+// window (printing), the clip of the window it was meant for goes along,
+// scaled like the figures, so that each pane stays inside its own part of
+// the page as it stays inside its frame on the screen.
+xvt::Device* target(xvt::Device* prmWindow) {
+  if (drawWindow == nullptr) return prmWindow;
+  if (prmWindow != nullptr && prmWindow != drawWindow) {
+    const xvt::Rct c = prmWindow->clip();
+    drawWindow->setClip({scaleX(c.left), scaleY(c.top), scaleX(c.right), scaleY(c.bottom)});
+  }
+  return drawWindow;
+}
 
 xvt::Color colorOf(int32_t prmColor) { return static_cast<xvt::Color>(prmColor); }
 

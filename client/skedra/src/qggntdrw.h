@@ -76,7 +76,8 @@ void QGSDrawVText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmWidth,
                   int prmInBox);
 
 // The window every primitive draws into instead of the one it is given
-// (nullptr: none), and the factors applied to its coordinates.
+// (nullptr: none), and the factors applied to its coordinates. The clip of
+// the given window follows the drawing there, scaled by the same factors.
 void QGSSetDrawWindow(xvt::Device* prmWindow);
 xvt::Device* QGSGetDrawWindow();
 void QGSSetDrawScale(float prmXScale, float prmYScale);

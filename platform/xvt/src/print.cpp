@@ -104,6 +104,8 @@ bool printRecordValid(const PrintRecord* record) {
          record->resolution <= 2400 && record->marginMm >= 0 && record->marginMm < 50;
 }
 
+bool printDialogsAvailable() { return canShowDialogs(); }
+
 bool pageSetupDialog(PrintRecord* record) {
   if (!record || !canShowDialogs()) return false;
   QPrinter printer(QPrinter::HighResolution);

@@ -22,6 +22,10 @@ struct PrintRecord {
 
 bool printRecordValid(const PrintRecord* record);
 
+// Whether the page-setup and print dialogs can be shown to a person (a
+// widget application on a real display, not offscreen).
+bool printDialogsAvailable();
+
 // The page-setup dialog on a record. Returns false when cancelled or when no
 // GUI can be shown (offscreen), leaving the record unchanged.
 bool pageSetupDialog(PrintRecord* record);
