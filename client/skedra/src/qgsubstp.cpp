@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -264,6 +265,8 @@ int QGSGanttSubview::LoadSettings() {
   QGS_TRACE("QGSGanttSubview::LoadSettings", HV_RET_INT);
   const std::string path = SettingsPath(0);
   if (path.empty()) return 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
   std::ifstream file(path, std::ios::binary);
   if (!file) return 0;
 
@@ -276,19 +279,23 @@ int QGSGanttSubview::LoadSettings() {
   bool overlong = false;
   bool any = false;
   std::streambuf* in = file.rdbuf();
-  for (int c = in->sbumpc(); c != std::char_traits<char>::eof() && total < kMaxFileBytes;
-       c = in->sbumpc(), ++total) {
-    any = true;
-    if (c != '\n') {
-      if (line.size() <= kMaxLineBytes) line.push_back(static_cast<char>(c));
-      continue;
+  try {
+    for (int c = in->sbumpc(); c != std::char_traits<char>::eof() && total < kMaxFileBytes;
+         c = in->sbumpc(), ++total) {
+      any = true;
+      if (c != '\n') {
+        if (line.size() <= kMaxLineBytes) line.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      overlong = line.size() > kMaxLineBytes;
+      lines.push_back(overlong ? std::string() : line);
+      tooLong.push_back(overlong);
+      line.clear();
+      any = false;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    overlong = line.size() > kMaxLineBytes;
-    lines.push_back(overlong ? std::string() : line);
-    tooLong.push_back(overlong);
-    line.clear();
-    any = false;
+  } catch (const std::exception&) {
+    // A read error ends the file there: what was read is used.
   }
   if (any) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

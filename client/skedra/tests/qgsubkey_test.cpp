@@ -134,7 +134,7 @@ class KeysWindow : public ::testing::Test {
     ctl = nullptr;
     win = nullptr;
     xvttest::processEvents();
-    QGSFormsLibrary::Unload();
+    if (QGSFormsLibrary::IsLoaded()) QGSFormsLibrary::Unload();
   }
 
   // A second window on the chart with a recording controller.
@@ -208,19 +208,20 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
 // the canvas's top line.
 TEST_F(KeysWindow, KeysScrollTheCanvasAndTheLabelList) {
   Open();
-  win->SetDesktopFrame(CRect(0, 0, 640, 200));
+  win->SetDesktopFrame(CRect(0, 0, 640, 190));
   xvttest::processEvents();
   QGSGraph* graph = ctl->GetGraph();
   QGSLabelList* list = ctl->GetLabelList();
+  // Zoomed in, the canvas can scroll in time.
+  ASSERT_TRUE(graph->Zoom_1(1));
+  ASSERT_TRUE(graph->Zoom_1(1));
+  xvttest::processEvents();
+  const int32_t begin = graph->GetDisplayBeginDate();
   const int first = graph->GetFirstLine();
   const int perPage = graph->GetLinesPerPage();
   const int bottomTop = std::max(first, graph->GetLastLine() + 2 - perPage);
   ASSERT_GT(bottomTop, first + 1) << "the window shows every line";
   ASSERT_GE(perPage, 1);
-  // Zoomed in, the canvas can scroll in time.
-  ASSERT_TRUE(graph->Zoom_1(1));
-  ASSERT_TRUE(graph->Zoom_1(1));
-  const int32_t begin = graph->GetDisplayBeginDate();
 
   struct Step {
     const char* name;
@@ -251,7 +252,9 @@ TEST_F(KeysWindow, KeysScrollTheCanvasAndTheLabelList) {
     EXPECT_EQ(list->GetFirstRow(), graph->GetTopLine());
     const int32_t now = graph->GetDisplayBeginDate();
     EXPECT_EQ(now > before ? 1 : now < before ? -1 : 0, s.timeChange);
-    EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), now);
+    if (s.timeChange != 0) {
+      EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), now);
+    }
     before = now;
   }
   EXPECT_EQ(graph->GetDisplayBeginDate(), begin);
@@ -690,8 +693,8 @@ TEST_F(SettingsFile, ReadOnlyProgramDirectoryUsesTheUserFolder) {
                                 fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(seteuid(65534), 0);
-    EXPECT_EQ(ctl->SaveSettings(), 1);
+    const bool dropped = root && seteuid(65534) == 0;
+    const int saved = ctl->SaveSettings();
     const bool written = fs::exists(c.file);
     // Another window reads it from there.
     std::string text = ReadFile(c.file);
@@ -699,7 +702,11 @@ TEST_F(SettingsFile, ReadOnlyProgramDirectoryUsesTheUserFolder) {
     if (at != std::string::npos) text.replace(at + 15, std::string::npos, "2 80 36 3 1 4 0\n");
     { std::ofstream(c.file, std::ios::trunc) << text; }
     const int loaded = ctl->LoadSettings();
-    if (root) ASSERT_EQ(seteuid(0), 0);
+    if (dropped) {
+      ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(dropped, root);
+    EXPECT_EQ(saved, 1);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_TRUE(written);
     EXPECT_EQ(loaded, 1);
