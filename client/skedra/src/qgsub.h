@@ -202,9 +202,6 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // write is shown in an error box.
   int SaveSettings();
   int LoadSettings();
-  // The settings file's path, for reading or for writing (which creates the
-  // user's configuration folder when it is the one); "" when there is none.
-  std::string SettingsPath(int prmForWriting) const;
 
   // Sequence keys and dynamic filters (menu state).
   int UpdateDynamicFilterIsNeed();
@@ -287,6 +284,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // State of the keyboard, find and settings.
 
   void DeleteSelectedLinks();
+  // The settings file's path, for reading or for writing (which creates the
+  // user's configuration folder when it is the one); "" when there is none.
+  std::string SettingsPath(int prmForWriting) const;
   void SaveControlValue(std::ostream& prmOut, int prmCommand, int prmLast);
   void LoadControlValue(std::istream& prmIn, int prmCommand);
   // 1 from the opening of a find dialog until its first successful search.

@@ -132,9 +132,14 @@ std::string HeaderLine(const char* prmTextP) {
   return text;
 }
 
+// Lines of one file reported at most; a file of garbage fills no log.
+constexpr int kMaxReports = 10;
+
 // Reports a line of the file that is passed over: logged through the
 // check hook without a location (no box), and reading goes on.
-void ReportLine(const std::string& prmPath, size_t prmLine, const char* prmWhatP) {
+void ReportLine(const std::string& prmPath, size_t prmLine, const char* prmWhatP,
+                int* prmReportsP) {
+  if (++*prmReportsP > kMaxReports) return;
   char text[1200];
   snprintf(text, sizeof text, "%s, line %zu: %s; the line is passed over", prmPath.c_str(),
            prmLine, prmWhatP);
@@ -306,21 +311,22 @@ int QGSGanttSubview::LoadSettings() {
 
   int settings[7] = {calendarMode,    borderStyle,       gridMode,         colorScale,
                      ganttGraphP->GetLinkWidth(), textBoxHeightMode, infoBoxOpensForms};
+  int reports = 0;
   for (size_t i = kHeaderLines; i < lines.size(); ++i) {
     if (tooLong[i]) {
-      ReportLine(path, i + 1, "the line is too long");
+      ReportLine(path, i + 1, "the line is too long", &reports);
       continue;
     }
     const std::vector<std::string> words = Tokens(lines[i]);
     if (words.empty()) continue;
     int number = 0;
     if (words.size() != 2 || !ParseInt(words[1], &number)) {
-      ReportLine(path, i + 1, "no section line");
+      ReportLine(path, i + 1, "no section line", &reports);
       continue;
     }
     const Section* section = FindSection(number);
     if (section == nullptr) {
-      ReportLine(path, i + 1, "unknown section");
+      ReportLine(path, i + 1, "unknown section", &reports);
       continue;
     }
     // The values line; a line that starts with no number is not one (the

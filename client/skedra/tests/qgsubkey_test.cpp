@@ -638,6 +638,10 @@ TEST_F(SettingsFile, DamagedFilesKeepTheDefaults) {
       {"header only", header, kDefaults, 0, 0},
       {"empty", "", kDefaults, 0, 0},
       {"binary garbage", garbage, kDefaults, 0, SIZE_MAX},
+      {"many bad lines", header + std::string(5000, '\n') + std::string(500, 'x') + "\n" +
+                             [] { std::string t; for (int i = 0; i < 100; ++i) t += "a b c\n"; return t; }() +
+                             "[MNUSTP]\t15000\n1 80 36 3 2 4 0\n",
+       {1, 80, 36, 2, 2, 4}, 0, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
