@@ -357,7 +357,8 @@ int QGSGanttSubview::LoadSettings() {
   colorScale = settings[3];
   ganttGraphP->SetLinkWidth(settings[4]);
   textBoxHeightMode = settings[5];
-  textBoxHeightFraction = textBoxHeightMode == 4 ? 0.25f : static_cast<float>(textBoxHeightMode) * 0.25f;
+  textBoxHeightFraction =
+      textBoxHeightMode == 4 ? 0.25f : static_cast<float>(textBoxHeightMode) * 0.25f;
   infoBoxOpensForms = settings[6];
   ganttColorPaletteP->SetColorScale(PaletteScale(colorScale));
   return 1;

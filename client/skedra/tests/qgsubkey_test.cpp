@@ -553,7 +553,9 @@ const std::string kEditDefault = "0 1 1 1 1 1 0 0";
 
 class SettingsFile : public KeysWindow {
  protected:
-  void Write(const std::string& text) { std::ofstream(folder / "skedra.stp", std::ios::binary) << text; }
+  void Write(const std::string& text) {
+    std::ofstream(folder / "skedra.stp", std::ios::binary) << text;
+  }
 
   // The seven settings as the window holds them.
   std::vector<int> Settings() const {
@@ -605,6 +607,8 @@ TEST_F(SettingsFile, DamagedFilesKeepTheDefaults) {
   std::string garbage(100000, '\0');
   std::mt19937 random(7);
   for (char& c : garbage) c = static_cast<char>(random() & 0xFF);
+  std::string badLines = std::string(500, 'x') + "\n";
+  for (int i = 0; i < 100; ++i) badLines += "a b c\n";
   struct Case {
     const char* name;
     std::string text;
@@ -613,7 +617,8 @@ TEST_F(SettingsFile, DamagedFilesKeepTheDefaults) {
     size_t reports;
   };
   const Case cases[] = {
-      {"sections reordered", header + "[MNUSTP]\t15000\n1 80 72 2 1 1 0\n[CTRDDT]\t11100\n0 0 3 0 0\n",
+      {"sections reordered",
+       header + "[MNUSTP]\t15000\n1 80 72 2 1 1 0\n[CTRDDT]\t11100\n0 0 3 0 0\n",
        {1, 80, 72, 1, 1, 1}, 3, 0},
       {"names do not count", header + "[ANY]\t11100\n0 0 1 0 0\n[X]\t15000\n3 80 36 3 2 4 0\n",
        {3, 80, 36, 2, 2, 4}, 1, 0},
@@ -638,9 +643,8 @@ TEST_F(SettingsFile, DamagedFilesKeepTheDefaults) {
       {"header only", header, kDefaults, 0, 0},
       {"empty", "", kDefaults, 0, 0},
       {"binary garbage", garbage, kDefaults, 0, SIZE_MAX},
-      {"many bad lines", header + std::string(5000, '\n') + std::string(500, 'x') + "\n" +
-                             [] { std::string t; for (int i = 0; i < 100; ++i) t += "a b c\n"; return t; }() +
-                             "[MNUSTP]\t15000\n1 80 36 3 2 4 0\n",
+      {"many bad lines",
+       header + std::string(5000, '\n') + badLines + "[MNUSTP]\t15000\n1 80 36 3 2 4 0\n",
        {1, 80, 36, 2, 2, 4}, 0, 10},
   };
   for (const Case& c : cases) {
@@ -667,7 +671,8 @@ TEST_F(SettingsFile, DamagedFilesKeepTheDefaults) {
 // Where the program's directory cannot be written, the file is written to
 // and read from the user's configuration folder.
 TEST_F(SettingsFile, ReadOnlyProgramDirectoryUsesTheUserFolder) {
-  const fs::path home = fs::temp_directory_path() / ("skedra_keys_home_" + std::to_string(getpid()));
+  const fs::path home =
+      fs::temp_directory_path() / ("skedra_keys_home_" + std::to_string(getpid()));
   fs::remove_all(home);
   fs::create_directories(home / "xdg");
   fs::permissions(home, fs::perms::all);
