@@ -66,7 +66,8 @@ typedef void (*SkedraScreenCallBack)(const char* file, void* application);
 
 /* One search of the find dialog: direction -1 backwards, +1 forwards;
  * ignoreCase 1 ignores case. Returns non-zero when a block was found (and
- * made current), 0 when none was. */
+ * made current), 0 when none was: a found/not-found answer, never a block's
+ * index (0 would be a block). */
 typedef int (*SkedraFindCallBack)(const char* text, int direction, int ignoreCase,
                                   void* controller);
 

@@ -168,6 +168,7 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
   ganttTextBoxP->Hide();
   ganttStatusBarP = new QGSStatusBar(
       this, CRect(f.Left(), ganttTextBoxP->GetFrame().Bottom(), f.Right(), f.Bottom()));
+  LoadSettings();
 
   ganttStatusBarP->UpdateDuration_2(ganttScaleP->GetDisplayEndDate() -
                                     ganttScaleP->GetDisplayBeginDate());

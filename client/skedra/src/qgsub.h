@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <string>
 
 #include "framework/view.h"
 #include "hvlib.h"
@@ -224,6 +226,30 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
 
   // Keyboard, find and the settings file (qgsubkey.cpp, qgsubstp.cpp).
 
+  // Framework keyboard handler: zoom, go to current, find and information
+  // by command, scrolling of the canvas and of the label list, window
+  // arrangement, and deletion of the selected sequence links.
+  void DoKey(int prmKey, bool prmShift, bool prmControl) override;
+  // The Find command (10600): the companion library's find dialog, whose
+  // searches run FindCallBack on this controller.
+  void Find();
+  // One search of the find dialog over the canvas's lines: the text as a
+  // part of a block's code or as a pattern; direction -1 backwards, 1
+  // forwards; case ignored when prmIgnoreCase is 1. The first search of a
+  // dialog starts at the chart's first (last) block and replaces the
+  // selection, a later one starts after the current block. Non-zero when a
+  // block was found (it is then selected and brought into view).
+  static int FindCallBack(const char* prmTextP, int prmDirection, int prmIgnoreCase,
+                          void* prmControllerP);
+  // The settings file: 1 when it was written (read), 0 otherwise. A failed
+  // write is shown in an error box.
+  int SaveSettings();
+  int LoadSettings();
+
+  // Sequence keys and dynamic filters (menu state).
+  int UpdateDynamicFilterIsNeed();
+  void UpdateSequence(int prmBlockIndex);
+
   // end of keyboard, find and settings
 
  private:
@@ -312,6 +338,15 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // end of state of the information panel and the analysis views
 
   // State of the keyboard, find and settings.
+
+  void DeleteSelectedLinks();
+  // The settings file's path, for reading or for writing (which creates the
+  // user's configuration folder when it is the one); "" when there is none.
+  std::string SettingsPath(int prmForWriting) const;
+  void SaveControlValue(std::ostream& prmOut, int prmCommand, int prmLast);
+  void LoadControlValue(std::istream& prmIn, int prmCommand);
+  // 1 from the opening of a find dialog until its first successful search.
+  int firstSearch = 0;
 
   // end of state of the keyboard, find and settings
 };

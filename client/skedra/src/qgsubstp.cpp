@@ -1,2 +1,365 @@
-// The settings file.
+// The settings file "skedra.stp": the state of the control bar's controls
+// and the values of the Settings menu, shared by every chart window of the
+// installation. It lies in the program's directory; where that directory
+// cannot be written, in the user's configuration folder
+// ($XDG_CONFIG_HOME/skedra, else ~/.config/skedra).
+//
+// The file is text: four header lines, then sections, each a line
+// "[NAME]\tNUMBER" and a line of decimal values separated by blanks. The
+// reader goes by the section numbers; it reads at most kMaxFileBytes,
+// passes over lines it cannot read and keeps the window's value for every
+// value out of its range. The writer writes a temporary file beside the
+// settings file and renames it into place.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "qgappdoc.h"
+#include "qggph.h"
+#include "qglibdll.h"
+#include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubbar.h"
+#include "qgsubpal.h"
+
+namespace {
+
+constexpr char kFileName[] = "skedra.stp";
+constexpr char kVersion[] = "1.02";
+constexpr long kMsgNotice = 550240;     // the product's notice line
+constexpr long kMsgTitle = 550245;      // "Gantt Setup"
+constexpr long kMsgWriteFailed = 550341;  // "The settings file could not be written:"
+
+constexpr int kSettingsSection = 15000;
+constexpr size_t kHeaderLines = 4;
+constexpr size_t kMaxHeaderText = 79;
+// Bounds of the reader: a longer line cannot be read; the rest of a longer
+// file is not read.
+constexpr size_t kMaxLineBytes = 256;
+constexpr size_t kMaxFileBytes = 1024 * 1024;
+
+struct Section {
+  const char* name;
+  int number;
+  std::vector<int> controls;  // empty for the Settings section
+};
+
+const std::vector<Section>& Sections() {
+  static const std::vector<Section> sections = {
+      {"[CTREDT]", 10000, {10000, 10200, 10300, 10400, 10500, 10900, 10600, 10700}},
+      {"[CTRDDT]", 11100, {11100, 11101, 11102, 11103, 11104}},
+      {"[CTRCMP]", 11200,
+       {11200, 11201, 11202, 11203, 11204, 11205, 11206, 11207, 11208, 11209, 11250, 11251,
+        11252}},
+      {"[CTRCST]", 11300, {11300, 11301, 11302, 11303, 11304, 11305, 11306}},
+      {"[CTROTH]", 14000, {14500}},
+      {"[CTRFOC]", 14100, {14100, 14101, 14102}},
+      {"[CTRFLT]", 14200, {14200, 14201, 14205, 14206}},
+      {"[MNUSTP]", kSettingsSection, {}},
+  };
+  return sections;
+}
+
+const Section* FindSection(int prmNumber) {
+  for (const Section& s : Sections())
+    if (s.number == prmNumber) return &s;
+  return nullptr;
+}
+
+// The seven settings of the Settings section, with the values each takes.
+struct SettingRange {
+  int minimum;
+  int maximum;
+};
+constexpr SettingRange kSettingRanges[7] = {
+    {0, 3},     // calendar: month marks, weekends
+    {0, 0x7F},  // borders: five styles, light, dark
+    {0, 0x7F},  // grid: days, hours, labels, rows; solid, dot, dash
+    {1, 3},     // colour scale: green, red; never 0
+    {1, 3},     // link width
+    {1, 4},     // information box height mode
+    {0, 1},     // information box opens forms
+};
+
+// The palette's scale for a colour-scale word.
+int PaletteScale(int prmColorScale) {
+  switch (prmColorScale) {
+    case 1: return -1;
+    case 2: return 1;
+    default: return 2;
+  }
+}
+
+// A whole decimal int, nothing else.
+bool ParseInt(const std::string& prmToken, int* prmValueP) {
+  const char* begin = prmToken.data();
+  const char* end = begin + prmToken.size();
+  if (begin != end && *begin == '+') ++begin;
+  const auto [ptr, ec] = std::from_chars(begin, end, *prmValueP);
+  return ec == std::errc() && ptr == end && begin != end;
+}
+
+std::vector<std::string> Tokens(const std::string& prmLine) {
+  std::istringstream in(prmLine);
+  in.imbue(std::locale::classic());
+  std::vector<std::string> tokens;
+  std::string token;
+  while (in >> token) tokens.push_back(token);
+  return tokens;
+}
+
+// A text on one line of at most kMaxHeaderText bytes.
+std::string HeaderLine(const char* prmTextP) {
+  std::string text = prmTextP != nullptr ? prmTextP : "";
+  text = text.substr(0, text.find_first_of("\r\n"));
+  if (text.size() > kMaxHeaderText) text.resize(kMaxHeaderText);
+  return text;
+}
+
+// Lines of one file reported at most; a file of garbage fills no log.
+constexpr int kMaxReports = 10;
+
+// Reports a line of the file that is passed over: logged through the
+// check hook without a location (no box), and reading goes on.
+void ReportLine(const std::string& prmPath, size_t prmLine, const char* prmWhatP,
+                int* prmReportsP) {
+  if (++*prmReportsP > kMaxReports) return;
+  char text[1200];
+  snprintf(text, sizeof text, "%s, line %zu: %s; the line is passed over", prmPath.c_str(),
+           prmLine, prmWhatP);
+  hvfatalhook("%s", text);
+}
+
+bool Writable(const std::string& prmFolder) {
+  return faccessat(AT_FDCWD, prmFolder.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The user's configuration folder for the settings, with its final "/";
+// "" when neither XDG_CONFIG_HOME (absolute) nor HOME names one.
+std::string UserFolder() {
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/skedra/";
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/skedra/";
+  return "";
+}
+
+// Writes the whole text to the path through a temporary file in the same
+// folder; false (with the reason) when any step failed, the old file then
+// being left as it was.
+bool ReplaceFile(const std::string& prmPath, const std::string& prmText, std::string* prmWhyP) {
+  std::string temporary = prmPath + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    *prmWhyP = strerror(errno);
+    return false;
+  }
+  bool ok = fchmod(fd, 0644) == 0;
+  size_t done = 0;
+  while (ok && done < prmText.size()) {
+    const ssize_t n = write(fd, prmText.data() + done, prmText.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (!ok) *prmWhyP = strerror(errno != 0 ? errno : EIO);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    *prmWhyP = strerror(errno);
+  }
+  if (ok && rename(temporary.c_str(), prmPath.c_str()) != 0) {
+    ok = false;
+    *prmWhyP = strerror(errno);
+  }
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+// ---- Where the file lies ----
+
+std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
+  QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
+  const char* programDirectory = doc != nullptr ? doc->GetProgramDirectory() : nullptr;
+  if (programDirectory == nullptr || programDirectory[0] == '\0') return "";
+  if (Writable(programDirectory)) return std::string(programDirectory) + kFileName;
+  const std::string folder = UserFolder();
+  if (folder.empty()) return "";
+  if (prmForWriting != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);  // a failure shows when writing
+  }
+  return folder + kFileName;
+}
+
+// ---- Writing ----
+
+void QGSGanttSubview::SaveControlValue(std::ostream& prmOut, int prmCommand, int prmLast) {
+  int value = 0;
+  if (ganttCtrlBarP->GetFull(prmCommand) == 0) value |= 1;
+  if (ganttCtrlBarP->GetHide(prmCommand) != 0) value |= 2;
+  prmOut << value << (prmLast != 0 ? "\n" : " ");
+}
+
+int QGSGanttSubview::SaveSettings() {
+  QGS_TRACE("QGSGanttSubview::SaveSettings", HV_RET_INT);
+  const std::string path = SettingsPath(1);
+  if (path.empty()) return 0;
+
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << HeaderLine(QGSGetString(kMsgNotice)) << "\n";
+  out << kVersion << "\n";
+  out << "0\n";
+  out << HeaderLine(QGSGetString(kMsgTitle)) << "\n";
+  for (const Section& s : Sections()) {
+    out << s.name << "\t" << s.number << "\n";
+    if (s.number == kSettingsSection) {
+      out << calendarMode << " " << borderStyle << " " << gridMode << " " << colorScale << " "
+          << ganttGraphP->GetLinkWidth() << " " << textBoxHeightMode << " " << infoBoxOpensForms
+          << "\n";
+      continue;
+    }
+    for (size_t i = 0; i < s.controls.size(); ++i)
+      SaveControlValue(out, s.controls[i], i + 1 == s.controls.size() ? 1 : 0);
+  }
+
+  std::string why;
+  if (ReplaceFile(path, out.str(), &why)) return 1;
+  // The fetched text is copied: the box fetches its caption word.
+  const std::string text = std::string(QGSGetString(kMsgWriteFailed)) + "\n" + path + "\n" + why;
+  QGSFormsLibrary forms;
+  forms.ErrorBox("", text.c_str());
+  return 0;
+}
+
+// ---- Reading ----
+
+void QGSGanttSubview::LoadControlValue(std::istream& prmIn, int prmCommand) {
+  std::string token;
+  int value = 0;
+  // A value that cannot be read counts as 0: expanded and visible.
+  if (prmIn >> token && !ParseInt(token, &value)) value = 0;
+  if (value < 0 || value > 3) return;  // out of range: the control keeps its state
+  ganttCtrlBarP->SetFull(prmCommand, (value & 1) == 0 ? 1 : 0, 0);
+  ganttCtrlBarP->SetHide(prmCommand, (value & 2) != 0 ? 1 : 0, 0);
+}
+
+int QGSGanttSubview::LoadSettings() {
+  QGS_TRACE("QGSGanttSubview::LoadSettings", HV_RET_INT);
+  const std::string path = SettingsPath(0);
+  if (path.empty()) return 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return 0;
+
+  // The lines, each read up to kMaxLineBytes; a longer one is marked and
+  // read no further. Reading stops after kMaxFileBytes.
+  std::vector<std::string> lines;
+  std::vector<bool> tooLong;
+  size_t total = 0;
+  std::string line;
+  bool overlong = false;
+  bool any = false;
+  std::streambuf* in = file.rdbuf();
+  try {
+    for (int c = in->sbumpc(); c != std::char_traits<char>::eof() && total < kMaxFileBytes;
+         c = in->sbumpc(), ++total) {
+      any = true;
+      if (c != '\n') {
+        if (line.size() <= kMaxLineBytes) line.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      overlong = line.size() > kMaxLineBytes;
+      lines.push_back(overlong ? std::string() : line);
+      tooLong.push_back(overlong);
+      line.clear();
+      any = false;
+    }
+  } catch (const std::exception&) {
+    // A read error ends the file there: what was read is used.
+  }
+  if (any) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    overlong = line.size() > kMaxLineBytes;
+    lines.push_back(overlong ? std::string() : line);
+    tooLong.push_back(overlong);
+  }
+
+  int settings[7] = {calendarMode,    borderStyle,       gridMode,         colorScale,
+                     ganttGraphP->GetLinkWidth(), textBoxHeightMode, infoBoxOpensForms};
+  int reports = 0;
+  for (size_t i = kHeaderLines; i < lines.size(); ++i) {
+    if (tooLong[i]) {
+      ReportLine(path, i + 1, "the line is too long", &reports);
+      continue;
+    }
+    const std::vector<std::string> words = Tokens(lines[i]);
+    if (words.empty()) continue;
+    int number = 0;
+    if (words.size() != 2 || !ParseInt(words[1], &number)) {
+      ReportLine(path, i + 1, "no section line", &reports);
+      continue;
+    }
+    const Section* section = FindSection(number);
+    if (section == nullptr) {
+      ReportLine(path, i + 1, "unknown section", &reports);
+      continue;
+    }
+    // The values line; a line that starts with no number is not one (the
+    // section has none, and that line is read on its own).
+    if (i + 1 >= lines.size() || tooLong[i + 1]) continue;
+    const std::vector<std::string> values = Tokens(lines[i + 1]);
+    int first = 0;
+    if (values.empty() || !ParseInt(values[0], &first)) continue;
+    ++i;
+    if (section->number == kSettingsSection) {
+      for (size_t k = 0; k < 7 && k < values.size(); ++k) {
+        int value = 0;
+        if (ParseInt(values[k], &value) && value >= kSettingRanges[k].minimum &&
+            value <= kSettingRanges[k].maximum)
+          settings[k] = value;
+      }
+      continue;
+    }
+    std::istringstream in(lines[i]);
+    in.imbue(std::locale::classic());
+    for (int command : section->controls) LoadControlValue(in, command);
+  }
+  file.close();
+
+  calendarMode = settings[0];
+  borderStyle = settings[1];
+  gridMode = settings[2];
+  colorScale = settings[3];
+  ganttGraphP->SetLinkWidth(settings[4]);
+  textBoxHeightMode = settings[5];
+  textBoxHeightFraction =
+      textBoxHeightMode == 4 ? 0.25f : static_cast<float>(textBoxHeightMode) * 0.25f;
+  infoBoxOpensForms = settings[6];
+  ganttColorPaletteP->SetColorScale(PaletteScale(colorScale));
+  return 1;
+}
