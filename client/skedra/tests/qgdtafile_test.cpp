@@ -641,6 +641,16 @@ std::vector<std::pair<std::string, std::map<std::string, std::string>>> FixtureC
   }
   charts.push_back({"demo", demo});
   charts.push_back({"sample", {{"chart.gna", kSample}}});
+  // The sample lists its down time after the work blocks of its line, where
+  // the sorted chart shows it first: once saved, the blocks stand in another
+  // order, and the companion files must follow it from the first save on.
+  charts.push_back(
+      {"sampleWithCompanions",
+       {{"chart.gna", kSample},
+        {"chart.V01", "Views\n1.00\nPriority\n1 3\n9001 3\n9002 1\n7001 2\n9003 5\n"},
+        {"chart.L01", "Links\n1.00\nOrder\n1 4\n255 0 0\n9002 9003 0\n9001 9002 60\n"},
+        {"chart.sch", "Constraints\n1.00\nSchedule Constraints\n0\n"
+                      "9002 2024.03.04 06:00 2\n9001 2024.03.04 05:00 1\n7001 2024.03.05 00:00 3\n"}}});
   charts.push_back({"namedMonths",
                     {{"chart.gna", kNamedMonths},
                      {"chart.V01", "Views\n1.00\nColours\n2 20\n9001 255 128 0\n7001 4\n"},
