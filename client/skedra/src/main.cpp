@@ -35,17 +35,66 @@ void FindMessageFiles() {
   if (stat(ini.c_str(), &st) == 0) setenv("MSGLIBINI", ini.c_str(), 1);
 }
 
+// The full path of the program file, as the toolkit's start-up hands it to
+// the entry in place of the first argument: a program started through PATH
+// gets only its bare name there. Empty when the system cannot tell.
+std::string ProgramPath() {
+  char program[4096];
+  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return "";
+  program[n] = '\0';
+  return program;
+}
+
+// Creates the folder and its missing parents; false when it is not there
+// afterwards.
+bool MakeFolder(const std::string& folder) {
+  std::string part;
+  size_t from = 0;
+  while (from <= folder.size()) {
+    const size_t slash = folder.find('/', from);
+    part = folder.substr(0, slash == std::string::npos ? folder.size() : slash);
+    if (!part.empty()) mkdir(part.c_str(), 0700);
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
+
+// The folder of the trace, profile and error logs: ZELVOLOGFILES, else
+// $XDG_STATE_HOME/skedra, else ~/.local/state/skedra; the last two are
+// created when missing.
+static std::string QGSLogDirectory() {
+  const char* named = getenv("ZELVOLOGFILES");
+  if (named != nullptr && named[0] != '\0') return named;
+  std::string folder;
+  const char* state = getenv("XDG_STATE_HOME");
+  const char* home = getenv("HOME");
+  if (state != nullptr && state[0] == '/') {
+    folder = std::string(state) + "/skedra";
+  } else if (home != nullptr && home[0] != '\0') {
+    folder = std::string(home) + "/.local/state/skedra";
+  } else {
+    folder = "/tmp/skedra-" + std::to_string(getuid());
+  }
+  // A folder that cannot be made leaves the logs unopened; each is
+  // reported once and the program goes on.
+  MakeFolder(folder);
+  return folder;
+}
 
 // The entry proper; returns the process's exit code (0 except for headless
 // runs that opened no chart).
 int QGSMain(int argc, char** argv) {
-  const char* logDirectory = getenv("ZELVOLOGFILES");
+  const std::string logDirectory = QGSLogDirectory();
   // Boxes are shown to the user once the windows run (standard error
   // before that, and always with HDAEMON or without a display).
   fwInstallQtBoxes();
   hvlibini();
-  hvdbgini(logDirectory != nullptr ? logDirectory : "/", "GNTDBG", "GNTMNT", "GNTERR");
+  hvdbgini(logDirectory.c_str(), "GNTDBG", "GNTMNT", "GNTERR");
   hvsetorg(86);
   FindMessageFiles();
 
@@ -73,4 +122,10 @@ int QGSMain(int argc, char** argv) {
   return exitCode;
 }
 
-int main(int argc, char** argv) { return QGSMain(argc, argv); }
+int main(int argc, char** argv) {
+  // The program's own folder (its charts, help file and settings) comes
+  // from the program file, never from the folder it was started in.
+  std::string program = ProgramPath();
+  if (argc >= 1 && !program.empty()) argv[0] = program.data();
+  return QGSMain(argc, argv);
+}

@@ -4,7 +4,6 @@
 #include "qgapp.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -383,9 +382,12 @@ void QGSApplication::LanguageCallBack(void* application) {
   if (code[0] == '\0' || strcasecmp(code, app->language) == 0) return;
   for (size_t i = 0; i < app->languages.size(); ++i) {
     if (strcasecmp(app->languages[i].code.c_str(), code) == 0) {
-      CopyField(app->language, sizeof app->language, code);
-      UpperCase(app->language);
+      if (!app->languages[i].available) return;  // it has no texts to switch to
       app->DoMenuCommand(QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i), false, false);
+      // The field names the language in force: a language whose texts
+      // could not be opened never took effect.
+      CopyField(app->language, sizeof app->language, QGSGetInterfaceLanguage());
+      UpperCase(app->language);
       return;
     }
   }
@@ -420,13 +422,33 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
   HV_PRECONDITION(prmFileNameP != 0);
   if (prmFileNameP == nullptr) return 0;
+  // A chart that cannot be opened leaves the chart in front as it was: its
+  // document stays the current one, with its menus.
+  QGSDocument* previous = currentDocument;
   auto* document = new QGSDocument(this, NextDocumentNumber(), prmFileNameP);
   xvt::showBusyCursorUntilIdle();
   if (!document->DoOpen()) {
+    const bool unreadable = document->GetGanttData() != nullptr &&
+                            !document->GetGanttData()->WasMainFileRead();
+    std::string reason;
+    if (unreadable && document->GetGanttData()->CntLoadWarning() > 0)
+      reason = document->GetGanttData()->GetLoadWarning(0);
     document->DiscardData();
-    if (currentDocument == document) currentDocument = nullptr;
     DiscardDocument(document);
+    currentDocument = nullptr;
+    for (CDocument* d : GetDocuments())
+      if (d == previous) currentDocument = previous;
     UpdateMenus();
+    if (unreadable) {
+      // A cancelled load is the planner's own choice; anything else is said.
+      std::string text = QGSGetString(550461);
+      text += "\n";
+      text += prmFileNameP;
+      if (!reason.empty()) text += "\n\n" + reason;
+      std::string title = QGSGetString(550226);
+      QGSFormsLibrary forms;
+      forms.ErrorBox(title.c_str(), text.c_str());
+    }
     return 0;
   }
   return 1;
@@ -449,18 +471,27 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   const std::string folder = std::string(drive) + dir;
   const std::string base = name;
   // Companion files: the same base, a dot, then V, L, C or N and anything
-  // after (letters of any case: the files are written in upper case).
-  for (const char* pattern : {".v*", ".l*", ".c*", ".n*"}) {
-    const std::string glob = base + pattern;
-    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
-    if (d == nullptr) continue;
-    std::vector<std::string> found;
-    while (dirent* e = readdir(d))
-      if (fnmatch(glob.c_str(), e->d_name, FNM_CASEFOLD) == 0) found.push_back(e->d_name);
+  // after, or ".sch"; compared letter by letter without regard to case (the
+  // files are written in upper case). The name is never a pattern: "*", "?"
+  // and "[" in it stand for themselves.
+  std::vector<std::string> found;
+  if (DIR* d = opendir(folder.empty() ? "." : folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const char* entry = e->d_name;
+      if (strlen(entry) <= base.size() + 1 || strncasecmp(entry, base.c_str(), base.size()) != 0 ||
+          entry[base.size()] != '.')
+        continue;
+      const char* extension = entry + base.size() + 1;
+      if (strchr("vVlLcCnN", extension[0]) != nullptr || strcasecmp(extension, "sch") == 0)
+        found.push_back(entry);
+    }
     closedir(d);
-    for (const std::string& f : found) unlink((folder + f).c_str());
   }
-  unlink((folder + base + ".sch").c_str());
+  // In the order of the patterns: views, links, compare views, custom links,
+  // then the constraint file.
+  for (const char* kind : {"vV", "lL", "cC", "nN", "sS"})
+    for (const std::string& f : found)
+      if (strchr(kind, f[base.size() + 1]) != nullptr) unlink((folder + f).c_str());
   return 1;
 }
 

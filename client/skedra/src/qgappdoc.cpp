@@ -178,8 +178,19 @@ bool QGSDocument::DoSaveAs() {
   if (confirmed == 0) return true;
   path[sizeof path - 1] = '\0';
   description[sizeof description - 1] = '\0';
+  // The chart takes the new title and name only when it was saved: a failed
+  // save keeps both and changed no file of the target.
+  const std::string oldTitle = ganttData->GetTitle() != nullptr ? ganttData->GetTitle() : "";
   ganttData->SetTitle(description);
-  if (ganttData->SaveAs(path) == 0) return true;  // the chart data have reported it
+  if (ganttData->SaveAs(path) == 0) {
+    ganttData->SetTitle(oldTitle.c_str());
+    std::string text = QGSGetString(550460);
+    text += "\n";
+    text += path;
+    QGSFormsLibrary forms;
+    forms.ErrorBox(caption.c_str(), text.c_str());
+    return true;
+  }
   SetChanged(false);
   const std::string title = WindowTitle();
   for (CWindow* w : GetWindows()) {

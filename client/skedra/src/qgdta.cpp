@@ -18,6 +18,23 @@
 #include <filesystem>
 
 // ---------------------------------------------------------------------------
+// QGSFileLocale
+// ---------------------------------------------------------------------------
+
+namespace {
+
+locale_t fileLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c != static_cast<locale_t>(nullptr) ? c : LC_GLOBAL_LOCALE;
+}
+
+}  // namespace
+
+QGSFileLocale::QGSFileLocale() : previous(uselocale(fileLocale())) {}
+
+QGSFileLocale::~QGSFileLocale() { uselocale(previous); }
+
+// ---------------------------------------------------------------------------
 // QGSChartText
 // ---------------------------------------------------------------------------
 
@@ -230,6 +247,7 @@ void QGSGanttData::SetDateFormat(const char* prmFormat) {
   char* copy = hvstrdup(prmFormat);
   hvmemfre(dateFormat);
   dateFormat = copy;
+  QGSFileLocale fileLocale;
   zeroText = hvMomentToString(0, dateFormat);
   ClearDayCache();
 }
@@ -792,7 +810,9 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
     QGSChartText text;
     std::string full = std::string(filePath) + fileName + fileExt;
     if (text.Open(full.c_str())) {
+      QGSFileLocale fileLocale;
       result = LoadMain(text, progress);
+      mainFileRead = result == 1;
     } else {
       CreateBuiltInViews(0);
     }
@@ -885,6 +905,23 @@ FILE* openTemporary(const std::string& final, std::string* temporary) {
   return file;
 }
 
+// A text as a line of a chart file can hold it: the reader takes at most
+// 1023 bytes a line, line end included, so a longer text would spill into
+// the next line and shift every line after it. Cut at a character
+// boundary.
+std::string lineText(const char* text) {
+  constexpr size_t kMost = QGSChartText::kLineSize - 3;
+  std::string line = text != nullptr ? text : "";
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (line.size() <= kMost) return line;
+  size_t cut = kMost;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  line.resize(cut);
+  return line;
+}
+
 // Closes a written file; false when anything failed on the way.
 bool closeWritten(FILE* file) {
   bool ok = std::fflush(file) == 0 && !std::ferror(file);
@@ -894,35 +931,74 @@ bool closeWritten(FILE* file) {
 
 }  // namespace
 
-bool QGSGanttData::WriteMain(FILE* prmFileP) {
+std::vector<int> QGSGanttData::FileOrder() const {
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(blocks.count));
+  std::vector<char> grouped(static_cast<size_t>(blocks.count), 0);
+  const QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
+  for (int g = 0; g < connections.count; ++g) {
+    const int* children = hvlstdat<int>(&groups[g].childIndexCollection);
+    for (int c = 0; c < groups[g].childIndexCollection.count; ++c) {
+      if (children[c] >= 0 && children[c] < blocks.count) {
+        grouped[static_cast<size_t>(children[c])] = 1;
+      }
+    }
+  }
+  // Blocks of no line group stand before the first label, where reading
+  // the file back finds them again.
+  for (int b = 0; b < blocks.count; ++b) {
+    if (grouped[static_cast<size_t>(b)] == 0) order.push_back(b);
+  }
+  for (int g = 0; g < connections.count; ++g) {
+    const int* children = hvlstdat<int>(&groups[g].childIndexCollection);
+    for (int c = 0; c < groups[g].childIndexCollection.count; ++c) {
+      if (children[c] >= 0 && children[c] < blocks.count) order.push_back(children[c]);
+    }
+  }
+  return order;
+}
+
+bool QGSGanttData::WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder) {
   QGS_TRACE("QGSGanttData::WriteMain", HV_RET_BOOL);
   FILE* f = prmFileP;
   std::fprintf(f, "%s\r\n%.2f\r\n%d %d %d\r\n%s\r\n", QGSGetString(550243),
                static_cast<double>(version), objectKind, lineType, scheduleKind,
-               title != nullptr ? title : "");
+               lineText(title).c_str());
   if (scheduleDate != 0) std::fprintf(f, "#%ld\r\n", static_cast<long>(scheduleDate));
   std::fprintf(f, "%s\r\n", dateFormat);
   std::fprintf(f, "%s\r\n", hvMomentToString(filterBegin, dateFormat));
   std::fprintf(f, "%s\r\n", hvMomentToString(filterEnd, dateFormat));
+  auto writeBlock = [this, f](int index) {
+    const QGSGanttBlock& block = Block(index);
+    std::fprintf(f, "%d\r\n%ld\r\n%s\r\n", block.kind, static_cast<long>(block.id),
+                 lineText(block.codeP).c_str());
+    int pairs = block.kind == QGSWORKBLOCK ? (dateCount + 1) / 2 : 1;
+    if (pairs < 1) pairs = 1;
+    if (pairs > 5) pairs = 5;
+    for (int k = 0; k < pairs; ++k) {
+      int pair = QGSGanttBlock::PairOf(kFileOrder[k]);
+      std::fprintf(f, "%s\r\n", hvMomentToString(block.begin[pair], dateFormat));
+      std::fprintf(f, "%s\r\n", hvMomentToString(block.end[pair], dateFormat));
+    }
+  };
   const QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
   const QGSGanttLabel* all = hvlstdat<QGSGanttLabel>(&labels);
+  // The order lists the blocks of no line group first.
+  size_t grouped = 0;
+  for (int g = 0; g < connections.count; ++g) {
+    const int* children = hvlstdat<int>(&groups[g].childIndexCollection);
+    for (int c = 0; c < groups[g].childIndexCollection.count; ++c) {
+      if (children[c] >= 0 && children[c] < blocks.count) ++grouped;
+    }
+  }
+  for (size_t i = 0; i + grouped < prmOrder.size(); ++i) writeBlock(prmOrder[i]);
   for (int g = 0; g < connections.count; ++g) {
     const QGSGanttLabel& label = all[groups[g].labelIndex];
     std::fprintf(f, "0\r\n%ld\r\n%s\r\n%s\r\n", static_cast<long>(label.id),
-                 label.codeP != nullptr ? label.codeP : "", label.nameP != nullptr ? label.nameP : "");
+                 lineText(label.codeP).c_str(), lineText(label.nameP).c_str());
     const int* children = hvlstdat<int>(&groups[g].childIndexCollection);
     for (int c = 0; c < groups[g].childIndexCollection.count; ++c) {
-      const QGSGanttBlock& block = Block(children[c]);
-      std::fprintf(f, "%d\r\n%ld\r\n%s\r\n", block.kind, static_cast<long>(block.id),
-                   block.codeP != nullptr ? block.codeP : "");
-      int pairs = block.kind == QGSWORKBLOCK ? (dateCount + 1) / 2 : 1;
-      if (pairs < 1) pairs = 1;
-      if (pairs > 5) pairs = 5;
-      for (int k = 0; k < pairs; ++k) {
-        int pair = QGSGanttBlock::PairOf(kFileOrder[k]);
-        std::fprintf(f, "%s\r\n", hvMomentToString(block.begin[pair], dateFormat));
-        std::fprintf(f, "%s\r\n", hvMomentToString(block.end[pair], dateFormat));
-      }
+      if (children[c] >= 0 && children[c] < blocks.count) writeBlock(children[c]);
     }
   }
   HV_RETURN(!std::ferror(f));
@@ -939,10 +1015,63 @@ bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
   return closeWritten(f) && ok;
 }
 
+bool QGSGanttData::PlaceFiles(const std::vector<std::pair<std::string, std::string>>& prmFilesP) {
+  // Each target that exists is kept under a second name until every file
+  // is in place, so that a failure half-way can put all of them back.
+  std::vector<std::string> kept(prmFilesP.size());
+  std::vector<bool> placed(prmFilesP.size(), false);
+  auto keep = [](const std::string& final, std::string* copy) {
+    struct stat status {};
+    if (lstat(final.c_str(), &status) != 0) return errno == ENOENT;
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return false;
+    std::string temporary;
+    FILE* f = openTemporary(final, &temporary);
+    if (f == nullptr) return false;
+    std::fclose(f);
+    unlink(temporary.c_str());
+    if (link(final.c_str(), temporary.c_str()) != 0) {
+      std::error_code error;
+      if (!std::filesystem::copy_file(final, temporary, error) || error) {
+        unlink(temporary.c_str());
+        return false;
+      }
+    }
+    *copy = temporary;
+    return true;
+  };
+  size_t failed = prmFilesP.size();
+  for (size_t i = 0; i < prmFilesP.size(); ++i) {
+    const auto& [temporary, final] = prmFilesP[i];
+    if (!keep(final, &kept[i]) || std::rename(temporary.c_str(), final.c_str()) != 0) {
+      failed = i;
+      break;
+    }
+    placed[i] = true;
+  }
+  if (failed == prmFilesP.size()) {
+    for (const std::string& copy : kept) {
+      if (!copy.empty()) unlink(copy.c_str());
+    }
+    return true;
+  }
+  for (size_t i = 0; i < prmFilesP.size(); ++i) {
+    const auto& [temporary, final] = prmFilesP[i];
+    if (placed[i]) {
+      if (kept[i].empty()) unlink(final.c_str());
+      else std::rename(kept[i].c_str(), final.c_str());
+    } else {
+      unlink(temporary.c_str());
+      if (!kept[i].empty()) unlink(kept[i].c_str());
+    }
+  }
+  return false;
+}
+
 int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   QGS_TRACE("QGSGanttData::SaveAs", HV_RET_INT);
   HV_PRECONDITION(prmLongFileNameP != 0);
   if (prmLongFileNameP == nullptr) HV_RETURN(0);
+  QGSFileLocale fileLocale;
   std::string oldPath = filePath != nullptr ? filePath : "";
   std::string oldName = fileName != nullptr ? fileName : "";
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
@@ -973,24 +1102,38 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
     }
   };
 
-  bool ok = write(newPath + newName + ext, [this](FILE* f) { return WriteMain(f); });
+  // Every file lists the blocks in the order of the main file, which is the
+  // order they have when the chart is read back: a second save gives the
+  // same bytes.
+  const std::vector<int> order = FileOrder();
+  bool ok = write(newPath + newName + ext, [this, &order](FILE* f) { return WriteMain(f, order); });
   for (int view = 3; ok && view < ganttView.CntView(); ++view) {
     ok = write(newPath + newName + ganttView.GetViewExt(view), [&](FILE* f) {
-      return WriteView(f, view, oldPath.c_str(), oldName.c_str());
+      return WriteView(f, view, oldPath.c_str(), oldName.c_str(), order);
     });
   }
-  ok = ok && SaveLinks(newPath, newName, &files);
-  ok = ok && SaveDelay(newPath, newName, &files);
+  ok = ok && SaveLinks(newPath, newName, &files, order);
+  ok = ok && SaveDelay(newPath, newName, &files, order);
   if (!ok) {
     discard();
     reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
   }
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (std::rename(files[i].first.c_str(), files[i].second.c_str()) != 0) {
-      for (size_t j = i; j < files.size(); ++j) unlink(files[j].first.c_str());
-      reopenCurrent(i == 0 ? oldPath : newPath, i == 0 ? oldName : newName);
-      HV_RETURN(0);
+  if (!PlaceFiles(files)) {
+    reopenCurrent(oldPath, oldName);
+    HV_RETURN(0);
+  }
+  // The target's companion files that this chart does not have would join
+  // it the next time it is read.
+  std::vector<std::string> written;
+  for (const auto& file : files) written.push_back(file.second);
+  const size_t constraintSize = newPath.size() + newName.size() + 4;
+  for (const char* prefix : {"V", "C", "L", "N", "sch"}) {
+    for (const std::string& found : FindCompanionFiles(newPath.c_str(), newName.c_str(), prefix)) {
+      if (std::strcmp(prefix, "sch") == 0 && found.size() != constraintSize) continue;
+      if (std::find(written.begin(), written.end(), found) == written.end()) {
+        unlink(found.c_str());
+      }
     }
   }
   SplitFileName(prmLongFileNameP);

@@ -3,6 +3,7 @@
 // files.
 #pragma once
 
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -24,6 +25,20 @@ constexpr const char* QGSDEFAULTDATEFORMAT = "%Y.%m.%d %H:%M";
 
 // Load warnings kept for one chart; the last one says that more were left out.
 constexpr int QGSMAXLOADWARNINGS = 1000;
+
+// While it lives, the calling thread reads and writes numbers and dates in
+// the C locale, whatever the interface or data language: the chart files
+// carry decimal points and English month and day names.
+class QGSFileLocale {
+ public:
+  QGSFileLocale();
+  ~QGSFileLocale();
+  QGSFileLocale(const QGSFileLocale&) = delete;
+  QGSFileLocale& operator=(const QGSFileLocale&) = delete;
+
+ private:
+  locale_t previous;
+};
 
 // A chart file held in memory and read line by line.
 class QGSChartText {
@@ -149,7 +164,15 @@ class QGSGanttData {
   // bar may be nullptr.
   int CountData(int* prmLabelCountP, int* prmBlockCountP);
   int Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP = nullptr);
+  // Writes the whole set of the chart's files under the new name: each to
+  // a temporary file first, then renamed into place; the target's other
+  // companion files that the chart does not have are removed afterwards.
+  // 0 when anything failed: then no file of the target has changed and the
+  // chart keeps its name.
   int SaveAs(const char* prmLongFileNameP);
+  // Whether Load read the main file (a result of 0 with the main file read
+  // means that the load was cancelled).
+  bool WasMainFileRead() const { return mainFileRead; }
 
   // View files.
   int LoadViewHeader(const char* prmViewFile);
@@ -190,19 +213,27 @@ class QGSGanttData {
   void FreeContents();
   void CreateBuiltInViews(int prmBlockCount);
   int LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP);
-  bool WriteMain(FILE* prmFileP);
+  bool WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder);
   bool WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
-                 const char* prmOldNameP);
+                 const char* prmOldNameP, const std::vector<int>& prmOrder);
   bool SaveLinks(const std::string& prmPathP, const std::string& prmNameP,
-                 std::vector<std::pair<std::string, std::string>>* prmFilesP);
+                 std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                 const std::vector<int>& prmOrder);
   bool SaveDelay(const std::string& prmPathP, const std::string& prmNameP,
-                 std::vector<std::pair<std::string, std::string>>* prmFilesP);
+                 std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                 const std::vector<int>& prmOrder);
   // Writes a file of a save beside its final name: the body writes a new
   // temporary file, which joins the files (temporary, final) to rename when
   // the whole save has been written. false when anything failed.
   static bool WriteCompanion(const std::string& prmFinal,
                              std::vector<std::pair<std::string, std::string>>* prmFilesP,
                              const std::function<bool(FILE*)>& prmBody);
+  // The block indices in the order the main file lists them: the blocks of
+  // no line group first, then those of each line group in its order.
+  std::vector<int> FileOrder() const;
+  // Moves the written files into place; on a failure every target file is
+  // as it was.
+  static bool PlaceFiles(const std::vector<std::pair<std::string, std::string>>& prmFilesP);
   int CountIdBlocks(int prmBlockId, bool prmWorkOnly) const;
   std::string FullName() const;
   void Warn(const char* prmFileP, int prmLine, const char* prmWhatP);
@@ -238,7 +269,8 @@ class QGSGanttData {
   char* dateFormat = nullptr;
   QGSInfoStruct loadWarnings = {};
 
-  bool quietViews = false;  // no warnings while a save reads the view files
+  bool quietViews = false;
+  bool mainFileRead = false;  // no warnings while a save reads the view files
 
   // Reading aids: the text of moment 0 in the date format, and the moments
   // of the days met so far.

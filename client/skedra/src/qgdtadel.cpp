@@ -344,19 +344,23 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
 }
 
 bool QGSGanttData::SaveDelay(const std::string& prmPathP, const std::string& prmNameP,
-                             std::vector<std::pair<std::string, std::string>>* prmFilesP) {
+                             std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                             const std::vector<int>& prmOrder) {
   QGS_TRACE("QGSGanttData::SaveDelay", HV_RET_BOOL);
   if (delay == nullptr || delay->CntDelay_2() == 0) HV_RETURN(true);
   // An existing file of that name whatever its case is written again, so
   // that no older one is read in its place.
   std::string final = ResolveCompanion(prmPathP.c_str(), prmNameP.c_str(), ".sch");
-  HV_RETURN(WriteCompanion(final, prmFilesP, [this](FILE* f) {
+  HV_RETURN(WriteCompanion(final, prmFilesP, [this, &prmOrder](FILE* f) {
     // Both texts come from one fetcher, whose buffer holds one at a time.
     const std::string identification = QGSGetString(550244);
     std::fprintf(f, "%s\r\n%.2f\r\n%s\r\n%d\r\n", identification.c_str(),
                  static_cast<double>(version), QGSGetString(550195), 0);
+    // In the order of the main file, the order the blocks have once the
+    // chart is read back.
     const int count = std::min(blocks.count, delay->CntDelay_2());
-    for (int b = 0; b < count; ++b) {
+    for (int b : prmOrder) {
+      if (b >= count) continue;
       for (int p = 0; p < delay->CntDelay_1(b); ++p) {
         int id = 0, type = 0;
         HVMoment moment = 0;

@@ -386,11 +386,16 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
 }
 
 bool QGSGanttData::SaveLinks(const std::string& prmPathP, const std::string& prmNameP,
-                             std::vector<std::pair<std::string, std::string>>* prmFilesP) {
+                             std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                             const std::vector<int>& prmOrder) {
   QGS_TRACE("QGSGanttData::SaveLinks", HV_RET_BOOL);
+  // Links are listed by the places of their blocks in the main file, which
+  // are their block indices once the chart is read back.
+  std::vector<int> place(static_cast<size_t>(blocks.count), 0);
+  for (size_t i = 0; i < prmOrder.size(); ++i) place[static_cast<size_t>(prmOrder[i])] = static_cast<int>(i);
   for (int g = 0; g < ganttLink.CntGroup(); ++g) {
     std::string final = prmPathP + prmNameP + ganttLink.GetGroupExt(g);
-    bool ok = WriteCompanion(final, prmFilesP, [this, g](FILE* f) {
+    bool ok = WriteCompanion(final, prmFilesP, [this, g, &place](FILE* f) {
       const int32_t color = ganttLink.GetGroupColor(g);
       std::fprintf(f, "%s\r\n%.2f\r\n%s\r\n%d %d\r\n%d %d %d\r\n", QGSGetString(550244),
                    static_cast<double>(version), ganttLink.GetGroupName(g),
@@ -400,10 +405,17 @@ bool QGSGanttData::SaveLinks(const std::string& prmPathP, const std::string& prm
       // that share an identifier get one line, or the links would multiply
       // at each reading.
       std::set<std::tuple<int, int, int>> written;
+      std::vector<std::tuple<int, int, int, int>> links;  // from place, to place, index, value
       for (int i = 0; i < ganttLink.CntLink(g); ++i) {
         int from = 0, to = 0, value = 0;
         ganttLink.GetLink(&from, &to, &value, g, i);
         if (from < 0 || from >= blocks.count || to < 0 || to >= blocks.count) continue;
+        links.emplace_back(place[static_cast<size_t>(from)], place[static_cast<size_t>(to)], i, value);
+      }
+      std::sort(links.begin(), links.end());
+      for (const auto& link : links) {
+        int from = 0, to = 0, value = 0;
+        ganttLink.GetLink(&from, &to, &value, g, std::get<2>(link));
         const int fromId = Block(from).id;
         const int toId = Block(to).id;
         if (!written.insert({fromId, toId, value}).second) continue;

@@ -416,7 +416,7 @@ int32_t QGSGanttData::GetViewColor(int prmBlockIndex) const {
 // Writes one file view: its header lines, then for every block the block's
 // identifier and its value, read from the view's file under the old name.
 bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
-                             const char* prmOldNameP) {
+                             const char* prmOldNameP, const std::vector<int>& prmOrder) {
   QGS_TRACE("QGSGanttData::WriteView", HV_RET_BOOL);
   std::fprintf(prmFileP, "%s\r\n%.2f\r\n%s\r\n%d %d\r\n", QGSGetString(550244),
                static_cast<double>(version), ganttView.GetViewName(prmViewIndex),
@@ -428,9 +428,25 @@ bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOl
   int loaded = LoadView(old.c_str(), prmViewIndex);
   quietViews = false;
   if (!loaded) HV_RETURN(false);
-  for (int b = 0; b < blocks.count; ++b) {
-    std::fprintf(prmFileP, "%ld %ld\r\n", static_cast<long>(Block(b).id),
-                 static_cast<long>(ganttView.GetValue(prmViewIndex, b)));
+  const int colorMode =
+      ganttView.IsCustomView(prmViewIndex) ? 10 : ganttView.GetViewType(prmViewIndex);
+  for (int b : prmOrder) {
+    const QGSGanttViewEntry entry = ganttView.GetInformation(prmViewIndex, b);
+    int32_t valueColor = 0;
+    safeColor(entry.value, colorMode, &valueColor);
+    const bool cleared =
+        entry.value == QGSCLEAREDENTRY.value && entry.color == QGSCLEAREDENTRY.color;
+    if (!cleared && entry.color != valueColor) {
+      // A colour of its own (read from red, green and blue) is written the
+      // same way: its value would give another colour.
+      std::fprintf(prmFileP, "%ld %ld %ld %ld\r\n", static_cast<long>(Block(b).id),
+                   static_cast<long>((entry.color >> 16) & 0xFF),
+                   static_cast<long>((entry.color >> 8) & 0xFF),
+                   static_cast<long>(entry.color & 0xFF));
+    } else {
+      std::fprintf(prmFileP, "%ld %ld\r\n", static_cast<long>(Block(b).id),
+                   static_cast<long>(entry.value));
+    }
   }
   ganttView.RemoveView(prmViewIndex);
   HV_RETURN(true);

@@ -1,4 +1,7 @@
 // Reading and writing the main chart file.
+#include <algorithm>
+#include <map>
+
 #include "qgdtatest.h"
 
 namespace {
@@ -510,6 +513,383 @@ TEST_F(ChartDemo, LoadsWithoutAWarning) {
   EXPECT_EQ(copy.CntBlock(), chart.CntBlock());
   ASSERT_EQ(copy.SaveAs(Path("again.gna").c_str()), 1);
   EXPECT_EQ(Read(Path("copy.gna")), Read(Path("again.gna")));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Saving keeps every value, whatever the interface language
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+// Everything a chart holds, independent of the order of its lists: labels,
+// blocks with all their dates, the values and colours of every file view,
+// the link groups and the schedule constraints.
+std::vector<std::string> Contents(QGSGanttData& chart) {
+  std::vector<std::string> items;
+  char text[512];
+  for (int i = 0; i < chart.CntLabel(); ++i) {
+    QGSGanttLabel* label = chart.GetLabel(i);
+    snprintf(text, sizeof text, "label %d %s %s", label->GetId(), label->GetCode(),
+             label->GetName());
+    items.push_back(text);
+  }
+  std::vector<std::string> lineOf(static_cast<size_t>(chart.CntBlock()), " loose");
+  for (int g = 0; g < chart.CntConnection(); ++g) {
+    QGSGanttConnection* group = chart.GetConnection(g);
+    for (int c = 0; c < group->CntChild(); ++c)
+      lineOf[static_cast<size_t>(group->GetChild(c))] =
+          std::string(" in ") + chart.GetConnectionLabel(g)->GetCode();
+  }
+  for (int i = 0; i < chart.CntBlock(); ++i) {
+    QGSGanttBlock* block = chart.GetBlock(i);
+    std::string line = "block " + std::to_string(block->GetId()) + " " +
+                       std::to_string(block->GetType()) + " " + block->GetCode();
+    for (int mode : {QGSDUEDATE, QGSPLANNEDDATE, QGSLEVELEDDATE, QGSCALCULATEDDATE, QGSBACKUPDATE})
+      line += " " + std::to_string(block->GetBeginDate(mode)) + "-" +
+              std::to_string(block->GetEndDate(mode));
+    line += lineOf[static_cast<size_t>(i)];
+    items.push_back(line);
+  }
+  QGSGanttView* views = chart.GetGanttView();
+  for (int v = 3; v < views->CntView(); ++v) {
+    std::string ext = views->GetViewExt(v);
+    items.push_back("view " + ext + " " + views->GetViewName(v) + " " +
+                    std::to_string(views->GetViewType(v)) + " " +
+                    std::to_string(views->GetViewDataType(v)) + " " +
+                    std::to_string(views->GetViewSize(v)));
+    if (views->GetViewSize(v) == 0) continue;
+    EXPECT_EQ(chart.OpenView(chart.GetFilePath(), chart.GetFileName(), ext.c_str()), 1) << ext;
+    for (int b = 0; b < chart.CntBlock(); ++b) {
+      QGSGanttViewEntry entry = views->GetInformation(v, b);
+      snprintf(text, sizeof text, "value %s %d %d %#x", ext.c_str(), chart.GetBlock(b)->GetId(),
+               entry.value, static_cast<unsigned>(entry.color));
+      items.push_back(text);
+    }
+    chart.CloseView(ext.c_str());
+  }
+  QGSGanttLink* links = chart.GetGanttLink();
+  for (int g = 0; g < links->CntGroup(); ++g) {
+    // A link group's colour is written as red, green and blue: a colour
+    // given as a number keeps those and drops the bits above them, which
+    // no drawing uses.
+    snprintf(text, sizeof text, "group %s %s %d %d %#x", links->GetGroupExt(g),
+             links->GetGroupName(g), links->GetGroupType(g), links->GetGroupDataType(g),
+             static_cast<unsigned>(links->GetGroupColor(g)) & 0xFFFFFFu);
+    items.push_back(text);
+    for (int l = 0; l < links->CntLink(g); ++l) {
+      int from = 0, to = 0, value = 0;
+      links->GetLink(&from, &to, &value, g, l);
+      snprintf(text, sizeof text, "link %s %d %d %d", links->GetGroupExt(g),
+               chart.GetBlock(from)->GetId(), chart.GetBlock(to)->GetId(), value);
+      items.push_back(text);
+    }
+  }
+  if (QGSGanttDelay* delay = chart.GetGanttDelay()) {
+    for (int b = 0; b < std::min(chart.CntBlock(), delay->CntDelay_2()); ++b) {
+      for (int p = 0; p < delay->CntDelay_1(b); ++p) {
+        int id = 0, type = 0;
+        HVMoment moment = 0;
+        delay->GetDelay(b, p, &id, &type, &moment);
+        snprintf(text, sizeof text, "constraint %d %d %d", chart.GetBlock(b)->GetId(), type,
+                 static_cast<int>(moment));
+        items.push_back(text);
+      }
+    }
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+// The files of a folder, by name.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    files[entry.path().filename().string()] = s.str();
+  }
+  return files;
+}
+
+// A chart named with month names, with a date of moment 0 and a filter.
+const std::string kNamedMonths =
+    "Chart\n1.50\n4 8 1\nTitle\n%d %b %Y %H:%M\n04 Mar 2024 00:00\n09 Mar 2024 00:00\n"
+    "0\n501\nMCH-01\nLathe 1\n"
+    "1\n9001\n1:10\n04 Mar 2024 08:00\n04 Mar 2024 12:00\n00 Jan 1900 00:00\n05 Mar 2024 17:00\n"
+    "2\n7001\nDT\n05 Mar 2024 00:00\n05 Mar 2024 23:59\n";
+
+// Charts of every kind the tests use, each a set of files with the main
+// file "chart.gna".
+std::vector<std::pair<std::string, std::map<std::string, std::string>>> FixtureCharts() {
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> charts;
+  std::map<std::string, std::string> demo;
+  for (const auto& entry : std::filesystem::directory_iterator(SKEDRA_DEMO_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("demo.", 0) != 0 || entry.path().extension() == ".py" ||
+        entry.path().extension() == ".md" || entry.path().extension() == ".db" ||
+        entry.path().extension() == ".script")
+      continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    demo["chart" + entry.path().extension().string()] = s.str();
+  }
+  charts.push_back({"demo", demo});
+  charts.push_back({"sample", {{"chart.gna", kSample}}});
+  // The sample lists its down time after the work blocks of its line, where
+  // the sorted chart shows it first: once saved, the blocks stand in another
+  // order, and the companion files must follow it from the first save on.
+  charts.push_back(
+      {"sampleWithCompanions",
+       {{"chart.gna", kSample},
+        {"chart.V01", "Views\n1.00\nPriority\n1 3\n9001 3\n9002 1\n7001 2\n9003 5\n"},
+        {"chart.L01", "Links\n1.00\nOrder\n1 4\n255 0 0\n9002 9003 0\n9001 9002 60\n"},
+        {"chart.sch", "Constraints\n1.00\nSchedule Constraints\n0\n"
+                      "9002 2024.03.04 06:00 2\n9001 2024.03.04 05:00 1\n7001 2024.03.05 00:00 3\n"}}});
+  charts.push_back({"namedMonths",
+                    {{"chart.gna", kNamedMonths},
+                     {"chart.V01", "Views\n1.00\nColours\n2 20\n9001 255 128 0\n7001 4\n"},
+                     {"chart.L01", "Links\n1.00\nOrder\n1 4\n0 0 255\n9001 9001 5\n"},
+                     {"chart.sch", "Constraints\n1.00\nSchedule Constraints\n0\n"
+                                   "9001 04 Mar 2024 06:00 2\n"}}});
+  charts.push_back({"loose",
+                    {{"chart.gna", kHead + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                                       kLabel + "1\n9002\n1:20\n2024.03.04 10:00\n2024.03.04 11:00\n"},
+                     {"chart.C02", "Views\n1.00\nMine\n1 20\n9001 7\n9002 255 0 255\n"}}});
+  // Every fixture file that reads as a chart, but the one whose line is
+  // longer than a line of the format: it cannot be written back as it was
+  // read (see ALineTooLongForTheFormatIsCutWhenSaved).
+  for (const FileCase& c : FileCases()) {
+    if (c.result == 1 && std::string(c.name) != "LongLineIsReadInTwo")
+      charts.push_back({c.name, {{"chart.gna", c.text}}});
+  }
+  return charts;
+}
+
+class ChartRoundTrip : public ChartTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    QGSSetLanguage("ENU");
+    ChartTest::TearDown();
+  }
+};
+
+// Load, save, load the saved chart and save it again: the chart keeps every
+// value and the second save gives the bytes of the first, under every
+// interface language.
+TEST_P(ChartRoundTrip, SecondSaveGivesTheSameBytesAndTheChartKeepsEveryValue) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(QGSSetLanguage(GetParam()), std::string(GetParam()) == "ENU" ? 0 : 1);
+  ASSERT_STREQ(QGSGetInterfaceLanguage(), GetParam());
+  for (const auto& [name, files] : FixtureCharts()) {
+    SCOPED_TRACE(name);
+    const fs::path source = folder / name / "source";
+    const fs::path one = folder / name / "one";
+    const fs::path two = folder / name / "two";
+    for (const fs::path& p : {source, one, two}) fs::create_directories(p);
+    for (const auto& [file, text] : files) std::ofstream(source / file, std::ios::binary) << text;
+
+    QGSGanttData original;
+    ASSERT_EQ(original.Load((source / "chart.gna").c_str()), 1);
+    const std::vector<std::string> contents = Contents(original);
+    ASSERT_EQ(original.SaveAs((one / "chart.gna").c_str()), 1);
+    QGSGanttData first;
+    ASSERT_EQ(first.Load((one / "chart.gna").c_str()), 1);
+    const std::vector<std::string> firstContents = Contents(first);
+    EXPECT_EQ(firstContents.size(), contents.size());
+    for (size_t i = 0; i < std::min(firstContents.size(), contents.size()); ++i) {
+      if (firstContents[i] != contents[i]) {
+        ADD_FAILURE() << "read back: " << firstContents[i] << "\nloaded:    " << contents[i];
+        break;
+      }
+    }
+    ASSERT_EQ(first.SaveAs((two / "chart.gna").c_str()), 1);
+    const auto oneFiles = FolderFiles(one);
+    const auto twoFiles = FolderFiles(two);
+    EXPECT_EQ(oneFiles.size(), files.size());
+    ASSERT_EQ(oneFiles.size(), twoFiles.size());
+    for (const auto& [file, text] : oneFiles) {
+      ASSERT_TRUE(twoFiles.count(file)) << file;
+      EXPECT_EQ(text, twoFiles.at(file)) << file;
+    }
+    // Numbers and dates are written in the C locale.
+    EXPECT_EQ(oneFiles.at("chart.gna").find(','), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, ChartRoundTrip, ::testing::Values("ENU", "FRA", "DEU"),
+                         [](const auto& info) { return std::string(info.param); });
+
+class ChartDatesInEveryLanguage : public ChartRoundTrip {};
+
+// Month names are the English ones whatever the interface: the chart reads
+// with its label and its two blocks, moment 0 stays 0, and the saved file
+// carries the same texts.
+TEST_P(ChartDatesInEveryLanguage, MonthNamesAndMomentZero) {
+  ASSERT_GE(QGSSetLanguage(GetParam()), 0);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("chart.gna", kNamedMonths).c_str()), 1);
+  EXPECT_EQ(chart.CntLabel(), 1);
+  ASSERT_EQ(chart.CntBlock(), 2);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  EXPECT_FLOAT_EQ(chart.GetVersion(), 1.5f);
+  QGSGanttBlock* block = chart.GetBlock(chart.FindBlockIndex(9001));
+  EXPECT_EQ(block->GetBeginDate(QGSCALCULATEDDATE), At("2024.03.04 08:00"));
+  EXPECT_EQ(block->GetBeginDate(QGSPLANNEDDATE), 0);
+  EXPECT_EQ(block->GetEndDate(QGSPLANNEDDATE), At("2024.03.05 17:00"));
+  ASSERT_EQ(chart.SaveAs(Path("saved.gna").c_str()), 1);
+  const std::string saved = Read(Path("saved.gna"));
+  EXPECT_NE(saved.find("\r\n1.50\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\n04 Mar 2024 08:00\r\n04 Mar 2024 12:00\r\n00 Jan 1900 00:00\r\n"),
+            std::string::npos)
+      << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, ChartDatesInEveryLanguage,
+                         ::testing::Values("ENU", "FRA", "DEU"),
+                         [](const auto& info) { return std::string(info.param); });
+
+class ChartSaveAs : public ChartTest {
+ protected:
+  // The demo chart as "demo.*" in the scratch folder, loaded.
+  void LoadDemo(QGSGanttData* chart) {
+    for (const auto& entry : std::filesystem::directory_iterator(SKEDRA_DEMO_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("demo.", 0) == 0 && entry.path().extension() != ".py" &&
+          entry.path().extension() != ".script")
+        std::filesystem::copy_file(entry.path(), folder / name);
+    }
+    ASSERT_EQ(chart->Load(Path("demo.gna").c_str()), 1);
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(ChartSaveAs, OntoAnotherChartLeavesNoneOfItsCompanionFiles) {
+  // The target chart has views, links and constraints of its own; after the
+  // save it holds the saved chart's files and nothing else of its set.
+  const char* old[] = {"plan.V01", "plan.V07", "plan.v02", "plan.C09", "plan.L05", "plan.n03",
+                       "plan.sch", "plan.SCH"};
+  for (const char* name : old) Write(name, "ZELVO Gantt\n1.00\nOld\n1 3\n9001 1\n");
+  Write("plan.gna", kSample);
+  Write("plan.gnb", "kept");
+  Write("planb.V01", "kept");
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("small.gna", kSample).c_str()), 1);
+  ASSERT_EQ(chart.SaveAs(Path("plan.gna").c_str()), 1);
+  for (const char* name : old) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(Path("plan.gnb")));
+  EXPECT_TRUE(std::filesystem::exists(Path("planb.V01")));
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(back.GetGanttView()->CntView(), 3);
+  EXPECT_EQ(back.GetGanttLink()->CntGroup(), 0);
+  EXPECT_EQ(back.GetGanttDelay(), nullptr);
+
+  // The demo chart saved onto it: its own set replaces the target's.
+  QGSGanttData demo;
+  LoadDemo(&demo);
+  Write("plan.V07", "ZELVO Gantt\n1.00\nOld\n1 3\n9001 1\n");
+  ASSERT_EQ(demo.SaveAs(Path("plan.gna").c_str()), 1);
+  EXPECT_FALSE(std::filesystem::exists(Path("plan.V07")));
+  EXPECT_EQ(Count("plan."), Count("demo.") + 1);  // and plan.gnb
+}
+
+TEST_F(ChartSaveAs, FailureWhilePlacingTheFilesChangesNothingOfTheTarget) {
+  QGSGanttData demo;
+  LoadDemo(&demo);
+  const std::string oldMain = "old main\n";
+  const std::string oldView = "old view\n";
+  Write("plan.gna", oldMain);
+  Write("plan.V01", oldView);
+  Write("plan.N07", "old custom links\n");
+  // The link file cannot take its place: a folder has its name. The main
+  // file and the views are in place by then, and go back.
+  std::filesystem::create_directory(Path("plan.L01"));
+  EXPECT_EQ(demo.SaveAs(Path("plan.gna").c_str()), 0);
+  EXPECT_EQ(Read(Path("plan.gna")), oldMain);
+  EXPECT_EQ(Read(Path("plan.V01")), oldView);
+  EXPECT_EQ(Read(Path("plan.N07")), "old custom links\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("plan.V02")));
+  EXPECT_FALSE(std::filesystem::exists(Path("plan.sch")));
+  EXPECT_EQ(Count("plan."), 4);
+  EXPECT_EQ(Count(".~"), 0);  // no temporary or kept file is left
+  EXPECT_STREQ(demo.GetFileName(), "demo");
+  // The chart is whole and still saves elsewhere.
+  ASSERT_EQ(demo.SaveAs(Path("other.gna").c_str()), 1);
+  EXPECT_EQ(Count("other."), Count("demo."));
+}
+
+TEST_F(ChartSaveAs, BlocksBeforeTheFirstLabelAreKept) {
+  std::string text = kHead + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                     "2\n7001\nDT\n2024.03.05 00:00\n2024.03.05 23:59\n" + kLabel +
+                     "1\n9002\n1:20\n2024.03.04 10:00\n2024.03.04 11:00\n";
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("a.gna", text).c_str()), 1);
+  ASSERT_EQ(chart.SaveAs(Path("b.gna").c_str()), 1);
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("b.gna").c_str()), 1);
+  ASSERT_EQ(back.CntBlock(), 3);
+  int loose = back.FindBlockIndex(9001);
+  ASSERT_GE(loose, 0);
+  EXPECT_EQ(back.FindChildConnection_1(loose), -1);
+  EXPECT_EQ(back.GetBlock(loose)->GetEndDate(QGSCALCULATEDDATE), At("2024.03.04 09:00"));
+  ASSERT_GE(back.FindBlockIndex(7001), 0);
+  EXPECT_EQ(back.FindChildConnection_1(back.FindBlockIndex(7001)), -1);
+  EXPECT_EQ(back.GetConnection(back.FindParentConnection(back.FindLabelIndex(501)))->CntChild(), 1);
+}
+
+TEST_F(ChartSaveAs, ALineTooLongForTheFormatIsCutWhenSaved) {
+  // Read from a file, a 1500-character code is a code of 1023 characters
+  // and a dropped line; written whole, it would spill into the block's
+  // dates. It is cut to what a line holds, and the dates stay.
+  const std::string longCode(1500, 'x');
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("a.gna", kHead + kLabel + "1\n9001\n" + longCode +
+                                          "\n2024.03.04 08:00\n2024.03.04 09:00\n")
+                           .c_str()),
+            1);
+  ASSERT_EQ(chart.SaveAs(Path("b.gna").c_str()), 1);
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("b.gna").c_str()), 1);
+  EXPECT_TRUE(Warnings(back).empty()) << Warnings(back)[0];
+  ASSERT_EQ(back.CntBlock(), 1);
+  EXPECT_EQ(std::string(back.GetBlock(0)->GetCode()), std::string(1021, 'x'));
+  EXPECT_EQ(back.GetBlock(0)->GetEndDate(QGSCALCULATEDDATE), At("2024.03.04 08:00"));
+  EXPECT_EQ(back.GetBlock(0)->GetBeginDate(QGSPLANNEDDATE), At("2024.03.04 09:00"));
+  ASSERT_EQ(back.SaveAs(Path("c.gna").c_str()), 1);
+  EXPECT_EQ(Read(Path("b.gna")), Read(Path("c.gna")));
+}
+
+TEST_F(ChartSaveAs, ColourGivenAsRedGreenBlueStaysAtEverySave) {
+  Write("a.gna", kSample);
+  Write("a.V01", "Views\n1.00\nColours\n2 20\n9001 255 128 0\n9002 4\n");
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Path("a.gna").c_str()), 1);
+  std::string path = Path("a.gna");
+  for (const char* next : {"b", "c", "d"}) {
+    SCOPED_TRACE(next);
+    ASSERT_EQ(chart.OpenView(chart.GetFilePath(), chart.GetFileName(), ".V01"), 1);
+    QGSGanttViewEntry entry = chart.GetGanttView()->GetInformation(3, chart.FindBlockIndex(9001));
+    EXPECT_EQ(entry.color, 0xFF8000);
+    EXPECT_EQ(chart.GetGanttView()->GetInformation(3, chart.FindBlockIndex(9002)).color,
+              QGSGetColor(4, 2));
+    chart.CloseView(".V01");
+    ASSERT_EQ(chart.SaveAs(Path(std::string(next) + ".gna").c_str()), 1);
+    EXPECT_NE(Read(Path(std::string(next) + ".V01")).find("\r\n9001 255 128 0\r\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(Read(Path("c.V01")), Read(Path("d.V01")));
 }
 
 }  // namespace

@@ -177,9 +177,11 @@ TEST_F(ChartViews, SaveUnderANewNameReadsBack) {
   EXPECT_EQ(back.GetGanttView()->GetViewSize(view), 3);
   ASSERT_EQ(back.OpenView(back.GetFilePath(), "d", ".V01"), 1);
   EXPECT_EQ(back.GetGanttView()->GetValue(view, 0), 5);
-  // A colour given by its parts comes back as a value in the view's mode.
+  // A colour given by its parts comes back as the same colour, written by
+  // its parts again.
   EXPECT_EQ(back.GetGanttView()->GetValue(view, 1), 0xFF8000);
-  EXPECT_EQ(back.GetGanttView()->GetInformation(view, 1).color, QGSGetColor(0xFF8000, 1));
+  EXPECT_EQ(back.GetGanttView()->GetInformation(view, 1).color, 0xFF8000);
+  EXPECT_NE(Read(Path("d.V01")).find("\r\n18 255 128 0\r\n"), std::string::npos);
   // The old files are untouched.
   EXPECT_EQ(Read(Path("c.V01")), "V\n1.00\nA\n1 20\n17 5\n18 255 128 0\n");
 }

@@ -19,7 +19,11 @@ bool namesMatch(const char* a, size_t alen, const char* b, size_t blen) {
 }
 
 bool readLine(std::ifstream& in, std::string& line) {
+  const bool first = in.tellg() == std::streampos(0);
   if (!std::getline(in, line)) return false;
+  // A file saved with a byte-order mark starts with one; it is no part of
+  // the first line.
+  if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kLineLimit) line.resize(kLineLimit);
   return true;

@@ -97,3 +97,16 @@ TEST_F(IniFixture, WindowsLineEndingsLongLinesAndMissingFiles) {
   EXPECT_EQ("d", missing.GetString("S", "k", "d").Str());
   EXPECT_EQ(3, missing.GetInt("S", "k", 3));
 }
+
+TEST_F(IniFixture, ByteOrderMarkBeforeTheFirstSection) {
+  // A file saved by an editor that puts a byte-order mark first: the first
+  // section is found, and a mark anywhere else stays part of its line.
+  HCOREIniFile marked(write("bom.ini", "\xEF\xBB\xBF[Language Files]\r\nENU=enu.msg\r\n[Fonts]\r\n"
+                                       "\xEF\xBB\xBFkey=v\r\n"));
+  EXPECT_EQ("enu.msg", marked.GetString("Language Files", "ENU", "").Str());
+  EXPECT_EQ("enu.msg", marked.GetString("Language Files", "ENU", "").Str());  // read again
+  EXPECT_EQ("d", marked.GetString("Fonts", "key", "d").Str());
+
+  HCOREIniFile markedKey(write("bomkey.ini", "\xEF\xBB\xBF" "ENU=x\n[S]\nk=v\n"));
+  EXPECT_EQ("v", markedKey.GetString("S", "k", "").Str());
+}

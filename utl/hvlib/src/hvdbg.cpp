@@ -1,7 +1,9 @@
 // Tracing and profiling: the trace stack, the trace file, console and pause
 // output, and the profile table with its report.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,6 +50,8 @@ struct Facility {
   char* profileName = nullptr;
   char* logName = nullptr;
   FILE* traceFile = nullptr;
+  bool traceUnopenedReported = false;
+  bool profileUnopenedReported = false;
   int64_t startTime = 0;
   HVVector stack{};
   HVVector profile{};
@@ -140,8 +144,22 @@ char* pathOf(const char* name) {
   return ownText(std::string(g.directory) + "/" + name);
 }
 
+// A log file that cannot be opened is said once on standard error; the
+// program goes on without it.
+void reportUnopened(const char* path, bool* reported) {
+  if (*reported) return;
+  *reported = true;
+  const int error = errno;
+  std::fprintf(stderr, "The log file %s cannot be opened (%s); the program goes on without it.\n",
+               path, std::strerror(error));
+  std::fflush(stderr);
+}
+
 void openTraceFile(const char* mode) {
-  if (g.traceName != nullptr) hvopnfic(g.traceName, mode, 1, &g.traceFile);
+  if (g.traceName == nullptr) return;
+  if (!hvopnfic(g.traceName, mode, 0, &g.traceFile)) {
+    reportUnopened(g.traceName, &g.traceUnopenedReported);
+  }
 }
 
 // Appends the returned value of a frame, read by its return kind.
@@ -249,6 +267,8 @@ void hvdbgini(const char* directory, const char* traceName, const char* profileN
   setText(&g.profileName, pathOf(profileName));
   setText(&g.logName, pathOf(logName));
   g.named = traceName != nullptr;
+  g.traceUnopenedReported = false;
+  g.profileUnopenedReported = false;
 
   g.createFiles = std::getenv("HVDBGOPN") == nullptr ? 1 : 0;
   if (g.createFiles) setenv("HVDBGOPN", "V", 1);
@@ -283,9 +303,11 @@ void hvdbgend() {
   if (g.profile.count > 0 && g.profileName != nullptr) {
     int64_t end = now();
     FILE* f = nullptr;
-    if (hvopnfic(g.profileName, "w", 1, &f) && f != nullptr) {
+    if (hvopnfic(g.profileName, "w", 0, &f) && f != nullptr) {
       writeProfile(f, end);
       hvclofic(&f);
+    } else {
+      reportUnopened(g.profileName, &g.profileUnopenedReported);
     }
   }
 
@@ -504,7 +526,8 @@ void hvdbgflh() {
   Busy busy;
   if (!busy.ok() || g.masks[kTraceMask] == 0) return;
   if (g.traceFile == nullptr) {
-    hverrorhook("HVERR FLH");
+    // A trace file that could not be opened has been reported already.
+    if (!g.traceUnopenedReported) hverrorhook("HVERR FLH");
     return;
   }
   hvclofic(&g.traceFile);

@@ -695,3 +695,26 @@ TEST_F(TraceTest, ChangeOfTraceFile) {
 }
 
 }  // namespace
+
+TEST_F(TraceTest, TraceFileThatCannotBeOpenedIsSaidOnceAndTracingGoesOn) {
+  HVReportHook saved = hverrorhook;
+  hverrorhook = hvtest::recordReport;
+  hvtest::g_reports.clear();
+  setenv("HVDBGT", "1", 1);
+  setenv("HVDBGM", "1", 1);
+  const std::string missing = (fs::path(dir_) / "no" / "such" / "folder").string();
+  ::testing::internal::CaptureStderr();
+  hvdbgini(missing.c_str(), "TRC", "PRF", "ERR");
+  hvsetdbg(1, 1, 3);  // asks for the trace file again
+  hvdbgsel(HV_KIND_VIEWER);
+  hvdbgprt("lost");
+  hvdbgflh();
+  hvdbgend();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  hverrorhook = saved;
+  EXPECT_TRUE(hvtest::g_reports.empty()) << hvtest::g_reports[0];
+  const std::string said = "The log file " + missing + "/TRC cannot be opened";
+  const size_t first = err.find(said);
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(said, first + 1), std::string::npos) << err;
+}

@@ -314,10 +314,10 @@ TEST_F(HverrDeathTest, ReportCarriesTheCallStack) {
   EXPECT_NE(std::string::npos, log().find("SYS ERR (1) : LOST\nSTACK = outer")) << log();
 }
 
-// A report raised while the error log is being written: here the trace
-// file, which cannot be opened, is opened again when the handler restores
-// the trace-file mask for the log (HVDBGE).
-TEST_F(HverrDeathTest, ReportRaisedWhileLoggingHasNoStack) {
+// A trace file that cannot be opened while the error log is being written
+// (the handler restores the trace-file mask for the log, HVDBGE) is said
+// once on standard error; the report goes on with its stack and its entry.
+TEST_F(HverrDeathTest, TraceFileThatCannotBeOpenedWhileLoggingIsSaidAndTheReportGoesOn) {
   mkdir((dir_ + "/GNTDBG").c_str(), 0700);  // the trace file cannot be opened
   EXPECT_EXIT(
       {
@@ -331,8 +331,9 @@ TEST_F(HverrDeathTest, ReportRaisedWhileLoggingHasNoStack) {
         hverrorhook("%s", "FIRST");
       },
       ::testing::ExitedWithCode(1),
-      "^\rSYS ERR : \\(2\\) OPEN : .*/GNTDBG w\nSTACK = NO STACK\n$");
-  EXPECT_EQ("", log());  // the first report had not reached its entry yet
+      "^The log file .*/GNTDBG cannot be opened \\(Is a directory\\); the program goes on "
+      "without it.\n\rSYS ERR : FIRST\nSTACK = outer\n");
+  EXPECT_NE(std::string::npos, log().find("SYS ERR (1) : FIRST\nSTACK = outer")) << log();
 }
 
 TEST_F(HverrDeathTest, LogMessageEntries) {

@@ -1,0 +1,316 @@
+// The chart file commands and the start-up on Linux: Open, Save As and
+// Delete through the menus with the scripted companion library, the
+// language call-back, and the program started the way a planner starts it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgappdoc.h"
+#include "qgdta.h"
+#include "qglibdll.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
+#include "win/winshim.h"
+#include "xvttest/xvttest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qglibtest::RecordReport;
+using qglibtest::Reports;
+
+int ConfirmBox(const char*, const char*, unsigned) { return IDOK; }
+
+const std::string kDemoTitle = "demo.gna : Manufacturing Order Steps / Resources (Scheduled)";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A QGSApplication over the scripted companion library, in a folder of its
+// own, started the way the program entry starts it (without the event loop).
+class FileCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    Reports().clear();
+    hvsetfat(RecordReport);
+    xvttest::ensureApplication();
+    oldDir = fs::current_path();
+    folder = fs::temp_directory_path() / ("skedra_files_" + std::to_string(getpid()));
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    qglibtest::UseEnglishTexts();
+    QGSSetDataLanguage("");
+    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
+  }
+  void TearDown() override {
+    winSetBoxAnswerer(previousAnswerer);
+    if (app) {
+      if (started) app->FinishFramework();
+      app.reset();
+    }
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+    fs::current_path(oldDir);
+    fs::remove_all(folder);
+    hvsetfat(nullptr);
+    unsetenv("GANTTFILEPATH");
+    qglibtest::UseEnglishTexts();
+  }
+
+  void Script(const std::string& text) { std::ofstream(folder / "script") << text; }
+  static std::string DefaultScript() {
+    return "GetZelvoInfo 1|db|planner|secret|planner\n"
+           "GanttAccess 2\n"
+           "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
+  }
+  std::string Log() const { return ReadFile(folder / "log"); }
+
+  int Begin(const std::vector<std::string>& args) {
+    EXPECT_NE(QGSFormsLibrary::Load(), nullptr);
+    app = std::make_unique<QGSApplication>();
+    storage = {(folder / "skedra").string()};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    const int result = app->Begin(argc, argv.data());
+    started = result == 1;
+    xvttest::processEvents();
+    return result;
+  }
+  std::vector<QGSDocument*> Charts() const {
+    std::vector<QGSDocument*> charts;
+    for (CDocument* d : app->GetDocuments())
+      if (auto* q = dynamic_cast<QGSDocument*>(d)) charts.push_back(q);
+    return charts;
+  }
+  bool Choose(long command) {
+    const bool chosen = xvttest::chooseMenu(app.get(), command);
+    xvttest::processEvents();
+    return chosen;
+  }
+
+  fs::path oldDir, folder;
+  std::vector<std::string> storage;
+  std::unique_ptr<QGSApplication> app;
+  bool started = false;
+  WinBoxAnswerer previousAnswerer = nullptr;
+};
+
+// ---- Open ----
+
+TEST_F(FileCommands, FailedOpenKeepsTheChartInFrontWithItsMenus) {
+  std::ofstream(folder / "charts" / "broken.gna") << "not a chart\n";
+  Script(DefaultScript() + "AskFile 1|" + (folder / "charts" / "broken.gna").string() +
+         "\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_EQ(Charts().size(), 1u);
+  QGSDocument* demo = Charts()[0];
+  ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+  EXPECT_EQ(Charts().size(), 1u);
+  EXPECT_EQ(app->GetWindowList().size(), 1u);
+  // The chart in front is still the current document, with its menus and Close.
+  EXPECT_EQ(app->GetCurrentDocument(), demo);
+  EXPECT_NE(app->GetMenuBar()->FindMenu(QGS_MENU_EDIT), nullptr);
+  ASSERT_NE(app->GetMenuBar()->FindItem(QGS_CMD_CLOSE), nullptr);
+  EXPECT_TRUE(app->GetMenuBar()->FindItem(QGS_CMD_CLOSE)->IsEnabled());
+  // The planner is told which file could not be opened, and why.
+  const std::string log = Log();
+  EXPECT_NE(log.find("The chart could not be opened:\\n" +
+                     (folder / "charts" / "broken.gna").string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Error: the file ends inside its header"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"Error : Open file\""), std::string::npos) << log;
+  // Close still closes the demo chart.
+  ASSERT_TRUE(Choose(QGS_CMD_CLOSE));
+  EXPECT_TRUE(Charts().empty());
+}
+
+TEST_F(FileCommands, CancelledOpenSaysNothing) {
+  Script(DefaultScript() + "AskFile 1|" + (folder / "charts" / "demo.gna").string() +
+         "\nPBIsCancelled 1\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+  EXPECT_TRUE(Charts().empty());
+  EXPECT_EQ(app->GetCurrentDocument(), nullptr);
+  EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
+}
+
+// ---- Save As ----
+
+TEST_F(FileCommands, FailedSaveAsKeepsTitleAndNameAndSaysSo) {
+  const fs::path target = folder / "missing" / "copy.gna";
+  Script(DefaultScript() + "AskSave 1|" + target.string() + "|New description\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_EQ(Charts().size(), 1u);
+  QGSDocument* demo = Charts()[0];
+  const std::string title = demo->GetGanttData()->GetTitle();
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  EXPECT_EQ(demo->GetGanttData()->GetTitle(), title);
+  EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+  EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  EXPECT_EQ(app->GetWindowList()[0].fileName, "demo");
+  EXPECT_FALSE(fs::exists(target));
+  const std::string log = Log();
+  EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                     target.string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"Error : Save file\""), std::string::npos) << log;
+}
+
+TEST_F(FileCommands, SaveAsRetitlesTheWindowAndTheWindowMenu) {
+  const fs::path target = folder / "charts" / "copy.gna";
+  Script(DefaultScript() + "AskSave 1|" + target.string() + "|New description\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  EXPECT_EQ(demo->GetChartWindow()->GetTitle(), "copy.gna : New description");
+  EXPECT_EQ(app->GetWindowList()[0].fileName, "copy");
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
+}
+
+// ---- Delete ----
+
+TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
+  const fs::path charts = folder / "charts";
+  // "a*" is a name, not a pattern: the charts "abc", "axe" and "a" keep
+  // their files.
+  for (const char* name : {"a*.gna", "a*.V01", "A*.l02", "a*.c01", "a*.N01", "a*.SCH", "abc.V01",
+                           "axe.L01", "a.C01", "a?.V01", "a*b.V01", "a*.gnb"})
+    std::ofstream(charts / name) << "x\n";
+  for (const char* name : {"[x].gna", "[x].V01", "x.V01"}) std::ofstream(charts / name) << "x\n";
+  Script(DefaultScript() + "AskFile 1|" + (charts / "a*.gna").string() + "\nHMessageBox Yes\n" +
+         "AskFile 1|" + (charts / "[x].gna").string() + "\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  for (const char* gone : {"a*.gna", "a*.V01", "A*.l02", "a*.c01", "a*.N01", "a*.SCH"})
+    EXPECT_FALSE(fs::exists(charts / gone)) << gone;
+  for (const char* kept : {"abc.V01", "axe.L01", "a.C01", "a?.V01", "a*b.V01", "a*.gnb"})
+    EXPECT_TRUE(fs::exists(charts / kept)) << kept;
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  EXPECT_FALSE(fs::exists(charts / "[x].V01"));
+  EXPECT_TRUE(fs::exists(charts / "x.V01"));
+}
+
+// ---- Languages ----
+
+TEST_F(FileCommands, LanguageCallBackKeepsTheLanguageInForce) {
+  // Spanish is listed but has no message file: the switch cannot happen.
+  Script("GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 2\n"
+         "GetLanguageList English|ENU|Español|ESP|Deutsch|DEU\n"
+         "GetZelvoLanguage esp\nGetZelvoLanguage deu\n");
+  ASSERT_EQ(Begin({}), 1);
+  QGSApplication::LanguageCallBack(app.get());
+  EXPECT_STREQ(app->GetLanguage(), "ENU");
+  EXPECT_STREQ(QGSGetInterfaceLanguage(), "ENU");
+  EXPECT_EQ(xvttest::barTitles(app.get()).front(), "&File");
+  // A language that has its texts still switches.
+  QGSApplication::LanguageCallBack(app.get());
+  EXPECT_STREQ(app->GetLanguage(), "DEU");
+  EXPECT_STREQ(QGSGetInterfaceLanguage(), "DEU");
+}
+
+// ---- The program ----
+
+// Runs the program with the environment settings given before it; its
+// standard output and error go to files of the folder.
+int RunProgram(const fs::path& folder, const std::string& environment, const std::string& program,
+               const std::string& arguments) {
+  const std::string command = "cd " + folder.string() + " && env " + environment +
+                              " QT_QPA_PLATFORM=offscreen SKEDRA_QUIT_AFTER_OPEN=1 " + program +
+                              " " + arguments + " >" + (folder / "out").string() + " 2>" +
+                              (folder / "err").string();
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FileCommands, ProgramStartedThroughPathFindsItsOwnFolder) {
+  Script("GetZelvoInfo 1\nGanttAccess 2\n");
+  const fs::path program(SKEDRA_EXE);
+  // Started by its bare name from another folder, without a chart path:
+  // the chart folder is the one beside the program, not the current one.
+  fs::create_directories(folder / "Gantts");
+  const int code = RunProgram(folder,
+                              "-u GANTTFILEPATH HDAEMON=1 ZELVOLOGFILES=" + folder.string() +
+                                  " PATH=" + program.parent_path().string() + ":/usr/bin:/bin",
+                              program.filename().string(), "/dsn:x /user:planner /login:planner");
+  EXPECT_EQ(code, 0);  // the start-up ended at the chart folder
+  const std::string log = Log();
+  if (fs::exists(program.parent_path() / "Gantts")) {
+    EXPECT_EQ(log.find("Directory not found"), std::string::npos) << log;
+  } else {
+    EXPECT_NE(log.find("Invalid path :\\n\\n" + (program.parent_path() / "Gantts").string()),
+              std::string::npos)
+        << log;
+  }
+}
+
+struct LogCase {
+  const char* name;
+  std::string environment;  // besides the chart path
+  std::string logFolder;    // "" when no log can be written
+};
+
+TEST_F(FileCommands, LogFolderOfTheProgram) {
+  Script("GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n");
+  std::ofstream(folder / "plain") << "a file, not a folder\n";
+  const LogCase cases[] = {
+      {"named folder", "ZELVOLOGFILES=" + (folder / "named").string(), (folder / "named").string()},
+      {"state home", "-u ZELVOLOGFILES XDG_STATE_HOME=" + (folder / "state").string(),
+       (folder / "state" / "skedra").string()},
+      {"home", "-u ZELVOLOGFILES -u XDG_STATE_HOME HOME=" + (folder / "home").string(),
+       (folder / "home" / ".local" / "state" / "skedra").string()},
+      {"folder that cannot be made",
+       "-u ZELVOLOGFILES XDG_STATE_HOME=" + (folder / "plain").string(), ""},
+  };
+  fs::create_directories(folder / "named");
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A trace mask is set: the trace file is opened at the start.
+    const int code = RunProgram(folder,
+                                c.environment + " HVDBGT=1 GANTTFILEPATH=" +
+                                    (folder / "charts").string(),
+                                SKEDRA_EXE, "/dsn:x /user:planner /login:planner /Open:demo.gna");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(folder / "out").rfind("skedra: opened demo.gna", 0), 0u)
+        << ReadFile(folder / "out") << ReadFile(folder / "err");
+    const std::string err = ReadFile(folder / "err");
+    if (!c.logFolder.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(fs::path(c.logFolder) / "GNTDBG"));
+      EXPECT_EQ(err.find("cannot be opened"), std::string::npos) << err;
+    } else {
+      // Said once, and the program went on.
+      const std::string said =
+          "The log file " + (folder / "plain").string() + "/skedra/GNTDBG cannot be opened";
+      const size_t first = err.find(said);
+      EXPECT_NE(first, std::string::npos) << err;
+      EXPECT_EQ(err.find("GNTDBG cannot be opened", first + said.size()), std::string::npos) << err;
+    }
+  }
+}
+
+}  // namespace
