@@ -495,7 +495,9 @@ void QGSGanttSubview::UpdateCurrent(int prmBlockId) {
   UpdateLateness();
   int lineShift = 0;
   int32_t timeShift = 0;
-  const bool shift = ganttGraphP->FindScrollToCurrentBlock(&lineShift, &timeShift);
+  // A shift in time is needed as much as one over the lines.
+  const bool shift = ganttGraphP->FindScrollToCurrentBlock(&lineShift, &timeShift) ||
+                     lineShift != 0 || timeShift != 0;
   const bool selected = ganttGraphP->CntCurrentBlock() > 0;
   if (!selected || UpdateDynamicFilterIsNeed() == 0) {
     if (focusMode != 0) {

@@ -218,7 +218,6 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int GetUpdatePending() const { return updatePending; }
   int GetAutomaticUpdate() const { return automaticUpdate; }
   int GetHasLinks() const { return hasLinks; }
-  int GetEditParametersReported() const { return editParametersReported; }
 
   // Stand-ins for methods of the block moves, the information panel, the
   // analysis views, the keyboard and the settings file (qgsubcmd.cpp).

@@ -25,6 +25,7 @@
 #include "qgapp.h"
 #include "qgappdoc.h"
 #include "qgdta.h"
+#include "qgdtablk.h"
 #include "qgdtalnk.h"
 #include "qgdtaviw.h"
 #include "qggph.h"
@@ -705,6 +706,40 @@ TEST_F(Commands, LanguageChangeRetextsEveryPane) {
     EXPECT_EQ(ctl->GetStatusBar()->GetFrame().Bottom(), bottom);
     ExpectButtonsFollowItems();
   }
+}
+
+// ---- The selection ----
+
+// Selecting a block outside the displayed period brings it into view, the
+// time scale following; a block in view moves nothing.
+TEST_F(Commands, SelectionBringsTheCurrentBlockIntoView) {
+  OpenViewer();
+  QGSGraph* graph = ctl->GetGraph();
+  QGSGanttData* data = doc->GetGanttData();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Choose(14301));
+  const int32_t begin = graph->GetDisplayBeginDate(), end = graph->GetDisplayEndDate();
+  EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), begin);
+  int outside = -1, inside = -1;
+  for (int b = 0; b < data->CntBlock(); ++b) {
+    if (graph->FindRow(b) < 0) continue;
+    const int32_t at = data->GetBlock(b)->GetBeginDate(data->GetDateMode());
+    if (at > end && outside < 0) outside = b;
+    if (at >= begin && data->GetBlock(b)->GetEndDate(data->GetDateMode()) <= end && inside < 0)
+      inside = b;
+  }
+  ASSERT_GE(outside, 0);
+  if (inside >= 0) {
+    graph->SelectBlock(false, false, inside);
+    xvttest::processEvents();
+    EXPECT_EQ(graph->GetDisplayBeginDate(), begin);
+  }
+  graph->SelectBlock(false, false, outside);
+  xvttest::processEvents();
+  const int32_t at = data->GetBlock(outside)->GetBeginDate(data->GetDateMode());
+  EXPECT_LE(graph->GetDisplayBeginDate(), at);
+  EXPECT_GT(graph->GetDisplayEndDate(), at);
+  EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), graph->GetDisplayBeginDate());
+  EXPECT_TRUE(Enabled(10700));
 }
 
 // ---- Splitters and unknown commands ----
