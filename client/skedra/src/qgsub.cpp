@@ -554,8 +554,11 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
         UpdateConstraintMarkers(*block, prmCommand == QGS_CMD_BLOCK_SELECTED ? 1 : 0, 1);
       return;
     }
-    case QGS_CMD_DATE_MARKER_DROPPED:
+    case QGS_CMD_DATE_MARKER_DROPPED: {
+      const int* marker = prmData.AsIntPointer();
+      if (marker != nullptr) DropTimeFenceMarker(*marker);
       return;
+    }
     case QGS_CMD_CURRENT_BLOCK_ID: {
       const int* id = prmData.AsIntPointer();
       UpdateCurrent(id != nullptr ? *id : 0);

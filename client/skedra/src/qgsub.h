@@ -233,6 +233,7 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int FindUndoIndex(int prmBlockIndex);
   void ReplayStoredMoves();
   void ShowTimeFence();
+  void DropTimeFenceMarker(int prmMarker);
   int SaveMoves();
   int SaveSettings();
   int LoadSettings();

@@ -943,6 +943,8 @@ void QGSGanttSubview::ShowTimeFence() {
   UpdateEditMenu(1);
 }
 
+void QGSGanttSubview::DropTimeFenceMarker(int) {}
+
 int QGSGanttSubview::SaveMoves() { return connection != nullptr ? 1 : 0; }
 int QGSGanttSubview::SaveSettings() { return 0; }
 int QGSGanttSubview::LoadSettings() { return 0; }
