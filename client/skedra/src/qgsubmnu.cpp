@@ -156,7 +156,14 @@ void QGSGanttSubview::UpdateAnalyseMenu(int prmRedraw) {
   SetItem(11251, 1, Bit(synchronisation, 0));
   SetItem(11252, 1, Bit(synchronisation, 1));
   const int constraints = data->GetGanttDelay() != nullptr ? 1 : 0;
-  SetItem(11301, constraints, -1);
+  // The constraint view's state is its check mark; each window keeps it on
+  // its own button, which the shared menu takes over when it becomes active.
+  int constraintView = -1;
+  if (ganttCtrlBarP != nullptr) {
+    const int i = ganttCtrlBarP->FndCtrl(11301);
+    if (i >= 0) constraintView = ganttCtrlBarP->GetCtrl(i)->checked != 0 ? 1 : 0;
+  }
+  SetItem(11301, constraints, constraintView);
   SetCtrl(11302, constraints, -1);
   SetCtrl(11303, constraints, -1);
   const int current = data->GetGanttView()->GetCurrentViewIndex();

@@ -540,6 +540,29 @@ TEST_F(Commands, SpecialViewsExcludeEachOtherAndReturn) {
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
+// The one menu bar shows the state of the window in front.
+TEST_F(Commands, MenusFollowTheActiveWindow) {
+  OpenViewer();
+  ASSERT_TRUE(Choose(11301));
+  ASSERT_TRUE(Choose(14404));
+  QGSGanttSubview* first = ctl;
+  ASSERT_EQ(app->OpenGanttDocument("demo.gna"), 1);
+  xvttest::processEvents();
+  QGSDocument* second = app->GetCurrentDocument();
+  ASSERT_NE(second, doc);
+  EXPECT_FALSE(Checked(11301));
+  EXPECT_FALSE(Checked(14404));
+  EXPECT_TRUE(app->GetMenuBar()->FindMenu(QGS_MENU_VIEWS)->IsEnabled());
+  doc->GetChartWindow()->BringToFront();
+  xvttest::processEvents();
+  ASSERT_EQ(app->GetCurrentDocument(), doc);
+  EXPECT_TRUE(Checked(11301));
+  EXPECT_TRUE(Checked(14404));
+  EXPECT_FALSE(app->GetMenuBar()->FindMenu(QGS_MENU_VIEWS)->IsEnabled());
+  EXPECT_EQ(first->GetGridMode() & 8, 8);
+  EXPECT_EQ(second->GetController()->GetGridMode() & 8, 0);
+}
+
 TEST_F(Commands, CompareSettingsDialogAppliesItsValues) {
   Open("1|db|planner||planner", 1, "ShowCompSettings 1|3|2|1|apply\n");
   EXPECT_FALSE(Enabled(11401));
