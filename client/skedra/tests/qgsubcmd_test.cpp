@@ -679,6 +679,36 @@ TEST_F(Commands, LinksMenuSwitchesGroups) {
   }
 }
 
+TEST_F(Commands, LinksMenuPastTwentyEndsWithMore) {
+  std::ifstream in(folder / "charts" / "demo.L01");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int i = 2; i < 25; ++i) {
+    char ext[8];
+    snprintf(ext, sizeof ext, "L%02d", i);
+    std::string copy = text;
+    copy.replace(copy.find("Precedence"), 10, "Chain " + std::to_string(i));
+    std::ofstream(folder / "charts" / ("demo." + std::string(ext))) << copy;
+  }
+  Open("1|db|planner||planner", 1, "SELShow 13023\n");
+  QGSGanttLink* links = doc->GetGanttData()->GetGanttLink();
+  CMenu* menu = app->GetMenuBar()->FindMenu(QGS_MENU_LINKS);
+  int listed = 0;
+  bool more = false;
+  for (const auto& item : menu->GetItems()) {
+    if (item->IsSeparator() || item->GetSubmenu() != nullptr) continue;
+    if (item->GetId() == QGS_CMD_LINKS_MORE) more = true;
+    else ++listed;
+  }
+  EXPECT_EQ(listed, 20);
+  EXPECT_TRUE(more);
+  // The custom-file group keeps its own list.
+  EXPECT_NE(menu->FindSubmenu(13100)->GetItems().size(), 0u);
+  ASSERT_GT(links->CntGroup(), 22);
+  const bool was = links->GetIsSelected_2(22);
+  app->DispatchMenuCommand(QGS_CMD_LINKS_MORE, false, false);
+  EXPECT_EQ(links->GetIsSelected_2(22), !was);
+}
+
 // ---- Information panel and language ----
 
 TEST_F(Commands, InformationPanelShowsAndHides) {
