@@ -529,7 +529,7 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
     on = synchronisation != 0;
     show = 1;
   }
-  // Step 1: the view's own items.
+  // The view's own items, its settings item and the Views menu.
   const long settings = prmCommand == 11201 ? 11401 : prmCommand == 11301 ? 11402 : 0;
   if (on) {
     paletteShown = 1;
@@ -543,9 +543,9 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
     if (settings != 0) SetItem(settings, 0, -1);
     UpdateViewMenu(0);
   }
-  // Step 2.
+  // The special views are never edited.
   EndEditMode();
-  // Step 3: any other special view that is on goes off.
+  // Any other special view that is on goes off.
   const int current = views->GetCurrentViewIndex();
   if (prmCommand != 11201 && compareOn == 1 && current == 1) {
     compareOn = 0;
@@ -573,16 +573,16 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
     SetItem(11201, -1, 0);
     UpdateCompareMenu(1);
   }
-  // Step 4.
+  // The view becomes current.
   RedrawMenuBar(1);
   views->SetCurrentViewIndex(show);
   UpdateAnalyseMenu(0);
-  // Step 5.
+  // The buttons of the view's settings.
   if (prmCommand == 11301)
     UpdateDelayMenu(paletteShown != 1 ? 1 : 0);
   else
     UpdateCompareMenu(paletteShown != 1 ? 1 : 0);
-  // Step 6.
+  // The view's values, the palette and the canvas.
   if (UpdateDynamicFilterIsNeed() != 0) {
     RebuildDataDisplay();
     return;
