@@ -53,6 +53,9 @@ enum QGSAppCommand : long {
   QGS_CMD_ABOUT = 18030,
   QGS_CMD_OPEN_NAMED = 12010,
   QGS_CMD_IGNORED = 12020,
+  // "More..." of the Links menu's own list and of its custom-file list.
+  QGS_CMD_LINKS_MORE = 13200,
+  QGS_CMD_CUSTOM_LINKS_MORE = 13300,
   // The empty menu the bar starts with.
   QGS_MENU_INITIAL = 1001,
 };
@@ -102,6 +105,11 @@ class QGSApplication : public CApplication {
   void RetextMenuItem(long menuNumber, long menuMessage, long itemNumber, long itemMessage);
   void RetextMenus();
   void CreateLanguageMenus();
+  // Replaces the Views or the Links menu by one built for the current
+  // chart; in the bar it takes the old one's place, in front of `before`.
+  void ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before);
+  // True while a language change is passed on to the documents.
+  bool IsChangingLanguage() const { return changingLanguage; }
 
   // Chart files.
   void OpenSelection();
@@ -173,6 +181,7 @@ class QGSApplication : public CApplication {
   std::vector<LanguageEntry> languages;
   int openDialog = 0;
   bool terminated = false;
+  bool changingLanguage = false;
   int exitCode = 0;
   int usageFlag = 0;
 };

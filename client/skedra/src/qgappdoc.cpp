@@ -76,6 +76,7 @@ void QGSDocument::BuildWindow() {
   controller = view;
   App()->SetCurrentDocument(this);
   App()->UpdateMenus();
+  controller->UpdateAllMenus();
   window->BringToFront();
 }
 
@@ -86,6 +87,7 @@ void QGSDocument::Activate() {
   App()->SetCurrentDocument(this);
   CDocument::Activate();
   App()->UpdateMenus();
+  if (controller != nullptr && ganttData) controller->UpdateAllMenus();
 }
 
 void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
@@ -109,7 +111,14 @@ void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
     default:
       break;
   }
-  if (command >= QGS_CMD_LANGUAGE_FIRST && command <= QGS_CMD_LANGUAGE_LAST && ganttData) {
+  const bool language = command >= QGS_CMD_LANGUAGE_FIRST && command <= QGS_CMD_LANGUAGE_LAST;
+  // A language chosen in the bar is the application's command first: it
+  // switches the language and then re-texts every chart, this one included.
+  if (language && !App()->IsChangingLanguage()) {
+    App()->DoMenuCommand(command, shift, control);
+    return;
+  }
+  if (language && ganttData) {
     ganttData->ChangeLanguage();
     const std::string title = WindowTitle();
     for (CWindow* w : GetWindows()) w->SetTitle(title);

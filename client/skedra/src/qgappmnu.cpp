@@ -283,6 +283,19 @@ void QGSApplication::CreateLanguageMenus() {
   }
 }
 
+void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) {
+  if (!menu) return;
+  std::unique_ptr<CMenu>* slot = menu->GetNumber() == QGS_MENU_VIEWS   ? &viewsMenu
+                                 : menu->GetNumber() == QGS_MENU_LINKS ? &linksMenu
+                                                                       : nullptr;
+  if (slot == nullptr) return;
+  CMenuBar* bar = GetMenuBar();
+  const bool shown = bar->FindMenu(menu->GetNumber()) != nullptr;
+  if (shown) bar->RemoveMenu(menu->GetNumber());
+  *slot = std::move(menu);
+  if (shown) bar->InsertMenu(slot->get(), before);
+}
+
 void QGSApplication::ChangeLanguage(long command) {
   if (languageMenu && languageMenu->FindItem(command) != nullptr &&
       languageMenu->IsChecked(command))
@@ -300,9 +313,12 @@ void QGSApplication::ChangeLanguage(long command) {
   }
   SetTitle(QGSGetMenuMessage(550238));
   if (currentDocument != nullptr) {
+    // Every chart window is re-texted, whichever is in front.
     const std::vector<CDocument*> documents = GetDocuments();
+    changingLanguage = true;
     for (size_t i = 1; i < documents.size(); ++i)
       if (auto* d = dynamic_cast<QGSDocument*>(documents[i])) d->DoMenuCommand(command, false, false);
+    changingLanguage = false;
   } else {
     CApplication::DoMenuCommand(command, false, false);
   }

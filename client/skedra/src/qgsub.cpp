@@ -25,6 +25,7 @@
 #include "qgsubscl.h"
 #include "qgsubspl.h"
 #include "qgsubsta.h"
+#include "qglibdll.h"
 #include "xvt/xvt.h"
 
 namespace {
@@ -170,6 +171,10 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
       this, CRect(f.Left(), ganttTextBoxP->GetFrame().Bottom(), f.Right(), f.Bottom()));
   LoadSettings();
 
+  LoadSettings();
+  UpdateCompareMenu(1);
+  UpdateDelayMenu(1);
+
   ganttStatusBarP->UpdateDuration_2(ganttScaleP->GetDisplayEndDate() -
                                     ganttScaleP->GetDisplayBeginDate());
   ganttStatusBarP->UpdateDate(ganttScaleP->GetDisplayBeginDate());
@@ -212,11 +217,29 @@ void QGSGanttSubview::ComputeEditPermission() {
   if (doc->GetAccessLevel() != 2 || data->GetScheduleDate() == 0 || data->CntBlock() == 0 ||
       data->GetObjectKind() != 4 || data->GetLineType() != 8)
     return;
-  long stamp = 0;
-  if (QGSReadScheduleStamp(connection, &stamp) == 0) return;
+  // Without the schedule stamp or the time-fence parameters no move could
+  // be checked: the chart is not editable, and the planner is told once.
+  long stamp = 0, offset = 0, fence = 0, base = 0, second = 0;
+  if (QGSReadScheduleStamp(connection, &stamp) == 0 ||
+      (stamp == data->GetScheduleDate() &&
+       (QGSReadTimeFenceOffset(connection, &offset) == 0 ||
+        QGSReadTimeFenceDate(connection, &fence) == 0 ||
+        QGSReadTimeFenceBase(connection, &base, &second) == 0))) {
+    CheckEditParameters();
+    return;
+  }
   if (stamp != data->GetScheduleDate()) return;
   editAllowed = 1;
   fenceAllowed = 1;
+}
+
+void QGSGanttSubview::CheckEditParameters() {
+  if (editParametersReported != 0) return;
+  editParametersReported = 1;
+  const std::string title = QGSGetString(550004);
+  const std::string text = QGSGetString(550340);
+  QGSFormsLibrary forms;
+  forms.WarningBox(title.c_str(), text.c_str());
 }
 
 void QGSGanttSubview::FillCtrlBar() {
@@ -432,7 +455,8 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   const float paneBottom = r.Bottom() - (h + v + p + kStatusBarHeight);
   ganttCtrlBarP->Resize(CRect(r.Left(), r.Top(), r.Right(), r.Top() + kCtrlBarHeight));
   const float barBottom = ganttCtrlBarP->GetFrame().Bottom();
-  const float x = ganttVSplitterP->GetFrame().Left();
+  const float x = std::clamp(ganttVSplitterP->GetFrame().Left(), r.Left() + 1,
+                             std::max(r.Left() + 1, r.Right() - kSplitterSize - 1));
   ganttVSplitterP->Resize(CRect(x, barBottom, x + kSplitterSize, paneBottom));
   ganttLabelListP->DoSize(CRect(r.Left(), barBottom, x, paneBottom));
   const float splitRight = ganttVSplitterP->GetFrame().Right();
@@ -448,39 +472,77 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   ganttLabelListP->Invalidate();
 }
 
-void QGSGanttSubview::GiveWindowFrame(float prmHeightChange) {
-  CWindow* window = GetCWindow();
-  if (window == nullptr) return;
-  const CRect frame = window->GetDesktopFrame();
-  window->SetDesktopFrame(
-      CRect(frame.Left(), frame.Top(), frame.Right(), frame.Bottom() + prmHeightChange));
-}
-
+// The palette's height is taken from the panes' own room: the panes are
+// laid out again within the same window frame.
 void QGSGanttSubview::DisplayColorPalette() {
   if (ganttColorPaletteP->IsVisible()) return;
   ganttColorPaletteP->Show();
-  GiveWindowFrame(1);
+  Size(GetFrame());
+  Invalidate();
 }
 
 void QGSGanttSubview::RemoveColorPalette() {
   if (!ganttColorPaletteP->IsVisible()) return;
   ganttColorPaletteP->Hide();
-  GiveWindowFrame(-1);
+  Size(GetFrame());
+  Invalidate();
 }
 
 // ---- The panes' commands ----
 
 void QGSGanttSubview::UpdateCurrent(int prmBlockId) {
   QGS_TRACE("QGSGanttSubview::UpdateCurrent", HV_RET_NONE);
+  QGSGanttData* data = GetGanttData();
   UpdateLateness();
   int lineShift = 0;
   int32_t timeShift = 0;
-  const bool shift = ganttGraphP->FindScrollToCurrentBlock(&lineShift, &timeShift);
-  if (focusMode != 0) ganttGraphP->UpdateFocusGroup(shift ? 0 : 1);
-  ganttColorPaletteP->Update();
+  // A shift in time is needed as much as one over the lines.
+  const bool shift = ganttGraphP->FindScrollToCurrentBlock(&lineShift, &timeShift) ||
+                     lineShift != 0 || timeShift != 0;
+  const bool selected = ganttGraphP->CntCurrentBlock() > 0;
+  if (!selected || UpdateDynamicFilterIsNeed() == 0) {
+    if (focusMode != 0) {
+      const bool linkFocus = (focusMode & 2) != 0 && data != nullptr &&
+                             data->GetGanttLink()->GetIsSelected_1();
+      int l = 0, t = 0, r = 0, b = 0;
+      if (shift) {
+        ganttGraphP->UpdateFocusGroup(0);
+      } else if (!selected) {
+        if (!linkFocus) {
+          if (ganttGraphP->CntFocusGroup() > 0) ganttGraphP->DrawFocusGroup();
+          ganttGraphP->DestroyFocusGroup_1();
+        } else if (ganttGraphP->GetFocusLayout(&l, &t, &r, &b)) {
+          ganttGraphP->DestroyFocusGroup_1();
+          ganttGraphP->Invalidate(CRect(static_cast<float>(l), static_cast<float>(t),
+                                        static_cast<float>(r), static_cast<float>(b)));
+        } else {
+          ganttGraphP->DrawFocusGroup();
+          ganttGraphP->DestroyFocusGroup_1();
+        }
+      } else if (!linkFocus) {
+        ganttGraphP->UpdateFocusGroup(1);
+      } else if (ganttGraphP->GetFocusLayout(&l, &t, &r, &b)) {
+        ganttGraphP->DestroyFocusGroup_1();
+        ganttGraphP->CreateFocusGroup();
+        ganttGraphP->SetDrawFlags(0xFFEEFFFF);
+        ganttGraphP->DrawClipped(CRect(static_cast<float>(l), static_cast<float>(t),
+                                       static_cast<float>(r), static_cast<float>(b)));
+        ganttGraphP->SetDrawFlags(0x11111111);
+        ganttGraphP->DrawFocusGroup();
+      } else {
+        ganttGraphP->UpdateFocusGroup(1);
+      }
+    }
+    ganttColorPaletteP->Update();
+  } else if (UpdateDataDisplay() == 1 && !shift) {
+    Invalidate();
+  }
   if (shift) ganttGraphP->GotoCurrentBlock();
   UpdateStatusBar();
   if (infoMode != 2) UpdateInfoBox(prmBlockId);
+  UpdateGotoMenu(1);
+  UpdateFilterMenu(1);
+  MirrorControls();
 }
 
 void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
@@ -493,13 +555,29 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       UpdateConstraintMarkers(index, prmCommand == QGS_CMD_BLOCK_SELECTED ? 1 : 0, 1);
       return;
     }
-    case QGS_CMD_DATE_MARKER_DROPPED:
+    case QGS_CMD_DATE_MARKER_DROPPED: {
+      const int* marker = prmData.AsIntPointer();
+      if (marker != nullptr) DropTimeFenceMarker(*marker);
       return;
+    }
     case QGS_CMD_CURRENT_BLOCK_ID: {
       const int* id = prmData.AsIntPointer();
       UpdateCurrent(id != nullptr ? *id : 0);
+      UpdateEditMenu(1);
       return;
     }
+    case 10902: {
+      // The answer goes back through the data word: 1 when committed.
+      const int saved = SaveMoves();
+      if (int* answer = prmData.AsIntPointer()) *answer = saved;
+      return;
+    }
+    case 11401:
+      ApplyCompareSettings();
+      return;
+    case 11402:
+      ApplyConstraintSettings();
+      return;
     case QGS_CMD_DISPLAY_CHANGED:
     case QGS_CMD_ZOOMED_BACK: {
       ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
@@ -522,16 +600,29 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       ganttLabelListP->Invalidate();
       return;
     case QGS_CMD_LEGEND_CHANGED:
-      UpdateCompareView();
-      UpdateSynchView();
-      UpdateDelayView();
-      ComputeLabelStatistics(1);
-      if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
-      ganttGraphP->Invalidate();
-      UpdateStatusBar();
+      if (UpdateDynamicFilterIsNeed() == 0) {
+        UpdateCompareView();
+        UpdateSynchView();
+        UpdateDelayView();
+        ComputeLabelStatistics(1);
+        if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
+        const bool visible = ganttColorPaletteP->IsVisible();
+        if (paletteShown == 1 && !visible)
+          DisplayColorPalette();
+        else if (paletteShown != 1 && visible)
+          RemoveColorPalette();
+        else
+          ganttGraphP->Invalidate();
+        UpdateStatusBar();
+      } else if (UpdateDataDisplay() == 1) {
+        Invalidate();
+      }
       return;
     case QGS_CMD_VSPLITTER_RELEASED: {
-      const float x = EdgeOf(prmData);
+      // The label list and the canvas each keep at least one unit.
+      const CRect f = GetFrame();
+      const float x = std::clamp(EdgeOf(prmData), f.Left() + 1,
+                                 std::max(f.Left() + 1, f.Right() - kSplitterSize - 1));
       const CRect s = ganttVSplitterP->GetFrame();
       ganttVSplitterP->Resize(CRect(x, s.Top(), x + kSplitterSize, s.Bottom()));
       Size(GetFrame());
@@ -539,7 +630,10 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       return;
     }
     case QGS_CMD_HSPLITTER_RELEASED: {
-      const float y = EdgeOf(prmData);
+      // The canvas keeps at least one unit of height above the splitter.
+      const float p = paletteShown == 1 ? kPaletteHeight : 0;
+      const float lowest = GetFrame().Top() + kCtrlBarHeight + kScaleHeight + p + 1;
+      const float y = std::max(EdgeOf(prmData), lowest);
       const CRect s = ganttHSplitterP->GetFrame();
       ganttHSplitterP->Resize(CRect(s.Left(), y, s.Right(), y + kSplitterSize));
       Size(GetFrame());
@@ -550,15 +644,4 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       break;
   }
   QGSGanttPaneHost::DoCommand(prmCommand, prmData);
-}
-
-int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
-  QGS_TRACE("QGSGanttSubview::MyDoMenuCommand", HV_RET_INT);
-  if (prmCommand >= 14401 && prmCommand <= 14404) {
-    gridMode ^= 1 << (prmCommand - 14401);
-    ganttScaleP->Invalidate();
-    ganttGraphP->Invalidate();
-    return 1;
-  }
-  return 0;
 }

@@ -25,6 +25,8 @@ class QGSTextBox;
 class QGSStatusBar;
 class QGSSplitter;
 class DatabaseConnection;
+class CMenu;
+class CMenuBar;
 
 // Commands from the panes to their chart window.
 enum QGSPaneCommand : long {
@@ -165,8 +167,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // The code, date and duration of the selection (or of the displayed
   // period) in the status bar.
   void UpdateStatusBar();
-  // Show and hide the colour palette pane; the window grows or shrinks by
-  // one unit so that the panes are laid out again.
+  // Show and hide the colour palette pane; the panes are laid out again
+  // within the same window frame.
   void DisplayColorPalette();
   void RemoveColorPalette();
 
@@ -178,6 +180,62 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void DestroyDataDisplay();
 
   // Menu commands and menu state (qgsubcmd.cpp, qgsubmnu.cpp).
+
+  // The menu items and control-bar buttons of the window. Each update sets
+  // the enabled and checked states from the controller's option words and
+  // the chart; the buttons take the same states as the items they mirror.
+  // With redraw 1 the menu bar is redrawn at the end. The menus are those
+  // of the one menu bar and follow the current chart only: a window whose
+  // chart is not the current one sets its buttons alone.
+  void UpdateEditMenu(int prmRedraw);
+  void UpdateGotoMenu(int prmRedraw);
+  void UpdateAnalyseMenu(int prmRedraw);
+  // 1: the compare settings are not in force (their buttons disabled).
+  void UpdateCompareMenu(int prmNotInForce);
+  // 1: a special view is on (the Views menu is disabled).
+  void UpdateViewMenu(int prmSpecialViewOn);
+  void UpdateViewsMenu(int prmRedraw);
+  void UpdateLinksMenu(int prmRedraw);
+  void UpdateOptionsMenu(int prmRedraw);
+  void UpdateFilterMenu(int prmRedraw);
+  void UpdateSettingsMenu(int prmRedraw);
+  // 1 when a change must rebuild the data display now; keeps the Update
+  // item and button enabled while a rebuild waits for the user.
+  int UpdateDynamicFilterIsNeed();
+  // Sequence keys after a link of the block was deleted.
+  void UpdateSequence(int prmBlockIndex);
+  // Every update, as when the window becomes the active one.
+  void UpdateAllMenus();
+
+  // The canvas refresh and the view refresh that end many commands.
+  void CanvasRefresh();
+  void ViewRefresh();
+
+  // Option words read by the document and the tests.
+  int GetMovesState() const { return movesState; }
+  int GetInfoMode() const { return infoMode; }
+  int GetInfoBoxShown() const { return infoBoxShown; }
+  int GetInfoBoxOpensForms() const { return infoBoxOpensForms; }
+  int GetColorScale() const { return colorScale; }
+  int GetPaletteShown() const { return paletteShown; }
+  int GetCompareOn() const { return compareOn; }
+  int GetCompareDateMode() const { return compareDateMode; }
+  int GetCompareKind() const { return compareKind; }
+  int GetConstraintKind() const { return constraintKind; }
+  int GetConstraintOptions() const { return constraintOptions; }
+  int GetSynchronisation() const { return synchronisation; }
+  int GetSavedViewIndex() const { return savedViewIndex; }
+  int GetUpdatePending() const { return updatePending; }
+  int GetAutomaticUpdate() const { return automaticUpdate; }
+  int GetHasLinks() const { return hasLinks; }
+
+  // Stand-ins for methods of the block moves (qgsubcmd.cpp).
+  int MoveBlockUndo();
+  int FindUndoIndex(int prmBlockIndex);
+  void ReplayStoredMoves();
+  void ShowTimeFence();
+  void DropTimeFenceMarker(int prmMarker);
+  int SaveMoves();
 
   // end of menu commands and menu state
 
@@ -246,17 +304,12 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int SaveSettings();
   int LoadSettings();
 
-  // Sequence keys and dynamic filters (menu state).
-  int UpdateDynamicFilterIsNeed();
-  void UpdateSequence(int prmBlockIndex);
-
   // end of keyboard, find and settings
 
  private:
   void OpenConnection();
   void ComputeEditPermission();
   void FillCtrlBar();
-  void GiveWindowFrame(float prmHeightChange);
 
   intptr_t formHandle = 0;
   long progressionTimerId = 0;
@@ -316,7 +369,36 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int statisticsTotals[4] = {0, 0, 0, 0};
 
   // State of the menu commands.
-
+  int editParametersReported = 0;  // 1 once the missing parameters were told
+  bool inMenuCommand = false;
+  CMenuBar* ChartMenuBar() const;
+  CMenu* ChartMenu(long prmNumber) const;
+  void RedrawMenuBar(int prmRedraw);
+  // State of one item and of its button; -1 leaves a state as it is.
+  void SetItem(long prmCommand, int prmEnabled, int prmChecked, bool prmControl = true);
+  void SetCtrl(long prmCommand, int prmEnabled, int prmChecked);
+  bool ItemChecked(long prmCommand) const;
+  // The buttons take the states of the menu items they mirror.
+  void MirrorControls();
+  void RedrawWindow();
+  void RebuildDataDisplay();
+  void EndEditMode();
+  void LanguageChanged();
+  void SwitchEditMode();
+  void ChooseDateMode(int prmCommand);
+  void SwitchSpecialView(int prmCommand);
+  void CompareRefresh();
+  void ConstraintViewRefresh();
+  void ShowSequences();
+  void ChooseView(int prmCommand);
+  void SwitchLinkGroup(int prmGroup);
+  void ChooseMoreLinks(int prmCommand);
+  void ChangeColorScale(int prmCommand);
+  void ApplyCompareSettings();
+  void ApplyConstraintSettings();
+  void ShowHideMarkersOfSelection(int prmAdd);
+  bool SpecialViewOn() const;
+  void CheckEditParameters();
   // end of state of the menu commands
 
   // State of the block moves.
@@ -350,3 +432,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
 
   // end of state of the keyboard, find and settings
 };
+
+// Call-backs of the compare and constraint settings dialogs: store the
+// values the user applied and have the controller apply them.
+void QGSCompSettingsCallBack(int prmDateMode, int prmKind, int prmOptions, void* prmControllerP);
+void QGSSchSettingsCallBack(int prmTypes, int prmKind, int prmOptions, void* prmControllerP);

@@ -219,9 +219,3 @@ int QGSGanttSubview::FindCallBack(const char* prmTextP, int prmDirection, int pr
   }
   return 0;
 }
-
-// ---- Stand-ins until the menu state provides them ----
-
-int QGSGanttSubview::UpdateDynamicFilterIsNeed() { return 0; }
-
-void QGSGanttSubview::UpdateSequence(int) {}

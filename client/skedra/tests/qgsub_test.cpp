@@ -571,6 +571,9 @@ TEST_F(DataDisplay, FiltersHideAndShowLines) {
   while (data->GetConnection(group)->CntChild() == 0) ++group;
   const int block = data->GetConnection(group)->GetChild(0);
   graph->SelectBlock(false, false, block);
+  // Without a focus display the selection change clears the focus filters
+  // (as the Options menu does); the display is tested with them set.
+  ctl->SetFilterMode(1 | 4);
   ctl->UpdateDataDisplay();
   ASSERT_EQ(ctl->GetLabelList()->CntRow(), 2);
   EXPECT_EQ(ctl->GetLabelList()->GetRow(1).labelIndex, data->GetConnection(group)->GetLabelIndex());
