@@ -73,8 +73,11 @@ class PostgresServer : public ::testing::Test {
 // else about the connection.
 TEST_F(PostgresServer, TheLogOnChecksThePasswordAsOneValue) {
   const char* odd = "a b=c ' dbname=postgres host=/nowhere";
-  ASSERT_EQ("", pgtest::Exec(connect_, "CREATE ROLE odd LOGIN PASSWORD 'a b=c '' dbname=postgres "
-                                       "host=/nowhere'"));
+  // Roles belong to the whole server: one of this test's database's own.
+  std::string role = "odd_" + connect_.substr(connect_.find("dbname=") + 7);
+  ASSERT_EQ("", pgtest::Exec(connect_, "CREATE ROLE " + role +
+                                           " LOGIN PASSWORD 'a b=c '' dbname=postgres "
+                                           "host=/nowhere'"));
   struct Case {
     const char* user;
     const char* password;
@@ -84,8 +87,8 @@ TEST_F(PostgresServer, TheLogOnChecksThePasswordAsOneValue) {
       {pgtest::kUser, "wrong", kLogOnFailed},
       {pgtest::kUser, "", kLogOnFailed},
       {pgtest::kUser, "Pw-secret-4711 dbname=postgres", kLogOnFailed},
-      {"odd", "a b=c", kLogOnFailed},
-      {"odd", odd, kOk},
+      {role.c_str(), "a b=c", kLogOnFailed},
+      {role.c_str(), odd, kOk},
       {pgtest::kUser, pgtest::kPassword, kOk},
   };
   for (const Case& c : cases) {
