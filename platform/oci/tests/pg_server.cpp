@@ -29,12 +29,24 @@ PGconn* Open(const std::string& connect) {
   return PQconnectdbParams(keys, values, 1);
 }
 
-// Skips every test when there is no server.
+// The databases this process made.
+std::vector<std::string>& Made() {
+  static std::vector<std::string> made;
+  return made;
+}
+
+// Skips every test when there is no server; drops the databases the tests
+// made when they are done.
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string why;
     if (!Available(&why)) GTEST_SKIP() << why;
+  }
+  void TearDown() override {
+    for (const std::string& name : Made())
+      Exec(ConnectString("postgres"), "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    Made().clear();
   }
 };
 
@@ -64,6 +76,7 @@ std::string NewDatabase() {
   std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
   std::string err = Exec(ConnectString("postgres"), "CREATE DATABASE " + name);
   EXPECT_EQ("", err) << name;
+  Made().push_back(name);
   return ConnectString(name);
 }
 
