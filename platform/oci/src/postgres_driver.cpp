@@ -682,9 +682,9 @@ class PgSession : public Session {
   int Commit() override {
     Conn& c = *conn_;
     if (!c.pg) return c.Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
-    if (!c.InTransaction()) return kOk;
     std::string cause = c.abortCause;
     c.abortCause.clear();
+    if (!c.InTransaction()) return kOk;
     PGresult* r = PQexec(c.pg, "COMMIT");
     ExecStatusType st = PQresultStatus(r);
     std::string tag = PQcmdStatus(r) ? PQcmdStatus(r) : "";
