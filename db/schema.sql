@@ -1,5 +1,7 @@
 -- The M_ tables the viewer reads and writes, its sequences and its
--- parameter rows, in the SQLite form. Apply it to a new database file:
+-- parameter rows, in the SQLite form (schema-postgresql.sql holds the
+-- PostgreSQL form, with the same tables and columns). Apply it to a new
+-- database file:
 --     sqlite3 FILE < db/schema.sql
 --
 -- Dates are DATE columns holding 'YYYY-MM-DD HH:MM:SS' text in local time;

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Makes the demo database: the SQLite database behind the demo chart.
+"""Makes the demo database: the database behind the demo chart.
 
-    python3 demo/make_demo_db.py [PATH]
+    python3 demo/make_demo_db.py [PATH | CONNECTION]
 
-PATH defaults to demo.db beside the demo chart. An existing file at PATH is
-replaced. The tables come from db/schema.sql; the rows agree with the demo
+PATH, a SQLite database file, defaults to demo.db beside the demo chart; an
+existing file at PATH is replaced. CONNECTION, a PostgreSQL connection
+string ("host=... dbname=..." or "postgresql://host/db"), fills that
+database with psql instead: the demo's tables are dropped there and made
+anew, in one transaction. psql takes the password from PGPASSWORD or the
+password file, never from the command line. The tables come from
+db/schema.sql (db/schema-postgresql.sql); the rows agree with the demo
 chart written by make_demo_chart.py: the steps 9001 to 9028 with their
 orders and step numbers (order 000123, step 10 is the block "123:10"), the
 resources 501 to 505, the schedule stamp 1042 (inter parameter 10), and the
@@ -22,7 +27,9 @@ viewer; moments count seconds from 1 January 1986 00:00 (moment 1).
 """
 import datetime as dt
 import os
+import re
 import sqlite3
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,6 +38,7 @@ sys.dont_write_bytecode = True
 import make_demo_chart as chart  # noqa: E402
 
 SCHEMA = os.path.join(HERE, "..", "db", "schema.sql")
+SCHEMA_PG = os.path.join(HERE, "..", "db", "schema-postgresql.sql")
 STAMP = chart.STAMP
 DONE_BY = dt.datetime(2024, 3, 6, 12, 0)  # steps ended by then are done
 FENCE = dt.datetime(2024, 3, 6, 12, 0)    # the time-fence date
@@ -88,15 +96,86 @@ def text(when):
     return when.strftime("%Y-%m-%d %H:%M:%S") if when else None
 
 
+# A connection string of a PostgreSQL server, as the viewer tells it from a
+# database file path.
+SERVER = re.compile(r"\s*(postgres(ql)?://|(host|hostaddr|port|dbname|user|password|passfile|"
+                    r"service|sslmode|connect_timeout|options|application_name)\s*=)")
+
+
+class SqliteTarget:
+    """A new SQLite database file."""
+
+    def __init__(self, path):
+        self.name = path
+        if os.path.exists(path):
+            os.remove(path)
+        self.db = sqlite3.connect(path)
+        with open(SCHEMA, encoding="utf-8") as f:
+            self.db.executescript(f.read())
+
+    def q(self, sql, params=()):
+        self.db.execute(sql, params)
+
+    def insert_move(self, ident, when, rid):
+        self.q("INSERT INTO M_UserMOStepMove VALUES ((SELECT last_value + 1 FROM "
+               "skedra_sequences WHERE name = 'UserMOStepMove_S'), ?, ?, ?)",
+               (ident, when, rid))
+        self.q("UPDATE skedra_sequences SET last_value = last_value + 1 "
+               "WHERE name = 'UserMOStepMove_S'")
+
+    def finish(self):
+        self.db.commit()
+        self.db.close()
+
+
+class PostgresTarget:
+    """A PostgreSQL database: one psql script, run in one transaction."""
+
+    def __init__(self, conninfo):
+        self.name = re.sub(r"(password\s*=\s*)('[^']*'|\S+)", r"\1*****", conninfo)
+        self.conninfo = conninfo
+        with open(SCHEMA_PG, encoding="utf-8") as f:
+            schema = f.read()
+        tables = re.findall(r"CREATE TABLE (\w+)", schema)
+        sequences = re.findall(r"CREATE SEQUENCE (\w+)", schema)
+        body = schema.replace("BEGIN;", "").replace("COMMIT;", "")
+        self.script = ["DROP TABLE IF EXISTS " + ", ".join(tables) + " CASCADE;",
+                       "DROP SEQUENCE IF EXISTS " + ", ".join(sequences) + ";", body]
+
+    @staticmethod
+    def literal(value):
+        if value is None:
+            return "NULL"
+        if isinstance(value, (int, float)):
+            return repr(value)
+        return "'" + str(value).replace("'", "''") + "'"
+
+    def q(self, sql, params=()):
+        pieces = sql.split("?")
+        assert len(pieces) == len(params) + 1, sql
+        text = pieces[0]
+        for value, piece in zip(params, pieces[1:]):
+            text += self.literal(value) + piece
+        self.script.append(text + ";")
+
+    def insert_move(self, ident, when, rid):
+        self.q("INSERT INTO M_UserMOStepMove VALUES (nextval('UserMOStepMove_S'), ?, ?, ?)",
+               (ident, when, rid))
+
+    def finish(self):
+        script = "SET client_min_messages = warning;\n" + "\n".join(self.script) + "\n"
+        run = subprocess.run(["psql", "-X", "-q", "-w", "-v", "ON_ERROR_STOP=1", "--single-transaction",
+                              "-d", self.conninfo, "-f", "-"],
+                             input=script, text=True, capture_output=True)
+        if run.returncode != 0:
+            sys.exit(f"psql failed on {self.name}: {run.stderr.strip()}")
+
+
 def main(argv):
-    path = argv[1] if len(argv) > 1 else os.path.join(HERE, "demo.db")
-    if os.path.exists(path):
-        os.remove(path)
-    db = sqlite3.connect(path)
-    with open(SCHEMA, encoding="utf-8") as f:
-        db.executescript(f.read())
+    where = argv[1] if len(argv) > 1 else os.path.join(HERE, "demo.db")
+    target = PostgresTarget(where) if SERVER.match(where) else SqliteTarget(where)
     steps = chart.schedule()
-    q = db.execute
+    q = target.q
 
     for number, texts in STATUSES.items():
         for language, description in zip(("ENU", "FRA", "DEU"), texts):
@@ -190,14 +269,9 @@ def main(argv):
         (by_code[(128, 50)][0], None, 503),
     ]
     for ident, when, rid in moves:
-        q("INSERT INTO M_UserMOStepMove VALUES "
-          "((SELECT last_value + 1 FROM skedra_sequences WHERE name = 'UserMOStepMove_S'), ?, ?, ?)",
-          (ident, text(when), rid))
-        q("UPDATE skedra_sequences SET last_value = last_value + 1 "
-          "WHERE name = 'UserMOStepMove_S'")
-    db.commit()
-    db.close()
-    print(f"Demo database written to {path}.")
+        target.insert_move(ident, text(when), rid)
+    target.finish()
+    print(f"Demo database written to {target.name}.")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "oci/oci.h"
 
+#include "oci/postgres_driver.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -10,6 +12,11 @@ Driver* g_driver = nullptr;
 }
 
 Driver& CurrentDriver() { return g_driver ? *g_driver : SqliteDriver(); }
+
+Driver& DriverFor(const char* connect) {
+  if (g_driver) return *g_driver;
+  return IsServerDataSource(connect ? connect : "") ? PostgresDriver() : SqliteDriver();
+}
 
 Driver* SetCurrentDriver(Driver* driver) {
   Driver* old = &CurrentDriver();

@@ -198,6 +198,33 @@ bool ParseDmy(const std::string& s, DateFields* f) {
   return DateValid(*f);
 }
 
+// The columns of the database's tables: a declared type naming DATE or
+// TIME marks a date column.
+class SqliteSchema : public Schema {
+ public:
+  explicit SqliteSchema(sqlite3* db) : db_(db) {}
+  std::vector<Column> Columns(const std::string& table) const override {
+    std::vector<Column> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
+                           nullptr) != SQLITE_OK)
+      return out;
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      std::string t = Upper(type ? type : "");
+      out.push_back({name ? name : "",
+                     t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos});
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+ private:
+  sqlite3* db_;
+};
+
 class SqliteCursor : public Cursor {
  public:
   explicit SqliteCursor(std::shared_ptr<Conn> conn) : conn_(std::move(conn)) {}
@@ -211,7 +238,8 @@ class SqliteCursor : public Cursor {
     defines_.clear();
     rows_.clear();
     haveResult_ = false;
-    tr_ = TranslateSql(sql ? sql : "", SqliteDialect());
+    SqliteSchema schema(conn_->db);
+    tr_ = TranslateSql(sql ? sql : "", SqliteDialect(), &schema);
     if (tr_.error) return Answer(conn_->Fail(tr_.error, tr_.errorText));
     if (tr_.kind == Translation::Kind::Statement) {
       const char* tail = nullptr;

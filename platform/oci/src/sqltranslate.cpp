@@ -128,7 +128,8 @@ std::string DateLiteral(const std::string& lit) {
 
 class Translator {
  public:
-  Translator(const std::string& sql, const Dialect& d) : d_(d), t_(Tokenize(sql)) {}
+  Translator(const std::string& sql, const Dialect& d, const Schema* schema)
+      : d_(d), schema_(schema), t_(Tokenize(sql)) {}
 
   Translation Run() {
     Translation r;
@@ -186,6 +187,7 @@ class Translator {
       return r;
     }
     if (words[0] == "INSERT") MarkInsertSubSelectParens(b, e);
+    if (d_.isoDateLiterals) MarkDateLiterals(b, e);
     std::string out;
     if (!Query(b, e, out)) {
       r.error = error_;
@@ -195,6 +197,8 @@ class Translator {
     r.sql = out;
     r.placeholders = names_;
     r.usesSequence = usesSequence_;
+    r.sequences = sequences_;
+    r.usesSysdate = usesSysdate_;
     return r;
   }
 
@@ -225,6 +229,196 @@ class Translator {
       errorText_ = text;
     }
     return false;
+  }
+
+  size_t PrevSig(size_t i) const {  // t_.size() when none
+    while (i > 0) {
+      --i;
+      if (Sig(i)) return i;
+    }
+    return t_.size();
+  }
+
+  const std::vector<Schema::Column>& ColumnsOf(const std::string& table) {
+    auto it = columns_.find(table);
+    if (it != columns_.end()) return it->second;
+    std::vector<Schema::Column> cols;
+    if (schema_) cols = schema_->Columns(table);
+    return columns_[table] = cols;
+  }
+  bool IsDateColumn(const std::string& table, const std::string& column) {
+    for (const Schema::Column& c : ColumnsOf(table))
+      if (Upper(c.name) == column) return c.date;
+    return false;
+  }
+  // Whether the column reference whose column name stands at k is a date
+  // column of a table the statement names.
+  bool DateColumnAt(size_t k) {
+    if (k >= t_.size() || t_[k].kind != Tk::Word) return false;
+    std::string column = Upper(t_[k].text);
+    size_t dot = PrevSig(k);
+    if (dot < t_.size() && IsPunct(dot, ".")) {
+      size_t q = PrevSig(dot);
+      if (q >= t_.size() || t_[q].kind != Tk::Word) return false;
+      auto it = tableOf_.find(Upper(t_[q].text));
+      return IsDateColumn(it != tableOf_.end() ? it->second : Upper(t_[q].text), column);
+    }
+    for (const std::string& t : tables_)
+      if (IsDateColumn(t, column)) return true;
+    return false;
+  }
+  // The index of the column name of a column reference that begins at k.
+  size_t ColumnFrom(size_t k) const {
+    if (k >= t_.size() || t_[k].kind != Tk::Word) return t_.size();
+    size_t dot = NextSig(k + 1);
+    if (!IsPunct(dot, ".")) return k;
+    size_t c = NextSig(dot + 1);
+    return c < t_.size() && t_[c].kind == Tk::Word ? c : t_.size();
+  }
+  bool IsOperator(size_t k) const {
+    return IsPunct(k, "=") || IsPunct(k, "<") || IsPunct(k, ">") || IsPunct(k, "!");
+  }
+  // The '(' of the innermost group around k (t_.size() for none).
+  size_t Enclosing(size_t b, size_t k) const {
+    int depth = 0;
+    for (size_t j = k; j > b;) {
+      --j;
+      if (IsPunct(j, ")")) ++depth;
+      if (IsPunct(j, "(") && depth-- == 0) return j;
+    }
+    return t_.size();
+  }
+
+  // The tables the statement names (FROM, JOIN, INTO, UPDATE) and their
+  // aliases.
+  void CollectTables(size_t b, size_t e) {
+    static const std::set<std::string> notAlias = {
+        "WHERE", "SET",   "VALUES", "ON",     "LEFT",  "RIGHT",     "FULL",    "INNER",
+        "OUTER", "CROSS", "JOIN",   "ORDER",  "GROUP", "HAVING",    "UNION",   "MINUS",
+        "INTERSECT", "FOR", "SELECT", "USING", "WITH", "CONNECT",   "START",   "NATURAL"};
+    for (size_t i = b; i < e; ++i) {
+      if (t_[i].kind != Tk::Word) continue;
+      std::string w = Upper(t_[i].text);
+      if (w != "FROM" && w != "JOIN" && w != "INTO" && w != "UPDATE") continue;
+      size_t k = NextSig(i + 1);
+      for (;;) {
+        if (k >= e || t_[k].kind != Tk::Word || notAlias.count(Upper(t_[k].text))) break;
+        size_t nameAt = k;
+        if (IsPunct(NextSig(k + 1), ".") && NextSig(NextSig(k + 1) + 1) < e)
+          nameAt = NextSig(NextSig(k + 1) + 1);
+        std::string name = Upper(t_[nameAt].text);
+        tables_.push_back(name);
+        tableOf_[name] = name;
+        size_t n = NextSig(nameAt + 1);
+        if (IsWord(n, "AS")) n = NextSig(n + 1);
+        if (n < e && t_[n].kind == Tk::Word && !notAlias.count(Upper(t_[n].text))) {
+          tableOf_[Upper(t_[n].text)] = name;
+          n = NextSig(n + 1);
+        }
+        if (w != "FROM" || !IsPunct(n, ",")) break;
+        k = NextSig(n + 1);
+      }
+    }
+  }
+
+  // Finds the date literals 'DD/MM/YYYY HH:MM:SS' that stand as dates.
+  void MarkDateLiterals(size_t b, size_t e) {
+    std::vector<size_t> candidates;
+    for (size_t i = b; i < e; ++i)
+      if (t_[i].kind == Tk::Literal && DateLiteral(t_[i].text) != t_[i].text) candidates.push_back(i);
+    if (candidates.empty()) return;
+    CollectTables(b, e);
+    MarkInsertValues(b, e);
+    for (size_t i : candidates) {
+      if (dateLits_.count(i)) continue;
+      // column <op> literal
+      size_t p = PrevSig(i);
+      if (p < e && IsOperator(p)) {
+        while (p > b && IsOperator(p)) p = PrevSig(p);
+        if (DateColumnAt(p)) dateLits_.insert(i);
+        continue;
+      }
+      // literal <op> column
+      size_t n = NextSig(i + 1);
+      if (n < e && IsOperator(n)) {
+        while (n < e && IsOperator(n)) n = NextSig(n + 1);
+        if (DateColumnAt(ColumnFrom(n))) dateLits_.insert(i);
+        continue;
+      }
+      // column [NOT] BETWEEN literal AND literal
+      size_t between = t_.size();
+      if (IsWord(p, "BETWEEN")) between = p;
+      size_t q = PrevSig(p);
+      if (IsWord(p, "AND") && q < t_.size() && t_[q].kind == Tk::Literal &&
+          IsWord(PrevSig(q), "BETWEEN"))
+        between = PrevSig(q);
+      if (between < t_.size()) {
+        size_t c = PrevSig(between);
+        if (IsWord(c, "NOT")) c = PrevSig(c);
+        if (DateColumnAt(c)) dateLits_.insert(i);
+        continue;
+      }
+      // TO_DATE(literal, ...) and column [NOT] IN (literal, ...)
+      size_t open = Enclosing(b, i);
+      if (open >= t_.size()) continue;
+      size_t before = PrevSig(open);
+      if (IsWord(before, "TO_DATE") && PrevSig(i) == open) {
+        dateLits_.insert(i);
+      } else if (IsWord(before, "IN")) {
+        size_t c = PrevSig(before);
+        if (IsWord(c, "NOT")) c = PrevSig(c);
+        if (DateColumnAt(c)) dateLits_.insert(i);
+      }
+    }
+  }
+
+  // INSERT INTO T [(columns)] VALUES (values): a literal value stored into
+  // a date column.
+  void MarkInsertValues(size_t b, size_t e) {
+    if (!IsWord(NextSig(b), "INSERT")) return;
+    size_t into = NextSig(NextSig(b) + 1);
+    if (!IsWord(into, "INTO")) return;
+    size_t k = NextSig(into + 1);
+    if (k >= e || t_[k].kind != Tk::Word) return;
+    if (IsPunct(NextSig(k + 1), ".")) k = NextSig(NextSig(k + 1) + 1);
+    if (k >= e) return;
+    std::string table = Upper(t_[k].text);
+    std::vector<std::string> names;
+    size_t v = NextSig(k + 1);
+    if (IsPunct(v, "(") && !IsWord(NextSig(v + 1), "SELECT")) {
+      size_t close = Match(v);
+      std::string last;
+      for (size_t j = NextSig(v + 1); j < close && j < e; j = NextSig(j + 1)) {
+        if (IsPunct(j, ",")) {
+          names.push_back(last);
+          last.clear();
+        } else if (t_[j].kind == Tk::Word) {
+          last = Upper(t_[j].text);
+        }
+      }
+      names.push_back(last);
+      v = NextSig(close + 1);
+    } else {
+      for (const Schema::Column& c : ColumnsOf(table)) names.push_back(Upper(c.name));
+    }
+    if (!IsWord(v, "VALUES")) return;
+    size_t open = NextSig(v + 1);
+    if (!IsPunct(open, "(")) return;
+    size_t close = Match(open);
+    size_t item = 0, start = NextSig(open + 1);
+    for (size_t j = start; j <= close && j < e; j = NextSig(j + 1)) {
+      if (IsPunct(j, "(") && j != open) {
+        j = Match(j);
+        continue;
+      }
+      if (IsPunct(j, ",") || j == close) {
+        if (start < t_.size() && t_[start].kind == Tk::Literal && NextSig(start + 1) == j && item < names.size() &&
+            IsDateColumn(table, names[item]))
+          dateLits_.insert(start);
+        ++item;
+        start = NextSig(j + 1);
+      }
+    }
   }
 
   // INSERT INTO T (cols) (SELECT ...): the parentheses around the select go.
@@ -271,6 +465,29 @@ class Translator {
       }
     }
     if (where == e) return Emit(b, e, out);
+    {
+      // Oracle refuses (+) in a condition joined by OR; a LEFT JOIN would
+      // change what the query means.
+      bool plus = false, orSeen = false;
+      for (size_t i = NextSig(where + 1); i < whereEnd; i = NextSig(i + 1)) {
+        if (IsPunct(i, "(") && IsWord(NextSig(i + 1), "SELECT")) {
+          i = Match(i);
+          if (i >= whereEnd) break;
+          continue;
+        }
+        if (IsPunct(i, "(") && IsPunct(NextSig(i + 1), "+")) plus = true;
+      }
+      for (size_t i = NextSig(where + 1); i < whereEnd; i = NextSig(i + 1)) {
+        if (IsPunct(i, "(") && !IsPunct(NextSig(i + 1), "+")) {
+          i = Match(i);
+          if (i >= whereEnd) break;
+          continue;
+        }
+        if (IsWord(i, "OR")) orSeen = true;
+      }
+      if (plus && orSeen)
+        return Fail(kOuterJoinForm, "outer join mark (+) in a WHERE clause joined by OR");
+    }
     // Conjuncts of the WHERE clause.
     struct Range {
       size_t b, e;
@@ -527,7 +744,7 @@ class Translator {
           out += PlaceholderFor(tk.text.substr(1));
           continue;
         case Tk::Literal:
-          out += d_.isoDateLiterals ? DateLiteral(tk.text) : tk.text;
+          out += dateLits_.count(i) ? DateLiteral(tk.text) : tk.text;
           continue;
         case Tk::Word:
           break;
@@ -542,15 +759,40 @@ class Translator {
         afterDot = IsPunct(k, ".");
         break;
       }
+      // TO_DATE(text, format)
+      if (SameWord(tk.text, "TO_DATE") && !afterDot && IsPunct(NextSig(i + 1), "(")) {
+        size_t open = NextSig(i + 1);
+        size_t close = Match(open);
+        if (close >= e) return Fail(kInvalidSql, "missing right parenthesis");
+        size_t arg = NextSig(open + 1);
+        if (d_.isoDateLiterals) {
+          // The stored form is the literal itself.
+          size_t comma = NextSig(arg + 1), fmt = NextSig(comma + 1);
+          if (dateLits_.count(arg) && IsPunct(comma, ",") && t_[fmt].kind == Tk::Literal &&
+              NextSig(fmt + 1) == close) {
+            out += DateLiteral(t_[arg].text);
+            i = close;
+            continue;
+          }
+          return Fail(kInvalidSql, "TO_DATE takes a date text in the form DD/MM/YYYY HH:MM:SS");
+        }
+        out += "CAST(to_timestamp(";
+        if (!Emit(open + 1, close, out)) return false;
+        out += ") AS timestamp(0))";
+        i = close;
+        continue;
+      }
       // NAME.NEXTVAL
       if (i + 2 < e && IsPunct(i + 1, ".") && IsWord(i + 2, "NEXTVAL") && !afterDot) {
         out += d_.nextvalPrefix + "'" + tk.text + "')";
         usesSequence_ = true;
+        sequences_.push_back(tk.text);
         i += 2;
         continue;
       }
       if (SameWord(tk.text, "SYSDATE") && !afterDot && !IsPunct(i + 1, ".")) {
         out += d_.sysdate;
+        usesSysdate_ = true;
         continue;
       }
       if (SameWord(tk.text, "FROM") && d_.dropFromDual) {
@@ -581,18 +823,26 @@ class Translator {
   }
 
   const Dialect& d_;
+  const Schema* schema_;
   std::vector<Token> t_;
+  std::set<size_t> dateLits_;                                 // literals that stand as dates
+  std::map<std::string, std::string> tableOf_;                // name or alias -> table
+  std::vector<std::string> tables_;                           // tables named, upper case
+  std::map<std::string, std::vector<Schema::Column>> columns_;  // table -> columns
   std::set<size_t> skip_;
   std::vector<std::string> names_;
   bool usesSequence_ = false;
+  std::vector<std::string> sequences_;
+  bool usesSysdate_ = false;
   int error_ = 0;
   std::string errorText_;
 };
 
 }  // namespace
 
-Translation TranslateSql(const std::string& oracleSql, const Dialect& dialect) {
-  return Translator(oracleSql, dialect).Run();
+Translation TranslateSql(const std::string& oracleSql, const Dialect& dialect,
+                         const Schema* schema) {
+  return Translator(oracleSql, dialect, schema).Run();
 }
 
 }  // namespace oci

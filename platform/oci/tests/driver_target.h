@@ -22,6 +22,10 @@ struct DriverTarget {
   // (at once or at commit).
   std::vector<std::string> (*abortingSetup)();
   std::string abortingStatement;
+  // Statements that make the table raise_t(x INTEGER) with a trigger that
+  // raises an error after a row with x = 2 was written, in a way the
+  // database itself does not undo the statement's earlier rows.
+  std::vector<std::string> (*raisingSetup)();
   // Column type of dates with a time of day.
   std::string dateType;
 };
@@ -31,3 +35,4 @@ std::vector<const DriverTarget*> DriverTargets();
 
 const DriverTarget& SqliteTarget();
 const DriverTarget& RecordingTarget();
+const DriverTarget& PostgresTarget();

@@ -30,11 +30,18 @@ std::vector<std::string> AbortingSetup() {
           "BEGIN SELECT RAISE(ROLLBACK, 'the trigger rolls back'); END"};
 }
 
+// RAISE(FAIL) keeps the rows the statement wrote before it.
+std::vector<std::string> RaisingSetup() {
+  return {"CREATE TABLE raise_t (x INTEGER)",
+          "CREATE TRIGGER raise_t_insert AFTER INSERT ON raise_t WHEN NEW.x = 2 "
+          "BEGIN SELECT RAISE(FAIL, 'the trigger refuses 2'); END"};
+}
+
 }  // namespace
 
 const DriverTarget& SqliteTarget() {
   static const DriverTarget target{"SQLite",     oci::SqliteDriver, MakeDatabase,
                                    BadConnect,   SequenceDdl,       AbortingSetup,
-                                   "INSERT INTO abort_t (x) VALUES (1)", "DATE"};
+                                   "INSERT INTO abort_t (x) VALUES (1)", RaisingSetup, "DATE"};
   return target;
 }

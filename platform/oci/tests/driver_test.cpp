@@ -101,6 +101,46 @@ TEST_P(DriverTest, FailedStatementUndoesOnlyItself) {
   EXPECT_EQ(1, QueryInt(*b, "SELECT count(*) FROM t WHERE v = 'uno'"));
 }
 
+// A trigger fails a statement after it wrote a row: the row goes with the
+// statement, in a transaction and in autocommit, and the work before it
+// stays.
+TEST_P(DriverTest, AStatementFailedAfterWritingLeavesNoRow) {
+  Ddl(GetParam()->raisingSetup());
+  Ddl({"CREATE TABLE t (k INTEGER)"});
+  auto b = Open();
+  for (bool autocommit : {false, true}) {
+    SCOPED_TRACE(autocommit ? "autocommit" : "transaction");
+    ASSERT_EQ(kOk, a_->SetAutoCommit(autocommit));
+    EXPECT_EQ(kOk, Exec(*a_, "INSERT INTO t VALUES (1)"));
+    int rc = Exec(*a_, "INSERT INTO raise_t (x) VALUES (1), (2), (3)");
+    EXPECT_NE(kOk, rc);
+    EXPECT_NE(std::string::npos, a_->ErrorText(rc).find("refuses 2")) << a_->ErrorText(rc);
+    EXPECT_EQ(0, QueryInt(*a_, "SELECT count(*) FROM raise_t"));
+    EXPECT_EQ(kOk, Exec(*a_, "INSERT INTO raise_t (x) VALUES (5)"));
+    EXPECT_EQ(kOk, a_->Commit());
+    EXPECT_EQ(1, QueryInt(*b, "SELECT count(*) FROM raise_t"));
+    EXPECT_EQ(1, QueryInt(*b, "SELECT count(*) FROM t"));
+    EXPECT_EQ(kOk, Exec(*a_, "DELETE FROM raise_t"));
+    EXPECT_EQ(kOk, Exec(*a_, "DELETE FROM t"));
+    EXPECT_EQ(kOk, a_->Commit());
+  }
+}
+
+// Oracle refuses an outer join under OR (it cannot be read as a join); so
+// does every driver, rather than join and change what the query means.
+TEST_P(DriverTest, AnOuterJoinUnderOrIsRefused) {
+  Ddl({"CREATE TABLE a (k INTEGER, j INTEGER)", "CREATE TABLE b (k INTEGER)",
+       "INSERT INTO a VALUES (1, 1)", "INSERT INTO a VALUES (2, 2)"});
+  for (const char* sql : {"SELECT a.k FROM a, b WHERE a.k = b.k(+) OR a.j = 1",
+                          "SELECT a.k FROM a, b WHERE a.k = b.k(+) AND a.j = 2 OR a.j = 1",
+                          "SELECT a.k FROM a, b WHERE a.j = 1 OR a.j = 2 AND a.k = b.k(+)"}) {
+    int rc = Exec(*a_, sql);
+    EXPECT_EQ(kOuterJoinForm, rc) << sql;
+    EXPECT_NE(std::string::npos, a_->ErrorText(rc).find("OR")) << a_->ErrorText(rc);
+  }
+  EXPECT_EQ(2, QueryInt(*a_, "SELECT count(*) FROM a, b WHERE a.k = b.k(+) AND (a.j = 1 OR a.j = 2)"));
+}
+
 TEST_P(DriverTest, WorkIsSeenByOthersOnlyAfterCommitOrInAutocommit) {
   Ddl({"CREATE TABLE t (k INTEGER)"});
   auto b = Open();

@@ -38,7 +38,22 @@ const char* kQualificationSqlite =
     "M_QualifiedTeam.QualifiedTeamID AND M_QualifiedTeam.QualifiedTeamID = "
     "M_RscModelList.QualifiedTeamID";
 
+// Tables T(a, b, c TEXT, d DATE, w DATE) and M_UserMOStepMove.
+class TestSchema : public oci::Schema {
+ public:
+  std::vector<Column> Columns(const std::string& table) const override {
+    std::string t = table;
+    for (char& ch : t) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (t == "T") return {{"a", false}, {"b", false}, {"c", false}, {"d", true}, {"w", true}};
+    if (t == "M_USERMOSTEPMOVE")
+      return {{"UserMOStepMoveID", false}, {"MOStepID", false}, {"NewDate", true},
+              {"ResourceID", false}};
+    return {};
+  }
+};
+
 TEST(SqlTranslation, SqliteTable) {
+  TestSchema schema;
   const Case cases[] = {
       // placeholders, numbered by first appearance, repeated ones shared
       {"SELECT a FROM T WHERE b = :1 AND c = :2", "SELECT a FROM T WHERE b = ?1 AND c = ?2",
@@ -90,12 +105,78 @@ TEST(SqlTranslation, SqliteTable) {
       {kQualificationQuery, kQualificationSqlite, {}},
   };
   for (const Case& c : cases) {
-    Translation t = TranslateSql(c.oracle, oci::SqliteDialect());
+    Translation t = TranslateSql(c.oracle, oci::SqliteDialect(), &schema);
     EXPECT_EQ(0, t.error) << c.oracle << ": " << t.errorText;
     EXPECT_EQ(Translation::Kind::Statement, t.kind) << c.oracle;
     EXPECT_EQ(c.sqlite, t.sql) << c.oracle;
     EXPECT_EQ(c.placeholders, t.placeholders) << c.oracle;
   }
+}
+
+// A text shaped like a date is a date only where it stands as one: an
+// argument of TO_DATE, or compared with, stored into or set in a date
+// column. Codes and names that look like dates stay as they are.
+TEST(SqlTranslation, DateTextsBecomeDatesOnlyWhereTheyStandAsDates) {
+  TestSchema schema;
+  const char* kDate = "'05/03/1997 14:07:09'";
+  const char* kIso = "'1997-03-05 14:07:09'";
+  struct Case {
+    std::string oracle;
+    bool rewritten;
+  };
+  auto with = [&](const std::string& form) {
+    std::string s = form;
+    s.replace(s.find("@"), 1, kDate);
+    return s;
+  };
+  const Case cases[] = {
+      // dates
+      {"SELECT a FROM T WHERE d < @", true},
+      {"SELECT a FROM T WHERE @ >= T.w", true},
+      {"SELECT a FROM T x WHERE x.d <> @", true},
+      {"SELECT a FROM T WHERE d BETWEEN @ AND '01/01/2000 00:00:00'", true},
+      {"SELECT a FROM T WHERE d NOT IN ('01/01/2000 00:00:00', @)", true},
+      {"INSERT INTO T (a,d) VALUES (1,@)", true},
+      {"INSERT INTO T VALUES (1,2,'x',@,NULL)", true},
+      {"INSERT INTO M_UserMOStepMove (MOStepID,NewDate,ResourceID,UserMOStepMoveID) "
+       "VALUES (9001,@,502,1)",
+       true},
+      {"UPDATE T SET a = 1, w = @ WHERE a = 2", true},
+      {"SELECT a FROM T WHERE a = 1 AND (d = @)", true},
+      // texts
+      {"INSERT INTO T (a,c) VALUES (1,@)", false},
+      {"INSERT INTO T VALUES (1,2,@,NULL,NULL)", false},
+      {"INSERT INTO T (c,d) VALUES (@,NULL)", false},
+      {"UPDATE T SET c = @ WHERE d IS NULL", false},
+      {"SELECT a FROM T WHERE c = @", false},
+      {"SELECT a FROM T WHERE c LIKE @", false},
+      {"SELECT a FROM T WHERE c IN (@)", false},
+      {"SELECT a FROM U WHERE d = @", false},  // a table it does not know
+      {"SELECT @ FROM T", false},
+      {"SELECT a FROM T WHERE c = 'at ' || @", false},
+  };
+  for (const Case& c : cases) {
+    std::string oracle = with(c.oracle);
+    Translation t = TranslateSql(oracle, oci::SqliteDialect(), &schema);
+    ASSERT_EQ(0, t.error) << oracle << ": " << t.errorText;
+    EXPECT_EQ(c.rewritten, t.sql.find(kIso) != std::string::npos) << oracle << " -> " << t.sql;
+    EXPECT_EQ(!c.rewritten, t.sql.find(kDate) != std::string::npos) << oracle << " -> " << t.sql;
+  }
+  // TO_DATE: the literal in the stored form on SQLite; the server's own
+  // function, keeping the time of day, on PostgreSQL.
+  const char* toDate = "SELECT a FROM T WHERE c = TO_DATE('05/03/1997 14:07:09', "
+                       "'DD/MM/YYYY HH24:MI:SS')";
+  EXPECT_EQ("SELECT a FROM T WHERE c = '1997-03-05 14:07:09'",
+            TranslateSql(toDate, oci::SqliteDialect(), &schema).sql);
+  EXPECT_EQ("SELECT a FROM T WHERE c = CAST(to_timestamp('05/03/1997 14:07:09', "
+            "'DD/MM/YYYY HH24:MI:SS') AS timestamp(0))",
+            TranslateSql(toDate, oci::PostgresDialect()).sql);
+  EXPECT_EQ(oci::kInvalidSql,
+            TranslateSql("SELECT TO_DATE(c, 'DD/MM/YYYY') FROM T", oci::SqliteDialect(), &schema)
+                .error);
+  // PostgreSQL reads the session's date texts itself: nothing is rewritten.
+  EXPECT_EQ(with("SELECT a FROM T WHERE d < @"),
+            TranslateSql(with("SELECT a FROM T WHERE d < @"), oci::PostgresDialect()).sql);
 }
 
 TEST(SqlTranslation, PostgresPlaceholdersAndSequences) {
@@ -126,15 +207,24 @@ TEST(SqlTranslation, StatementsTakenByTheDriver) {
 TEST(SqlTranslation, OuterJoinsItCannotRewriteAreErrors) {
   for (const char* s : {
            "SELECT a FROM A,B WHERE A.k = B.k(+) OR A.j = 1",     // (+) under OR
+           "SELECT a FROM A,B WHERE A.k = B.k(+) AND A.x = 1 OR A.j = 1",
+           "SELECT a FROM A,B WHERE A.j = 1 OR A.x = 1 AND B.k(+) = A.k",
            "SELECT a FROM A,B WHERE A.k = C.k(+)",                // table not listed
            "SELECT a FROM A,B,C WHERE A.k = C.k(+) AND B.k = C.k(+)",  // two parents
            "SELECT a FROM A,B WHERE A.k + 1 = B.k(+)",            // not a plain column
            "SELECT a FROM A,B WHERE (A.k = B.k(+))",              // inside parentheses
        }) {
-    Translation t = TranslateSql(s, oci::SqliteDialect());
-    EXPECT_EQ(oci::kOuterJoinForm, t.error) << s;
-    EXPECT_FALSE(t.errorText.empty()) << s;
+    for (const oci::Dialect* d : {&oci::SqliteDialect(), &oci::PostgresDialect()}) {
+      Translation t = TranslateSql(s, *d);
+      EXPECT_EQ(oci::kOuterJoinForm, t.error) << s;
+      EXPECT_FALSE(t.errorText.empty()) << s;
+    }
   }
+  // OR inside parentheses of its own leaves the join a join.
+  EXPECT_EQ("SELECT a FROM A LEFT JOIN B ON A.k = B.k WHERE (A.j = 1 OR A.j = 2)",
+            TranslateSql("SELECT a FROM A,B WHERE A.k = B.k(+) AND (A.j = 1 OR A.j = 2)",
+                         oci::SqliteDialect())
+                .sql);
 }
 
 }  // namespace

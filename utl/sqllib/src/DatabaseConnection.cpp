@@ -11,6 +11,7 @@
 #include "SQLStatement.h"
 #include "SQLTransact.h"
 #include "hvlib.h"
+#include "oci/postgres_driver.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ size_t FindKey(const std::string& prmWord, size_t prmStart, const char** prmKey)
 }  // namespace
 
 DatabaseConnection::DatabaseConnection(int makeDefault)
-    : session(oci::CurrentDriver().NewSession()), driverName(oci::CurrentDriver().Name()),
+    : session(oci::CurrentDriver().NewSession()), sessionDriver(&oci::CurrentDriver()),
+      driverName(oci::CurrentDriver().Name()),
       autocommit(0), connected(0) {
   if (g_default == nullptr) hvlibini();
   if (makeDefault == 1) g_default = this;
@@ -96,16 +98,24 @@ void DatabaseConnection::Connect(const char* prmUserNameP, const char* prmPasswo
   const char* host = prmHostNameP != nullptr ? prmHostNameP : "";
   const char* password = prmPasswordP != nullptr ? prmPasswordP : "";
 
-  std::fputs(GetSQLMessage(SQL_MSG_CONNECTING, host, user).c_str(), stdout);
+  // The data source as shown: a password written into it is masked.
+  std::string shownHost = oci::DataSourceForDisplay(host);
+  std::fputs(GetSQLMessage(SQL_MSG_CONNECTING, shownHost.c_str(), user).c_str(), stdout);
   std::fflush(stdout);
 
-  if (connected == 1) {
+  oci::Driver& driver = oci::DriverFor(host);
+  if (connected == 1 || &driver != sessionDriver) {
     // A new log-on replaces the session: its statements lose it.
     std::set<SQLStatement*> left;
     left.swap(statements);
     for (SQLStatement* statement : left) statement->ConnectionGone();
-  SQLTransact::ConnectionGone(this);
+    if (connected == 1) SQLTransact::ConnectionGone(this);
     connected = 0;
+  }
+  if (&driver != sessionDriver) {
+    session = driver.NewSession();
+    sessionDriver = &driver;
+    driverName = driver.Name();
   }
   int rc = session->LogOn(user, password, host);
   if (rc != oci::kOk) {

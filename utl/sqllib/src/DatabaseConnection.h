@@ -26,7 +26,9 @@ class DatabaseConnection {
   static DatabaseConnection* GetDefault();
 
   // Logs on and prepares the session; SQLException on failure. The
-  // password is used for the log-on only.
+  // password is used for the log-on only. The host (data source) chooses
+  // the driver: a server's connection string PostgreSQL, a file path
+  // SQLite (unless a driver was set with oci::SetCurrentDriver).
   void Connect(const char* prmUserNameP, const char* prmPasswordP, const char* prmHostNameP);
   // Logs on with the default account and host (see DefaultHost and
   // DefaultAccount) and no password.
@@ -73,6 +75,7 @@ class DatabaseConnection {
   void Unregister(SQLStatement* prmStatementP) { statements.erase(prmStatementP); }
 
   std::unique_ptr<oci::Session> session;
+  oci::Driver* sessionDriver;  // the driver the session came from
   std::string driverName;
   int autocommit;
   int connected;

@@ -284,11 +284,6 @@ TableForm FormOf(DatabaseConnection* prmConnectionP) {
                                                      : TableForm::PostgreSQL;
 }
 
-[[noreturn]] void ForeignKeysUnsupported(DatabaseConnection* prmConnectionP) {
-  std::string text = "Foreign keys cannot be switched on this database (" +
-                     prmConnectionP->GetDriverName() + ")";
-  throw SQLException(text.c_str(), nullptr, 0, "");
-}
 
 // SQLite: the names of the table's foreign keys.
 std::vector<std::string> SqliteForeignKeys(const std::string& prmTable,
@@ -331,6 +326,75 @@ void SqliteSwitchForeignKeys(int prmOn, DatabaseConnection* prmConnectionP) {
                        statement.GetText().c_str());
 }
 
+// PostgreSQL has no switch per constraint: a foreign key is switched off by
+// dropping it and on again by adding it back, from the definition the
+// server gave for it (kept here, per table, in this process). Adding it
+// back checks the rows already there, as Oracle's enable does.
+std::map<std::string, std::map<std::string, std::string>>& KeptForeignKeys() {
+  static std::map<std::string, std::map<std::string, std::string>> kept;
+  return kept;
+}
+
+std::string Upper(const std::string& prmText) {
+  std::string out = prmText;
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A constraint name as a quoted identifier.
+std::string QuotedName(const std::string& prmName) {
+  std::string out = "\"";
+  for (char c : prmName) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// PostgreSQL: the table's foreign keys, name -> definition.
+std::vector<std::pair<std::string, std::string>> PgForeignKeys(const std::string& prmTable,
+                                                               DatabaseConnection* prmConnectionP) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  char table[kMaxIdentifier + 1];
+  std::snprintf(table, sizeof table, "%s", prmTable.c_str());
+  char name[kMaxIdentifier + 1] = "";
+  char definition[2048] = "";
+  SQLSelect select(prmConnectionP);
+  select.BindString("c.conname", name, sizeof name);
+  select.BindString("pg_get_constraintdef(c.oid)", definition, sizeof definition);
+  select.From() << "pg_constraint c" << "pg_class t";
+  HCOREString placeholder = select.GenerateVarName(table, SQL_STRING_T, sizeof table);
+  select.Where() << "c.conrelid = t.oid AND c.contype = 'f' AND lower(t.relname) = lower("
+                 << placeholder.Data() << ") AND pg_table_is_visible(t.oid)";
+  select.AppendTail("ORDER BY c.conname");
+  select.Execute();
+  while (select.Fetch()) keys.emplace_back(name, definition);
+  return keys;
+}
+
+// PostgreSQL: drops one foreign key, keeping its definition.
+void PgDropForeignKey(const std::string& prmTable, const std::string& prmName,
+                      const std::string& prmDefinition, DatabaseConnection* prmConnectionP) {
+  SQLStatement statement(prmConnectionP);
+  statement << "alter table " << prmTable.c_str() << " drop constraint "
+            << QuotedName(prmName).c_str();
+  statement.Execute();
+  KeptForeignKeys()[Upper(prmTable)][prmName] = prmDefinition;
+}
+
+// PostgreSQL: adds a dropped foreign key back.
+void PgAddForeignKey(const std::string& prmTable, const std::string& prmName,
+                     DatabaseConnection* prmConnectionP) {
+  auto& kept = KeptForeignKeys()[Upper(prmTable)];
+  auto it = kept.find(prmName);
+  if (it == kept.end()) {
+    std::string text = "No foreign key " + prmName + " of " + prmTable + " was switched off here";
+    throw SQLException(text.c_str(), nullptr, 0, "");
+  }
+  SQLStatement statement(prmConnectionP);
+  statement << "alter table " << prmTable.c_str() << " add constraint "
+            << QuotedName(prmName).c_str() << " " << it->second.c_str();
+  statement.Execute();
+  kept.erase(it);
+}
+
 }  // namespace
 
 void DisableForeignKeys(const char* prmTableP, std::vector<std::string>& prmNamesV,
@@ -349,16 +413,30 @@ void DisableForeignKeys(const char* prmTableP, std::vector<std::string>& prmName
         e.Display();
       }
       return;
-    case TableForm::PostgreSQL:
-      // PostgreSQL has no switch per constraint: a form of its own would
-      // drop and re-create the constraints, or defer them.
-      ForeignKeysUnsupported(c);
+    case TableForm::PostgreSQL: {
+      std::vector<std::pair<std::string, std::string>> keys;
+      try {
+        keys = PgForeignKeys(table, c);
+      } catch (const SQLException& e) {
+        e.Display();
+        return;
+      }
+      for (const auto& [name, definition] : keys) {
+        prmNamesV.push_back(name);
+        try {
+          PgDropForeignKey(table, name, definition, c);
+        } catch (const SQLException& e) {
+          e.Display();
+        }
+      }
+      return;
+    }
   }
 }
 
 void EnableForeignKeys(const char* prmTableP, const std::vector<std::string>& prmNamesV,
                        DatabaseConnection* prmConnectionP) {
-  CheckedTableName(prmTableP);
+  std::string table = CheckedTableName(prmTableP);
   DatabaseConnection* c = ConnectionOrDefault(prmConnectionP);
   switch (FormOf(c)) {
     case TableForm::SQLite:
@@ -369,7 +447,15 @@ void EnableForeignKeys(const char* prmTableP, const std::vector<std::string>& pr
         e.Display();
       }
       return;
-    case TableForm::PostgreSQL: ForeignKeysUnsupported(c);
+    case TableForm::PostgreSQL:
+      for (const std::string& name : prmNamesV) {
+        try {
+          PgAddForeignKey(table, name, c);
+        } catch (const SQLException& e) {
+          e.Display();
+        }
+      }
+      return;
   }
 }
 
@@ -381,7 +467,16 @@ void SetForeignKeys(const char* prmTableP, int prmFlag, DatabaseConnection* prmC
       if (SqliteForeignKeys(table, c).empty()) return;
       SqliteSwitchForeignKeys(prmFlag ? 1 : 0, c);
       return;
-    case TableForm::PostgreSQL: ForeignKeysUnsupported(c);
+    case TableForm::PostgreSQL:
+      if (prmFlag) {
+        std::vector<std::string> names;
+        for (const auto& kept : KeptForeignKeys()[Upper(table)]) names.push_back(kept.first);
+        for (const std::string& name : names) PgAddForeignKey(table, name, c);
+      } else {
+        for (const auto& [name, definition] : PgForeignKeys(table, c))
+          PgDropForeignKey(table, name, definition, c);
+      }
+      return;
   }
 }
 

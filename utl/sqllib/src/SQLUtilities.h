@@ -107,9 +107,13 @@ int WriteParam(int prmNumber, int prmTableCode, SQLUpdate& prmUpdate);
 // - SQLite switches foreign-key enforcement for the whole session, and only
 //   outside a transaction (commit or roll back first). The constraint names
 //   are "<table>_FK<n>".
-// - PostgreSQL: not supported yet (SQLException).
-// Lock and truncate take effect inside the current transaction on SQLite and
-// PostgreSQL: the caller commits.
+// - PostgreSQL has no switch per constraint: switching a foreign key off
+//   drops it, keeping the server's definition of it in this process;
+//   switching it on adds it back from that definition, which checks the rows
+//   already there. The names are the server's constraint names. A foreign
+//   key switched off by another process cannot be switched on here.
+// Lock, truncate and the foreign keys on PostgreSQL take effect inside the
+// current transaction (SQLite: lock and truncate): the caller commits.
 // ---------------------------------------------------------------------------
 
 // Switches off the table's foreign keys that are on and appends their names

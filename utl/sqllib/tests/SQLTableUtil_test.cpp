@@ -147,34 +147,4 @@ TEST_F(TableUtilTest, TableNamesAreCheckedBeforeAnySql) {
   for (const char* good : {"_x", "M_MO", "m_mo", "T1"}) EXPECT_NO_THROW(TryLockTable(good)) << good;
 }
 
-// A driver that answers to another name, to reach the other forms.
-class PostgresNamed : public oci::Driver {
- public:
-  const char* Name() const override { return "PostgreSQL"; }
-  std::unique_ptr<oci::Session> NewSession() override { return oci::SqliteDriver().NewSession(); }
-};
-
-TEST_F(TableUtilTest, ForeignKeysOnPostgreSqlAreNotSupportedYet) {
-  PostgresNamed driver;
-  oci::SetCurrentDriver(&driver);
-  auto pg = Connected(0);
-  ASSERT_EQ("PostgreSQL", pg->GetDriverName());
-  std::vector<std::string> names;
-  for (const std::function<void()>& call : std::vector<std::function<void()>>{
-           [&] { DisableForeignKeys("M_Child", names, pg.get()); },
-           [&] { EnableForeignKeys("M_Child", {"x"}, pg.get()); },
-           [&] { SetForeignKeys("M_Child", 1, pg.get()); }}) {
-    try {
-      call();
-      ADD_FAILURE() << "taken";
-    } catch (const SQLException& e) {
-      EXPECT_EQ("Foreign keys cannot be switched on this database (PostgreSQL)", e.GetMessage());
-    }
-  }
-  EXPECT_TRUE(names.empty());
-  EXPECT_EQ(1, TryLockTable("M_MO", pg.get()));
-  pg.reset();
-  oci::SetCurrentDriver(nullptr);
-}
-
 }  // namespace

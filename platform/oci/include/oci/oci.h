@@ -141,7 +141,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // The connect string's form is the driver's (SQLite: a database file
-  // path). The password is used for the log-on only: never stored, traced
+  // path; PostgreSQL: a libpq connection string). The password is used for the log-on only: never stored, traced
   // or put in an error text.
   virtual int LogOn(const char* user, const char* password, const char* connect) = 0;
   virtual int LogOff() = 0;
@@ -175,6 +175,10 @@ Driver& CurrentDriver();
 // the previous one.
 Driver* SetCurrentDriver(Driver* driver);
 Driver& SqliteDriver();
+// The driver a log-on to the connect string uses: the one set with
+// SetCurrentDriver when one was set; otherwise PostgreSQL when the string
+// names a server (see postgres_driver.h), SQLite when it names a file.
+Driver& DriverFor(const char* connect);
 
 // 7-byte dates: century + 100, year in century + 100, month, day,
 // hour + 1, minute + 1, second + 1.

@@ -13,7 +13,15 @@
 //                                  that changes nothing, where locks are
 //                                  taken on the whole database)
 //   'DD/MM/YYYY HH:MM:SS'       -> the dialect's stored date form (the
-//                                  session date format the library sets)
+//                                  session date format the library sets),
+//                                  only where the text stands as a date: an
+//                                  argument of TO_DATE, or compared with,
+//                                  stored into or set in a column the
+//                                  schema gives as a date column; never a
+//                                  text stored or compared as a text
+//   TO_DATE(text, format)       -> the dialect's own form
+// An outer join mark (+) in a WHERE clause that joins conditions with OR
+// is refused, as Oracle refuses it (it cannot be read as a join).
 // ALTER SESSION SET NLS_... and SET TRANSACTION ... are taken by the driver.
 #pragma once
 
@@ -49,11 +57,27 @@ struct Translation {
   // name i is written as the dialect's placeholder i + 1.
   std::vector<std::string> placeholders;
   bool usesSequence = false;
+  // The sequences NAME.NEXTVAL draws from, as written.
+  std::vector<std::string> sequences;
+  bool usesSysdate = false;
   bool noWait = false;  // fail at once when another session holds a lock
   int error = 0;  // a return code of oci.h when the text cannot be translated
   std::string errorText;
 };
 
-Translation TranslateSql(const std::string& oracleSql, const Dialect& dialect);
+// What the translator may know of the database's tables.
+class Schema {
+ public:
+  struct Column {
+    std::string name;
+    bool date = false;  // holds dates
+  };
+  virtual ~Schema() = default;
+  // The table's columns in order; none for a table it does not know.
+  virtual std::vector<Column> Columns(const std::string& table) const = 0;
+};
+
+Translation TranslateSql(const std::string& oracleSql, const Dialect& dialect,
+                         const Schema* schema = nullptr);
 
 }  // namespace oci
