@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,12 @@ float EdgeOf(const CommandData& prmData) {
 }
 
 bool NonEmpty(const char* prmTextP) { return prmTextP != nullptr && prmTextP[0] != '\0'; }
+
+// A data source naming an existing file is a database file.
+bool IsDatabaseFile(const char* prmDataSourceP) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(prmDataSourceP, error);
+}
 
 }  // namespace
 
@@ -196,10 +204,13 @@ void QGSGanttSubview::OpenConnection() {
   const char* password = nullptr;
   const char* login = nullptr;
   doc->GetLoginInfo(&dataSource, &user, &password, &login);
-  if (!NonEmpty(dataSource) || !NonEmpty(user) || !NonEmpty(password) || !NonEmpty(login)) return;
+  if (!NonEmpty(dataSource) || !NonEmpty(user) || !NonEmpty(login)) return;
+  // A database file asks no password (its permissions guard it); a server
+  // data source does.
+  if (!NonEmpty(password) && !IsDatabaseFile(dataSource)) return;
   if (doc->GetAccessLevel() == 0) return;
   // A failed log-on has been shown; the window goes on without a connection.
-  connection = QGSOpenInfoConnection(dataSource, user, password);
+  connection = QGSOpenInfoConnection(dataSource, user, password != nullptr ? password : "");
 }
 
 void QGSGanttSubview::ComputeEditPermission() {
@@ -319,12 +330,6 @@ void QGSGanttSubview::SetHSplitter(QGSSplitter* prmHSplitterP) {
   ganttHSplitterP = prmHSplitterP;
   HV_POSTCONDITION(ganttHSplitterP != 0);
 }
-
-// ---- Block moves (not offered yet: no block may move) ----
-
-bool QGSGanttSubview::MoveBlockCheckConstraints(int, int32_t*) { return true; }
-bool QGSGanttSubview::IsDuplicated(int) { return true; }
-void QGSGanttSubview::MoveBlock(int, int32_t, int, int) {}
 
 // ---- Status bar ----
 
@@ -486,7 +491,14 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
   switch (prmCommand) {
     case QGS_CMD_BLOCK_SELECTED:
     case QGS_CMD_BLOCK_DESELECTED:
-    case QGS_CMD_DATE_MARKER_DROPPED:
+      return;
+    case QGS_CMD_DATE_MARKER_DROPPED: {
+      const int* marker = prmData.IsPointer() ? prmData.AsIntPointer() : nullptr;
+      DropTimeFenceMarker(marker != nullptr ? *marker : static_cast<int>(prmData.AsLong()));
+      return;
+    }
+    case QGS_CMD_SAVE_MOVES:
+      SaveMovesToDatabase();
       return;
     case QGS_CMD_CURRENT_BLOCK_ID: {
       const int* id = prmData.AsIntPointer();
@@ -542,6 +554,7 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
 
 int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
   QGS_TRACE("QGSGanttSubview::MyDoMenuCommand", HV_RET_INT);
+  if (DoEditCommand(prmCommand) != 0) return 1;
   if (prmCommand >= 14401 && prmCommand <= 14404) {
     gridMode ^= 1 << (prmCommand - 14401);
     ganttScaleP->Invalidate();
