@@ -4,7 +4,7 @@
 //   build/release/bin/moves_bench [rows]
 //
 // Makes a database of the schema in the temporary folder, then saves the
-// rows (10,000 by default) five times each way and prints the best time of
+// rows (10,000 by default) nine times each way and prints the best time of
 // each and their ratio. The save's goal: at most 3 times the plain insert.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -91,6 +91,7 @@ double Save(DatabaseConnection* prmConnectionP, int prmRows) {
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
   setenv("TZ", "UTC", 1);
+  setenv("MSGLIBINI", SKEDRA_MSG_INI, 0);
   hvsetorg(86);
   const std::string path =
       (std::filesystem::temp_directory_path() / ("skedra_moves_bench_" + std::to_string(getpid()) +
@@ -109,11 +110,14 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   connection.Connect("planner", "", path.c_str());
 
-  constexpr int kRuns = 5;
+  constexpr int kRuns = 9;
   double plain = 1e9, save = 1e9;
   for (int run = 0; run < kRuns; ++run) {
-    plain = std::min(plain, PlainInsert(path, rows));
-    save = std::min(save, Save(&connection, rows));
+    const double p = PlainInsert(path, rows);
+    const double q = Save(&connection, rows);
+    if (getenv("MOVES_BENCH_VERBOSE") != nullptr) std::printf("run %d: %.4f %.4f\n", run, p, q);
+    plain = std::min(plain, p);
+    save = std::min(save, q);
   }
   std::printf("rows: %d\n", rows);
   std::printf("plain prepared insert: %.4f s\n", plain);

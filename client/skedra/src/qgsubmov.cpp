@@ -296,7 +296,13 @@ void QGSGanttSubview::OfferStoredMoves() {
     return;
   HVVector stored;
   hvvecini(&stored, 10);
-  QGSQueryUserMoves(connection, &stored);
+  if (QGSQueryUserMoves(connection, &stored) == 0) {
+    // Not read (shown): no move may be made over stored moves the planner
+    // has not seen; the offer comes again when editing starts again.
+    QGSFreeUserMoves(&stored);
+    editMode = 0;
+    return;
+  }
   bool replay = false;
   if (stored.count > 0) {
     const std::string keep = Line(550011);

@@ -78,10 +78,10 @@ class Moves : public ::testing::Test {
     QGSSetDataLanguage("");
     DatabaseBoxes().clear();
     previousAnswerer = winSetBoxAnswerer(ConfirmBox);
+    // A fresh copy of the demo database (made at build time by its script).
     db = (folder / "demo.db").string();
-    const std::string command =
-        "python3 " + std::string(SKEDRA_DEMO_DIR) + "/make_demo_db.py " + db + " > /dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    fs::copy_file(SKEDRA_DEMO_DB, db, fs::copy_options::overwrite_existing);
+    fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
   }
   void TearDown() override {
     Close();
@@ -432,6 +432,18 @@ TEST_F(Replay, FailedReplayUndoesWhatItApplied) {
   ASSERT_EQ(2u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[1].find("does not match")) << boxes[1];
   EXPECT_EQ(0, data->GetBlock(Block(9015))->GetSequenceKey());
+}
+
+// Stored moves that cannot be read: the failure is shown, editing does not
+// start over them, and they are offered again next time.
+TEST_F(Replay, UnreadableStoredMovesEndEditing) {
+  Open();
+  Sql("ALTER TABLE M_UserMOStepMove RENAME TO M_Gone");
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10100, false, false));
+  EXPECT_EQ(1u, DatabaseBoxes().size());
+  EXPECT_EQ(0, ctl->GetEditMode());
+  EXPECT_EQ(-1, ctl->GetMovesState());
+  EXPECT_TRUE(AskedBoxes().empty());
 }
 
 // A save after the replay writes each block's begin now and its resource.
