@@ -276,6 +276,24 @@ TEST_F(Moves, TimeFenceRule) {
   EXPECT_TRUE(AskedBoxes().empty());
 }
 
+// With the constraint markers on, a block dragged before its constraint is
+// raised to it and keeps its duration; with them off it goes where dropped.
+TEST_F(Moves, ConstraintRaiseKeepsTheDuration) {
+  Sql("UPDATE M_SysParam SET ParamValue = '" + std::to_string(At(10, 0)) +
+      "' WHERE paramNumber = 67");
+  StartEditing();
+  const int32_t duration = End(9019) - Begin(9019);  // constraint 2024.03.07 06:00
+  ctl->SetConstraintOptions(1);
+  EXPECT_EQ(1, Move(9019, At(7, 2)));
+  EXPECT_EQ(At(7, 6), Begin(9019));
+  EXPECT_EQ(duration, End(9019) - Begin(9019));
+  ASSERT_EQ(1, ctl->MoveBlockUndo());
+  ctl->SetConstraintOptions(0);
+  EXPECT_EQ(1, Move(9019, At(7, 2)));
+  EXPECT_EQ(At(7, 2), Begin(9019));
+  EXPECT_EQ(duration, End(9019) - Begin(9019));
+}
+
 // A turning step may go to Mill 2 (a machine of the turning model) but not
 // to Drill 3: the refusal is shown and the block stays in time and line.
 TEST_F(Moves, ChangeOfResourceNeedsQualification) {
