@@ -574,6 +574,14 @@ TEST_F(Moves, FenceMarkers) {
   EXPECT_EQ((Lines{std::to_string(At(7, 0))}),
             Rows("SELECT ParamValue FROM M_SysParam WHERE paramNumber = 67"));
 
+  // The offset marker dropped before the base goes to the base: offset 0.
+  graph->SetDateMarkerDate(offset, base - 3600, 0);
+  int offsetIndex = offset;
+  ctl->DoCommand(QGS_CMD_DATE_MARKER_DROPPED, CommandData(&offsetIndex));
+  EXPECT_EQ(base, graph->GetDateMarkerDate(offset));
+  EXPECT_EQ(0, ctl->GetFenceOffset());
+  EXPECT_EQ(At(7, 0), ctl->GetFenceDate());
+
   EXPECT_EQ(1, ctl->MyDoMenuCommand(10300, false, false));
   EXPECT_FALSE(graph->GetDateMarkerShown(fence));
   EXPECT_FALSE(graph->GetDateMarkerShown(offset));
