@@ -512,7 +512,7 @@ TEST_F(Moves, ClosingQuestion) {
   const Case cases[] = {{"Yes", true, 1}, {"No", true, 0}, {"Cancel", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    StartEditing(false, {c.answer, c.answer});
+    StartEditing(false, {c.answer, c.answer, c.answer});
     ASSERT_EQ(1, Move(9001, At(5, 0)));
     CWindow* window = doc->GetChartWindow();
     EXPECT_EQ(c.closed, window->Close());
@@ -524,8 +524,13 @@ TEST_F(Moves, ClosingQuestion) {
     if (!c.closed) {
       EXPECT_EQ(1, ctl->GetMovesState());
       EXPECT_EQ(1, ctl->MoveBlockCount());
-      // Exit asks again and, refused, leaves the program running.
+      // Exit and Close All ask again and, refused, keep the window.
       EXPECT_FALSE(app->RequestQuit());
+      app->DoMenuCommand(QGS_CMD_CLOSE_ALL, false, false);
+      xvttest::processEvents();
+      EXPECT_EQ(3u, AskedBoxes().size());
+      EXPECT_EQ(window, doc->GetChartWindow());
+      EXPECT_EQ(1, ctl->MoveBlockCount());
     }
     Close();
   }
