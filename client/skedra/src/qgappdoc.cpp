@@ -147,13 +147,16 @@ bool QGSDocument::DoClose() {
   QGS_TRACE("QGSDocument::DoClose", HV_RET_BOOL);
   xvt::showBusyCursorUntilIdle();
   AskToSave();
-  CDocument::DoClose();
-  return true;
+  // False when the window stayed open (its unsaved moves were kept).
+  return CDocument::DoClose();
 }
 
 bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
   QGS_TRACE("QGSDocument::CloseWindow", HV_RET_BOOL);
   if (GetWindows().size() == 1) {
+    // Unsaved block moves: saved (the window stays when the save failed),
+    // discarded, or kept with the window (Cancel).
+    if (controller != nullptr && controller->AskToSaveMoves() == 0) return false;
     AskToSave();
     App()->RemoveWindow(prmWindowP);
     controller = nullptr;

@@ -341,8 +341,10 @@ void QGSApplication::DoMenuCommand(long command, bool shift, bool control) {
       return;
     case QGS_CMD_CLOSE_ALL: {
       const std::vector<CDocument*> documents = GetDocuments();
+      // A window kept open (Cancel on its unsaved moves) ends the command.
       for (size_t i = 1; i < documents.size(); ++i)
-        if (auto* d = dynamic_cast<QGSDocument*>(documents[i])) d->DoClose();
+        if (auto* d = dynamic_cast<QGSDocument*>(documents[i]); d != nullptr && !d->DoClose())
+          return;
       return;
     }
     case QGS_CMD_DELETE:

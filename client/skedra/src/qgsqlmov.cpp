@@ -166,14 +166,21 @@ int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMove
     SQLDelete remove(prmConnectionP);
     remove.AddTable(kMoveTable);
     remove.Execute();
+    // One statement, prepared once, for every row; each row's key is drawn
+    // from the table's sequence by the insert itself.
+    SQLId step, resource;
+    SQLDate newDate;
+    SQLInsert insert(prmConnectionP);
+    insert.AddTable(kMoveTable);
+    insert.AssignRaw("UserMOStepMoveID", "UserMOStepMove_S.NEXTVAL");
+    insert.AssignBound("MOStepID", &step);
+    insert.AssignBound("NewDate", &newDate);
+    insert.AssignBound("ResourceID", &resource);
     const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(prmMovesP);
     for (int i = 0; i < prmMovesP->count; ++i) {
-      SQLInsert insert(prmConnectionP);
-      insert.AddTable(kMoveTable);
-      insert.SetIdentityColumn("UserMOStepMoveID");
-      insert.Assign("MOStepID", IdOf(records[i].blockId));
-      insert.Assign("NewDate", SQLDate(records[i].moment));
-      insert.Assign("ResourceID", IdOf(records[i].toLabel));
+      step = static_cast<HRId>(records[i].blockId);
+      newDate.SetMoment(records[i].moment);  // NULL for 0
+      resource = static_cast<HRId>(records[i].toLabel);
       insert.Execute();
     }
     result = CommitOrRollBack(prmConnectionP);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,12 @@ float EdgeOf(const CommandData& prmData) {
 }
 
 bool NonEmpty(const char* prmTextP) { return prmTextP != nullptr && prmTextP[0] != '\0'; }
+
+// A data source naming an existing file is a database file.
+bool IsDatabaseFile(const char* prmDataSourceP) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(prmDataSourceP, error);
+}
 
 }  // namespace
 
@@ -170,8 +178,6 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
   ganttStatusBarP = new QGSStatusBar(
       this, CRect(f.Left(), ganttTextBoxP->GetFrame().Bottom(), f.Right(), f.Bottom()));
   LoadSettings();
-
-  LoadSettings();
   UpdateCompareMenu(1);
   UpdateDelayMenu(1);
 
@@ -202,10 +208,13 @@ void QGSGanttSubview::OpenConnection() {
   const char* password = nullptr;
   const char* login = nullptr;
   doc->GetLoginInfo(&dataSource, &user, &password, &login);
-  if (!NonEmpty(dataSource) || !NonEmpty(user) || !NonEmpty(password) || !NonEmpty(login)) return;
+  if (!NonEmpty(dataSource) || !NonEmpty(user) || !NonEmpty(login)) return;
+  // A database file asks no password (its permissions guard it); a server
+  // data source does.
+  if (!NonEmpty(password) && !IsDatabaseFile(dataSource)) return;
   if (doc->GetAccessLevel() == 0) return;
   // A failed log-on has been shown; the window goes on without a connection.
-  connection = QGSOpenInfoConnection(dataSource, user, password);
+  connection = QGSOpenInfoConnection(dataSource, user, password != nullptr ? password : "");
 }
 
 void QGSGanttSubview::ComputeEditPermission() {
@@ -343,12 +352,6 @@ void QGSGanttSubview::SetHSplitter(QGSSplitter* prmHSplitterP) {
   ganttHSplitterP = prmHSplitterP;
   HV_POSTCONDITION(ganttHSplitterP != 0);
 }
-
-// ---- Block moves (not offered yet: no block may move) ----
-
-bool QGSGanttSubview::MoveBlockCheckConstraints(int, int32_t*) { return true; }
-bool QGSGanttSubview::IsDuplicated(int) { return true; }
-void QGSGanttSubview::MoveBlock(int, int32_t, int, int) {}
 
 // ---- Status bar ----
 
@@ -556,8 +559,8 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       return;
     }
     case QGS_CMD_DATE_MARKER_DROPPED: {
-      const int* marker = prmData.AsIntPointer();
-      if (marker != nullptr) DropTimeFenceMarker(*marker);
+      const int* marker = prmData.IsPointer() ? prmData.AsIntPointer() : nullptr;
+      DropTimeFenceMarker(marker != nullptr ? *marker : static_cast<int>(prmData.AsLong()));
       return;
     }
     case QGS_CMD_CURRENT_BLOCK_ID: {
@@ -568,7 +571,7 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
     }
     case 10902: {
       // The answer goes back through the data word: 1 when committed.
-      const int saved = SaveMoves();
+      const int saved = SaveMovesToDatabase();
       if (int* answer = prmData.AsIntPointer()) *answer = saved;
       return;
     }

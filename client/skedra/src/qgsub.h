@@ -13,6 +13,7 @@
 
 #include "framework/view.h"
 #include "hvlib.h"
+#include "qgsqlmov.h"
 #include "qgsubscl.h"
 
 class QGSGanttData;
@@ -63,11 +64,12 @@ class QGSGanttPaneHost : public CSubview {
 
   // Block moves. MoveBlockCheckConstraints raises the moment to the block's
   // earliest allowed begin and then answers false; IsDuplicated is true when
-  // the block may not move; MoveBlock records and performs a move.
+  // the block may not move; MoveBlock records and performs a move (1 when
+  // the time fence accepted it).
   virtual bool MoveBlockCheckConstraints(int prmBlockIndex, int32_t* prmMomentP) = 0;
   virtual bool IsDuplicated(int prmBlockIndex) = 0;
-  virtual void MoveBlock(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
-                         int prmNewLine) = 0;
+  virtual int MoveBlock(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
+                        int prmNewLine) = 0;
 
   // The status bar's fields: the moment under the pointer (0 none), a date
   // and a duration in seconds.
@@ -108,8 +110,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int GetTimeFenceShown() const override { return timeFenceShown; }
   bool MoveBlockCheckConstraints(int prmBlockIndex, int32_t* prmMomentP) override;
   bool IsDuplicated(int prmBlockIndex) override;
-  void MoveBlock(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
-                 int prmNewLine) override;
+  int MoveBlock(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
+                int prmNewLine) override;
   void UpdateProbe(int32_t prmMoment) override;
   void UpdateDate(int32_t prmMoment) override;
   void UpdateDuration_2(int32_t prmSeconds) override;
@@ -229,17 +231,50 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int GetAutomaticUpdate() const { return automaticUpdate; }
   int GetHasLinks() const { return hasLinks; }
 
-  // Stand-ins for methods of the block moves (qgsubcmd.cpp).
-  int MoveBlockUndo();
-  int FindUndoIndex(int prmBlockIndex);
-  void ReplayStoredMoves();
-  void ShowTimeFence();
-  void DropTimeFenceMarker(int prmMarker);
-  int SaveMoves();
-
   // end of menu commands and menu state
 
   // Block moves, undo, the stored moves and the time fence (qgsubmov.cpp).
+  // The move list's records are in the date mode of the first of them (the
+  // moves' date mode): undo, replay and save read and write that date kind
+  // whatever the chart shows, and a move in another date kind is refused
+  // while the list holds records.
+  static constexpr long QGS_CMD_SAVE_MOVES = 10902;  // DoCommand: save the moves
+  int MoveBlockCheckLabels(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
+                           int prmNewLine);
+  // The label index of the label row beside a canvas line; -1 when none.
+  int LineToLabelIndex(int prmLine) const;
+  int MoveBlockUndo();
+  int MoveBlockUndo(int prmUndoIndex);
+  int MoveBlockRedo(int prmUndoIndex);
+  // The last record of the block (found by the block's identifier), -1 when none.
+  int FindUndoIndex(int prmBlockIndex) const;
+  // Record i of the move list (nullptr outside it).
+  const QGSMoveRecord* GetMoveRecord(int prmIndex) const;
+  int GetMovesState() const { return movesState; }
+  int GetMovesEnabled() const { return movesEnabled; }
+  int GetMovesDateMode() const { return movesDateMode; }
+  int32_t GetFenceDate() const { return fenceDate; }
+  int32_t GetFenceOffset() const { return fenceOffset; }
+  // Edit mode has just been switched on (command 10100): the moves stored
+  // in the database are offered once and replayed when the planner keeps
+  // them. A replay that fails for one record undoes every record it applied.
+  void OfferStoredMoves();
+  // Command 10900: saves the moves (DoCommand 10902) and updates the Edit
+  // menu. The moves count as saved only once the save committed.
+  void SaveMoves();
+  // The body of DoCommand 10902: one row per moved block replaces the
+  // stored moves, in one transaction. 1 committed (moves state 0); 0 when
+  // there is no connection or the save failed (shown, rolled back, the
+  // moves stay unsaved and undoable).
+  int SaveMovesToDatabase();
+  // Command 10300: the time fence on or off.
+  void SwitchTimeFence();
+  // Pane command 25009: the date marker of that index was dropped.
+  void DropTimeFenceMarker(int prmMarkerIndex);
+  // Closing the window with unsaved moves asks whether to save them: 1 the
+  // window may close (saved, or discarded with No), 0 it stays open
+  // (Cancel, no answer, or a save that failed).
+  int AskToSaveMoves();
 
   // end of block moves
 
@@ -402,6 +437,7 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // end of state of the menu commands
 
   // State of the block moves.
+  int movesDateMode = 0;  // date kind of the recorded moves (0: none yet)
 
   // end of state of the block moves
 

@@ -129,7 +129,7 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
       }
       break;
     case 10300:
-      if (fenceAllowed != 0) ShowTimeFence();
+      if (fenceAllowed != 0) SwitchTimeFence();
       break;
     case 10400:
       if (editMode == 1) ShowSequences();
@@ -154,13 +154,8 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
       RedrawMenuBar(1);
       break;
     case 10900:
-      if (editMode == 1 && movesState == 1) {
-        // The moves count as saved only when the save was committed.
-        int saved = 0;
-        DoCommand(10902, CommandData(static_cast<void*>(&saved)));
-        if (saved == 1) movesState = 0;
-        UpdateEditMenu(1);
-      }
+      // The moves count as saved only when the save was committed.
+      if (editMode == 1 && movesState == 1) SaveMoves();
       break;
     case 11101:
     case 11102:
@@ -454,7 +449,7 @@ void QGSGanttSubview::SwitchEditMode() {
       SetItem(11251, -1, 0);
       SetItem(11252, -1, 0);
     }
-    if (movesState == -1 && MoveBlockCount() == 0) ReplayStoredMoves();
+    if (movesState == -1 && MoveBlockCount() == 0) OfferStoredMoves();
   }
   views->SetCurrentViewIndex(show);
   UpdateViewMenu(SpecialViewOn() ? 1 : 0);
@@ -903,26 +898,3 @@ void QGSGanttSubview::LanguageChanged() {
   Size(GetFrame());
   RedrawWindow();
 }
-
-// ---- Stand-ins ----
-// Minimal forms of the block moves' methods; each keeps the state the menus
-// read consistent.
-
-int QGSGanttSubview::MoveBlockUndo() { return 0; }
-int QGSGanttSubview::FindUndoIndex(int) { return -1; }
-void QGSGanttSubview::ReplayStoredMoves() {}
-
-void QGSGanttSubview::ShowTimeFence() {
-  if (timeFenceShown != 0) {
-    timeFenceShown = 0;
-    movesEnabled = 0;
-  } else {
-    timeFenceShown = 1;
-    movesEnabled = editAllowed;
-  }
-  UpdateEditMenu(1);
-}
-
-void QGSGanttSubview::DropTimeFenceMarker(int) {}
-
-int QGSGanttSubview::SaveMoves() { return connection != nullptr ? 1 : 0; }

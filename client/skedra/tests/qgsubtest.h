@@ -46,7 +46,7 @@ class FakeController : public QGSGanttPaneHost, public QGSScaleOwner {
   int GetTimeFenceShown() const override { return 0; }
   bool MoveBlockCheckConstraints(int, int32_t*) override { return true; }
   bool IsDuplicated(int) override { return false; }
-  void MoveBlock(int, int32_t, int, int) override {}
+  int MoveBlock(int, int32_t, int, int) override { return 0; }
   void UpdateProbe(int32_t) override {}
   void UpdateDate(int32_t) override {}
   void UpdateDuration_2(int32_t) override {}

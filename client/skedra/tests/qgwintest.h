@@ -45,8 +45,9 @@ class CanvasHost : public QGSGanttPaneHost {
     return true;
   }
   bool IsDuplicated(int) override { return duplicated; }
-  void MoveBlock(int block, int32_t begin, int oldLine, int newLine) override {
+  int MoveBlock(int block, int32_t begin, int oldLine, int newLine) override {
     moves.push_back({block, begin, oldLine, newLine});
+    return 1;
   }
   void UpdateProbe(int32_t m) override { probe = m; }
   void UpdateDate(int32_t m) override { date = m; }

@@ -22,3 +22,15 @@ TEST(QtBoxes, OffscreenBoxesGetTheCautiousAnswerWithoutWaiting) {
   winSetBoxAnswerer(nullptr);
   setenv("HDAEMON", "1", 1);
 }
+
+// A box nobody can see counts as unanswered, so that a database error box
+// goes on instead of ending the program.
+TEST(QtBoxes, OffscreenBoxesAreUnanswered) {
+  xvttest::ensureApplication();
+  unsetenv("HDAEMON");
+  fwInstallQtBoxes();
+  MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL | MB_ICONERROR);
+  EXPECT_EQ(1, winBoxUnanswered());
+  winSetBoxAnswerer(nullptr);
+  setenv("HDAEMON", "1", 1);
+}

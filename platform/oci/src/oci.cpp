@@ -51,6 +51,28 @@ void DateToBytes(const DateFields& f, unsigned char b[7]) {
 }
 
 std::string DateToText(const DateFields& f) {
+  // Written digit by digit: every bound date of a row goes through here.
+  auto inRange = [](int v, int top) { return v >= 0 && v <= top; };
+  if (inRange(f.year, 9999) && inRange(f.month, 99) && inRange(f.day, 99) && inRange(f.hour, 99) &&
+      inRange(f.minute, 99) && inRange(f.second, 99)) {
+    char text[19];
+    auto put = [&text](int at, int value, int width) {
+      for (int i = width - 1; i >= 0; --i, value /= 10)
+        text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, f.year, 4);
+    text[4] = '-';
+    put(5, f.month, 2);
+    text[7] = '-';
+    put(8, f.day, 2);
+    text[10] = ' ';
+    put(11, f.hour, 2);
+    text[13] = ':';
+    put(14, f.minute, 2);
+    text[16] = ':';
+    put(17, f.second, 2);
+    return std::string(text, sizeof text);
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
                 f.minute, f.second);

@@ -32,6 +32,8 @@ struct Conn {
   std::string abortCause;
   // Sequence -> highest value drawn by work not yet committed.
   std::map<std::string, int64_t> drawn;
+  sqlite3_stmt* nextval = nullptr;       // skedra_nextval's statements, prepared once
+  sqlite3_stmt* lastval = nullptr;
   int functionRc = 0;                    // failure inside a function of the statement
   std::string functionText;
   int lastRc = 0;
@@ -87,6 +89,29 @@ struct Conn {
     return r == SQLITE_OK ? kOk : Map(r);
   }
 
+  // The savepoint around every written row, its statements prepared once:
+  // a save writes one row per execution.
+  sqlite3_stmt* savepoint = nullptr;
+  sqlite3_stmt* release = nullptr;
+  int ExecPrepared(sqlite3_stmt** stmt, const char* sql) {
+    if (*stmt == nullptr && sqlite3_prepare_v2(db, sql, -1, stmt, nullptr) != SQLITE_OK) {
+      int rc = Map(sqlite3_errcode(db));
+      sqlite3_finalize(*stmt);
+      *stmt = nullptr;
+      return rc;
+    }
+    int r = sqlite3_step(*stmt);
+    int rc = r == SQLITE_DONE ? kOk : Map(r);
+    sqlite3_reset(*stmt);
+    return rc;
+  }
+  void FinalizeStatements() {
+    for (sqlite3_stmt** st : {&nextval, &lastval, &savepoint, &release}) {
+      sqlite3_finalize(*st);
+      *st = nullptr;
+    }
+  }
+
   // After a failure: a transaction the database ended by itself is aborted.
   void NoteAbort() {
     if (inTx && sqlite3_get_autocommit(db)) {
@@ -123,19 +148,33 @@ void NextvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     c->functionText = text;
     sqlite3_result_error(ctx, text.c_str(), -1);
   };
-  std::string up = std::string("UPDATE ") + kSequenceTable +
-                   " SET last_value = last_value + 1 WHERE name = ?1 COLLATE NOCASE"
-                   " RETURNING last_value";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(c->db, up.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    fail(std::string("sequence table ") + kSequenceTable + " missing: " + sqlite3_errmsg(c->db));
-    return;
+  // Prepared once per connection: a save draws one value per row.
+  if (c->nextval == nullptr || c->lastval == nullptr) {
+    std::string up = std::string("UPDATE ") + kSequenceTable +
+                     " SET last_value = last_value + 1 WHERE name = ?1";
+    std::string get = std::string("SELECT last_value FROM ") + kSequenceTable + " WHERE name = ?1";
+    if (sqlite3_prepare_v2(c->db, up.c_str(), -1, &c->nextval, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(c->db, get.c_str(), -1, &c->lastval, nullptr) != SQLITE_OK) {
+      fail(std::string("sequence table ") + kSequenceTable + " missing: " + sqlite3_errmsg(c->db));
+      c->FinalizeStatements();
+      return;
+    }
   }
+  sqlite3_stmt* st = c->nextval;
   sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   int r = sqlite3_step(st);
+  const std::string stepError = r == SQLITE_DONE ? std::string() : sqlite3_errmsg(c->db);
+  sqlite3_reset(st);
+  if (r == SQLITE_DONE && sqlite3_changes(c->db) == 1) {
+    st = c->lastval;
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    r = sqlite3_step(st);
+  } else if (r == SQLITE_DONE) {
+    st = c->lastval;  // no such sequence: nothing was updated
+  }
   if (r == SQLITE_ROW) {
     int64_t v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     int64_t& high = c->drawn[Upper(name)];
     high = std::max(high, v);
     sqlite3_result_int64(ctx, v);
@@ -143,8 +182,8 @@ void NextvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   std::string err = r == SQLITE_DONE ? "sequence does not exist: " + name
                                      : std::string("cannot draw from sequence ") + name + ": " +
-                                           sqlite3_errmsg(c->db);
-  sqlite3_finalize(st);
+                                           (stepError.empty() ? sqlite3_errmsg(c->db) : stepError);
+  sqlite3_reset(st);
   if (r != SQLITE_DONE) {
     // Keep the database's own code (a lock, say).
     sqlite3_result_error(ctx, err.c_str(), -1);
@@ -565,12 +604,12 @@ class SqliteCursor : public Cursor {
     Conn& c = *conn_;
     for (int row = first; row < last; ++row) {
       if (write) {
-        if (int rc = c.Exec("SAVEPOINT skedra_statement")) return Answer(rc);
+        if (int rc = c.ExecPrepared(&c.savepoint, "SAVEPOINT skedra_statement")) return Answer(rc);
       }
       int rc = BindRow(row);
       if (rc == kOk) rc = Step(query);
       int changed = sqlite3_changes(c.db);
-      if (rc == kOk && write) rc = c.Exec("RELEASE skedra_statement");
+      if (rc == kOk && write) rc = c.ExecPrepared(&c.release, "RELEASE skedra_statement");
       if (rc != kOk) {
         rows_.clear();
         if (write) Undo();
@@ -747,6 +786,7 @@ class SqliteSession : public Session {
     conn_->inTx = false;
     conn_->ReapplySequences();
     conn_->drawn.clear();
+    conn_->FinalizeStatements();
     int r = sqlite3_close_v2(conn_->db);
     conn_->db = nullptr;
     return r == SQLITE_OK ? kOk : conn_->Fail(kInternalError, sqlite3_errstr(r));

@@ -564,3 +564,13 @@ std::string TargetName(const ::testing::TestParamInfo<const DriverTarget*>& info
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest, ::testing::ValuesIn(DriverTargets()), TargetName);
 
 }  // namespace
+
+TEST(DateText, FixedWidthFields) {
+  const struct {
+    oci::DateFields fields;
+    const char* text;
+  } cases[] = {{{1, 1, 1, 0, 0, 0}, "0001-01-01 00:00:00"},
+               {{2024, 3, 5, 4, 0, 9}, "2024-03-05 04:00:09"},
+               {{9999, 12, 31, 23, 59, 59}, "9999-12-31 23:59:59"}};
+  for (const auto& c : cases) EXPECT_EQ(c.text, oci::DateToText(c.fields));
+}

@@ -9,6 +9,7 @@
 
 namespace {
 WinBoxAnswerer g_answerer = nullptr;
+int g_unanswered = 0;
 }  // namespace
 
 int winCautiousAnswer(unsigned type) {
@@ -30,6 +31,7 @@ WinBoxAnswerer winSetBoxAnswerer(WinBoxAnswerer answerer) {
 }
 
 int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type) {
+  g_unanswered = 1;
   if (std::getenv("HDAEMON") == nullptr) {
     std::fprintf(stderr, "[%s]\n%s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
@@ -39,8 +41,11 @@ int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type) {
 
 int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned type) {
   WinBoxAnswerer answerer = g_answerer ? g_answerer : winDefaultBoxAnswer;
+  g_unanswered = 0;
   return answerer(text, caption, type);
 }
+
+int winBoxUnanswered() { return g_unanswered; }
 
 int winDebuggerAttached() {
   FILE* f = std::fopen("/proc/self/status", "r");

@@ -31,7 +31,22 @@ TEST(WinShimBox, DefaultAnswerIsTheCautiousOne) {
   struct Case { unsigned type; int answer; } cases[] = {
       {MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT},
       {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDCANCEL}};
-  for (const Case& c : cases) EXPECT_EQ(c.answer, MessageBoxA(nullptr, "t", "c", c.type)) << c.type;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer, MessageBoxA(nullptr, "t", "c", c.type)) << c.type;
+    EXPECT_EQ(1, winBoxUnanswered()) << c.type;
+  }
+}
+
+int AnswerYes(const char*, const char*, unsigned) { return IDYES; }
+
+TEST(WinShimBox, AnAnswererAnswersTheBox) {
+  winSetBoxAnswerer(nullptr);
+  MessageBoxA(nullptr, "t", "c", MB_YESNO);
+  ASSERT_EQ(1, winBoxUnanswered());
+  winSetBoxAnswerer(AnswerYes);
+  EXPECT_EQ(IDYES, MessageBoxA(nullptr, "t", "c", MB_YESNO));
+  EXPECT_EQ(0, winBoxUnanswered());
+  winSetBoxAnswerer(nullptr);
 }
 
 TEST(WinShimDebug, BreakWithoutDebuggerDoesNotStopTheProcess) {

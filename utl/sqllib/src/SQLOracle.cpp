@@ -197,7 +197,10 @@ const char* SQLException::GetText() const {
 void SQLException::Display() const {
   std::string full = GetFullText();
   std::string caption = GetSQLMessage(SQL_MSG_ERROR_CAPTION);
-  if (MessageBoxA(nullptr, full.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONERROR) == IDOK)
+  // OK goes on; Cancel ends the program. A box nobody could answer (no
+  // display, HDAEMON) goes on too: ending would throw away unsaved work.
+  if (MessageBoxA(nullptr, full.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONERROR) == IDOK ||
+      winBoxUnanswered())
     return;
   std::printf("\n--%s--\n", caption.c_str());
   std::fflush(stdout);

@@ -220,6 +220,32 @@ TEST_F(SQLOracleTest, DisplayOkReturnsCancelEndsThroughTheErrorHook) {
   g_answer = IDOK;
 }
 
+// A box nobody can answer (no display, HDAEMON) gets the default answerer's
+// cautious Cancel; the program goes on rather than ending with unsaved work.
+TEST_F(SQLOracleTest, DisplayNobodyAnswersGoesOn) {
+  winSetBoxAnswerer(nullptr);
+  const char* daemon = getenv("HDAEMON");
+  const std::string previous = daemon != nullptr ? daemon : "";
+  setenv("HDAEMON", "1", 1);
+  SQLException e("ORA failure", nullptr, 904, "SELECT a FROM T");
+  e.Display();
+  EXPECT_EQ(1, winBoxUnanswered());
+  EXPECT_TRUE(g_reports.empty());
+  if (daemon != nullptr) setenv("HDAEMON", previous.c_str(), 1);
+  else unsetenv("HDAEMON");
+  // A person's Cancel still ends the program.
+  winSetBoxAnswerer(Answer);
+  g_answer = IDCANCEL;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  e.Display();
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(0, winBoxUnanswered());
+  EXPECT_FALSE(g_reports.empty());
+  g_answer = IDOK;
+}
+
 TEST_F(SQLOracleTest, DebugOutputGoesInPiecesOf255) {
   SQLDebugOutput(std::string(600, 'd').c_str());
   ASSERT_EQ(3u, g_debug.size());

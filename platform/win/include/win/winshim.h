@@ -54,6 +54,10 @@ int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type);
 // Shows a box through the installed answerer. The owner is ignored.
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned type);
 
+// 1 when nobody answered the last box MessageBoxA showed: the default
+// answerer gave its cautious answer because nobody could see the box.
+int winBoxUnanswered();
+
 // 1 when a debugger (a tracer) is attached to this process.
 int winDebuggerAttached();
 

@@ -1,0 +1,675 @@
+// Block moves on the demo chart over a fresh copy of the demo database:
+// the time-fence rule, the resource check, undo, the replay of the stored
+// moves, the save and its failures, the fence markers and the question
+// asked when a window with unsaved moves closes.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/menu.h"
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgappdoc.h"
+#include "qgdta.h"
+#include "qgdtablk.h"
+#include "qggph.h"
+#include "qglibdll.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
+#include "qgsub.h"
+#include "qgsubbar.h"
+#include "qgsubgrd.h"
+#include "win/winshim.h"
+#include "xvttest/xvttest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qglibtest::RecordReport;
+using qglibtest::Reports;
+using Lines = std::vector<std::string>;
+
+std::vector<std::string>& DatabaseBoxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
+// Database error boxes are recorded and answered OK.
+int ConfirmBox(const char* text, const char*, unsigned) {
+  DatabaseBoxes().push_back(text != nullptr ? text : "");
+  return IDOK;
+}
+
+HVMoment At(int day, int hour) {
+  struct tm t = {};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 2;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  return hvtmmmt(&t);
+}
+
+class Moves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    Reports().clear();
+    hvsetfat(RecordReport);
+    xvttest::ensureApplication();
+    oldDir = fs::current_path();
+    folder = fs::temp_directory_path() / ("skedra_moves_" + std::to_string(getpid()));
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    fs::current_path(folder);
+    qglibtest::UseEnglishTexts();
+    QGSSetDataLanguage("");
+    DatabaseBoxes().clear();
+    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
+    // A fresh copy of the demo database (made at build time by its script).
+    db = (folder / "demo.db").string();
+    fs::copy_file(SKEDRA_DEMO_DB, db, fs::copy_options::overwrite_existing);
+    fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  }
+  void TearDown() override {
+    Close();
+    winSetBoxAnswerer(previousAnswerer);
+    fs::current_path(oldDir);
+    fs::remove_all(folder);
+    hvsetfat(nullptr);
+    unsetenv("GANTTFILEPATH");
+  }
+
+  void Close() {
+    if (app) {
+      app->FinishFramework();
+      app.reset();
+    }
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+    doc = nullptr;
+    ctl = nullptr;
+  }
+
+  // Runs SQL on the database file.
+  void Sql(const std::string& sql) {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+    char* error = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error))
+        << sql << ": " << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(handle);
+  }
+  Lines Rows(const std::string& sql) {
+    Lines rows;
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr)) << sql;
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i > 0) row += "|";
+        const unsigned char* v = sqlite3_column_text(st, i);
+        row += v != nullptr ? reinterpret_cast<const char*>(v) : "NULL";
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
+    return rows;
+  }
+  Lines Stored() {
+    return Rows("SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove ORDER BY MOStepID");
+  }
+
+  // Opens the demo chart as a planner (access level 2) logged on to the
+  // database file without a password; the boxes of the companion library
+  // take the answers given, in order.
+  void Open(const Lines& answers = {}) {
+    std::ofstream script(folder / "script");
+    script << "GetZelvoInfo 1|" << db << "|planner||planner\nGanttAccess 2\n"
+           << "GetLanguageList English|ENU\n";
+    for (const std::string& a : answers) script << "HMessageBox " << a << "\n";
+    script.close();
+    fs::remove(folder / "log");
+    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
+    app = std::make_unique<QGSApplication>();
+    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
+    xvttest::processEvents();
+    for (CDocument* d : app->GetDocuments())
+      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    ASSERT_NE(doc, nullptr);
+    ctl = doc->GetController();
+    ASSERT_NE(ctl, nullptr);
+    data = doc->GetGanttData();
+  }
+
+  // Edit mode on (without stored moves to offer: the table is emptied
+  // first unless kept), the time fence shown and move-block mode on.
+  void StartEditing(bool keepStored = false, const Lines& answers = {}) {
+    if (!keepStored) Sql("DELETE FROM M_UserMOStepMove");
+    Open(answers);
+    ASSERT_EQ(1, ctl->GetEditAllowed());
+    ASSERT_EQ(1, ctl->MyDoMenuCommand(10100, false, false));
+    ASSERT_EQ(1, ctl->MyDoMenuCommand(10300, false, false));
+    ASSERT_EQ(1, ctl->MyDoMenuCommand(10500, false, false));
+    ASSERT_EQ(1, ctl->GetMovesEnabled());
+  }
+
+  // The companion library's log: the boxes asked, in order.
+  Lines AskedBoxes() {
+    Lines boxes;
+    std::ifstream in(folder / "log");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("HMessageBox(", 0) == 0) boxes.push_back(line);
+    return boxes;
+  }
+
+  int Block(int id) { return data->FindBlockIndex(id); }
+  int32_t Begin(int id) { return data->GetBlock(Block(id))->GetBeginDate(data->GetDateMode()); }
+  int32_t End(int id) { return data->GetBlock(Block(id))->GetEndDate(data->GetDateMode()); }
+  // The resource whose line group holds the block.
+  int ResourceOf(int id) {
+    for (int g = 0; g < data->CntConnection(); ++g)
+      if (data->FindChildConnection_2(Block(id), g) >= 0)
+        return data->GetConnectionLabel(g)->GetId();
+    return -1;
+  }
+  int Line(int id) { return ctl->GetGraph()->FindRow(Block(id)); }
+  // The first canvas line of a resource's label row.
+  int LineOfResource(int resource) {
+    QGSLabelList* list = ctl->GetLabelList();
+    int line = 0;
+    for (int r = 1; r < list->CntRow(); ++r) {
+      const QGSLabelRow row = list->GetRow(r);
+      if (data->GetLabel(row.labelIndex)->GetId() == resource) return line;
+      line += row.height / 22;
+    }
+    return -1;
+  }
+  int Move(int id, int32_t begin, int resource = 0) {
+    return ctl->MoveBlock(Block(id), begin, Line(id),
+                          resource != 0 ? LineOfResource(resource) : Line(id));
+  }
+  bool SaveEnabled() {
+    CMenuBar* bar = doc->GetChartWindow()->GetMenuBar();
+    const bool menu = bar != nullptr && bar->FindItem(10900) != nullptr &&
+                      bar->FindItem(10900)->IsEnabled();
+    const QGSCtrlBar* controls = ctl->GetCtrlBar();
+    const bool control = controls->GetCtrl(controls->FndCtrl(10900))->enabled != 0;
+    EXPECT_EQ(bar != nullptr && bar->FindItem(10900) != nullptr ? menu : control, control);
+    return control;
+  }
+
+  fs::path oldDir, folder;
+  std::string db;
+  std::vector<std::string> storage;
+  std::unique_ptr<QGSApplication> app;
+  QGSDocument* doc = nullptr;
+  QGSGanttSubview* ctl = nullptr;
+  QGSGanttData* data = nullptr;
+  WinBoxAnswerer previousAnswerer = nullptr;
+};
+
+// The demo database's file needs no password: the window connects with the
+// data source and the user and may edit the chart.
+TEST_F(Moves, DatabaseFileConnectsWithoutPassword) {
+  Open();
+  EXPECT_NE(ctl->GetConnection(), nullptr);
+  EXPECT_EQ(1, ctl->GetEditAllowed());
+  EXPECT_EQ(-1, ctl->GetMovesState());
+  EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// The fence at F: a block before F moves anywhere but onto F, a block after
+// F only before it, a block on F not at all.
+TEST_F(Moves, TimeFenceRule) {
+  const HVMoment fence = At(6, 6);  // the begin of 126:10 (9015)
+  Sql("UPDATE M_SysParam SET ParamValue = '" + std::to_string(fence) + "' WHERE paramNumber = 67");
+  StartEditing();
+  ASSERT_EQ(fence, ctl->GetFenceDate());
+  struct Case {
+    int block;
+    int32_t target;
+    int accepted;
+  };
+  const int before = 9001, on = 9015, after = 9020;
+  const int32_t earlier = At(5, 0), later = At(10, 0);
+  const Case cases[] = {
+      {before, earlier, 1}, {before, fence, 0}, {before, later, 1},
+      {on, earlier, 0},     {on, fence, 0},     {on, later, 0},
+      {after, earlier, 1},  {after, fence, 0},  {after, later, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.block) + " to " + std::to_string(c.target));
+    const int32_t begin = Begin(c.block), end = End(c.block);
+    EXPECT_EQ(c.accepted, Move(c.block, c.target));
+    if (c.accepted == 1) {
+      EXPECT_EQ(c.target, Begin(c.block));
+      EXPECT_EQ(end - begin, End(c.block) - Begin(c.block));  // the duration is kept
+      EXPECT_EQ(1, ctl->MoveBlockCount());
+      EXPECT_EQ(1, ctl->MoveBlockUndo());
+    }
+    EXPECT_EQ(begin, Begin(c.block));
+    EXPECT_EQ(0, ctl->MoveBlockCount());
+  }
+  EXPECT_TRUE(AskedBoxes().empty());
+}
+
+// With the constraint markers on, a block dragged before its constraint is
+// raised to it and keeps its duration; with them off it goes where dropped.
+TEST_F(Moves, ConstraintRaiseKeepsTheDuration) {
+  Sql("UPDATE M_SysParam SET ParamValue = '" + std::to_string(At(10, 0)) +
+      "' WHERE paramNumber = 67");
+  StartEditing();
+  const int32_t duration = End(9019) - Begin(9019);  // constraint 2024.03.07 06:00
+  ctl->SetConstraintOptions(1);
+  EXPECT_EQ(1, Move(9019, At(7, 2)));
+  EXPECT_EQ(At(7, 6), Begin(9019));
+  EXPECT_EQ(duration, End(9019) - Begin(9019));
+  ASSERT_EQ(1, ctl->MoveBlockUndo());
+  ctl->SetConstraintOptions(0);
+  EXPECT_EQ(1, Move(9019, At(7, 2)));
+  EXPECT_EQ(At(7, 2), Begin(9019));
+  EXPECT_EQ(duration, End(9019) - Begin(9019));
+}
+
+// A turning step may go to Mill 2 (a machine of the turning model) but not
+// to Drill 3: the refusal is shown and the block stays in time and line.
+TEST_F(Moves, ChangeOfResourceNeedsQualification) {
+  StartEditing();
+  const int32_t begin = Begin(9001);
+  EXPECT_EQ(1, Move(9001, At(5, 0), 503));
+  EXPECT_EQ(begin, Begin(9001));
+  EXPECT_EQ(501, ResourceOf(9001));
+  EXPECT_EQ(0, ctl->MoveBlockCount());
+  const Lines boxes = AskedBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("The resource is not qualified")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[0].find("Invalid move.")) << boxes[0];
+
+  EXPECT_EQ(1, Move(9001, At(5, 0), 502));
+  EXPECT_EQ(At(5, 0), Begin(9001));
+  EXPECT_EQ(502, ResourceOf(9001));
+  ASSERT_EQ(1, ctl->MoveBlockCount());
+  const QGSMoveRecord* record = ctl->GetMoveRecord(0);
+  EXPECT_EQ(9001, record->blockId);
+  EXPECT_EQ(begin, record->moment);
+  EXPECT_EQ(501, record->fromLabel);
+  EXPECT_EQ(502, record->toLabel);
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_TRUE(SaveEnabled());
+}
+
+// A block moved twice is saved once, with its begin now and the labels of
+// its second move; the save commits and the moves count as saved.
+TEST_F(Moves, BlockMovedTwiceSavesOneRow) {
+  Sql("INSERT INTO M_UserMOStepMove VALUES (90, 4242, NULL, 501)");  // replaced by the save
+  StartEditing(true, {"No", "OK"});
+  EXPECT_EQ(1, Move(9001, At(5, 0)));
+  EXPECT_EQ(1, Move(9002, At(5, 2)));
+  EXPECT_EQ(1, Move(9001, At(5, 4), 502));
+  ASSERT_EQ(3, ctl->MoveBlockCount());
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10900, false, false));
+  EXPECT_EQ((Lines{"9001|2024-03-05 04:00:00|502", "9002|2024-03-05 02:00:00|502"}), Stored());
+  EXPECT_EQ(0, ctl->GetMovesState());
+  EXPECT_FALSE(SaveEnabled());
+  // Saved moves can still be undone.
+  EXPECT_EQ(3, ctl->MoveBlockCount());
+  EXPECT_EQ(1, ctl->MoveBlockUndo());
+  EXPECT_EQ(501, ResourceOf(9001));
+  EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// Undo takes back the last move, or the last move of each selected block;
+// Undo All every move.
+TEST_F(Moves, UndoAndUndoAll) {
+  StartEditing();
+  const int32_t b1 = Begin(9001), b2 = Begin(9002), b3 = Begin(9003);
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  ASSERT_EQ(1, Move(9002, At(5, 1)));
+  ASSERT_EQ(1, Move(9001, At(5, 2), 502));
+  ASSERT_EQ(1, Move(9003, At(5, 3)));
+  // Without a selection: the last move.
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10200, false, false));
+  EXPECT_EQ(b3, Begin(9003));
+  EXPECT_EQ(3, ctl->MoveBlockCount());
+  // With 9001 and 9003 selected: 9001's last move; 9003 has none left.
+  ctl->GetGraph()->SelectBlock(false, false, Block(9003));
+  ctl->GetGraph()->SelectBlock(false, true, Block(9001));
+  EXPECT_EQ(1, ctl->MoveBlockUndo());
+  EXPECT_EQ(501, ResourceOf(9001));
+  EXPECT_EQ(At(5, 0), Begin(9001));
+  EXPECT_EQ(2, ctl->MoveBlockCount());
+  ctl->GetGraph()->DeSelectBlock(false, false);
+  // Undo All.
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10250, false, false));
+  EXPECT_EQ(0, ctl->MoveBlockCount());
+  EXPECT_EQ(b1, Begin(9001));
+  EXPECT_EQ(b2, Begin(9002));
+  EXPECT_EQ(0, data->GetBlock(Block(9001))->GetSequenceKey());
+  EXPECT_EQ(1, ctl->GetMovesState());
+  // An index outside the list is a contract failure and changes nothing.
+  Reports().clear();
+  EXPECT_EQ(0, ctl->MoveBlockUndo(0));
+  ASSERT_FALSE(Reports().empty());
+  EXPECT_NE(std::string::npos, Reports()[0].find("prmUndoIndex < MoveBlockCount()"));
+}
+
+// The demo database holds three stored moves: 126:10 to Mill 2, 125:10 to
+// Lathe 1 a day later, and 128:50 on its own line without a date.
+class Replay : public Moves {
+ protected:
+  void ExpectReplayed() {
+    EXPECT_EQ(502, ResourceOf(9015));
+    EXPECT_EQ(stored9015, Begin(9015));
+    EXPECT_EQ(501, ResourceOf(9010));
+    EXPECT_EQ(stored9010, Begin(9010));
+    EXPECT_EQ(begin9028, Begin(9028));  // no date: it keeps its own
+    EXPECT_EQ(3, ctl->MoveBlockCount());
+    EXPECT_EQ(0, ctl->GetMovesState());
+    EXPECT_EQ(1, ctl->GetEditMode());
+  }
+  void ExpectNotReplayed(int records = 0) {
+    EXPECT_EQ(501, ResourceOf(9015));
+    EXPECT_EQ(503, ResourceOf(9010));
+    EXPECT_EQ(begin9010, Begin(9010));
+    EXPECT_EQ(records, ctl->MoveBlockCount());
+  }
+  void Start(const Lines& answers) {
+    Open(answers);
+    begin9010 = Begin(9010);
+    begin9028 = Begin(9028);
+    stored9015 = Begin(9015);
+    stored9010 = begin9010 + 86400;
+    ASSERT_EQ(1, ctl->MyDoMenuCommand(10100, false, false));
+  }
+  int32_t begin9010 = 0, begin9028 = 0, stored9015 = 0, stored9010 = 0;
+};
+
+TEST_F(Replay, YesReplaysAndTheReplayCanBeUndone) {
+  Start({"Yes"});
+  ExpectReplayed();
+  ASSERT_EQ(1u, AskedBoxes().size());
+  EXPECT_NE(std::string::npos, AskedBoxes()[0].find("previously moved")) << AskedBoxes()[0];
+  // The third record changed nothing: Undo All stops at it.
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10250, false, false));
+  EXPECT_EQ(3, ctl->MoveBlockCount());
+  // Undo of the two replayed blocks puts them back as they were.
+  ctl->GetGraph()->SelectBlock(false, false, Block(9015));
+  ctl->GetGraph()->SelectBlock(false, true, Block(9010));
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10200, false, false));
+  ExpectNotReplayed(1);
+  EXPECT_EQ(1, ctl->GetMovesState());
+}
+
+TEST_F(Replay, NoThenOkKeepsTheChartAndTheRows) {
+  const Lines rows = Stored();
+  Start({"No", "OK"});
+  ExpectNotReplayed();
+  EXPECT_EQ(0, ctl->GetMovesState());
+  EXPECT_EQ(2u, AskedBoxes().size());
+  EXPECT_EQ(rows, Stored());
+}
+
+TEST_F(Replay, NoThenCancelAsksAgain) {
+  Start({"No", "Cancel", "Yes"});
+  EXPECT_EQ(3u, AskedBoxes().size());
+  ExpectReplayed();
+}
+
+// A stored move of a block the chart does not have: what was replayed is
+// undone, the list emptied, edit mode ended; the offer comes again.
+TEST_F(Replay, FailedReplayUndoesWhatItApplied) {
+  Sql("INSERT INTO M_UserMOStepMove VALUES (99, 4242, NULL, 501)");
+  Start({"Yes"});
+  ExpectNotReplayed();
+  EXPECT_EQ(0, ctl->GetEditMode());
+  EXPECT_EQ(-1, ctl->GetMovesState());
+  const Lines boxes = AskedBoxes();
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[1].find("does not match")) << boxes[1];
+  EXPECT_EQ(0, data->GetBlock(Block(9015))->GetSequenceKey());
+}
+
+// Stored moves that cannot be read: the failure is shown, editing does not
+// start over them, and they are offered again next time.
+TEST_F(Replay, UnreadableStoredMovesEndEditing) {
+  Open();
+  Sql("ALTER TABLE M_UserMOStepMove RENAME TO M_Gone");
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10100, false, false));
+  EXPECT_EQ(1u, DatabaseBoxes().size());
+  EXPECT_EQ(0, ctl->GetEditMode());
+  EXPECT_EQ(-1, ctl->GetMovesState());
+  EXPECT_TRUE(AskedBoxes().empty());
+}
+
+// A save after the replay writes each block's begin now and its resource.
+TEST_F(Replay, SaveAfterReplayRoundTrip) {
+  Start({"Yes"});
+  ctl->MyDoMenuCommand(10900, false, false);
+  const std::string date9028 = hvMomentToString(begin9028, "%Y-%m-%d %H:%M:%S");
+  const std::string date9015 = hvMomentToString(stored9015, "%Y-%m-%d %H:%M:%S");
+  const std::string date9010 = hvMomentToString(stored9010, "%Y-%m-%d %H:%M:%S");
+  EXPECT_EQ((Lines{"9010|" + date9010 + "|501", "9015|" + date9015 + "|502",
+                   "9028|" + date9028 + "|503"}),
+            Stored());
+}
+
+// A row the database refuses: nothing of the save is stored, the failure
+// is shown, the moves stay unsaved, undoable and Save enabled.
+TEST_F(Moves, FailedSaveKeepsTheStoredRowsAndTheMoves) {
+  Sql("INSERT INTO M_UserMOStepMove VALUES (90, 4242, NULL, 501);"
+      "CREATE TRIGGER refuse BEFORE INSERT ON M_UserMOStepMove WHEN NEW.MOStepID = 9002 "
+      "BEGIN SELECT RAISE(ABORT, 'step 9002 refused'); END;");
+  const Lines before = Stored();
+  StartEditing(true, {"No", "OK"});
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  ASSERT_EQ(1, Move(9002, At(5, 1)));
+  ASSERT_EQ(1, Move(9003, At(5, 2)));
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(before, Stored());
+  ASSERT_EQ(1u, DatabaseBoxes().size());
+  EXPECT_NE(std::string::npos, DatabaseBoxes()[0].find("step 9002 refused"));
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_TRUE(SaveEnabled());
+  EXPECT_EQ(3, ctl->MoveBlockCount());
+  // Once the database takes the rows, the save goes through.
+  Sql("DROP TRIGGER refuse");
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(3u, Stored().size());
+  EXPECT_EQ(0, ctl->GetMovesState());
+}
+
+// Closing a window with unsaved moves asks: Yes saves, No discards,
+// Cancel keeps the window; a failed save keeps it too.
+TEST_F(Moves, ClosingQuestion) {
+  struct Case {
+    const char* answer;
+    bool closed;
+    size_t rows;
+  };
+  const Case cases[] = {{"Yes", true, 1}, {"No", true, 0}, {"Cancel", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    StartEditing(false, {c.answer, c.answer, c.answer});
+    ASSERT_EQ(1, Move(9001, At(5, 0)));
+    CWindow* window = doc->GetChartWindow();
+    EXPECT_EQ(c.closed, window->Close());
+    xvttest::processEvents();
+    const Lines boxes = AskedBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("have not been saved")) << boxes[0];
+    EXPECT_EQ(c.rows, Stored().size());
+    if (!c.closed) {
+      EXPECT_EQ(1, ctl->GetMovesState());
+      EXPECT_EQ(1, ctl->MoveBlockCount());
+      // Exit and Close All ask again and, refused, keep the window.
+      EXPECT_FALSE(app->RequestQuit());
+      app->DoMenuCommand(QGS_CMD_CLOSE_ALL, false, false);
+      xvttest::processEvents();
+      EXPECT_EQ(3u, AskedBoxes().size());
+      EXPECT_EQ(window, doc->GetChartWindow());
+      EXPECT_EQ(1, ctl->MoveBlockCount());
+    }
+    Close();
+  }
+}
+
+TEST_F(Moves, FailedSaveOnCloseKeepsTheWindow) {
+  Sql("CREATE TRIGGER refuse BEFORE INSERT ON M_UserMOStepMove "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  StartEditing(false, {"Yes"});
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  EXPECT_FALSE(doc->GetChartWindow()->Close());
+  EXPECT_EQ(1u, DatabaseBoxes().size());
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_EQ(1, ctl->MoveBlockCount());
+}
+
+// The fence markers: the fence date (labelled, draggable) and base +
+// offset; switched off they are hidden and moves are disabled.
+TEST_F(Moves, FenceMarkers) {
+  StartEditing();
+  QGSGraph* graph = ctl->GetGraph();
+  const int fence = graph->FndDateMarker_1(-1001);
+  const int offset = graph->FndDateMarker_1(-1000);
+  ASSERT_GE(fence, 0);
+  ASSERT_GE(offset, 0);
+  const HVMoment base = At(4, 0);
+  EXPECT_EQ(At(6, 12), graph->GetDateMarkerDate(fence));
+  EXPECT_EQ(base + 8 * 3600, graph->GetDateMarkerDate(offset));
+  EXPECT_TRUE(graph->GetDateMarkerEdit(fence));
+  EXPECT_FALSE(graph->GetDateMarkerEdit(offset));
+  EXPECT_TRUE(graph->GetDateMarkerShown(fence));
+  EXPECT_TRUE(graph->GetDateMarkerShown(offset));
+
+  // Dropped before base + offset it goes back there, and is stored.
+  graph->SetDateMarkerDate(fence, base, 0);
+  int index = fence;
+  ctl->DoCommand(QGS_CMD_DATE_MARKER_DROPPED, CommandData(&index));
+  EXPECT_EQ(base + 8 * 3600, graph->GetDateMarkerDate(fence));
+  EXPECT_EQ(base + 8 * 3600, ctl->GetFenceDate());
+  EXPECT_EQ((Lines{std::to_string(base + 8 * 3600)}),
+            Rows("SELECT ParamValue FROM M_SysParam WHERE paramNumber = 67"));
+  // Dropped later, it is stored where it was dropped.
+  graph->SetDateMarkerDate(fence, At(7, 0), 0);
+  ctl->DoCommand(QGS_CMD_DATE_MARKER_DROPPED, CommandData(&index));
+  EXPECT_EQ(At(7, 0), ctl->GetFenceDate());
+  EXPECT_EQ((Lines{std::to_string(At(7, 0))}),
+            Rows("SELECT ParamValue FROM M_SysParam WHERE paramNumber = 67"));
+
+  // The offset marker dropped before the base goes to the base: offset 0.
+  graph->SetDateMarkerDate(offset, base - 3600, 0);
+  int offsetIndex = offset;
+  ctl->DoCommand(QGS_CMD_DATE_MARKER_DROPPED, CommandData(&offsetIndex));
+  EXPECT_EQ(base, graph->GetDateMarkerDate(offset));
+  EXPECT_EQ(0, ctl->GetFenceOffset());
+  EXPECT_EQ(At(7, 0), ctl->GetFenceDate());
+
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10300, false, false));
+  EXPECT_FALSE(graph->GetDateMarkerShown(fence));
+  EXPECT_FALSE(graph->GetDateMarkerShown(offset));
+  EXPECT_EQ(0, ctl->GetMovesEnabled());
+  EXPECT_EQ(0, Move(9001, At(5, 0)));
+  EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// A stored fence beyond the chart's end: Yes puts it in the middle of the
+// displayed period; No leaves the fence off.
+TEST_F(Moves, FenceOutsideTheChartAsks) {
+  Sql("UPDATE M_SysParam SET ParamValue = '" + std::to_string(At(28, 0)) +
+      "' WHERE paramNumber = 67");
+  Sql("DELETE FROM M_UserMOStepMove");
+  Open({"No", "Yes"});
+  ctl->MyDoMenuCommand(10100, false, false);
+  ctl->MyDoMenuCommand(10300, false, false);
+  EXPECT_EQ(0, ctl->GetTimeFenceShown());
+  EXPECT_EQ(0, ctl->GetMovesEnabled());
+  ctl->MyDoMenuCommand(10300, false, false);
+  EXPECT_EQ(1, ctl->GetTimeFenceShown());
+  QGSGraph* graph = ctl->GetGraph();
+  const int32_t middle = graph->GetDisplayBeginDate() +
+                         (graph->GetDisplayEndDate() - graph->GetDisplayBeginDate()) / 2;
+  EXPECT_EQ(middle, ctl->GetFenceDate());
+  EXPECT_EQ(middle, graph->GetDateMarkerDate(graph->FndDateMarker_1(-1001)));
+  EXPECT_EQ(2u, AskedBoxes().size());
+}
+
+// Missing fence parameters: an error box, no fence, the program goes on.
+TEST_F(Moves, MissingFenceParametersLeaveTheFenceOff) {
+  Sql("DELETE FROM M_SysParam WHERE paramNumber = 68; DELETE FROM M_UserMOStepMove");
+  Open();
+  ctl->MyDoMenuCommand(10100, false, false);
+  ctl->MyDoMenuCommand(10300, false, false);
+  EXPECT_EQ(0, ctl->GetTimeFenceShown());
+  EXPECT_EQ(0, ctl->GetMovesEnabled());
+  EXPECT_LT(ctl->GetGraph()->FndDateMarker_1(-1001), 0);
+  const Lines boxes = AskedBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("parameters are missing")) << boxes[0];
+}
+
+TEST_F(Moves, IsDuplicatedOnlyForParallelTeams) {
+  Open();
+  EXPECT_FALSE(ctl->IsDuplicated(Block(9001)));
+  EXPECT_TRUE(AskedBoxes().empty());
+  // A step shown twice (on parallel work teams) may not move.
+  data->GetBlock(Block(9002))->SetId(9001);
+  data->SortBlockId();
+  EXPECT_TRUE(ctl->IsDuplicated(Block(9001)));
+  ASSERT_EQ(1u, AskedBoxes().size());
+  EXPECT_NE(std::string::npos, AskedBoxes()[0].find("parallel work teams"));
+}
+
+// Label rows of 22, 44 and 10 pixels cover one, two and no canvas lines.
+TEST_F(Moves, LineToLabelIndexOverRowHeights) {
+  Open();
+  QGSLabelList* list = ctl->GetLabelList();
+  list->ResetRows(0);
+  list->SetRow(0, -1, 35);  // the header
+  list->SetRow(1, 3, 22);
+  list->SetRow(2, 1, 44);
+  list->SetRow(3, 4, 10);
+  list->SetRow(4, 2, 22);
+  const int expected[] = {3, 1, 1, 2, -1};
+  for (int line = 0; line < 5; ++line)
+    EXPECT_EQ(expected[line], ctl->LineToLabelIndex(line)) << line;
+  EXPECT_EQ(-1, ctl->LineToLabelIndex(-1));
+}
+
+// Moves are undone and saved in the date kind they were made in, whatever
+// the chart shows meanwhile; no move is made in another kind.
+TEST_F(Moves, MovesKeepTheirDateKind) {
+  StartEditing();
+  const int32_t begin = Begin(9001);
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  ctl->SetDateMode(QGSLEVELEDDATE);
+  ctl->ResetDataDateMode();
+  EXPECT_EQ(0, Move(9002, At(5, 1)));
+  EXPECT_EQ(1, ctl->MoveBlockCount());
+  EXPECT_EQ(1, ctl->MoveBlockUndo());
+  EXPECT_EQ(begin, data->GetBlock(Block(9001))->GetBeginDate(QGSCALCULATEDDATE));
+}
+
+}  // namespace
