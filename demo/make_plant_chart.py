@@ -12,14 +12,16 @@ Step identifiers are 20001 upwards, step codes "order:step"; the schedule
 stamp is that of the demo database (1042). The demo database holds every
 order, step and resource of this chart (make_demo_db.py).
 
-    python3 demo/make_plant_chart.py
+    python3 demo/make_plant_chart.py [FOLDER]
 
-The files are written beside this script with CR LF line ends; the plan is
-drawn from a fixed seed, so every run writes the same files.
+The files are written with CR LF line ends into FOLDER, by default beside
+this script; the plan is drawn from a fixed seed, so every run writes the
+same files.
 """
 import datetime as dt
 import os
 import random
+import sys
 from collections import namedtuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -196,7 +198,8 @@ def schedule():
 
 
 def write(name, lines):
-    with open(os.path.join(HERE, name), "w", newline="") as out:
+    folder = sys.argv[1] if len(sys.argv) > 1 else HERE
+    with open(os.path.join(folder, name), "w", newline="") as out:
         out.write("".join(line + "\r\n" for line in lines))
 
 
