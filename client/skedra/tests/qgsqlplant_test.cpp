@@ -122,6 +122,33 @@ TEST_F(PlantDemo, EveryStepAndWorkCentreIsInTheDatabase) {
                               block->GetCode(), &table_))
         << block->GetId() << " " << code;
   }
+  // Each step stands on the line of the work centre that the database
+  // schedules it on, with the database's scheduled and planned dates.
+  int placed = 0;
+  for (int c = 0; c < chart_.CntConnection(); ++c) {
+    QGSGanttConnection* line = chart_.GetConnection(c);
+    const int centre = chart_.GetLabel(line->GetLabelIndex())->GetId();
+    for (int j = 0; j < line->CntChild(); ++j) {
+      QGSGanttBlock* block = chart_.GetBlock(line->GetChild(j));
+      if (block->GetType() != QGSWORKBLOCK) continue;
+      ++placed;
+      auto rows = Rows(
+          "SELECT DISTINCT M_MOStep.SchStartDate, M_MOStep.SchEndDate, "
+          "M_MOStep.PlannedStartDate, M_MOStep.PlannedEndDate, M_LvlWorkTeam.ResourceID "
+          "FROM M_MOStep JOIN M_LvlWorkTeam ON M_LvlWorkTeam.MOStepID = M_MOStep.MOStepID "
+          "WHERE M_MOStep.MOStepID = " +
+          std::to_string(block->GetId()));
+      ASSERT_EQ(1u, rows.size()) << block->GetCode();
+      std::string expected;
+      for (int mode : {8, 2}) {
+        for (HVMoment at : {block->GetBeginDate(mode), block->GetEndDate(mode)}) {
+          expected += std::string(hvMomentToString(at, "%Y-%m-%d %H:%M:%S")) + "|";
+        }
+      }
+      EXPECT_EQ(expected + std::to_string(centre), rows[0]) << block->GetCode();
+    }
+  }
+  EXPECT_GE(placed, 200);
   for (int i = 0; i < chart_.CntLabel(); ++i) {
     QGSGanttLabel* label = chart_.GetLabel(i);
     auto rows = Rows("SELECT Code, RscType FROM M_Resource WHERE ResourceID = " +
