@@ -2,11 +2,12 @@
 """Writes the plant demo chart: plant.gna and its companion files.
 
 A machine shop over the five weeks from Monday 26 February 2024 to Sunday
-31 March 2024: eight work centres (resources 801 to 808) carry seventy
-manufacturing orders (4101 upwards) of five product families, about three
-hundred steps. Work runs in two shifts, 06:00 to 22:00, Monday to Friday;
-weekends, Good Friday, maintenance, a breakdown and a calibration are down
-times (identifiers 27001 upwards). Every step begins with a setup, short
+31 March 2024: eight work centres (resources 801 to 808) carry eighty
+manufacturing orders (4101 upwards) of five product families, some three
+hundred and seventy steps; the machining centre is the bottleneck, and about a
+quarter of the orders end late. Work runs in two shifts, 06:00 to 22:00,
+Monday to Friday; weekends, Good Friday, maintenance, a breakdown and a
+calibration are down times (identifiers 27001 upwards). Every step begins with a setup, short
 when the work centre ran the same product family before, long otherwise.
 Step identifiers are 20001 upwards, step codes "order:step"; the schedule
 stamp is that of the demo database (1042). The demo database holds every
@@ -98,8 +99,8 @@ def orders():
             if (START + dt.timedelta(days=d)).weekday() < 5]
     result = []
     number = 4101
-    for n in range(70):
-        day = days[min(n * len(days) // 70, len(days) - 1)]
+    for n in range(80):
+        day = days[min(n * len(days) // 80, len(days) - 1)]
         release = day.replace(hour=rnd.choice((6, 6, 8, 10, 14)))
         family = FAMILIES[rnd.randrange(len(FAMILIES))]
         steps = [(10 * (i + 1), op, rnd.randint(lo, hi)) for i, (op, lo, hi) in enumerate(family[4])]
