@@ -270,8 +270,156 @@ def main(argv):
     ]
     for ident, when, rid in moves:
         target.insert_move(ident, text(when), rid)
+    add_plant(q)
     target.finish()
     print(f"Demo database written to {target.name}.")
+
+
+# The plant demo chart (make_plant_chart.py): its work centres, orders and
+# steps, in identifiers of their own beside those of the first demo chart.
+# Qualified teams of the plant's operations:
+#   CUT:      Band saw only.
+#   TURN:     a machine of the lathe model (CNC lathe 1, CNC lathe 2).
+#   MILL:     Machining centre itself, or the mill-turn model (lathe 2).
+#   GRIND:    Cylindrical grinder only.   HEAT: Heat-treat oven only.
+#   ASSEMBLE: Assembly line itself, a fitter (Daniel, Elena) or the valve
+#             fixture.
+#   TEST:     Test bench or the assembly line.
+# So a turning step may move between the lathes but not to the machining
+# centre, a milling step to lathe 2 but not to lathe 1, a test step to the
+# assembly line but not to the grinder.
+PLANT_QUALIFIED = {  # operation: [(model id or None, resource id or None)]
+    21: [(None, 801)],
+    22: [(31, None)],
+    23: [(None, 804), (32, None)],
+    24: [(None, 805)],
+    25: [(None, 806)],
+    26: [(None, 807), (33, None), (34, None)],
+    27: [(None, 808), (None, 807)],
+}
+PLANT_MACHINE_MODELS = [(31, 802), (31, 803), (32, 803)]
+PLANT_EMPLOYEE_MODELS = [(33, 611), (33, 612)]
+PLANT_TOOL_MODELS = [(34, 711)]
+PLANT_EMPLOYEES = [(611, "EMP-DANIEL"), (612, "EMP-ELENA"), (613, "EMP-FRANZ"),
+                   (614, "EMP-GRETA"), (615, "EMP-HUGO"), (616, "EMP-INES")]
+PLANT_TOOLS = [(711, "TOOL-VALVE-FIXTURE"), (712, "TOOL-COLLET-SET"), (713, "TOOL-LEAK-GAUGE")]
+PLANT_ITEMS = {1: "SH-100", 2: "VB-200", 3: "PH-300", 4: "GW-400", 5: "FL-500"}
+PLANT_FIRST_TEAM = 1001
+
+
+def plant_status(begin, end):
+    """The status of a plant step by the time it was done, as in the chart."""
+    return 3 if end <= DONE_BY else 2 if begin <= DONE_BY else 1
+
+
+def add_plant_resources(q, plant):
+    for rid, code, _, _ in plant.RESOURCES:
+        q("INSERT INTO M_Resource VALUES (?, ?, 0)", (rid, code))
+    for rid, code in PLANT_EMPLOYEES:
+        q("INSERT INTO M_Resource VALUES (?, ?, 1)", (rid, code))
+    for rid, code in PLANT_TOOLS:
+        q("INSERT INTO M_Resource VALUES (?, ?, 2)", (rid, code))
+
+
+def add_plant_operations(q, plant):
+    """Operations, their setup states and qualified teams."""
+    for code, (oid, _) in plant.OPERATIONS.items():
+        q("INSERT INTO M_Operation VALUES (?, ?)", (oid, code))
+        q("INSERT INTO M_OperationBlock VALUES (?)", (oid,))
+        q("INSERT INTO M_Setup VALUES (?, ?)", (oid, f"SETUP-{code}"))
+        q("INSERT INTO M_OprBlkSetup VALUES (?, ?)", (oid, oid))
+        q("INSERT INTO M_QualifiedTeam VALUES (?)", (oid,))
+        q("INSERT INTO M_QualTeamList VALUES (?, ?)", (oid, oid))
+        for model, resource in PLANT_QUALIFIED[oid]:
+            q("INSERT INTO M_RscModelList VALUES (?, ?, ?)", (oid, model, resource))
+    # The valve bodies are assembled in their fixture: a second setup state.
+    q("INSERT INTO M_Setup VALUES (28, 'SETUP-VALVE-FIXTURE')")
+    q("INSERT INTO M_OprBlkSetup VALUES (26, 28)")
+    for row in PLANT_MACHINE_MODELS:
+        q("INSERT INTO M_MchModel VALUES (?, ?)", row)
+    for row in PLANT_EMPLOYEE_MODELS:
+        q("INSERT INTO M_EmpModel VALUES (?, ?)", row)
+    for row in PLANT_TOOL_MODELS:
+        q("INSERT INTO M_ToolModel VALUES (?, ?)", row)
+
+
+def add_plant_orders(q, plant, steps):
+    """Items and processes of the families, the orders and their steps."""
+    for number, code, name, _, _ in plant.FAMILIES:
+        q("INSERT INTO M_Item VALUES (?, ?, ?)", (3000 + number, PLANT_ITEMS[number], name))
+        q("INSERT INTO M_Process VALUES (?, ?, ?)",
+          (3000 + number, f"ROUTE-{code}", f"{name} routing"))
+    waiting_from = FENCE + dt.timedelta(days=7)  # later releases are only planned
+    for o in plant.orders():
+        mine = [s for s in steps if s.order == o.order]
+        qty = 10.0 * (o.order % 7 + 1)
+        done = sum(1 for s in mine if s.end <= DONE_BY)
+        started = any(s.begin <= DONE_BY for s in mine)
+        status = (3 if done == len(mine) else 2 if started else
+                  1 if o.release <= waiting_from else 0)
+        q("INSERT INTO M_MO VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          (o.order, f"{o.order:06d}", 3000 + o.family, 3000 + o.family, status,
+           text(mine[0].begin), text(mine[-1].end), text(o.release), text(o.due),
+           text(o.release), qty, 0.0 if done == len(mine) else qty,
+           qty if done == len(mine) else 0.0))
+        for s in mine:
+            status = plant_status(s.begin, s.end)
+            done = status == 3
+            prev = (s.pbegin - dt.timedelta(hours=1), s.pend - dt.timedelta(hours=1))
+            q("INSERT INTO M_MOStep VALUES "
+              "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              (s.ident, s.order, s.operation, s.operation, status, s.step, text(s.begin),
+               text(s.end), text(s.pbegin), text(s.pend), text(s.begin), text(s.end),
+               text(prev[0]), text(prev[1]), text(min(s.begin, DONE_BY)), qty,
+               0.0 if done else qty, 1.0, qty if done else 0.0, 1.0 if done else 0.0))
+
+
+def add_plant_work_teams(q, plant, steps):
+    """A setup and a production team per step: the work centre, the operator
+    of its shift (the fitters at the assembly line) and the tool of the
+    operation; historical teams of the steps done, leveled teams of all."""
+    operators = [e[0] for e in PLANT_EMPLOYEES]
+    tools = {26: 711, 22: 712, 27: 713}
+    qty = {o.order: 10.0 * (o.order % 7 + 1) for o in plant.orders()}
+    team = PLANT_FIRST_TEAM
+    for s in steps:
+        late_shift = s.begin.hour >= 14
+        if s.rid == 807:
+            employee = operators[1 if late_shift else 0]
+        else:
+            employee = operators[2 + (s.rid + late_shift) % 4]
+        done = s.end <= DONE_BY
+        setup_end = s.begin + dt.timedelta(minutes=s.setup)
+        for kind, (b, e) in ((0, (s.begin, setup_end)), (1, (setup_end, s.end))):
+            seconds = int((e - b).total_seconds())
+            amount = qty[s.order] if kind else 0.0
+            q("INSERT INTO M_SchWorkTeam VALUES (?, ?, ?, ?, ?, ?, ?)",
+              (team, s.ident, text(b), text(e), seconds, amount, kind))
+            resources = [s.rid, employee] + ([tools[s.operation]] if s.operation in tools else [])
+            for rid in resources:
+                q("INSERT INTO M_SchRsc VALUES (?, ?)", (team, rid))
+            if done:
+                q("INSERT INTO M_HstWorkTeam VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                  (team, s.ident, text(b), text(e), seconds, amount, kind,
+                   1.0 if kind else 0.0))
+                for rid in resources:
+                    q("INSERT INTO M_HstRsc VALUES (?, ?)", (team, rid))
+            q("INSERT INTO M_LvlWorkTeam VALUES (?, ?, ?, ?, ?)",
+              (team, s.ident, s.rid, text(b), text(e)))
+            team += 1
+
+
+def add_plant(q):
+    """Every object of the plant demo chart. The chart shares the schedule
+    stamp and the time fence set by main()."""
+    import make_plant_chart as plant
+    if plant.STAMP != STAMP:
+        raise SystemExit("the plant chart's stamp differs from the database's")
+    steps = plant.schedule()
+    add_plant_resources(q, plant)
+    add_plant_operations(q, plant)
+    add_plant_orders(q, plant, steps)
+    add_plant_work_teams(q, plant, steps)
 
 
 if __name__ == "__main__":

@@ -250,7 +250,6 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int FindUndoIndex(int prmBlockIndex) const;
   // Record i of the move list (nullptr outside it).
   const QGSMoveRecord* GetMoveRecord(int prmIndex) const;
-  int GetMovesState() const { return movesState; }
   int GetMovesEnabled() const { return movesEnabled; }
   int GetMovesDateMode() const { return movesDateMode; }
   int32_t GetFenceDate() const { return fenceDate; }
