@@ -161,11 +161,10 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
       if (next == prmTarget) return 1;
       int direction = prmDirection;
       if (prmDirection == 0) {
-        // An arrow sets the way the search goes on; an undirected link
-        // leaves it open.
+        // An arrow sets the way the search goes on; an undirected link, and
+        // an arrow kind a link file may hold but no rule knows, leave it open.
         if (arrow == 1) direction = b == from ? 1 : -1;
         else if (arrow == -1) direction = b == from ? -1 : 1;
-        else if (arrow != 0 && arrow != 2) QGS_CHECK_TEXT(false, kDefault);
       }
       if (prmDepthLimit == -1 || prmDepth + 1 < prmDepthLimit) {
         if (SearchBlockInTree(0, next, prmDataType, prmTarget, direction, prmDepthLimit,
