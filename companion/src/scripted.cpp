@@ -287,11 +287,6 @@ int cautiousButton(unsigned style) {
   }
 }
 
-const char* buttonName(int id) {
-  static const char* const names[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
-  return id >= 1 && id <= 7 ? names[id] : "";
-}
-
 intptr_t newHandle() { return current().nextHandle++; }
 
 // The answer of an entry point whose only field is its result.
@@ -499,20 +494,12 @@ int ShowReSynchronizeSettings(int value) {
 
 int HMessageBox(uintptr_t owner, const char* text, const char* caption, unsigned style) {
   Fields f;
-  const int cautious = cautiousButton(style);
-  int answer = cautious;
-  bool answered = false;
-  if (next("HMessageBox", f) && has(f, 0)) {
-    answer = boxAnswer(f[0], 0);
-    answered = answer != 0;
-    if (!answered) answer = cautious;
-  }
+  int answer = cautiousButton(style);
+  if (next("HMessageBox", f) && has(f, 0)) answer = boxAnswer(f[0], answer);
   char styleText[16];
   std::snprintf(styleText, sizeof styleText, "%#x", style);
-  std::string given = std::to_string(answer);
-  if (!answered) given += std::string(" (default: ") + buttonName(answer) + ")";
   Line("HMessageBox").arg(std::to_string(owner)).arg(quote(text)).arg(quote(caption))
-      .arg(styleText).answer(given).write();
+      .arg(styleText).answer(answer).write();
   return answer;
 }
 

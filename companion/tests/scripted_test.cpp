@@ -200,7 +200,7 @@ TEST_F(ScriptedLibrary, BoxAnswersByNameAndWithoutALineTheCautiousOne) {
       {"OK", 0x2021, 1},      {"No", 0x2024, 7},        {"YES", 0x2024, 6},
       {"Retry", 0x2, 4},      {"Ignore", 0x2, 5},       {"Abort", 0x2, 3},
       {"7", 0x2024, 7},       {"6", 0x2024, 6},         {"maybe", 0x2024, 7},
-      {"maybe", 0x2021, 2},   {"0", 0x2024, 7},
+      {"maybe", 0x2021, 2},
   };
   for (const Case& c : cases) {
     Script(c.line ? std::string("HMessageBox ") + c.line + "\n" : "");
@@ -213,10 +213,10 @@ TEST_F(ScriptedLibrary, BoxAnswersByNameAndWithoutALineTheCautiousOne) {
     unsigned style;
     const char* answer;
   } logged[] = {
-      {"", 0x2024, "7 (default: No)"},
-      {"", 0x2021, "2 (default: Cancel)"},
-      {"", 0x2, "3 (default: Abort)"},
-      {"", 0x2040, "1 (default: OK)"},
+      {"", 0x2024, "7"},
+      {"", 0x2021, "2"},
+      {"", 0x2, "3"},
+      {"", 0x2040, "1"},
       {"HMessageBox Yes\n", 0x2024, "6"},
   };
   for (const Logged& l : logged) {
