@@ -51,6 +51,15 @@
 namespace dialogs {
 namespace {
 
+// Qt stays loaded when this library is unloaded: a Qt application may outlive
+// it (the one made here for the login), and Qt's libraries do not unload
+// cleanly once started.
+const bool g_qtKept = [] {
+  for (const char* name : {"libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6"})
+    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return true;
+}();
+
 // ---- State of the library ------------------------------------------------
 
 struct Entry {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "skedra_companion.h"
+#include "xvttest/xvttest.h"
 
 namespace fs = std::filesystem;
 
@@ -103,10 +104,7 @@ class Dialogs : public ::testing::Test {
     if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr)
       setenv("DISPLAY", ":99", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "companion_dialog_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    xvttest::ensureApplication();
     if (g_library == nullptr) g_library = dlopen(COMPANION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, g_library) << dlerror();
   }
