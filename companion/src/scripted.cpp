@@ -1,7 +1,8 @@
 // The companion forms library in its scripted mode: every entry point takes
 // its answer from a script and appends a line naming the call to a log.
-// The script and log formats are described in ../README.md.
-#include "skedra_companion.h"
+// The script and log formats are described in ../README.md; entry.cpp
+// exports the entry points and hands them here when a script is named.
+#include "modes.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -271,14 +272,17 @@ int boxAnswer(const std::string& text, int fallback) {
   return number(Fields{text}, 0, fallback);
 }
 
-int firstButton(unsigned style) {
+// A box without an answer in the script gets the cautious answer of its
+// kind, the one that throws nothing away: Cancel, No or Abort; OK for a box
+// with OK alone.
+int cautiousButton(unsigned style) {
   switch (style & 0xF) {
     case 0x0: return SKEDRA_IDOK;
-    case 0x1: return SKEDRA_IDOK;
+    case 0x1: return SKEDRA_IDCANCEL;
     case 0x2: return 3;  // Abort
-    case 0x3: return SKEDRA_IDYES;
-    case 0x4: return SKEDRA_IDYES;
-    case 0x5: return 4;  // Retry
+    case 0x3: return SKEDRA_IDCANCEL;
+    case 0x4: return SKEDRA_IDNO;
+    case 0x5: return SKEDRA_IDCANCEL;
     default: return SKEDRA_IDOK;
   }
 }
@@ -323,12 +327,17 @@ int setLanguage(const char* name, const char* code) {
 
 }  // namespace
 
-extern "C" {
+namespace scripted {
 
 void SetApplicationHandle(uintptr_t taskWindow) {
   startSession();
   Line("SetApplicationHandle").arg(std::to_string(taskWindow)).write();
   flushNotes();
+}
+
+void HandOverWindow(uintptr_t taskWindow) {
+  current();
+  Line("SetApplicationHandle").arg(std::to_string(taskWindow)).answer("window handed over").write();
 }
 
 int GanttAccess(const char* user, const char* login) {
@@ -485,7 +494,7 @@ int ShowReSynchronizeSettings(int value) {
 
 int HMessageBox(uintptr_t owner, const char* text, const char* caption, unsigned style) {
   Fields f;
-  int answer = firstButton(style);
+  int answer = cautiousButton(style);
   if (next("HMessageBox", f) && has(f, 0)) answer = boxAnswer(f[0], answer);
   char styleText[16];
   std::snprintf(styleText, sizeof styleText, "%#x", style);
@@ -649,4 +658,4 @@ int SELShow(intptr_t list, int* selection) {
   return result;
 }
 
-}  // extern "C"
+}  // namespace scripted

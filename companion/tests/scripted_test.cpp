@@ -74,8 +74,15 @@ std::string hex(const void* p) {
 TEST_F(ScriptedLibrary, ExportsExactlyTheEntryPoints) {
   // Names of its own insides, and of the standard library code it carries,
   // must not be visible to the viewer.
-  EXPECT_EQ(nullptr, dlsym(library_, "_ZN12_GLOBAL__N_17sessionEv"));
-  EXPECT_EQ(nullptr, dlsym(library_, "_ZSt19piecewise_construct"));
+  // (dlsym also searches the libraries it depends on: a name found there is
+  // not its own.)
+  for (const char* name : {"_ZN12_GLOBAL__N_17sessionEv", "_ZSt19piecewise_construct"}) {
+    void* symbol = dlsym(library_, name);
+    Dl_info info{};
+    if (symbol != nullptr && dladdr(symbol, &info) != 0 && info.dli_fname != nullptr) {
+      EXPECT_NE(std::string(COMPANION_LIBRARY), info.dli_fname) << name;
+    }
+  }
   const char* names[] = {
       "SetApplicationHandle", "GanttAccess", "SetLanguageCallBack", "GetDBLanguage",
       "GetZelvoInfo", "ShowScreen", "ShowFinder", "ShowAboutBox", "AskFile", "AskSave",
@@ -149,11 +156,27 @@ TEST_F(ScriptedLibrary, BrokenAnswerLinesFallBackAndNeverOverrun) {
   char names[SKEDRA_LANGUAGE_SIZE], codes[SKEDRA_LANGUAGE_SIZE];
   CALL(GetLanguageList)(names, codes);
   EXPECT_STREQ("", names);
-  EXPECT_EQ(SKEDRA_IDYES, CALL(HMessageBox)(0, "t", "c", 0x2024));
+  EXPECT_EQ(SKEDRA_IDNO, CALL(HMessageBox)(0, "t", "c", 0x2024));
   char path[SKEDRA_PATH_SIZE] = "", description[SKEDRA_PATH_SIZE] = "d";
   EXPECT_EQ(1, CALL(AskSave)(path, description, "Save"));
   EXPECT_EQ(1023u, std::strlen(path));
   EXPECT_STREQ("d", description);
+}
+
+TEST_F(ScriptedLibrary, TheTaskWindowHandedOverLaterKeepsTheSession) {
+  // The viewer loads the library before its task window exists (handle 0)
+  // and hands the window over once it does: the answers go on in order.
+  Script("GanttAccess 2\nGanttAccess 1\n");
+  EXPECT_EQ(2, CALL(GanttAccess)("u", "l"));
+  CALL(SetApplicationHandle)(4660);
+  EXPECT_EQ(1, CALL(GanttAccess)("u", "l"));
+  EXPECT_EQ((std::vector<std::string>{"GanttAccess(\"u\", \"l\") -> 2",
+                                      "SetApplicationHandle(4660) -> window handed over",
+                                      "GanttAccess(\"u\", \"l\") -> 1"}),
+            Log());
+  // Once the session has its window, a hand-over begins a new session.
+  CALL(SetApplicationHandle)(4661);
+  EXPECT_EQ(2, CALL(GanttAccess)("u", "l"));
 }
 
 TEST_F(ScriptedLibrary, ANewSessionForgetsTheOldAnswers) {
@@ -163,29 +186,48 @@ TEST_F(ScriptedLibrary, ANewSessionForgetsTheOldAnswers) {
   EXPECT_EQ(0, CALL(GanttAccess)("u", "l"));
 }
 
-TEST_F(ScriptedLibrary, BoxAnswersByNameAndTheDefaultIsTheFirstButton) {
+TEST_F(ScriptedLibrary, BoxAnswersByNameAndWithoutALineTheCautiousOne) {
+  // A box the script does not answer gets the answer that throws nothing
+  // away: Cancel, No or Abort; OK when OK is its only button.
   struct Case {
     const char* line;
     unsigned style;
     int answer;
   } cases[] = {
-      {nullptr, 0x2040, 1},   {nullptr, 0x2010, 1},     {nullptr, 0x2021, 1},
-      {nullptr, 0x2024, 6},   {nullptr, 0x2, 3},        {nullptr, 0x3, 6},
-      {nullptr, 0x5, 4},      {"cancel", 0x2021, 2},    {"OK", 0x2021, 1},
-      {"No", 0x2024, 7},      {"YES", 0x2024, 6},       {"Retry", 0x2, 4},
-      {"Ignore", 0x2, 5},     {"Abort", 0x2, 3},        {"7", 0x2024, 7},
-      {"maybe", 0x2024, 6},
+      {nullptr, 0x2040, 1},   {nullptr, 0x2010, 1},     {nullptr, 0x2030, 1},
+      {nullptr, 0x2021, 2},   {nullptr, 0x2024, 7},     {nullptr, 0x2, 3},
+      {nullptr, 0x3, 2},      {nullptr, 0x5, 2},        {"cancel", 0x2021, 2},
+      {"OK", 0x2021, 1},      {"No", 0x2024, 7},        {"YES", 0x2024, 6},
+      {"Retry", 0x2, 4},      {"Ignore", 0x2, 5},       {"Abort", 0x2, 3},
+      {"7", 0x2024, 7},       {"6", 0x2024, 6},         {"maybe", 0x2024, 7},
+      {"maybe", 0x2021, 2},
   };
   for (const Case& c : cases) {
     Script(c.line ? std::string("HMessageBox ") + c.line + "\n" : "");
     EXPECT_EQ(c.answer, CALL(HMessageBox)(0, "text", "caption", c.style))
         << (c.line ? c.line : "(none)") << " " << c.style;
   }
-  char style[16];
-  std::snprintf(style, sizeof style, "%#x", 0x2024u);
-  EXPECT_EQ(std::vector<std::string>{std::string("HMessageBox(0, \"text\", \"caption\", ") + style +
-                                     ") -> 6"},
-            Log());
+  // The log says which answer the box was given without a line.
+  struct Logged {
+    const char* script;
+    unsigned style;
+    const char* answer;
+  } logged[] = {
+      {"", 0x2024, "7"},
+      {"", 0x2021, "2"},
+      {"", 0x2, "3"},
+      {"", 0x2040, "1"},
+      {"HMessageBox Yes\n", 0x2024, "6"},
+  };
+  for (const Logged& l : logged) {
+    Script(l.script);
+    CALL(HMessageBox)(0, "text", "caption", l.style);
+    char style[16];
+    std::snprintf(style, sizeof style, "%#x", l.style);
+    EXPECT_EQ(std::vector<std::string>{std::string("HMessageBox(0, \"text\", \"caption\", ") +
+                                       style + ") -> " + l.answer},
+              Log());
+  }
 }
 
 TEST_F(ScriptedLibrary, FilledBuffersStayWithinTheirSizeAndWholeCharacters) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include <QMainWindow>
 #include <QTimer>
 
 #include "hvlib.h"
@@ -266,6 +267,9 @@ int QGSApplication::CheckArgument(int argc, char** argv) {
 
 void QGSApplication::StartUp() {
   QGS_TRACE("QGSApplication::StartUp", HV_RET_NONE);
+  // The task window exists now: the companion library's dialogs belong to it.
+  if (QGSFormsLibrary::IsLoaded() != 0 && GetTaskWindow() != nullptr)
+    QGSFormsLibrary().SetApplicationHandle(static_cast<uintptr_t>(GetTaskWindow()->winId()));
   CApplication::StartUp();
   OpenCommandLineChart();
   if (getenv("SKEDRA_QUIT_AFTER_OPEN") != nullptr)

@@ -54,8 +54,11 @@ class QGSFormsLibrary {
 
   // Loads the library ("libskedra.so" in the program's directory, or the file
   // that SKEDRA_COMPANION_LIB names) and hands it the task window's native
-  // handle. A library that lacks HMessageBox or GanttAccess counts as not
-  // loaded. Returns the library handle, or nullptr when it did not load.
+  // handle. The program loads it before its task window exists (handle 0)
+  // and hands the window over again once it does (QGSApplication::StartUp);
+  // the library keeps its session and makes the window its dialogs' parent.
+  // A library that lacks HMessageBox or GanttAccess counts as not loaded.
+  // Returns the library handle, or nullptr when it did not load.
   static void* Load(uintptr_t taskWindow = 0);
   static void Unload();
   static int IsLoaded();

@@ -243,6 +243,20 @@ TEST_F(Shell, AccessLevelZeroEndsStartUp) {
   EXPECT_EQ(log.find("GetLanguageList"), std::string::npos);
 }
 
+TEST_F(Shell, TaskWindowIsHandedToTheCompanionLibraryOnceItExists) {
+  // Loaded before the task window exists, the library gets the window at
+  // start-up and keeps its session (the answers given so far stay given).
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_NE(app->GetTaskWindow(), nullptr);
+  const std::string log = Log();
+  const std::string handedOver = "SetApplicationHandle(" +
+                                 std::to_string(app->GetTaskWindow()->winId()) +
+                                 ") -> window handed over";
+  EXPECT_NE(log.find(handedOver), std::string::npos) << log;
+  EXPECT_LT(log.find("GanttAccess("), log.find(handedOver)) << log;
+}
+
 TEST_F(Shell, MissingChartDirectoryEndsStartUp) {
   Script(DefaultScript());
   setenv("GANTTFILEPATH", (folder / "nowhere").c_str(), 1);

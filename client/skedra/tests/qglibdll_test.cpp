@@ -396,8 +396,10 @@ TEST_F(FormsLibrary, TheReplayQuestionEndsWhateverTheLibraryAnswers) {
   LoadWith("HMessageBox No\nHMessageBox Cancel\nHMessageBox No\nHMessageBox OK\n");
   EXPECT_EQ(2, offer(50));
   QGSFormsLibrary::Unload();
-  LoadWith("HMessageBox No\nHMessageBox Cancel\n");  // then the default answers
-  EXPECT_EQ(2, offer(50));
+  // Without more lines the boxes get their cautious answers, No and Cancel,
+  // which keep the changes and ask again: only the caller's limit ends it.
+  LoadWith("HMessageBox No\nHMessageBox Cancel\n");
+  EXPECT_EQ(50, offer(50));
 }
 
 // ---- Handles ----
