@@ -467,7 +467,11 @@ TEST_F(Replay, UnreadableStoredMovesEndEditing) {
 // A save after the replay writes each block's begin now and its resource.
 TEST_F(Replay, SaveAfterReplayRoundTrip) {
   Start({"Yes"});
-  ctl->MyDoMenuCommand(10900, false, false);
+  // The replayed moves are the stored ones (Save is disabled): the save
+  // itself, as the Save command runs it, writes them anew.
+  int saved = 0;
+  ctl->DoCommand(QGSGanttSubview::QGS_CMD_SAVE_MOVES, CommandData(static_cast<void*>(&saved)));
+  EXPECT_EQ(1, saved);
   const std::string date9028 = hvMomentToString(begin9028, "%Y-%m-%d %H:%M:%S");
   const std::string date9015 = hvMomentToString(stored9015, "%Y-%m-%d %H:%M:%S");
   const std::string date9010 = hvMomentToString(stored9010, "%Y-%m-%d %H:%M:%S");
@@ -625,9 +629,12 @@ TEST_F(Moves, MissingFenceParametersLeaveTheFenceOff) {
   EXPECT_EQ(0, ctl->GetTimeFenceShown());
   EXPECT_EQ(0, ctl->GetMovesEnabled());
   EXPECT_LT(ctl->GetGraph()->FndDateMarker_1(-1001), 0);
+  // The chart opened read-only and said so once.
+  EXPECT_EQ(0, ctl->GetEditMode());
+  EXPECT_EQ(0, ctl->GetEditAllowed());
   const Lines boxes = AskedBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_NE(std::string::npos, boxes[0].find("parameters are missing")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[0].find("cannot be edited")) << boxes[0];
 }
 
 TEST_F(Moves, IsDuplicatedOnlyForParallelTeams) {
