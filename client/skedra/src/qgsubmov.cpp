@@ -307,13 +307,24 @@ void QGSGanttSubview::OfferStoredMoves() {
   if (stored.count > 0) {
     const std::string keep = Line(550011);
     const std::string lost = Line(550012);
-    for (;;) {
+    // The questions come again until the planner decides; boxes that nobody
+    // answers (their cautious answers are No and Cancel) would ask for ever:
+    // after that many rounds editing does not start, and the stored moves
+    // stay as they are, offered again next time.
+    constexpr int kRounds = 20;
+    int round = 0;
+    for (; round < kRounds; ++round) {
       QGSFormsLibrary forms;
       if (forms.YesNoBox("", keep.c_str())) {
         replay = true;
         break;
       }
       if (forms.OkCancelBox("", lost.c_str())) break;
+    }
+    if (round == kRounds) {
+      QGSFreeUserMoves(&stored);
+      editMode = 0;
+      return;
     }
   }
   bool failed = false;

@@ -250,12 +250,13 @@ TEST_F(Focus, ACycleEndsOnceEveryLinkIsInTheGroup) {
   EXPECT_EQ(FocusLinks().size(), 3u);
   // An undirected link leaves the search open in both ways, unreported.
   EXPECT_TRUE(Reports().empty());
-  // An arrow value outside -1..2 is reported, the search goes on.
+  // An arrow value outside -1..2 (a link file can hold any) leaves the
+  // search open as an undirected link does, without a report.
   links->SetLink(A, Block(2), 7, g, 3);
   graph->DestroyFocusGroup_1();
   graph->IsInTree(A, 0, -1, -1, 0);
-  ASSERT_FALSE(Reports().empty());
-  EXPECT_EQ(Reports()[0], "Default assertion failed!");
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_GE(graph->CntFocusGroup(), 1);
 }
 
 TEST_F(Focus, SameColourGreysTheOthersAndDeselectingRemovesAtOnce) {

@@ -386,7 +386,10 @@ TEST_F(Commands, AnalyzeMenuFollowsTheDateCount) {
 // ---- Edit menu ----
 
 TEST_F(Commands, EditMenuTruthTable) {
-  OpenEditor();
+  // The schema's fence lies outside the demo chart: the question that asks
+  // whether to show it in the middle of the display is answered Yes.
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
   ASSERT_EQ(ctl->GetEditAllowed(), 1);
   struct Row {
     const char* step;

@@ -438,6 +438,18 @@ TEST_F(Replay, NoThenCancelAsksAgain) {
   ExpectReplayed();
 }
 
+// Boxes nobody answers (the script has no line: the cautious No, Cancel)
+// never ask for ever: editing does not start, the stored rows stay.
+TEST_F(Replay, UnansweredQuestionsEndWithoutEditing) {
+  const Lines rows = Stored();
+  Start({});
+  EXPECT_EQ(40u, AskedBoxes().size());
+  EXPECT_EQ(0, ctl->GetEditMode());
+  EXPECT_EQ(-1, ctl->GetMovesState());
+  EXPECT_EQ(0, ctl->MoveBlockCount());
+  EXPECT_EQ(rows, Stored());
+}
+
 // A stored move of a block the chart does not have: what was replayed is
 // undone, the list emptied, edit mode ended; the offer comes again.
 TEST_F(Replay, FailedReplayUndoesWhatItApplied) {
