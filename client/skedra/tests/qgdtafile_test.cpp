@@ -760,8 +760,9 @@ class ChartSaveAs : public ChartTest {
   void LoadDemo(QGSGanttData* chart) {
     for (const auto& entry : std::filesystem::directory_iterator(SKEDRA_DEMO_DIR)) {
       const std::string name = entry.path().filename().string();
+      // The chart's own files: not the database ./run makes beside them.
       if (name.rfind("demo.", 0) == 0 && entry.path().extension() != ".py" &&
-          entry.path().extension() != ".script")
+          entry.path().extension() != ".script" && entry.path().extension() != ".db")
         std::filesystem::copy_file(entry.path(), folder / name);
     }
     ASSERT_EQ(chart->Load(Path("demo.gna").c_str()), 1);
