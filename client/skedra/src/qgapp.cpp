@@ -465,6 +465,10 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
     }
     if (show) document->GetController()->ShowLoadWarnings();
   }
+  // A box shown while the window was built (a failed log-on, a database
+  // error) ran its own event loop: what it drew then was drawn before the
+  // panes were whole. The finished window draws itself whole.
+  if (CWindow* window = document->GetChartWindow()) window->Invalidate();
   return 1;
 }
 
