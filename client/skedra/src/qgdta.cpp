@@ -722,11 +722,14 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       whole = prmText.ReadLine(code) && whole;
       if (!whole && build) Warn(file, recordLine, "the file ends inside a block record");
       QGSGanttBlock* block = nullptr;
-      if (build && blockIndex < blocks.count) {
-        long value = 0;
-        if (!lineNumberValue(id, &value) || value <= QGSNULADR) {
-          Warn(file, idLine, "the block identifier is not above 0");
-        }
+      // A block is known by its identifier: one that is not above 0 names
+      // no block, and the block is dropped (its dates are passed over).
+      long value = 0;
+      const bool named = lineNumberValue(id, &value) && value > QGSNULADR;
+      if (!named && build) {
+        Warn(file, idLine, "the block identifier is not above 0; the block is dropped");
+      }
+      if (named && build && blockIndex < blocks.count) {
         block = &Block(blockIndex);
         *block = QGSGanttBlock{};
         block->kind = kind;
@@ -768,7 +771,9 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
           Warn(file, prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
         }
       }
-      if (!build) {
+      if (!named) {
+        // counted nowhere
+      } else if (!build) {
         ++prmResultP->blockCount;
         if (current >= 0) ++prmResultP->children[static_cast<size_t>(current)];
       } else if (block != nullptr) {

@@ -83,6 +83,9 @@ std::vector<BadRun> BadRuns() {
       {"LineOver1023Bytes", DemoWith(12, std::string(1500, 'x')), false, 0, kWarned, kOpened},
       {"DateBefore1986", DemoWith(16, "1985.03.09 00:00"), false, 0, kWarned, kOpened},
       {"DateIn2099", DemoWith(16, "2099.03.09 00:00"), false, 0, kWarned, kOpened},
+      // Found by the window fuzz target: a block without an identifier
+      // reached the window's contract checks.
+      {"BlockIdentifierZero", DemoWith(14, "0"), false, 0, kWarned, kOpened},
       {"Empty", "", false, 1, "Error: the file is empty", kNone},
       {"Binary", binary, false, 1, "holds a NUL byte: the file is no chart text", kNone},
       {"Truncated", DemoWith(5, "-").substr(0, 60), false, 1,

@@ -152,9 +152,11 @@ std::vector<FileCase> FileCases() {
       {"LastLineWithoutLineEnd", kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 12:00", 1,
        1, 1, 2, {{9001, 8, "2024.03.04 08:00", "2024.03.04 12:00"}}, {}, "2024.03.04 08:00",
        "2024.03.04 12:00"},
-      {"IdentifierZero", kHead + kLabel + "1\nzero\n1:10\n2024.03.04 08:00\n2024.03.04 12:00\n", 1, 1, 1,
-       2, {}, {"line    11: Warning: the block identifier is not above 0"}, "2024.03.04 08:00",
-       "2024.03.04 12:00"},
+      // A block without an identifier is dropped: the chart window knows
+      // blocks by their identifiers.
+      {"IdentifierZero", kHead + kLabel + "1\nzero\n1:10\n2024.03.04 08:00\n2024.03.04 12:00\n", 1, 1, 0,
+       2, {}, {"line    11: Warning: the block identifier is not above 0; the block is dropped"},
+       nullptr, nullptr},
       {"UnusableDateFormat", "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %Q\n" + kLabel, 0, 0, 0, 0, {},
        {"Error: line 5: the date format \"%Y.%m.%d %Q\" cannot be used"}, nullptr, nullptr},
       // A format without a year, a month and a day gives no date, and its
