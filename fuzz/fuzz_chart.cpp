@@ -7,9 +7,11 @@
 
 #include "fuzz_common.h"
 #include "qgdta.h"
+#include "qglibutl.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzutil::InstallHooks();
+  fuzzutil::OpenMessages(QGSSetLanguage);
   return 0;
 }
 

@@ -55,6 +55,15 @@ inline void InstallHooks() {
   winSetBoxAnswerer(AnswerNo);
 }
 
+// Opens the interface texts as the program does: the phrasebin.ini beside
+// the target (the build's bin folder), in English.
+inline void OpenMessages(int (*setLanguage)(const char*)) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) setenv("MSGLIBINI", (program.parent_path() / "phrasebin.ini").c_str(), 0);
+  setLanguage("ENU");
+}
+
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("skedra_fuzz_" + std::to_string(getpid()));

@@ -5,7 +5,8 @@
 #
 #   scripts/fuzz.sh SECONDS [TARGET...]
 #
-# Targets: chart messagefile ini msgc sqltranslate dates (all by default).
+# Targets: chart window messagefile ini msgc sqltranslate dates (all by
+# default).
 # Inputs that crash, hang or leak are kept in build/fuzz/artifacts/TARGET;
 # the corpus grown so far is kept in build/fuzz/corpus/TARGET.
 set -euo pipefail
@@ -13,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(chart messagefile ini msgc sqltranslate dates)
+[ ${#targets[@]} -gt 0 ] || targets=(chart window messagefile ini msgc sqltranslate dates)
 build=$root/build/fuzz
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
@@ -23,7 +24,7 @@ cmake --build "$build" --target fuzzers message_files
 # Seeds. Several files of one input are joined by lines "%%%%".
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{chart,messagefile,ini,msgc,sqltranslate,dates}
+mkdir -p "$seeds"/{chart,window,messagefile,ini,msgc,sqltranslate,dates}
 join() {  # join OUT FILE...
   local out=$1 first=1; shift
   : >"$out"
@@ -36,6 +37,7 @@ d=$root/demo
 join "$seeds/chart/demo" "$d/demo.gna" "$d/demo.sch" "$d/demo.V01" "$d/demo.C01" "$d/demo.L01" "$d/demo.N01"
 join "$seeds/chart/demo-views" "$d/demo.gna" "$d/demo.sch" "$d/demo.V02" "$d/demo.V03"
 cp "$d/demo.gna" "$seeds/chart/demo-main"
+cp "$seeds"/chart/* "$seeds/window/"
 fixtures=$root/utl/MessageLib/tests/fixtures
 cp "$fixtures"/*.msg "$build"/bin/*.msg "$seeds/messagefile/" 2>/dev/null || true
 cp "$fixtures"/*.txt "$root"/messages/*.txt "$seeds/msgc/"
@@ -76,6 +78,8 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   dict=()
   [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+  # The toolkit's font and platform caches stay allocated to the end.
+  [ "$t" = window ] && dict+=(-detect_leaks=0)
   echo "== fuzz_$t: $seconds s"
   if ! (cd "$build" && "$build/bin/fuzz_$t" "$corpus" "$seeds/$t" \
           -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \

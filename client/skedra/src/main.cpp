@@ -105,13 +105,16 @@ int QGSMain(int argc, char** argv) {
   const bool loaded = QGSFormsLibrary::Load() != nullptr;
   QGSSetLanguage("-");
 
-  int exitCode = 0;
+  // A headless run that opens no chart fails; a run with a display ends
+  // with 0 once the planner has left it.
+  const bool headless = getenv("SKEDRA_QUIT_AFTER_OPEN") != nullptr;
+  int exitCode = headless ? 1 : 0;
   if (loaded) {
     // The application has ended when Go returns (its documents, windows
     // and the task window are gone); it is deleted here.
     auto application = std::make_unique<QGSApplication>();
     application->Go(argc, argv, 1000, 0, "skedra", "skedra");
-    exitCode = application->GetExitCode();
+    if (headless) exitCode = application->GetExitCode();
   } else {
     char caption[256];
     char text[256];

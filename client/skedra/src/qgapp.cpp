@@ -455,6 +455,24 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
     }
     return 0;
   }
+  // A chart read in part says so, and offers its warnings.
+  QGSGanttData* data = document->GetGanttData();
+  if (data != nullptr && data->CntLoadWarning() > 0 && document->GetController() != nullptr) {
+    std::string text = QGSGetString(550470);
+    text += "\n";
+    text += prmFileNameP;
+    std::string title = QGSGetString(550226);
+    bool show = false;
+    {
+      QGSFormsLibrary forms;
+      show = forms.YesNoBox(title.c_str(), text.c_str());
+    }
+    if (show) document->GetController()->ShowLoadWarnings();
+  }
+  // A box shown while the window was built (a failed log-on, a database
+  // error) ran its own event loop: what it drew then was drawn before the
+  // panes were whole. The finished window draws itself whole.
+  if (CWindow* window = document->GetChartWindow()) window->Invalidate();
   return 1;
 }
 

@@ -147,7 +147,8 @@ class QGSApplication : public CApplication {
   // Headless runs: with SKEDRA_QUIT_AFTER_OPEN set, the application ends by
   // itself once start-up is over and the opened chart has been drawn,
   // printing one summary line on standard output. The exit code of such a
-  // run: 0 when a chart window was opened, 1 otherwise.
+  // run: 0 when a chart window was opened, 1 otherwise (also when start-up
+  // ended before the summary).
   void QuitAfterOpen();
   int GetExitCode() const { return exitCode; }
 
@@ -182,7 +183,7 @@ class QGSApplication : public CApplication {
   int openDialog = 0;
   bool terminated = false;
   bool changingLanguage = false;
-  int exitCode = 0;
+  int exitCode = 1;  // a headless run that never reached its summary opened no chart
   int usageFlag = 0;
 };
 

@@ -99,6 +99,23 @@ bool QGSChartText::ReadLine(char* prmBufferP) {
     }
   }
   prmBufferP[n] = '\0';
+  // A line cut at the buffer's size, or one holding a NUL byte, is noted
+  // once for the reader's warnings.
+  auto note = [this](std::vector<int>& lines) {
+    if (lines.empty() || lines.back() < lineNumber) lines.push_back(lineNumber);
+  };
+  if (!atLineStart && n == limit && position < size) {
+    // A line of exactly the buffer's size ends here with its line end.
+    size_t next = position;
+    if (text[next] == '\r') ++next;
+    if (next < size && text[next] == '\n') {
+      position = next + 1;
+      atLineStart = true;
+    } else {
+      note(longLines);
+    }
+  }
+  if (std::memchr(prmBufferP, '\0', n) != nullptr) note(binaryLines);
   char* tab = std::strchr(prmBufferP, '\t');
   if (tab != nullptr) *tab = ' ';
   char* cut = std::strchr(prmBufferP, '\n');
@@ -379,13 +396,43 @@ void QGSGanttData::ClearDayCache() {
   for (DayCache& day : dayCache) day = DayCache{};
 }
 
+namespace {
+
+// The last year whose every moment a moment can hold.
+int lastMomentYear() {
+  struct tm last {};
+  hvmmttm(INT32_MAX, &last);
+  return last.tm_year + 1900 - 1;
+}
+
+// True when the text is a date of the format whose year lies before the
+// origin year (the scanner refuses those as no date).
+bool isDateBeforeOrigin(const char* prmLineP, const char* prmFormatP) {
+  if (prmFormatP == nullptr || std::strstr(prmFormatP, "%Y") == nullptr) return false;
+  const int origin = hvgetorg();
+  struct tm broken {};
+  hvsetorg(0);
+  const bool scanned = scndat(prmLineP, prmFormatP, &broken) != 0;
+  hvsetorg(origin);
+  return scanned && broken.tm_year < origin;
+}
+
+}  // namespace
+
 bool QGSGanttData::ReadDate(const char* prmLineP, HVMoment* prmMomentP) {
+  dateOutOfRange = false;
   if (zeroText == prmLineP) {
     *prmMomentP = 0;
     return true;
   }
   struct tm broken {};
-  if (!scndat(prmLineP, dateFormat, &broken)) return false;
+  if (!scndat(prmLineP, dateFormat, &broken)) {
+    // A date the moments cannot hold counts as no date, and is reported.
+    if (!isDateBeforeOrigin(prmLineP, dateFormat)) return false;
+    dateOutOfRange = true;
+    *prmMomentP = 0;
+    return true;
+  }
   if (std::strchr(prmLineP, '_') != nullptr) {
     *prmMomentP = 0;  // as hvStringToMoment reads such a text
     return true;
@@ -405,8 +452,27 @@ bool QGSGanttData::ReadDate(const char* prmLineP, HVMoment* prmMomentP) {
   int64_t moment = static_cast<int64_t>(day.midnight) + broken.tm_hour * 3600 +
                    broken.tm_min * 60 + broken.tm_sec;
   if (day.midnight == 0 || moment > INT32_MAX) moment = hvtmmmt(&broken);
+  if ((broken.tm_year > 137 && broken.tm_year + 1900 > lastMomentYear()) ||
+      (moment == 0 && day.midnight == 0)) {
+    dateOutOfRange = true;
+    moment = 0;
+  }
   *prmMomentP = static_cast<HVMoment>(moment);
   return true;
+}
+
+void QGSGanttData::WarnLineFaults(const QGSChartText& prmText, const char* prmFileP) {
+  for (int line : prmText.LongLines())
+    Warn(prmFileP, line, "the line is longer than 1023 bytes; its rest is read as further lines");
+  for (int line : prmText.BinaryLines())
+    Warn(prmFileP, line, "the line holds a NUL byte: the file is no text; the line is cut there");
+}
+
+void QGSGanttData::WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP) {
+  char what[QGSChartText::kLineSize + 128];
+  hvsnfmt(what, sizeof what, "the date \"%s\" is outside the years %d to %d; it counts as no date",
+          prmDateP, hvgetorg() + 1900, lastMomentYear());
+  Warn(prmFileP, prmLine, what);
 }
 
 std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
@@ -483,13 +549,19 @@ constexpr int kFileOrder[5] = {QGSCALCULATEDDATE, QGSPLANNEDDATE, QGSDUEDATE, QG
 
 bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP) {
   char line[QGSChartText::kLineSize] = "";
-  const char* truncated = "the file ends inside its header";
+  // The line after the last one read, where the header was cut off.
+  auto truncated = [&prmText]() {
+    char text[96];
+    hvsnfmt(text, sizeof text, "the file ends inside its header, at line %d",
+            prmText.NextLineNumber());
+    return std::string(text);
+  };
   if (!prmText.ReadLine(line)) {
     *prmErrorP = "the file is empty";
     return false;
   }
   if (!prmText.ReadLine(line)) {
-    *prmErrorP = truncated;
+    *prmErrorP = truncated();
     return false;
   }
   float fileVersion = 0.0f;
@@ -500,7 +572,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
          prmText.LineNumber(), "the version line is no number");
   }
   if (!prmText.ReadLine(line)) {
-    *prmErrorP = truncated;
+    *prmErrorP = truncated();
     return false;
   }
   int codes[3] = {-1, -1, -1};
@@ -512,7 +584,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
   lineType = codes[1];
   scheduleKind = codes[2];
   if (!prmText.ReadLine(line)) {
-    *prmErrorP = truncated;
+    *prmErrorP = truncated();
     return false;
   }
   if (prmBuild) {
@@ -521,7 +593,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
   }
   QGSChartText::Mark mark = prmText.Tell();
   if (!prmText.ReadLine(line)) {
-    *prmErrorP = truncated;
+    *prmErrorP = truncated();
     return false;
   }
   if (std::strlen(line) >= 2 && line[0] == '#') {
@@ -535,7 +607,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     }
     if (prmBuild) scheduleDate = static_cast<int>(stamp);
     if (!prmText.ReadLine(line)) {
-      *prmErrorP = truncated;
+      *prmErrorP = truncated();
       return false;
     }
   } else {
@@ -553,12 +625,26 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
   mark = prmText.Tell();
   HVMoment begin = 0;
   if (prmText.ReadLine(line) && ReadDate(line, &begin)) {
+    if (prmBuild) {
+      filterLine = prmText.LineNumber();
+      if (dateOutOfRange) WarnDateRange(FullName().c_str(), filterLine, line);
+    }
     HVMoment end = 0;
-    if (prmText.ReadLine(line) && !ReadDate(line, &end)) {
-      end = 0;
-      if (prmBuild) {
-        Warn(FullName().c_str(), prmText.LineNumber(),
-             "the filter end is no date; the line is dropped");
+    const QGSChartText::Mark endMark = prmText.Tell();
+    int kind = 0;
+    if (prmText.ReadLine(line)) {
+      if (ReadDate(line, &end)) {
+        if (dateOutOfRange && prmBuild) WarnDateRange(FullName().c_str(), prmText.LineNumber(), line);
+      } else if (std::sscanf(line, "%d", &kind) == 1) {
+        // No end date: the line is the first record's, and is read as such.
+        end = 0;
+        prmText.Seek(endMark);
+      } else {
+        end = 0;
+        if (prmBuild) {
+          Warn(FullName().c_str(), prmText.LineNumber(),
+               "the filter end is no date; the line is dropped");
+        }
       }
     }
     if (prmBuild) {
@@ -636,11 +722,14 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       whole = prmText.ReadLine(code) && whole;
       if (!whole && build) Warn(file, recordLine, "the file ends inside a block record");
       QGSGanttBlock* block = nullptr;
-      if (build && blockIndex < blocks.count) {
-        long value = 0;
-        if (!lineNumberValue(id, &value) || value <= QGSNULADR) {
-          Warn(file, idLine, "the block identifier is not above 0");
-        }
+      // A block is known by its identifier: one that is not above 0 names
+      // no block, and the block is dropped (its dates are passed over).
+      long value = 0;
+      const bool named = lineNumberValue(id, &value) && value > QGSNULADR;
+      if (!named && build) {
+        Warn(file, idLine, "the block identifier is not above 0; the block is dropped");
+      }
+      if (named && build && blockIndex < blocks.count) {
         block = &Block(blockIndex);
         *block = QGSGanttBlock{};
         block->kind = kind;
@@ -652,6 +741,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
         if (!prmText.ReadLine(line)) break;
         HVMoment moment = 0;
         if (ReadDate(line, &moment)) {
+          if (dateOutOfRange && build) WarnDateRange(file, prmText.LineNumber(), line);
           if (kind == QGSWORKBLOCK && !build && dateCount < j + 1) {
             dateCount = static_cast<int16_t>(j + 1);
           }
@@ -681,7 +771,9 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
           Warn(file, prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
         }
       }
-      if (!build) {
+      if (!named) {
+        // counted nowhere
+      } else if (!build) {
         ++prmResultP->blockCount;
         if (current >= 0) ++prmResultP->children[static_cast<size_t>(current)];
       } else if (block != nullptr) {
@@ -765,6 +857,12 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   result.file = full;
   dateCount = 0;
   if (!ParseHeader(prmText, false, &error)) {
+    if (!prmText.BinaryLines().empty()) {
+      char text[96];
+      hvsnfmt(text, sizeof text, "line %d holds a NUL byte: the file is no chart text",
+              prmText.BinaryLines().front());
+      error = text;
+    }
     PutLineError("File: %s: Error: %s", full.c_str(), error.c_str());
     CreateBuiltInViews(0);
     return 0;
@@ -773,6 +871,7 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
 
   prmText.Rewind();
   limitBegin = limitEnd = filterBegin = filterEnd = 0;
+  filterLine = 0;
   ParseHeader(prmText, true, &error);
   hvlstini<QGSGanttLabel>(&labels, result.labelCount);
   hvlstini<QGSGanttConnection>(&connections, result.labelCount);
@@ -781,10 +880,36 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   CreateBuiltInViews(result.blockCount);
   result.build = true;
   ParseRecords(prmText, &result, prmProgressP);
+  WarnLineFaults(prmText, full.c_str());
   dateMode = QGSCALCULATEDDATE;
+  if (filterBegin != 0 || filterEnd != 0) {
+    // A filter is a period: both dates, the end after the begin. Any other
+    // gives way to the range of the blocks.
+    const char* fault = nullptr;
+    if (filterBegin == 0) fault = "the filter has no begin date";
+    else if (filterEnd == 0) fault = "the filter has no end date";
+    else if (filterEnd < filterBegin) fault = "the filter ends before it begins";
+    else if (filterEnd == filterBegin) fault = "the filter begins and ends at the same moment";
+    if (fault != nullptr) {
+      char what[160];
+      hvsnfmt(what, sizeof what, "%s; the range of the blocks is used", fault);
+      Warn(full.c_str(), filterLine, what);
+      filterBegin = filterEnd = 0;
+    }
+  }
   if (filterBegin == 0 && filterEnd == 0) {
     filterBegin = limitBegin;
     filterEnd = limitEnd;
+    // Blocks whose ends come before their begins, or that have only one
+    // date, can leave the range reversed, empty or open; the window is
+    // given a period all the same.
+    if (filterBegin != 0 || filterEnd != 0) {
+      if (filterBegin == 0) filterBegin = filterEnd;
+      if (filterEnd == 0) filterEnd = filterBegin;
+      if (filterBegin > filterEnd) std::swap(filterBegin, filterEnd);
+      if (filterBegin == filterEnd) filterEnd = filterBegin < INT32_MAX - 86400 ? filterBegin + 86400 : INT32_MAX;
+      if (filterBegin == filterEnd) filterBegin = filterEnd - 86400;
+    }
   }
   return 1;
 }

@@ -74,6 +74,10 @@ class QGSChartText {
     bool atLineStart;
   };
   Mark Tell() const { return {position, lineNumber, atLineStart}; }
+  // The lines met so far that were longer than 1023 bytes (read on as
+  // further lines), and those that held a NUL byte, in order.
+  const std::vector<int>& LongLines() const { return longLines; }
+  const std::vector<int>& BinaryLines() const { return binaryLines; }
   void Seek(const Mark& prmMark);
   void Rewind() { Seek({0, 0, true}); }
   size_t Size() const { return size; }
@@ -85,6 +89,8 @@ class QGSChartText {
   int lineNumber = 0;
   int numberLine = 0;
   bool atLineStart = true;
+  std::vector<int> longLines;
+  std::vector<int> binaryLines;
 };
 
 class QGSGanttData {
@@ -208,7 +214,13 @@ class QGSGanttData {
   struct ParseResult;
   bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
   bool ParseRecords(QGSChartText& prmText, ParseResult* prmResultP, QGSLoadProgress* prmProgressP);
+  // Reads a date of the chart's date format; false when the text is none.
+  // A date the moments cannot hold (before the origin year, after the last
+  // year) reads as 0 and sets dateOutOfRange, for the caller to report.
   bool ReadDate(const char* prmLineP, HVMoment* prmMomentP);
+  void WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP);
+  // Warns of the lines of the text that were too long or held a NUL byte.
+  void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
   void ClearDayCache();
   void FreeContents();
   void CreateBuiltInViews(int prmBlockCount);
@@ -271,6 +283,8 @@ class QGSGanttData {
 
   bool quietViews = false;
   bool mainFileRead = false;  // no warnings while a save reads the view files
+  bool dateOutOfRange = false;  // the last date read lies outside the moments
+  int filterLine = 0;           // the line of the filter's first date, 0: none
 
   // Reading aids: the text of moment 0 in the date format, and the moments
   // of the days met so far.

@@ -331,6 +331,8 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
               "the date \"%s\" does not match the date format; the constraint has no date",
               date.c_str());
       Warn(file, lineNumber, what);
+    } else if (dateOutOfRange) {
+      WarnDateRange(file, lineNumber, date.c_str());
     }
     int blockIndex = SortedEntry(position);
     ++perBlock[static_cast<size_t>(blockIndex)];

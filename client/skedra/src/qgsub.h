@@ -284,6 +284,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // the panel opens forms. 0 when the details could not be found and the
   // panel was closed, else 1.
   int UpdateInfoBox(int prmBlockId);
+  // Opens the information panel on the chart's load warnings (mode 2), as
+  // the planner asked when the chart opened with warnings.
+  void ShowLoadWarnings();
 
   // The analysis views. A block is an index into the chart's blocks.
   // The block's reference dates of the compare date mode (0, 0: none).

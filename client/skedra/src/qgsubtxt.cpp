@@ -119,6 +119,18 @@ int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
   return result;
 }
 
+void QGSGanttSubview::ShowLoadWarnings() {
+  QGS_TRACE("QGSGanttSubview::ShowLoadWarnings", HV_RET_NONE);
+  infoMode = 2;
+  infoBoxShown = 1;
+  if (textBoxHeightFraction <= 0) textBoxHeightFraction = 0.25f;
+  ganttCtrlBarP->Checked(kInfoBoxControl, 1, 1);
+  ganttTextBoxP->Show();
+  Size(GetFrame());
+  UpdateInfoBox(0);
+  Invalidate();
+}
+
 void QGSGanttSubview::CloseInfoBox() {
   infoBoxShown = 0;
   ganttCtrlBarP->Checked(kInfoBoxControl, 0, 1);

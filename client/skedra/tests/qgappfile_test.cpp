@@ -258,7 +258,7 @@ TEST_F(FileCommands, ProgramStartedThroughPathFindsItsOwnFolder) {
                               "-u GANTTFILEPATH HDAEMON=1 ZELVOLOGFILES=" + folder.string() +
                                   " PATH=" + program.parent_path().string() + ":/usr/bin:/bin",
                               program.filename().string(), "/dsn:x /user:planner /login:planner");
-  EXPECT_EQ(code, 0);  // the start-up ended at the chart folder
+  EXPECT_EQ(code, 1);  // the start-up ended at the chart folder: no chart opened
   const std::string log = Log();
   if (fs::exists(program.parent_path() / "Gantts")) {
     EXPECT_EQ(log.find("Directory not found"), std::string::npos) << log;

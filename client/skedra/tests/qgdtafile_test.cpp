@@ -92,8 +92,10 @@ std::vector<FileCase> FileCases() {
        1, 1, 1, 2, {}, {}, "2024.03.04 08:00", "2024.03.04 12:00"},
       {"FilterBeginThenNoDate",
        kHead + "2024.03.01 00:00\nsoon\n" + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 12:00\n",
-       1, 1, 1, 2, {}, {"line     7: Warning: the filter end is no date"}, "2024.03.01 00:00",
-       nullptr},
+       1, 1, 1, 2, {},
+       {"line     7: Warning: the filter end is no date",
+        "line     6: Warning: the filter has no end date; the range of the blocks is used"},
+       "2024.03.04 08:00", "2024.03.04 12:00"},
       {"TenDateLinesFillEveryKind",
        kHead + kLabel +
            "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n2024.03.05 08:00\n2024.03.05 09:00\n"
@@ -117,7 +119,8 @@ std::vector<FileCase> FileCases() {
       {"DroppedLineTakesAPosition",
        kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n-\n2024.03.05 08:00\n", 1, 1, 1, 3,
        {{9001, 8, "2024.03.04 08:00", nullptr}, {9001, 2, "2024.03.05 08:00", nullptr}},
-       {"line    14: Warning: neither a date nor a record kind"}, "2024.03.04 08:00", nullptr},
+       {"line    14: Warning: neither a date nor a record kind"}, "2024.03.04 08:00",
+       "2024.03.05 08:00"},
       {"NumberEndsTheDates",
        kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n1 rest\n9002\n1:20\n"
                         "2024.03.04 10:00\n2024.03.04 11:00\n",
@@ -134,11 +137,13 @@ std::vector<FileCase> FileCases() {
        {"line     6: Warning: blocks before the first label"}, "2024.03.04 08:00", "2024.03.04 09:00"},
       {"ZeroDateText",
        kHead + kLabel + "1\n9001\n1:10\n1900.01.00 00:00\n2024.03.04 09:00\n", 1, 1, 1, 2,
-       {{9001, 8, nullptr, "2024.03.04 09:00"}}, {}, nullptr, "2024.03.04 09:00"},
+       {{9001, 8, nullptr, "2024.03.04 09:00"}}, {}, "2024.03.04 09:00", "2024.03.05 09:00"},
       {"LongLineIsReadInTwo",
        kHead + kLabel + "1\n9001\n" + longCode + "\n2024.03.04 08:00\n2024.03.04 09:00\n", 1, 1, 1, 3,
        {{9001, 8, nullptr, "2024.03.04 08:00"}, {9001, 2, "2024.03.04 09:00", nullptr}},
-       {"line    12: Warning: neither a date nor a record kind"}, "2024.03.04 09:00", "2024.03.04 08:00"},
+       {"line    12: Warning: neither a date nor a record kind",
+        "line    12: Warning: the line is longer than 1023 bytes"},
+       "2024.03.04 08:00", "2024.03.04 09:00"},
       {"CrLfLineEnds",
        "Chart\r\n1.00\r\n4 8 1\r\nTitle\r\n%Y.%m.%d %H:%M\r\n0\r\n501\r\nM\r\nL\r\n1\r\n9001\r\n1:10\r\n"
        "2024.03.04 08:00\r\n2024.03.04 12:00\r\n",
@@ -147,9 +152,11 @@ std::vector<FileCase> FileCases() {
       {"LastLineWithoutLineEnd", kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 12:00", 1,
        1, 1, 2, {{9001, 8, "2024.03.04 08:00", "2024.03.04 12:00"}}, {}, "2024.03.04 08:00",
        "2024.03.04 12:00"},
-      {"IdentifierZero", kHead + kLabel + "1\nzero\n1:10\n2024.03.04 08:00\n2024.03.04 12:00\n", 1, 1, 1,
-       2, {}, {"line    11: Warning: the block identifier is not above 0"}, "2024.03.04 08:00",
-       "2024.03.04 12:00"},
+      // A block without an identifier is dropped: the chart window knows
+      // blocks by their identifiers.
+      {"IdentifierZero", kHead + kLabel + "1\nzero\n1:10\n2024.03.04 08:00\n2024.03.04 12:00\n", 1, 1, 0,
+       2, {}, {"line    11: Warning: the block identifier is not above 0; the block is dropped"},
+       nullptr, nullptr},
       {"UnusableDateFormat", "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %Q\n" + kLabel, 0, 0, 0, 0, {},
        {"Error: line 5: the date format \"%Y.%m.%d %Q\" cannot be used"}, nullptr, nullptr},
       // A format without a year, a month and a day gives no date, and its

@@ -1,0 +1,140 @@
+// Broken main chart files: each is read as far as it can be, keeps what it
+// holds, and says what was wrong in a load warning that names the line;
+// none reaches a contract check.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qgdta.h"
+#include "qgdtatest.h"
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+const char kHeader[] =
+    "ZELVO Manufacturing Scheduling - Gantt Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
+
+// Two lines of two work blocks each, the blocks from 4 to 8 March 2024.
+const char kRecords[] =
+    "0\n1\nL1\nLine 1\n"
+    "1\n11\nB11\n2024.03.04 06:00\n2024.03.05 06:00\n"
+    "1\n12\nB12\n2024.03.06 06:00\n2024.03.07 06:00\n"
+    "0\n2\nL2\nLine 2\n"
+    "1\n21\nB21\n2024.03.05 06:00\n2024.03.06 06:00\n"
+    "1\n22\nB22\n2024.03.07 06:00\n2024.03.08 06:00\n";
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  int loaded;                 // what Load gives
+  int labels;                 // lines read
+  int blocks;                 // blocks read
+  const char* warning;        // a piece of one load warning
+  bool blockRangeFilter;      // the filter is the range of the blocks
+};
+
+std::vector<BadCase> BadCases() {
+  const std::string head = kHeader;
+  const std::string records = kRecords;
+  std::string longLabel = records;
+  longLabel.replace(longLabel.find("Line 1"), 6, std::string(1500, 'x'));
+  std::string before = records;
+  before.replace(before.find("2024.03.04 06:00"), 16, "1985.12.31 06:00");
+  std::string after = records;
+  after.replace(after.find("2024.03.08 06:00"), 16, "2099.03.08 06:00");
+  return {
+      {"ReversedFilter", head + "2024.03.08 00:00\n2024.03.04 00:00\n" + records, 1, 2, 4,
+       "line     6: Warning: the filter ends before it begins; the range of the blocks is used",
+       true},
+      {"EqualFilter", head + "2024.03.04 00:00\n2024.03.04 00:00\n" + records, 1, 2, 4,
+       "line     6: Warning: the filter begins and ends at the same moment", true},
+      {"FilterWithoutEnd", head + "2024.03.04 00:00\n" + records, 1, 2, 4,
+       "line     6: Warning: the filter has no end date", true},
+      {"FilterEndNoDate", head + "2024.03.04 00:00\nsoon\n" + records, 1, 2, 4,
+       "line     7: Warning: the filter end is no date", true},
+      {"FilterBeforeTheOrigin", head + "1980.01.01 00:00\n2024.03.04 00:00\n" + records, 1, 2, 4,
+       "line     6: Warning: the date \"1980.01.01 00:00\" is outside the years 1986 to", true},
+      {"Empty", "", 0, 0, 0, "Error: the file is empty", false},
+      {"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24), 0,
+       0, 0, "line 1 holds a NUL byte", false},
+      {"NulInsideARecord", head + records.substr(0, 9) + std::string(1, '\0') + records.substr(9),
+       1, 2, 4, "line     9: Warning: the line holds a NUL byte", true},
+      {"TruncatedHeader", head.substr(0, 60), 0, 0, 0,
+       "Error: the file ends inside its header, at line 4", false},
+      {"TruncatedRecord", head + records.substr(0, records.find("B22")), 1, 2, 4,
+       "the file ends inside a block record", true},
+      // The rest of the line is read as the next line, which ends the
+      // records: what came before stays.
+      {"LineOver1023Bytes", head + longLabel, 1, 1, 0,
+       "line     9: Warning: the line is longer than 1023 bytes", false},
+      {"DateBefore1986", head + before, 1, 2, 4,
+       "line    13: Warning: the date \"1985.12.31 06:00\" is outside the years 1986 to", true},
+      {"DateAfterTheLastYear", head + after, 1, 2, 4,
+       "line    33: Warning: the date \"2099.03.08 06:00\" is outside the years 1986 to", true},
+  };
+}
+
+class ChartBadFile : public ChartTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ChartBadFile, ReadsWhatItCanAndNamesTheLine) {
+  const BadCase& c = GetParam();
+  const std::string path = Write("bad.gna", c.text);
+  QGSGanttData chart;
+  EXPECT_EQ(chart.Load(path.c_str(), nullptr), c.loaded);
+  EXPECT_EQ(chart.CntLabel(), c.labels);
+  EXPECT_EQ(chart.CntBlock(), c.blocks);
+  bool found = false;
+  for (const std::string& w : Warnings(chart)) found = found || w.find(c.warning) != std::string::npos;
+  EXPECT_TRUE(found) << ::testing::PrintToString(Warnings(chart));
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports().front();
+
+  // The filter is always a period the window can show.
+  HVMoment begin = 0, end = 0, limitBegin = 0, limitEnd = 0;
+  chart.GetFilterDate(&begin, &end);
+  chart.GetLimitDate(&limitBegin, &limitEnd);
+  if (c.blockRangeFilter) {
+    EXPECT_LT(begin, end);
+    EXPECT_EQ(begin, limitBegin);
+    EXPECT_EQ(end, limitEnd);
+  }
+  // No date outside the moments piles up at the origin: it counts as none.
+  for (int i = 0; i < chart.CntBlock(); ++i) {
+    const QGSGanttBlock* block = chart.GetBlock(i);
+    const HVMoment b = block->GetBeginDate(QGSCALCULATEDDATE);
+    const HVMoment e = block->GetEndDate(QGSCALCULATEDDATE);
+    EXPECT_TRUE(b == 0 || b > At("2000.01.01 00:00")) << i;
+    EXPECT_TRUE(e == 0 || e > At("2000.01.01 00:00")) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChartBadFile, ::testing::ValuesIn(BadCases()),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(ChartTest, AWholeFilterIsKeptWithoutAWarning) {
+  const std::string path =
+      Write("good.gna", std::string(kHeader) + "2024.03.05 00:00\n2024.03.07 00:00\n" + kRecords);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(path.c_str(), nullptr), 1);
+  EXPECT_EQ(chart.CntLoadWarning(), 0) << ::testing::PrintToString(Warnings(chart));
+  HVMoment begin = 0, end = 0;
+  chart.GetFilterDate(&begin, &end);
+  EXPECT_EQ(begin, At("2024.03.05 00:00"));
+  EXPECT_EQ(end, At("2024.03.07 00:00"));
+}
+
+TEST_F(ChartTest, ALineOfExactlyTheBufferSizeIsOneLine) {
+  std::string records = kRecords;
+  records.replace(records.find("Line 1"), 6, std::string(1023, 'y'));
+  const std::string path = Write("exact.gna", std::string(kHeader) + records);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(path.c_str(), nullptr), 1);
+  EXPECT_EQ(chart.CntLoadWarning(), 0) << ::testing::PrintToString(Warnings(chart));
+  EXPECT_EQ(chart.CntBlock(), 4);
+}
+
+}  // namespace
