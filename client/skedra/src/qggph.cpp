@@ -891,15 +891,17 @@ bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
 bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
   int x1, y1, x2, y2;
   if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) return false;
+  // The line as it is drawn: far ends cut off along the line.
+  if (!QGSClipLine(&x1, &y1, &x2, &y2)) return false;
   if (prmX < std::min(x1, x2) - 3 || prmX > std::max(x1, x2) + 3 || prmY < std::min(y1, y2) - 3 ||
       prmY > std::max(y1, y2) + 3)
     return false;
-  const double dx = x2 - x1 == 0 ? 1 : x2 - x1;
-  const double dy = y2 - y1 == 0 ? 1 : y2 - y1;
+  const double dx = x2 - x1 == 0 ? 1.0 : static_cast<double>(x2) - x1;
+  const double dy = y2 - y1 == 0 ? 1.0 : static_cast<double>(y2) - y1;
   const double s = dy / dx;
-  const int lx = static_cast<int>((prmY - y1) / s + x1);
-  const int ly = static_cast<int>(s * (prmX - x1) + y1);
-  return std::abs(lx - prmX) <= 3 || std::abs(ly - prmY) <= 3;
+  const double lx = std::trunc((prmY - y1) / s + x1);
+  const double ly = std::trunc(s * (prmX - x1) + y1);
+  return std::fabs(lx - prmX) <= 3 || std::fabs(ly - prmY) <= 3;
 }
 
 // ---------------------------------------------------------------------------

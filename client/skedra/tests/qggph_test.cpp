@@ -513,6 +513,51 @@ TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
 }
 
 
+// A link to a block far off to the right is drawn on its true line, and
+// a click is tested against the line as drawn: the click on the true line
+// selects it, one where a line pulled in at a steeper slope would run does
+// not.
+TEST_F(CanvasMouse, AFarLinkIsDrawnAndHitOnItsTrueLine) {
+  std::vector<Line> lines{{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}}};
+  for (int i = 1; i < 19; ++i) lines.push_back({{kDay, kDay + 3600}});
+  lines.push_back({{6 * kDay, 7 * kDay}});
+  // Two hours across 480 pixels: the far block begins some 34000 pixels
+  // to the right.
+  Build(lines, 22 * 20 + 16, 0, 7200);
+  controller->edit = 1;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 1);
+  links->SetGroupDataType(g, -1);
+  const int from = Block(1), to = Block(22);
+  links->SetLink(from, to, 1, g, 0);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1));
+  ASSERT_GT(x2, 30000);
+  const int px = kLeft + 450;
+  auto trueY = [&](int x) { return y1 + (y2 - y1) * static_cast<double>(x - x1) / (x2 - x1); };
+
+  const std::vector<xvt::DrawCall> calls = Record();
+  int drawn = 0;
+  for (const xvt::DrawCall& c : calls) {
+    // The far line from the first block's corner (its border starts there too).
+    if (c.kind != xvt::DrawCall::LINE || c.from != xvt::Pnt{x1, y1} || c.to.x < px) continue;
+    ++drawn;
+    const double y = c.from.y + static_cast<double>(c.to.y - c.from.y) * (px - c.from.x) /
+                                    (c.to.x - c.from.x);
+    EXPECT_NEAR(trueY(px), y, 1.0);
+  }
+  EXPECT_EQ(2, drawn);  // the wide line and the one-pixel line with its arrow
+
+  int hg, hl;
+  EXPECT_TRUE(graph->FindXYLink(&hg, &hl, px, static_cast<int>(std::lround(trueY(px)))));
+  // Where a line ending near x = 5000 would pass.
+  const int steep = static_cast<int>(y1 + (y2 - y1) * static_cast<double>(px - x1) / (5000 - x1));
+  ASSERT_GT(steep - trueY(px), 6);
+  EXPECT_FALSE(graph->FindXYLink(&hg, &hl, px, steep));
+  Click(px, static_cast<int>(std::lround(trueY(px))));
+  EXPECT_TRUE(graph->IsInCurrentLinkIndex(g, 0));
+}
+
 // ---------------------------------------------------------------------------
 // Block drags
 // ---------------------------------------------------------------------------

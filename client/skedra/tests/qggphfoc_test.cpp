@@ -4,6 +4,7 @@
 // A small controller stands in for the chart window.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/application.h"
@@ -256,6 +259,60 @@ TEST_F(Focus, ACycleEndsOnceEveryLinkIsInTheGroup) {
   graph->IsInTree(A, 0, -1, -1, 0);
   ASSERT_FALSE(Reports().empty());
   EXPECT_EQ(Reports()[0], "Default assertion failed!");
+}
+
+// A chain of 100,000 links is searched whole from either end, without a
+// stack that grows with the chain: the searches run on a thread with a
+// small stack.
+TEST_F(Focus, ALongChainIsSearchedWithoutADeepStack) {
+  Build(FiveBlocks());
+  const int A = Block(4);
+  constexpr int kLinks = 100000, kFirst = 100;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("chain", ".L01", 3);
+  links->SetLink(A, kFirst, 1, g, 0);
+  for (int i = 1; i < kLinks; ++i) links->SetLink(kFirst + i - 1, kFirst + i, 1, g, i);
+  const int tail = kFirst + kLinks - 1;
+  controller->focus = 0x2;
+  Select({A});
+
+  auto onSmallStack = [](const std::function<void()>& prmWork) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto* work = new std::function<void()>(prmWork);
+    ASSERT_EQ(0, pthread_create(
+                     &thread, &attr,
+                     [](void* prmArg) -> void* {
+                       auto* w = static_cast<std::function<void()>*>(prmArg);
+                       (*w)();
+                       delete w;
+                       return nullptr;
+                     },
+                     work));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+  };
+  onSmallStack([&] { graph->UpdateFocusGroup(0); });
+  ASSERT_EQ(graph->CntFocusGroup(), 2 * kLinks + 1);
+  EXPECT_TRUE(graph->IsBlockInFocusGroup(tail));
+  auto key = [](const QGSFocusEntry& e) {
+    return std::make_tuple(e.kind, e.kind == 1 ? e.second : 0, e.third);
+  };
+  for (int i = 1; i < graph->CntFocusGroup(); ++i)
+    ASSERT_LT(key(graph->GetFocusEntry(i - 1)), key(graph->GetFocusEntry(i))) << i;
+  // From the tail upstream to the head; a target ends it at once.
+  graph->DestroyFocusGroup_1();
+  bool reached = false;
+  onSmallStack([&] { reached = graph->IsInTree(tail, 0, A, -1, 0); });
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(graph->CntFocusGroup(), 2 * kLinks + 1);
+  // A depth limit stops the walk after that many links.
+  graph->DestroyFocusGroup_1();
+  EXPECT_FALSE(graph->IsInTree(tail, 0, A, 10, 0));
+  EXPECT_EQ(FocusLinks().size(), 10u);
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(Focus, SameColourGreysTheOthersAndDeselectingRemovesAtOnce) {
