@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/window.h"
 #include "qgdta.h"
@@ -500,9 +501,23 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
   }
   if (g & 0xC) {
     // Rows every line height. With labels only, the label list's rows give
-    // the steps; until it reports them the rows are one line height each.
-    for (int y = a.T - 1 + lineHeight; y < a.B; y += lineHeight)
-      QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+    // the steps, from its first row shown and the part of it above the
+    // top; a window without a label list, and the rows beyond its last,
+    // step one line height.
+    int hidden = 0;
+    std::vector<int> steps;
+    if ((g & 0x8) == 0 && !ctl->GetLabelRowSteps(a.B - a.T + 1, &hidden, &steps)) {
+      hidden = 0;
+      steps.clear();
+    }
+    size_t next = 0;
+    for (int y = a.T - 1 - hidden;;) {
+      const int step = next < steps.size() ? steps[next++] : lineHeight;
+      if (step <= 0) continue;  // a row of no height adds no line
+      y += step;
+      if (y >= a.B) break;
+      if (y >= a.T) QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+    }
   }
 }
 
@@ -1207,7 +1222,9 @@ bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
     scrolled = VScroll(2, 1) || scrolled;
     result = true;
   }
+  // The gesture that scrolls holds the pointer until its button is
+  // released, wherever that happens: a call that did not scroll keeps the
+  // capture rather than dropping it mid-drag.
   if (scrolled) TrapPointer();
-  else ReleasePointer();
   return result;
 }

@@ -42,6 +42,25 @@ using qgwintest::CanvasHost;
 constexpr int kLeft = 20, kTop = 10;
 constexpr int kDay = 86400;
 
+// A controller whose window has a label list with rows of the heights given.
+class LabelHost : public CanvasHost {
+ public:
+  using CanvasHost::CanvasHost;
+  bool GetLabelRowSteps(int prmPixels, int* prmHiddenP,
+                        std::vector<int>* prmHeightsP) const override {
+    *prmHiddenP = hidden;
+    prmHeightsP->clear();
+    for (int h : heights) {
+      if (prmPixels <= 0) break;
+      prmHeightsP->push_back(h);
+      prmPixels -= h;
+    }
+    return true;
+  }
+  int hidden = 0;
+  std::vector<int> heights;
+};
+
 class Canvas : public qgwintest::WindowTest {
  protected:
   void SetUp() override {
@@ -85,12 +104,13 @@ class Canvas : public qgwintest::WindowTest {
     data = std::make_unique<QGSGanttData>();
     ASSERT_EQ(data->Load(path.c_str()), 1);
     origin = Moment(0);
-    controller = new CanvasHost(win, CRect(0, 0, 600, 500));
+    controller = withLabels ? new LabelHost(win, CRect(0, 0, 600, 500))
+                            : new CanvasHost(win, CRect(0, 0, 600, 500));
     controller->data = data.get();
     const int32_t b = displayBegin < 0 ? origin : Moment(displayBegin);
     const int32_t e = displayEnd < 0 ? Moment(10 * kDay) : Moment(displayEnd);
     graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + 480, kTop + canvasHeight),
-                         origin, Moment(10 * kDay), b, e);
+                         origin, Moment(chartEnd), b, e);
     Fill();
     graph->Size(graph->GetFrame());
   }
@@ -144,6 +164,8 @@ class Canvas : public qgwintest::WindowTest {
   std::filesystem::path folder;
   std::unique_ptr<QGSGanttData> data;
   CanvasHost* controller = nullptr;
+  bool withLabels = false;  // Build makes a LabelHost
+  int64_t chartEnd = 10 * kDay;  // the canvas's range runs from 0 to this
   QGSGraph* graph = nullptr;
   int32_t origin = 0;
   int beeps = 0;
@@ -672,6 +694,28 @@ TEST_F(CanvasDrag, AutoScrollsAtTheBottomEdge) {
   EXPECT_GT(controller->moves[0].newLine, 3);
 }
 
+// A drag that auto-scrolled keeps the pointer when it comes back from the
+// edge, so a release outside the canvas still ends it there.
+TEST_F(CanvasDrag, TheCaptureOutlastsAutoScrollAndCatchesAReleaseOutside) {
+  Build(ManyLines(30));
+  Editing();
+  const int moved = graph->GetRowData(3, 3);
+  Click(MidX(moved), Y(3));
+  const int x = MidX(moved), y = Y(3);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, kTop + 22 * 8 + 10, Qt::LeftButton);
+  ASSERT_EQ(graph->GetTopLine(), 1);
+  xvttest::move(win, x, Y(4), Qt::LeftButton);  // back from the edge: no scroll
+  EXPECT_EQ(graph->GetTopLine(), 1);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::move(win, kLeft + 600, kTop + 400, Qt::LeftButton);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::release(win, kLeft + 600, kTop + 400);
+  EXPECT_FALSE(graph->HasPointer());
+  EXPECT_EQ(graph->GetMouseMode(), QGS_MOUSE_IDLE);
+  EXPECT_EQ(controller->moves.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Zoom and scrolling
 // ---------------------------------------------------------------------------
@@ -712,6 +756,24 @@ TEST_F(Canvas, ZoomCommands) {
   EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
   EXPECT_EQ(graph->GetDisplayEndDate(), origin + 14400);
   EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+}
+
+// On a chart shorter than the 4-hour minimum, zooming out and back to the
+// whole range would leave a window under the minimum: both beep and keep
+// the window.
+TEST_F(Canvas, ZoomingOutOfAShortChartIsRefused) {
+  chartEnd = 3 * 3600;
+  Build(ThreeLines(), 22 * 8 + 16, 0, 3600);
+  ASSERT_EQ(graph->CntZoom(), 2);
+  for (int mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    const int before = beeps;
+    EXPECT_FALSE(graph->Zoom_1(mode));
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(graph->CntZoom(), 2);
+    EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
+    EXPECT_EQ(graph->GetDisplayEndDate(), origin + 3600);
+  }
 }
 
 TEST_F(Canvas, HorizontalScrolling) {
@@ -870,18 +932,46 @@ TEST_F(Canvas, FocusWithoutCurrentBlockGreysEveryBlockAndKeepsItsRing) {
   }));
 }
 
-TEST_F(Canvas, GridRowsFallEveryLineHeight) {
-  Build(ThreeLines());
-  controller->grid = 0x8;
-  std::vector<int> ys;
-  for (const xvt::DrawCall& c : Record())
-    if (c.kind == xvt::DrawCall::LINE && c.from.y == c.to.y &&
-        xvt::rgbOf(c.tools.pen.color) == 0x404040)
-      ys.push_back(c.from.y);
-  ASSERT_GE(ys.size(), 3u);
-  EXPECT_EQ(ys[0], kTop + 21);
-  EXPECT_EQ(ys[1], kTop + 43);
-  EXPECT_EQ(ys[2], kTop + 65);
+// Rows fall every line height; with labels only they follow the label
+// list's rows from the part of its first row above the top, one line height
+// each beyond its last row and in a window without a label list.
+TEST_F(Canvas, GridRowsFollowTheLineHeightOrTheLabelRows) {
+  struct Case {
+    const char* what;
+    bool labels;
+    int grid;
+    int hidden;
+    std::vector<int> heights;
+    std::vector<int> ys;  // the first row lines below the top
+  } cases[] = {
+      {"rows", false, 0x8, 0, {}, {21, 43, 65, 87}},
+      {"rows win over labels", true, 0x8 | 0x4, 5, {44, 66}, {21, 43, 65, 87}},
+      {"labels without a label list", false, 0x4, 0, {}, {21, 43, 65, 87}},
+      {"label rows", true, 0x4, 0, {44, 22, 66}, {43, 65, 131, 153}},
+      {"first row partly above", true, 0x4, 22, {44, 22}, {21, 43, 65, 87}},
+      {"row of no height", true, 0x4, 0, {22, 0, 44}, {21, 65, 87, 109}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    withLabels = c.labels;
+    Build(ThreeLines());
+    controller->grid = c.grid;
+    if (c.labels) {
+      static_cast<LabelHost*>(controller)->hidden = c.hidden;
+      static_cast<LabelHost*>(controller)->heights = c.heights;
+    }
+    std::vector<int> ys;
+    for (const xvt::DrawCall& call : Record())
+      if (call.kind == xvt::DrawCall::LINE && call.from.y == call.to.y &&
+          xvt::rgbOf(call.tools.pen.color) == 0x404040)
+        ys.push_back(call.from.y - kTop);
+    ASSERT_GE(ys.size(), c.ys.size());
+    ys.resize(c.ys.size());
+    EXPECT_EQ(ys, c.ys);
+    graph = nullptr;
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
 }
 
 // The sketch is drawn in an inverting mode: a band that is drawn, moved,
