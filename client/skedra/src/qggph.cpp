@@ -11,6 +11,7 @@
 #include "qgdta.h"
 #include "qggntdrw.h"
 #include "qggntfct.h"
+#include "qglibutl.h"
 #include "qgsub.h"
 #include "xvt/xvt.h"
 
@@ -81,9 +82,9 @@ bool QGSGraph::HasData() const {
 }
 
 void QGSGraph::SwitchStyleAndSize() {
-  // The interface texts are single-byte in every language the viewer ships
-  // with a message file for; a multibyte interface language takes 10 points.
-  markerFontSize = 8;
+  // The marker labels are interface texts: a multibyte interface language
+  // takes 10 points, for its characters stay legible.
+  markerFontSize = QGSIsMultiByteLanguage() ? 10 : 8;
 }
 
 void QGSGraph::ChangeCaption() { SwitchStyleAndSize(); }
@@ -427,7 +428,10 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
     const double lum = 0.212671 * ((rgb >> 16) & 0xFF) + 0.71516 * ((rgb >> 8) & 0xFF) +
                        0.072169 * (rgb & 0xFF);
     const int32_t fg = lum >= 128 ? QGS_COLOR_BLACK : QGS_COLOR_WHITE;
+    // A block's code is chart data: drawn in the data language's font.
+    QGSSelectLanguageFont(1);
     QGSDrawText(dev, x1 + 5, y1, x2 - 5, y2, code, barColor, fg, QGS_ALIGN_CENTER, 0, 0, 10, 0);
+    QGSSelectLanguageFont(0);
   }
   if (work) QGSDrawBorder(dev, x1, y1, x2, y2, c1, c2, type, sides, rings);
   else QGSDrawBorder(dev, x1, y1, x2, y2, QGS_COLOR_DARK_GREY, QGS_COLOR_LIGHT_GREY, 2, sides, rings);

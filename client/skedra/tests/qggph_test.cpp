@@ -25,6 +25,7 @@
 #include "qggntfct.h"
 #include "qggph.h"
 #include "qglibtest.h"
+#include "qglibutl.h"
 #include "qgsub.h"
 #include "qgwintest.h"
 #include "xvt/recorder.h"
@@ -41,6 +42,9 @@ using qgwintest::CanvasHost;
 // when the vertical bar is hidden.
 constexpr int kLeft = 20, kTop = 10;
 constexpr int kDay = 86400;
+// The caption word of the tests' own Korean message file (the build's
+// canvas_texts): two three-byte characters.
+constexpr const char* kKoreanWord = "\xEC\x98\x81\xEC\x96\xB4";
 
 // A controller whose window has a label list with rows of the heights given.
 class LabelHost : public CanvasHost {
@@ -367,6 +371,49 @@ TEST_F(Canvas, LinkAttachment) {
   EXPECT_FALSE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, Block(2), -1, 1));
 }
 
+
+// A block's code is chart data, drawn in the data language's font; the
+// interface language's font is in force again afterwards. A multibyte
+// interface language makes the date markers' labels 10 points, one
+// character (not one byte) a row, in its own font.
+TEST_F(Canvas, CodesInTheDataFontMarkersInTheInterfaceFont) {
+  Build({{{0, 3600}, {2 * kDay, 4 * kDay}, {10 * kDay - 3600, 10 * kDay}}});
+  auto codeFont = [this]() -> std::string {
+    for (const xvt::DrawCall& c : Record())
+      if (c.kind == xvt::DrawCall::TEXT && c.text == "C2") return c.font.family;
+    return "(not drawn)";
+  };
+  EXPECT_EQ(codeFont(), "DejaVu Sans");
+  QGSSetDataLanguage("KOR");
+  EXPECT_EQ(codeFont(), "Noto Sans CJK KR");
+  EXPECT_STREQ(QGSGetLanguageFont(), "DejaVu Sans");
+  QGSSetDataLanguage("");
+
+  EXPECT_EQ(graph->GetMarkerFontSize(), 8);
+  ASSERT_EQ(QGSSetLanguage("KOR"), 1);
+  ASSERT_STREQ(QGSGetInterfaceLanguage(), "KOR");
+  graph->ChangeCaption();
+  EXPECT_EQ(graph->GetMarkerFontSize(), 10);
+  const int32_t m = Moment(3 * kDay);
+  graph->AddDateMarker(-1001, 0, m, 0xFF0000, kKoreanWord, 0x000000, 1, 0);
+  std::vector<const xvt::DrawCall*> texts;
+  const std::vector<xvt::DrawCall> calls = WindowTest::Record([&] { graph->ShowDateMarker_1(-1001, 1); });
+  for (const xvt::DrawCall& c : calls)
+    if (c.kind == xvt::DrawCall::TEXT) texts.push_back(&c);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->text, std::string(kKoreanWord, 3));
+  EXPECT_EQ(texts[1]->text, std::string(kKoreanWord + 3, 3));
+  for (const xvt::DrawCall* t : texts) {
+    EXPECT_EQ(t->font.size, 7);  // recorded as printed: 10 points / 1.33
+    EXPECT_EQ(t->font.family, "Noto Sans CJK KR");
+    EXPECT_LE(t->from.x, X(m));
+    EXPECT_GE(t->from.x, X(m) - 14 + 1);  // a column of 10 + 4 pixels left of the line
+  }
+  EXPECT_LT(texts[0]->from.y, texts[1]->from.y);
+  qglibtest::UseEnglishTexts();
+  graph->ChangeCaption();
+  EXPECT_EQ(graph->GetMarkerFontSize(), 8);
+}
 
 // ---------------------------------------------------------------------------
 // Mouse and selection
