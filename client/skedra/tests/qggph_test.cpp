@@ -415,6 +415,150 @@ TEST_F(Canvas, CodesInTheDataFontMarkersInTheInterfaceFont) {
   EXPECT_EQ(graph->GetMarkerFontSize(), 8);
 }
 
+// Border words: each later bit overrides the earlier ones; the bevelled
+// styles exchange their light and dark sides for a current block, and the
+// two-ring style exchanges them again on its inner ring; bit 0x20 turns
+// white and black into light and dark grey.
+TEST_F(Canvas, BorderStylesAndTheirSwapForACurrentBlock) {
+  Build(ThreeLines());
+  const int k = Block(2);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  constexpr uint32_t kBar = 0x336699, kYellow = 0xFFFF00, kW = 0xFFFFFF, kB = 0x000000;
+  data->GetGanttView()->SetColor(view, k, kBar);
+  struct Case {
+    int border;
+    bool current;
+    int rings;
+    uint32_t top, bottom;  // the outer ring's top-left and bottom-right colours
+  } cases[] = {
+      {0x0, false, 1, kYellow, kYellow}, {0x1, false, 1, kBar, kBar},
+      {0x2, false, 1, kB, kB},           {0x22, false, 1, kW, kW},
+      {0x3, false, 1, kB, kB},           {0x4, false, 2, kB, kW},
+      {0x4, true, 2, kW, kB},            {0x8, false, 2, kW, kB},
+      {0x8, true, 2, kB, kW},            {0x10, false, 1, kW, kB},
+      {0x10, true, 1, kB, kW},           {0x30, false, 1, 0xC0C0C0, 0x404040},
+      {0x14, false, 1, kW, kB},          {0x2C, false, 2, 0xC0C0C0, 0x404040},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.border << (c.current ? " current" : ""));
+    controller->border = c.border;
+    graph->DeSelectBlock(false, false);
+    if (c.current) graph->SelectBlock(false, false, k);
+    xvt::RecordingDevice rec({0, 0, 700, 600});
+    QGSSetDrawWindow(&rec);
+    ASSERT_TRUE(graph->DrawBlock(100, 40, 200, 55, k));
+    QGSSetDrawWindow(nullptr);
+    std::vector<xvt::DrawCall> lines;
+    for (const xvt::DrawCall& d : rec.calls)
+      if (d.kind == xvt::DrawCall::LINE) lines.push_back(d);
+    // Each ring: bottom, right, top, left; a current block's yellow ring last.
+    ASSERT_EQ(lines.size(), static_cast<size_t>(4 * c.rings + (c.current ? 4 : 0)));
+    EXPECT_EQ(xvt::rgbOf(lines[0].tools.pen.color), c.bottom);
+    EXPECT_EQ(xvt::rgbOf(lines[2].tools.pen.color), c.top);
+    EXPECT_EQ(lines[0].from.y, 55);
+    if (c.rings == 2) {  // the inner ring exchanged, one pixel further in
+      EXPECT_EQ(xvt::rgbOf(lines[4].tools.pen.color), c.top);
+      EXPECT_EQ(xvt::rgbOf(lines[6].tools.pen.color), c.bottom);
+      EXPECT_EQ(lines[4].from.y, 54);
+    }
+    if (c.current) {
+      EXPECT_EQ(xvt::rgbOf(lines.back().tools.pen.color), kYellow);
+    }
+  }
+}
+
+// A down time fills the bar from 5 pixels below its top to 3 above its
+// bottom in 0xB0B0B0, with a sunken grey border and no code.
+TEST_F(Canvas, DownTimesAreLowerGreyBarsWithoutCode) {
+  Build(ThreeLines());
+  QGSGanttBlock* block = data->GetBlock(Block(2));
+  ASSERT_NE(block, nullptr);
+  block->SetKind(2);
+  xvt::RecordingDevice rec({0, 0, 700, 600});
+  QGSSetDrawWindow(&rec);
+  ASSERT_TRUE(graph->DrawBlock(100, 40, 200, 55, Block(2)));
+  QGSSetDrawWindow(nullptr);
+  ASSERT_FALSE(rec.calls.empty());
+  EXPECT_EQ(rec.calls[0].kind, xvt::DrawCall::RECT);
+  EXPECT_EQ(rec.calls[0].rect, (xvt::Rct{100, 45, 201, 53}));
+  EXPECT_EQ(xvt::rgbOf(rec.calls[0].tools.brush.color), 0xB0B0B0u);
+  for (const xvt::DrawCall& d : rec.calls) EXPECT_NE(d.kind, xvt::DrawCall::TEXT);
+  ASSERT_GE(rec.calls.size(), 3u);
+  EXPECT_EQ(xvt::rgbOf(rec.calls[1].tools.pen.color), 0xC0C0C0u);  // bottom: light
+  EXPECT_EQ(rec.calls[1].from.y, 52);
+}
+
+// A block that lies within the pixels of the one before it on its line is
+// not drawn; one that reaches past it is.
+TEST_F(Canvas, BlocksHiddenUnderThePreviousOneAreSkipped) {
+  Build({{{0, 3600}, {kDay, 3 * kDay}, {kDay + 3600, kDay + 7200}, {2 * kDay, 4 * kDay},
+          {10 * kDay - 3600, 10 * kDay}}});
+  std::vector<int> lefts;
+  for (const xvt::DrawCall& c : Record())
+    if (IsBar(c)) lefts.push_back(c.rect.left);
+  EXPECT_EQ(lefts, (std::vector<int>{X(Begin(Block(1))), X(Begin(Block(2))), X(Begin(Block(4))),
+                                     X(Begin(Block(5)))}));
+}
+
+// Links are dotted between blocks of the same value in the view, solid
+// otherwise; where they attach follows the blocks' overlap in time.
+TEST_F(Canvas, LinkStyleAndAttachmentByOverlap) {
+  Build({{{0, 3600}, {2 * kDay, 4 * kDay}, {10 * kDay - 3600, 10 * kDay}},
+         {{kDay + kDay / 2, 5 * kDay}},
+         {{3 * kDay, 5 * kDay}},
+         {{0, kDay}},
+         {{kDay, 2 * kDay + kDay / 2}}});
+  controller->edit = 1;
+  const int from = Block(2);
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 1);
+  links->SetGroupDataType(g, -1);
+  links->SetGroupColor(g, 0xFF0000);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  int fl, ft, fr, fb;
+  ASSERT_TRUE(graph->GetBlockLayout(&fl, &ft, &fr, &fb, from, 1));
+  const int fmx = fl + (fr - fl) / 2;
+  struct Case {
+    const char* what;
+    int to;
+    int32_t fromValue, toValue;
+    int style;
+    int x1, x2;  // -1: the to block's middle; -2: its left; -3: its right
+  } cases[] = {
+      // The to block holds the from block's middle: middle to middle.
+      {"overlap, middle inside", Block(4), 1, 1, xvt::LS_DOTTED, fmx, -1},
+      // Begins before the from block's middle and after its left edge.
+      {"overlap, later", Block(5), 1, 2, xvt::LS_SOLID, fmx, -2},
+      // Ends after the from block's left edge, before its middle.
+      {"overlap, earlier", Block(7), 5, 5, xvt::LS_DOTTED, fmx, -3},
+      // Wholly before the from block.
+      {"earlier", Block(6), 3, 4, xvt::LS_SOLID, fl, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data->GetGanttView()->SetValue(view, from, c.fromValue);
+    data->GetGanttView()->SetValue(view, c.to, c.toValue);
+    links->SetLink(from, c.to, 1, g, 0);
+    int tl, tt, tr, tb;
+    ASSERT_TRUE(graph->GetBlockLayout(&tl, &tt, &tr, &tb, c.to, 1));
+    const int x2 = c.x2 == -1 ? tl + (tr - tl) / 2 : (c.x2 == -2 ? tl : tr);
+    int x1, y1, ax2, y2;
+    ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &ax2, &y2, from, c.to, 1));
+    EXPECT_EQ(x1, c.x1);
+    EXPECT_EQ(ax2, x2);
+    EXPECT_EQ(y1, tt > ft ? fb : ft);
+    EXPECT_EQ(y2, tt > ft ? tt : tb);
+    int drawn = 0;
+    for (const xvt::DrawCall& d : Record())
+      if (d.kind == xvt::DrawCall::LINE && xvt::rgbOf(d.tools.pen.color) == 0xFF0000) {
+        ++drawn;
+        EXPECT_EQ(d.tools.pen.style, c.style);
+        EXPECT_EQ(d.from, (xvt::Pnt{x1, y1}));
+      }
+    EXPECT_EQ(drawn, 2);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Mouse and selection
 // ---------------------------------------------------------------------------
