@@ -1072,6 +1072,81 @@ TEST_F(Canvas, BringingTheCurrentBlockIntoView) {
   EXPECT_EQ(graph->GetTopLine(), 16);
 }
 
+// Bringing a block from outside the window into view centres it, but never
+// moves the window past either end of the chart.
+TEST_F(Canvas, BringingIntoViewStaysInsideTheChart) {
+  struct Case {
+    const char* what;
+    int line, position;
+    int64_t shift;  // seconds
+  } cases[] = {
+      {"near the start", 0, 0, -5 * kDay},
+      {"near the end", 0, 2, 4 * kDay},
+      {"in the middle", 1, 0, kDay + 3600 - kDay / 2 - 5 * kDay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(ThreeLines(), 22 * 8 + 16, 5 * kDay, 6 * kDay);
+    graph->SelectBlock(false, false, graph->GetRowData(c.line, c.position));
+    int lineShift = 0;
+    int32_t timeShift = 0;
+    graph->FindScrollToCurrentBlock(&lineShift, &timeShift);
+    EXPECT_EQ(timeShift, c.shift);
+    EXPECT_EQ(lineShift, 0);
+    graph->GotoCurrentBlock();
+    EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(5 * kDay + c.shift));
+    EXPECT_EQ(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), kDay);
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
+}
+
+// The time bar steps by the time scale's step in hours (one at least) and
+// pages by the window's span in hours.
+TEST_F(Canvas, TheTimeBarStepsByTheScaleAndPagesByTheSpan) {
+  struct Case {
+    int64_t span;
+    int page;
+  } cases[] = {{4 * 3600, 4}, {2 * kDay, 48}, {5 * kDay + 3600, 121}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span);
+    Build(ThreeLines(), 22 * 8 + 16, kDay, kDay + c.span);
+    int32_t b = graph->GetDisplayBeginDate(), e = graph->GetDisplayEndDate();
+    double offset = 0, pixels = 0;
+    int32_t step = 0;
+    QGSComputeTimeScale(&b, &e, static_cast<int>(graph->GetDisplayRect().Width()), &offset,
+                        &pixels, &step);
+    ASSERT_GT(step, 0);
+    NScrollBar* bar = graph->GetHScrollBar();
+    ASSERT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetLineStep(), std::max(1, step / 3600));
+    EXPECT_EQ(bar->GetPageStep(), c.page);
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
+}
+
+// A vertical bar is needed when the lines and one more do not fit in the
+// frame's height less the horizontal bar's when that is shown.
+TEST_F(Canvas, AVerticalBarIsNeededWhenTheLinesAndOneMoreDoNotFit) {
+  struct Case {
+    int lines;
+    bool zoomed;  // the horizontal bar shown
+    bool vertical;
+  } cases[] = {{7, false, false}, {8, false, true}, {6, true, false}, {7, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << (c.zoomed ? " zoomed" : ""));
+    // 8 lines fit, 7 beside a horizontal bar.
+    Build(ManyLines(c.lines), 22 * 8 + 10, c.zoomed ? kDay : -1, c.zoomed ? 3 * kDay : -1);
+    bool horizontal = false, vertical = false;
+    graph->IsScroll(graph->GetFrame(), &horizontal, &vertical);
+    EXPECT_EQ(horizontal, c.zoomed);
+    EXPECT_EQ(vertical, c.vertical);
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Mended faults
 // ---------------------------------------------------------------------------

@@ -238,6 +238,38 @@ TEST_F(Focus, SameLinksFollowArrowsWithoutTurningBack) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A link whose arrow stands at its begin (-1) points from its to block to
+// its from block: a chain written that way gives the same trees as with
+// arrows at the end.
+TEST_F(Focus, ArrowsAtTheBeginPointTheOtherWay) {
+  Build(FiveBlocks());
+  const int A = Block(4), B = Block(5), C = Block(6), D = Block(7);
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("chain", ".L01", 3);
+  links->SetLink(B, A, -1, g, 0);  // A -> B
+  links->SetLink(C, B, -1, g, 1);  // B -> C
+  links->SetLink(B, D, -1, g, 2);  // D -> B
+  controller->focus = 0x2;
+  struct Case {
+    const char* what;
+    int start;
+    std::set<int> blocks;
+  } cases[] = {
+      {"middle", B, {A, B, C, D}},
+      {"head", A, {A, B, C}},
+      {"second head", D, {D, B, C}},
+      {"tail", C, {A, B, C, D}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph->DeSelectBlock(false, false);
+    Select({c.start});
+    graph->UpdateFocusGroup(0);
+    EXPECT_EQ(FocusBlocks(), c.blocks);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(Focus, ACycleEndsOnceEveryLinkIsInTheGroup) {
   Build(FiveBlocks());
   const int A = Block(4), B = Block(5), C = Block(6);
