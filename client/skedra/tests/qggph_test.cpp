@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 
+#include <QImage>
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -1144,6 +1147,61 @@ TEST_F(Canvas, AVerticalBarIsNeededWhenTheLinesAndOneMoreDoNotFit) {
     EXPECT_EQ(vertical, c.vertical);
     CloseWindow();
     OpenWindow(700, 600);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The whole picture
+// ---------------------------------------------------------------------------
+
+// The demo chart drawn at a fixed size, with the days and rows grid, the
+// calendar and bevelled borders, compared pixel by pixel with the stored
+// image (each colour channel within a small tolerance, for text rendering).
+// After a deliberate change of a drawing rule, regenerate the image with
+//   SKEDRA_UPDATE_GOLDEN=1 QT_QPA_PLATFORM=offscreen build/release/bin/skedra_panes_tests
+//       --gtest_filter=Canvas.TheDemoChartLooksAsStored
+// and look at client/skedra/tests/golden/demo_canvas.png before committing it.
+TEST_F(Canvas, TheDemoChartLooksAsStored) {
+  data = std::make_unique<QGSGanttData>();
+  ASSERT_EQ(data->Load(SKEDRA_DEMO_DIR "/demo.gna"), 1);
+  HVMoment begin = 0, end = 0;
+  data->GetLimitDate(&begin, &end);
+  controller = new CanvasHost(win, CRect(0, 0, 600, 500));
+  controller->data = data.get();
+  controller->grid = 0x1 | 0x8;
+  controller->calendar = 0x3;
+  controller->border = 0x10;
+  constexpr int kWidth = 480, kHeight = 22 * 12 + 16;
+  graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), begin, end,
+                       begin, end);
+  Fill();
+  graph->Size(graph->GetFrame());
+  win->Invalidate();
+  win->FlushInvalid();
+  const QImage shot =
+      win->GetImage().copy(kLeft, kTop, kWidth, kHeight).convertToFormat(QImage::Format_RGB32);
+  const std::string golden = std::string(SKEDRA_GOLDEN_DIR) + "/demo_canvas.png";
+  if (std::getenv("SKEDRA_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(shot.save(QString::fromStdString(golden), "PNG")) << golden;
+    GTEST_SKIP() << "stored " << golden;
+  }
+  const QImage want = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << golden << " is missing: regenerate it (see above)";
+  ASSERT_EQ(want.size(), shot.size());
+  constexpr int kTolerance = 24;
+  int differing = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > kTolerance || std::abs(qGreen(a) - qGreen(b)) > kTolerance ||
+          std::abs(qBlue(a) - qBlue(b)) > kTolerance)
+        ++differing;
+    }
+  if (differing != 0) {
+    const std::filesystem::path actual =
+        std::filesystem::temp_directory_path() / "skedra_demo_canvas_actual.png";
+    shot.save(QString::fromStdString(actual.string()), "PNG");
+    ADD_FAILURE() << differing << " pixels differ from " << golden << "; drawn: " << actual;
   }
 }
 
