@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,12 +59,18 @@ int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
 // end. The group's entries stay sorted without an insertion per entry, and
 // the search's time is linear in the links it visits.
 struct QGSGraph::FocusSearch {
+  // Tables by block index for the chart's blocks; a link end beyond them
+  // (which names no block) is kept aside, so no table grows with it.
   std::vector<std::vector<std::pair<int, int>>> linksOf;  // block -> (group, link)
+  std::unordered_map<int, std::vector<std::pair<int, int>>> linksOfOther;
   std::vector<std::vector<char>> linkIn;                  // group, link -> in the group
   std::vector<char> blockIn;                               // block -> in the group
+  std::unordered_set<int> otherIn;
   std::vector<QGSFocusEntry> found;
 
-  FocusSearch(QGSGanttLink* prmLinks, const std::vector<QGSFocusEntry>& prmGroup) {
+  FocusSearch(QGSGanttLink* prmLinks, int prmBlocks, const std::vector<QGSFocusEntry>& prmGroup)
+      : linksOf(static_cast<size_t>(std::max(prmBlocks, 0))),
+        blockIn(static_cast<size_t>(std::max(prmBlocks, 0)), 0) {
     linkIn.resize(static_cast<size_t>(std::max(prmLinks->CntGroup(), 0)));
     for (int g = 0; g < prmLinks->CntGroup(); ++g) {
       const int n = std::max(prmLinks->CntLink(g), 0);
@@ -77,15 +85,22 @@ struct QGSGraph::FocusSearch {
     for (const QGSFocusEntry& e : prmGroup) Mark(e);
   }
   std::vector<std::pair<int, int>>& LinksOf(int prmBlock) {
-    if (static_cast<size_t>(prmBlock) >= linksOf.size()) linksOf.resize(static_cast<size_t>(prmBlock) + 1);
-    return linksOf[static_cast<size_t>(prmBlock)];
+    if (static_cast<size_t>(prmBlock) < linksOf.size()) return linksOf[static_cast<size_t>(prmBlock)];
+    return linksOfOther[prmBlock];
+  }
+  const std::vector<std::pair<int, int>>* FindLinksOf(int prmBlock) const {
+    if (prmBlock < 0) return nullptr;
+    if (static_cast<size_t>(prmBlock) < linksOf.size()) return &linksOf[static_cast<size_t>(prmBlock)];
+    const auto i = linksOfOther.find(prmBlock);
+    return i != linksOfOther.end() ? &i->second : nullptr;
   }
   // Marks an entry as in the group; false when it was already.
   bool Mark(const QGSFocusEntry& prmEntry) {
+    if (prmEntry.kind == 0 && prmEntry.third >= 0 &&
+        static_cast<size_t>(prmEntry.third) >= blockIn.size())
+      return otherIn.insert(prmEntry.third).second;
     char* in = nullptr;
     if (prmEntry.kind == 0 && prmEntry.third >= 0) {
-      if (static_cast<size_t>(prmEntry.third) >= blockIn.size())
-        blockIn.resize(static_cast<size_t>(prmEntry.third) + 1, 0);
       in = &blockIn[static_cast<size_t>(prmEntry.third)];
     } else if (prmEntry.kind == 1 && prmEntry.second >= 0 &&
                static_cast<size_t>(prmEntry.second) < linkIn.size() && prmEntry.third >= 0 &&
@@ -141,7 +156,7 @@ bool QGSGraph::CreateFocusGroup() {
   };
   const int focus = ctl->GetFocusMode();
   // One index of the links for every current block's search.
-  FocusSearch search(data->GetGanttLink(), focusGroup);
+  FocusSearch search(data->GetGanttLink(), data->CntBlock(), focusGroup);
   FocusSearch* const outer = focusSearch;
   focusSearch = &search;
   for (int i = 0; i < CntCurrentBlock(); ++i) {
@@ -218,7 +233,7 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
   std::unique_ptr<FocusSearch> own;
   FocusSearch* search = focusSearch;
   if (search == nullptr) {
-    own = std::make_unique<FocusSearch>(links, focusGroup);
+    own = std::make_unique<FocusSearch>(links, GetGanttData()->CntBlock(), focusGroup);
     search = own.get();
   }
   // A depth-first walk with its own stack, in the order of a walk that
@@ -234,10 +249,7 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
   int result = 0;
   while (!stack.empty() && result == 0) {
     Step& step = stack.back();
-    const std::vector<std::pair<int, int>>* blockLinks =
-        step.block >= 0 && static_cast<size_t>(step.block) < search->linksOf.size()
-            ? &search->linksOf[static_cast<size_t>(step.block)]
-            : nullptr;
+    const std::vector<std::pair<int, int>>* blockLinks = search->FindLinksOf(step.block);
     if (blockLinks == nullptr || step.next >= blockLinks->size()) {
       stack.pop_back();
       continue;

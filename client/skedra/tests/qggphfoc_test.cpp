@@ -301,9 +301,13 @@ TEST_F(Focus, ALongChainIsSearchedWithoutADeepStack) {
   const int A = Block(4);
   constexpr int kLinks = 100000, kFirst = 100;
   QGSGanttLink* links = data->GetGanttLink();
-  const int g = links->AddGroup("chain", ".L01", 3);
-  links->SetLink(A, kFirst, 1, g, 0);
-  for (int i = 1; i < kLinks; ++i) links->SetLink(kFirst + i - 1, kFirst + i, 1, g, i);
+  // The chain runs through groups of 250 links (a link list grows one
+  // record at a time), in order.
+  constexpr int kPerGroup = 250;
+  for (int i = 0; i < kLinks; ++i) {
+    if (i % kPerGroup == 0) links->AddGroup("chain", ".L01", 3);
+    links->SetLink(i == 0 ? A : kFirst + i - 1, kFirst + i, 1, i / kPerGroup, i % kPerGroup);
+  }
   const int tail = kFirst + kLinks - 1;
   controller->focus = 0x2;
   Select({A});

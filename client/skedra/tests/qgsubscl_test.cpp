@@ -255,4 +255,40 @@ TEST_F(Scale, AMultibyteLanguageTakesLargerFontsAndWiderTicks) {
   }
 }
 
+// With the calendar's month starts shown, a day text is white when its cell
+// begins a month or crosses into the next one; every other text is black,
+// and all are black without month starts.
+TEST_F(Scale, MonthStartsTurnTheirDayTextWhite) {
+  struct Case {
+    int fromDay, toDay;  // of January 2024, past 31 into February
+    int calendar;
+  } cases[] = {{20, 41, 0x1}, {20, 41, 0x2}, {29, 34, 0x1}, {10, 50, 0x1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fromDay << ".." << c.toDay << " " << c.calendar);
+    controller->calendar = c.calendar;
+    const int32_t b = Moment(2024, 1, c.fromDay), e = Moment(2024, 1, c.toDay);
+    Make(b, e, b, e);
+    const std::vector<xvt::DrawCall> calls = DrawAll();
+    const int32_t step = scale->GetStep();
+    auto dayOf = [](int64_t t) {
+      struct tm tmv {};
+      hvmmttm(static_cast<int32_t>(t), &tmv);
+      return tmv.tm_mday;
+    };
+    int whites = 0;
+    for (const xvt::DrawCall& call : calls) {
+      if (call.kind != xvt::DrawCall::TEXT || call.text.find(':') != std::string::npos) continue;
+      // The tick this day text names.
+      int64_t t = scale->GetFirstTick();
+      while (t <= e && Day(static_cast<int32_t>(t)) != call.text) t += step;
+      ASSERT_LE(t, e) << call.text;
+      const bool white = (c.calendar & 0x1) != 0 &&
+                         (dayOf(t) == 1 || (dayOf(t + step) < dayOf(t) && dayOf(t + step) != 1));
+      EXPECT_EQ(xvt::rgbOf(call.tools.fore), white ? 0xFFFFFFu : 0x000000u) << call.text;
+      whites += white;
+    }
+    EXPECT_EQ(whites > 0, (c.calendar & 0x1) != 0);
+  }
+}
+
 }  // namespace
