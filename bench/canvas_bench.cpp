@@ -1,6 +1,9 @@
 // Redrawing the chart canvas: the cost of one full redraw must not grow with
 // the chart. Draws the same window of a chart of 100,000 and of 500,000
 // blocks, zoomed to one week and scrolled to the middle of the lines.
+// Rebuilding the focus group over a chain of 30,000 and 100,000 links (done
+// on every selection change while focus is on) must stay well under a
+// second.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bin/canvas_bench
 #include <benchmark/benchmark.h>
@@ -29,7 +32,7 @@ class BenchController : public QGSGanttPaneHost {
   QGSGanttData* GetGanttData() const override { return data_; }
   int GetEditMode() const override { return 0; }
   int GetBorderStyle() const override { return 0x10; }
-  int GetFocusMode() const override { return 0; }
+  int GetFocusMode() const override { return focus; }
   int GetGridMode() const override { return 0x1 | 0x8; }
   int GetCalendarMode() const override { return 0; }
   int GetSnapMode() const override { return 0; }
@@ -42,6 +45,8 @@ class BenchController : public QGSGanttPaneHost {
   void UpdateDate(int32_t) override {}
   void UpdateDuration_2(int32_t) override {}
   void DoCommand(long, CommandData) override {}
+
+  int focus = 0;
 
  private:
   QGSGanttData* data_;
@@ -106,6 +111,43 @@ void BM_CanvasRedraw(benchmark::State& state) {
   doc->DoClose();
 }
 BENCHMARK(BM_CanvasRedraw)->Arg(100000)->Arg(500000)->Unit(benchmark::kMicrosecond);
+
+void BM_FocusChain(benchmark::State& state) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  hvsetorg(86);
+  setenv("MSGLIBINI", SKEDRA_MSG_INI, 0);
+  QGSSetLanguage("ENU");
+  CApplication* app = App();
+  const int links = static_cast<int>(state.range(0));
+  QGSGanttData* data = LoadChart(links + 1);
+  QGSGanttLink* linkData = data->GetGanttLink();
+  if (linkData->CntGroup() == 0) {  // the chart is kept between runs
+    const int g = linkData->AddGroup("chain", ".L01", 3);
+    for (int i = 0; i < links; ++i) linkData->SetLink(i, i + 1, 1, g, i);
+  }
+  auto* doc = new CDocument(app, app->NextDocumentNumber());
+  auto* win = new CWindow(doc, CRect(0, 0, 1300, 900), "bench");
+  auto* controller = new BenchController(win, CRect(0, 0, 1280, 860), data);
+  controller->focus = 0x2;
+  HVMoment begin, end;
+  data->GetLimitDate(&begin, &end);
+  auto* graph = new QGSGraph(controller, CRect(0, 0, 1200, 800), begin, end, begin, end);
+  graph->IniRowData(10);
+  for (int i = 0; i < data->CntConnection(); ++i) {
+    QGSGanttConnection* c = data->GetConnection(i);
+    if (c->CntChild() == 0) graph->SetRowData(i, -1);
+    for (int j = 0; j < c->CntChild(); ++j) graph->SetRowData(i, c->GetChild(j));
+  }
+  graph->SetFirstLine(0);
+  graph->SetLastLine(data->CntConnection() - 1);
+  graph->Size(graph->GetFrame());
+  graph->SelectBlock(false, false, 0);
+  for (auto _ : state) graph->UpdateFocusGroup(0);
+  state.counters["entries"] = graph->CntFocusGroup();
+  doc->DoClose();
+}
+BENCHMARK(BM_FocusChain)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3 libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
-  locales-all tzdata fonts-dejavu-core
+  locales-all tzdata fonts-dejavu-core fonts-noto-cjk
   poppler-utils clang
 )
 missing=()

@@ -18,8 +18,6 @@ float xScale = 1.0f;
 float yScale = 1.0f;
 int drawMode = xvt::M_COPY;
 
-constexpr int kFar = 30000;
-
 // A contract check whose text is given whole (the tested expression is not
 // always valid C++ as written, such as a window compared with 0).
 void check(bool prmOk, const char* prmTextP, const char* prmFileP, int prmLine) {
@@ -64,23 +62,6 @@ xvt::FontDesc languageFont(int prmStyle, int prmSize) {
   font.style = prmStyle;
   font.size = std::max(1, prmSize);
   return font;
-}
-
-// Pulls the far ends of a line in along one axis: ends beyond +-30000 come
-// back to about +-5000, outside any window.
-void pullIn(int& prmA1, int& prmA2, double prmDa, double prmLength) {
-  if (prmA1 >= -kFar && prmA1 <= kFar && prmA2 >= -kFar && prmA2 <= kFar) return;
-  // A line of length 0 has no direction; its point moves to the near limit.
-  const double c = prmLength > 0 ? std::fabs(prmDa) / prmLength : 1.0;
-  for (int* a : {&prmA1, &prmA2}) {
-    if (*a < -kFar) *a = clampToInt(*a - std::trunc((static_cast<double>(*a) + 5000) * c));
-    else if (*a > kFar) *a = clampToInt(*a - std::trunc((static_cast<double>(*a) - 5000) * c));
-  }
-}
-
-double lengthOf(int prmX1, int prmY1, int prmX2, int prmY2) {
-  const double dx = static_cast<double>(prmX2) - prmX1, dy = static_cast<double>(prmY2) - prmY1;
-  return std::sqrt(dx * dx + dy * dy);
 }
 
 int signOf(int prmA, int prmB) { return prmB > prmA ? 1 : (prmB < prmA ? -1 : 0); }
@@ -136,6 +117,38 @@ int QGSGetDrawMode() { return drawMode; }
 // Lines
 // ---------------------------------------------------------------------------
 
+bool QGSClipLine(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P, int prmLimit) {
+  const double lo = -static_cast<double>(prmLimit), hi = prmLimit;
+  const double x1 = *prmX1P, y1 = *prmY1P, x2 = *prmX2P, y2 = *prmY2P;
+  const double dx = x2 - x1, dy = y2 - y1;
+  // The part of the line inside the square is t0..t1 of the way from the
+  // first end to the second.
+  double t0 = 0.0, t1 = 1.0;
+  auto edge = [&](double prmP, double prmQ) {
+    if (prmP == 0.0) return prmQ >= 0.0;  // parallel to this edge: inside or not at all
+    const double t = prmQ / prmP;
+    if (prmP < 0.0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+    return true;
+  };
+  if (!edge(-dx, x1 - lo) || !edge(dx, hi - x1) || !edge(-dy, y1 - lo) || !edge(dy, hi - y1))
+    return false;
+  if (t0 > 0.0) {
+    *prmX1P = static_cast<int>(std::lround(x1 + t0 * dx));
+    *prmY1P = static_cast<int>(std::lround(y1 + t0 * dy));
+  }
+  if (t1 < 1.0) {
+    *prmX2P = static_cast<int>(std::lround(x1 + t1 * dx));
+    *prmY2P = static_cast<int>(std::lround(y1 + t1 * dy));
+  }
+  return true;
+}
+
 void QGSDrawLine(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int prmY2,
                  int32_t prmColor, int prmStyle, int prmWidth, int prmArrowBegin, int prmArrowEnd) {
   xvt::Device* win = target(prmWindow);
@@ -144,8 +157,9 @@ void QGSDrawLine(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int pr
   if (win == nullptr) return;  // nowhere to draw
 
   int x1 = scaleX(prmX1), y1 = scaleY(prmY1), x2 = scaleX(prmX2), y2 = scaleY(prmY2);
-  pullIn(x1, x2, static_cast<double>(x2) - x1, lengthOf(x1, y1, x2, y2));
-  pullIn(y1, y2, static_cast<double>(y2) - y1, lengthOf(x1, y1, x2, y2));
+  // Far ends are cut off along the line, so the part drawn keeps the line's
+  // slope; a line wholly beyond the limits shows nowhere.
+  if (!QGSClipLine(&x1, &y1, &x2, &y2)) return;
 
   xvt::Pen pen;
   pen.width = prmWidth;

@@ -25,8 +25,21 @@ enum { QGS_ALIGN_LEFT = 0, QGS_ALIGN_CENTER = 1, QGS_ALIGN_RIGHT = 2 };
 // Sides of QGSDrawBorder (a mask).
 enum { QGS_SIDE_TOP = 1, QGS_SIDE_BOTTOM = 2, QGS_SIDE_LEFT = 4, QGS_SIDE_RIGHT = 8 };
 
+// The far limit of a drawn line's ends: the window system's points hold
+// 16-bit coordinates.
+constexpr int QGS_LINE_LIMIT = 30000;
+
+// Cuts the line from (x1, y1) to (x2, y2) to the part inside the square
+// from -limit to +limit in both directions, along the line, so the part
+// kept has the line's slope. False when no part of the line lies inside.
+// The drawing of a line and the hit test of a link both go through it, so a
+// link is hit where it is drawn.
+bool QGSClipLine(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P,
+                 int prmLimit = QGS_LINE_LIMIT);
+
 // A line from (x1, y1) to (x2, y2), both ends included, with optional
-// arrowheads; line style 0 solid, 2 dashed, any other dotted.
+// arrowheads; line style 0 solid, 2 dashed, any other dotted. Ends beyond
+// QGS_LINE_LIMIT are cut off along the line.
 void QGSDrawLine(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int prmY2,
                  int32_t prmColor, int prmStyle, int prmWidth, int prmArrowBegin, int prmArrowEnd);
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/window.h"
 #include "qgdta.h"
 #include "qggntdrw.h"
 #include "qggntfct.h"
+#include "qglibutl.h"
 #include "qgsub.h"
 #include "xvt/xvt.h"
 
@@ -80,9 +82,9 @@ bool QGSGraph::HasData() const {
 }
 
 void QGSGraph::SwitchStyleAndSize() {
-  // The interface texts are single-byte in every language the viewer ships
-  // with a message file for; a multibyte interface language takes 10 points.
-  markerFontSize = 8;
+  // The marker labels are interface texts: a multibyte interface language
+  // takes 10 points, for its characters stay legible.
+  markerFontSize = QGSIsMultiByteLanguage() ? 10 : 8;
 }
 
 void QGSGraph::ChangeCaption() { SwitchStyleAndSize(); }
@@ -426,7 +428,10 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
     const double lum = 0.212671 * ((rgb >> 16) & 0xFF) + 0.71516 * ((rgb >> 8) & 0xFF) +
                        0.072169 * (rgb & 0xFF);
     const int32_t fg = lum >= 128 ? QGS_COLOR_BLACK : QGS_COLOR_WHITE;
+    // A block's code is chart data: drawn in the data language's font.
+    QGSSelectLanguageFont(1);
     QGSDrawText(dev, x1 + 5, y1, x2 - 5, y2, code, barColor, fg, QGS_ALIGN_CENTER, 0, 0, 10, 0);
+    QGSSelectLanguageFont(0);
   }
   if (work) QGSDrawBorder(dev, x1, y1, x2, y2, c1, c2, type, sides, rings);
   else QGSDrawBorder(dev, x1, y1, x2, y2, QGS_COLOR_DARK_GREY, QGS_COLOR_LIGHT_GREY, 2, sides, rings);
@@ -500,9 +505,23 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
   }
   if (g & 0xC) {
     // Rows every line height. With labels only, the label list's rows give
-    // the steps; until it reports them the rows are one line height each.
-    for (int y = a.T - 1 + lineHeight; y < a.B; y += lineHeight)
-      QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+    // the steps, from its first row shown and the part of it above the
+    // top; a window without a label list, and the rows beyond its last,
+    // step one line height.
+    int hidden = 0;
+    std::vector<int> steps;
+    if ((g & 0x8) == 0 && !ctl->GetLabelRowSteps(a.B - a.T + 1, &hidden, &steps)) {
+      hidden = 0;
+      steps.clear();
+    }
+    size_t next = 0;
+    for (int y = a.T - 1 - hidden;;) {
+      const int step = next < steps.size() ? steps[next++] : lineHeight;
+      if (step <= 0) continue;  // a row of no height adds no line
+      y += step;
+      if (y >= a.B) break;
+      if (y >= a.T) QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+    }
   }
 }
 
@@ -891,15 +910,17 @@ bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
 bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
   int x1, y1, x2, y2;
   if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) return false;
+  // The line as it is drawn: far ends cut off along the line.
+  if (!QGSClipLine(&x1, &y1, &x2, &y2)) return false;
   if (prmX < std::min(x1, x2) - 3 || prmX > std::max(x1, x2) + 3 || prmY < std::min(y1, y2) - 3 ||
       prmY > std::max(y1, y2) + 3)
     return false;
-  const double dx = x2 - x1 == 0 ? 1 : x2 - x1;
-  const double dy = y2 - y1 == 0 ? 1 : y2 - y1;
+  const double dx = x2 - x1 == 0 ? 1.0 : static_cast<double>(x2) - x1;
+  const double dy = y2 - y1 == 0 ? 1.0 : static_cast<double>(y2) - y1;
   const double s = dy / dx;
-  const int lx = static_cast<int>((prmY - y1) / s + x1);
-  const int ly = static_cast<int>(s * (prmX - x1) + y1);
-  return std::abs(lx - prmX) <= 3 || std::abs(ly - prmY) <= 3;
+  const double lx = std::trunc((prmY - y1) / s + x1);
+  const double ly = std::trunc(s * (prmX - x1) + y1);
+  return std::fabs(lx - prmX) <= 3 || std::fabs(ly - prmY) <= 3;
 }
 
 // ---------------------------------------------------------------------------
@@ -1205,7 +1226,9 @@ bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
     scrolled = VScroll(2, 1) || scrolled;
     result = true;
   }
+  // The gesture that scrolls holds the pointer until its button is
+  // released, wherever that happens: a call that did not scroll keeps the
+  // capture rather than dropping it mid-drag.
   if (scrolled) TrapPointer();
-  else ReleasePointer();
   return result;
 }

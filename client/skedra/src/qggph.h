@@ -285,6 +285,10 @@ class QGSGraph : public CSubview {
   QGSCurrentData currentLinks;
   int pressedDateMarker = -1;
   std::vector<QGSFocusEntry> focusGroup;
+  // While the focus group is built: each block's links and the entries
+  // found so far (see qggphfoc.cpp).
+  struct FocusSearch;
+  FocusSearch* focusSearch = nullptr;
   std::vector<QGSCalendarMark> calendarMarks;
   std::vector<QGSDateMarker> dateMarkers;
   int linkWidth = 2;

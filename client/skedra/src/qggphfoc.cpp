@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "qgdta.h"
 #include "qggntfct.h"
@@ -33,14 +38,6 @@ int Compare(const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
   return 0;
 }
 
-// Inserts an entry unless it is there; true when it was new.
-bool Insert(QGSGraph* prmGraph, std::vector<QGSFocusEntry>* prmGroupP, const QGSFocusEntry& prmEntry) {
-  const int i = prmGraph->IndexInFocusGroup(*prmGroupP, prmEntry, 1);
-  if (i < 0) return false;
-  prmGroupP->insert(prmGroupP->begin() + i, prmEntry);
-  return true;
-}
-
 }  // namespace
 
 int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
@@ -56,6 +53,95 @@ int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
   return lo;
 }
 
+// A focus search: each block's links in the order the search takes them
+// (by group, then link), built once from the chart's links, and the entries
+// found, marked so that each is taken once and added in one merge at the
+// end. The group's entries stay sorted without an insertion per entry, and
+// the search's time is linear in the links it visits.
+struct QGSGraph::FocusSearch {
+  // Tables by block index for the chart's blocks; a link end beyond them
+  // (which names no block) is kept aside, so no table grows with it.
+  std::vector<std::vector<std::pair<int, int>>> linksOf;  // block -> (group, link)
+  std::unordered_map<int, std::vector<std::pair<int, int>>> linksOfOther;
+  std::vector<std::vector<char>> linkIn;                  // group, link -> in the group
+  std::vector<char> blockIn;                               // block -> in the group
+  std::unordered_set<int> otherIn;
+  std::vector<QGSFocusEntry> found;
+
+  FocusSearch(QGSGanttLink* prmLinks, int prmBlocks, const std::vector<QGSFocusEntry>& prmGroup)
+      : linksOf(static_cast<size_t>(std::max(prmBlocks, 0))),
+        blockIn(static_cast<size_t>(std::max(prmBlocks, 0)), 0) {
+    linkIn.resize(static_cast<size_t>(std::max(prmLinks->CntGroup(), 0)));
+    for (int g = 0; g < prmLinks->CntGroup(); ++g) {
+      const int n = std::max(prmLinks->CntLink(g), 0);
+      linkIn[static_cast<size_t>(g)].assign(static_cast<size_t>(n), 0);
+      for (int l = 0; l < n; ++l) {
+        int from, to, arrow;
+        prmLinks->GetLink(&from, &to, &arrow, g, l);
+        if (from >= 0) LinksOf(from).emplace_back(g, l);
+        if (to >= 0 && to != from) LinksOf(to).emplace_back(g, l);
+      }
+    }
+    for (const QGSFocusEntry& e : prmGroup) Mark(e);
+  }
+  std::vector<std::pair<int, int>>& LinksOf(int prmBlock) {
+    if (static_cast<size_t>(prmBlock) < linksOf.size()) return linksOf[static_cast<size_t>(prmBlock)];
+    return linksOfOther[prmBlock];
+  }
+  const std::vector<std::pair<int, int>>* FindLinksOf(int prmBlock) const {
+    if (prmBlock < 0) return nullptr;
+    if (static_cast<size_t>(prmBlock) < linksOf.size()) return &linksOf[static_cast<size_t>(prmBlock)];
+    const auto i = linksOfOther.find(prmBlock);
+    return i != linksOfOther.end() ? &i->second : nullptr;
+  }
+  // Marks an entry as in the group; false when it was already.
+  bool Mark(const QGSFocusEntry& prmEntry) {
+    if (prmEntry.kind == 0 && prmEntry.third >= 0 &&
+        static_cast<size_t>(prmEntry.third) >= blockIn.size())
+      return otherIn.insert(prmEntry.third).second;
+    char* in = nullptr;
+    if (prmEntry.kind == 0 && prmEntry.third >= 0) {
+      in = &blockIn[static_cast<size_t>(prmEntry.third)];
+    } else if (prmEntry.kind == 1 && prmEntry.second >= 0 &&
+               static_cast<size_t>(prmEntry.second) < linkIn.size() && prmEntry.third >= 0 &&
+               static_cast<size_t>(prmEntry.third) < linkIn[static_cast<size_t>(prmEntry.second)].size()) {
+      in = &linkIn[static_cast<size_t>(prmEntry.second)][static_cast<size_t>(prmEntry.third)];
+    }
+    if (in == nullptr) return true;  // outside the chart: compared by the merge alone
+    if (*in) return false;
+    *in = 1;
+    return true;
+  }
+  bool IsIn(const QGSFocusEntry& prmEntry) const {
+    if (prmEntry.kind == 1 && static_cast<size_t>(prmEntry.second) < linkIn.size() &&
+        static_cast<size_t>(prmEntry.third) < linkIn[static_cast<size_t>(prmEntry.second)].size())
+      return linkIn[static_cast<size_t>(prmEntry.second)][static_cast<size_t>(prmEntry.third)] != 0;
+    return false;
+  }
+  void Add(const QGSFocusEntry& prmEntry) {
+    if (Mark(prmEntry)) found.push_back(prmEntry);
+  }
+  // Merges the entries found into the sorted group.
+  void MergeInto(std::vector<QGSFocusEntry>* prmGroupP) {
+    auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
+      return Compare(prmA, prmB) < 0;
+    };
+    std::sort(found.begin(), found.end(), less);
+    std::vector<QGSFocusEntry> merged;
+    merged.reserve(prmGroupP->size() + found.size());
+    auto i = prmGroupP->begin();
+    for (const QGSFocusEntry& e : found) {
+      while (i != prmGroupP->end() && less(*i, e)) merged.push_back(*i++);
+      if (i != prmGroupP->end() && !less(e, *i)) continue;  // already there
+      if (!merged.empty() && !less(merged.back(), e)) continue;
+      merged.push_back(e);
+    }
+    merged.insert(merged.end(), i, prmGroupP->end());
+    *prmGroupP = std::move(merged);
+    found.clear();
+  }
+};
+
 bool QGSGraph::CreateFocusGroup() {
   QGSGanttPaneHost* ctl = GetController();
   if (ctl->GetFocusMode() == 0 || CntCurrentBlock() == 0 || !HasData()) return false;
@@ -69,18 +155,24 @@ bool QGSGraph::CreateFocusGroup() {
     return data->GetViewColor(prmBlock);
   };
   const int focus = ctl->GetFocusMode();
+  // One index of the links for every current block's search.
+  FocusSearch search(data->GetGanttLink(), data->CntBlock(), focusGroup);
+  FocusSearch* const outer = focusSearch;
+  focusSearch = &search;
   for (int i = 0; i < CntCurrentBlock(); ++i) {
     const int c = GetCurrentBlock(i);
     if (c < 0) continue;
     const int32_t color = colorOf(c);
-    Insert(this, &focusGroup, {0, FindRow(c), c});
+    search.Add({0, FindRow(c), c});
     if (focus & 0x1) {
       for (int line = std::max(firstLine, 0); line <= lastLine && line < CntRowData(); ++line)
         for (int k : rows[static_cast<size_t>(line)])
-          if (k >= 0 && colorOf(k) == color) Insert(this, &focusGroup, {0, line, k});
+          if (k >= 0 && colorOf(k) == color) search.Add({0, line, k});
     }
     if (focus & 0x2) IsInTree(c, 0, -1, -1, 0);
   }
+  search.MergeInto(&focusGroup);
+  focusSearch = outer;
   return !focusGroup.empty();
 }
 
@@ -136,44 +228,70 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
                                 int prmTarget, int prmDirection, int prmDepthLimit, int prmDepth) {
   if (!HasData()) return 0;
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
-  const int b = prmBlockIndex;
-  for (int g = std::max(prmFirstGroup, 0); g < links->CntGroup(); ++g) {
-    if (!links->GetIsSelected_2(g)) continue;
-    if (prmDataType != 0 && links->GetGroupDataType(g) != prmDataType) continue;
-    for (int l = 0; l < links->CntLink(g); ++l) {
-      int from, to, arrow;
-      links->GetLink(&from, &to, &arrow, g, l);
-      const int other = b == from ? to : (b == to ? from : -1);
-      int next = -1;
-      if (prmDirection == 0 || arrow == 0 || arrow == 2) {
-        next = other;
-      } else if (prmDirection == 1) {
-        if (b == from && arrow == 1) next = to;
-        else if (b == to && arrow == -1) next = from;
-      } else if (prmDirection == -1) {
-        if (b == from && arrow == -1) next = to;
-        else if (b == to && arrow == 1) next = from;
-      }
-      if (next < 0 || IndexInFocusGroup(focusGroup, {1, g, l}, 1) < 0) continue;
-      Insert(this, &focusGroup, {1, g, l});
-      Insert(this, &focusGroup, {0, FindRow(from), from});
-      Insert(this, &focusGroup, {0, FindRow(to), to});
-      if (next == prmTarget) return 1;
-      int direction = prmDirection;
-      if (prmDirection == 0) {
-        // An arrow sets the way the search goes on; an undirected link, and
-        // an arrow kind a link file may hold but no rule knows, leave it open.
-        if (arrow == 1) direction = b == from ? 1 : -1;
-        else if (arrow == -1) direction = b == from ? -1 : 1;
-      }
-      if (prmDepthLimit == -1 || prmDepth + 1 < prmDepthLimit) {
-        if (SearchBlockInTree(0, next, prmDataType, prmTarget, direction, prmDepthLimit,
-                              prmDepth + 1) == 1)
-          return 1;
-      }
-    }
+  // Outside the building of the group a search has its own index, and
+  // merges what it found when it ends.
+  std::unique_ptr<FocusSearch> own;
+  FocusSearch* search = focusSearch;
+  if (search == nullptr) {
+    own = std::make_unique<FocusSearch>(links, GetGanttData()->CntBlock(), focusGroup);
+    search = own.get();
   }
-  return 0;
+  // A depth-first walk with its own stack, in the order of a walk that
+  // follows each link as soon as it is found: a step goes on with the
+  // block's next link once everything behind the link just taken is done.
+  struct Step {
+    int block, direction, depth;
+    size_t next;  // the block's next link to look at
+    int firstGroup;
+  };
+  std::vector<Step> stack;
+  stack.push_back({prmBlockIndex, prmDirection, prmDepth, 0, std::max(prmFirstGroup, 0)});
+  int result = 0;
+  while (!stack.empty() && result == 0) {
+    Step& step = stack.back();
+    const std::vector<std::pair<int, int>>* blockLinks = search->FindLinksOf(step.block);
+    if (blockLinks == nullptr || step.next >= blockLinks->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto [g, l] = (*blockLinks)[step.next++];
+    if (g < step.firstGroup || !links->GetIsSelected_2(g)) continue;
+    if (prmDataType != 0 && links->GetGroupDataType(g) != prmDataType) continue;
+    const int b = step.block;
+    int from, to, arrow;
+    links->GetLink(&from, &to, &arrow, g, l);
+    const int other = b == from ? to : (b == to ? from : -1);
+    int next = -1;
+    if (step.direction == 0 || arrow == 0 || arrow == 2) {
+      next = other;
+    } else if (step.direction == 1) {
+      if (b == from && arrow == 1) next = to;
+      else if (b == to && arrow == -1) next = from;
+    } else if (step.direction == -1) {
+      if (b == from && arrow == -1) next = to;
+      else if (b == to && arrow == 1) next = from;
+    }
+    if (next < 0 || search->IsIn({1, g, l})) continue;
+    search->Add({1, g, l});
+    search->Add({0, FindRow(from), from});
+    search->Add({0, FindRow(to), to});
+    if (next == prmTarget) {
+      result = 1;
+      break;
+    }
+    int direction = step.direction;
+    if (step.direction == 0) {
+      // An arrow sets the way the search goes on; an undirected link, and
+      // an arrow kind a link file may hold but no rule knows, leave it open.
+      if (arrow == 1) direction = b == from ? 1 : -1;
+      else if (arrow == -1) direction = b == from ? -1 : 1;
+    }
+    const int depth = step.depth + 1;
+    if (prmDepthLimit == -1 || depth < prmDepthLimit)
+      stack.push_back({next, direction, depth, 0, 0});  // step is not used after this
+  }
+  if (own) own->MergeInto(&focusGroup);
+  return result;
 }
 
 bool QGSGraph::GetFocusLimitDate(int32_t* prmBeginP, int32_t* prmEndP, int32_t* prmTotalP) const {

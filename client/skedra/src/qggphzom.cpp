@@ -37,6 +37,7 @@ bool QGSGraph::Zoom_1(int prmMode) {
   bool changed = false;
   std::pair<int32_t, int32_t> window = zoomStack.back();
   bool push = false;
+  size_t keep = zoomStack.size();  // entries left when the zoom is done
   switch (prmMode) {
     case 1:
       changed = QGSZoomIn(&window.first, &window.second);
@@ -44,13 +45,15 @@ bool QGSGraph::Zoom_1(int prmMode) {
       break;
     case 2:
       if (zoomStack.size() >= 2) {
-        zoomStack.pop_back();
+        keep = zoomStack.size() - 1;
+        window = zoomStack[keep - 1];
         changed = true;
       }
       break;
     case 3:
       if (zoomStack.size() >= 2) {
-        zoomStack.resize(1);
+        keep = 1;
+        window = zoomStack.front();
         changed = true;
       }
       break;
@@ -66,11 +69,15 @@ bool QGSGraph::Zoom_1(int prmMode) {
     default:
       break;
   }
-  if (push && window.second - window.first < minimum) changed = false;
+  // Every zoom, out and back to the whole range too, is refused when the
+  // window it leaves is shorter than the minimum (a chart shorter than
+  // that is shown whole only from the start).
+  if (static_cast<int64_t>(window.second) - window.first < minimum) changed = false;
   if (!changed) {
     xvt::beep();
     return false;
   }
+  zoomStack.resize(keep);
   if (push) zoomStack.push_back(window);
   Relayout();
   return true;

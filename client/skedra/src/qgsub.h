@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "framework/view.h"
 #include "hvlib.h"
@@ -76,6 +77,16 @@ class QGSGanttPaneHost : public CSubview {
   virtual void UpdateProbe(int32_t prmMoment) = 0;
   virtual void UpdateDate(int32_t prmMoment) = 0;
   virtual void UpdateDuration_2(int32_t prmSeconds) = 0;
+
+  // The label list's rows, which the canvas's labels grid follows: the
+  // pixels of the first row shown that lie above the canvas's top, and the
+  // heights of the rows from it on until they cover prmPixels; false when
+  // the window has no label list.
+  virtual bool GetLabelRowSteps(int prmPixels, int* prmHiddenP,
+                                std::vector<int>* prmHeightsP) const {
+    (void)prmPixels, (void)prmHiddenP, (void)prmHeightsP;
+    return false;
+  }
 };
 
 class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
@@ -115,6 +126,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void UpdateProbe(int32_t prmMoment) override;
   void UpdateDate(int32_t prmMoment) override;
   void UpdateDuration_2(int32_t prmSeconds) override;
+  bool GetLabelRowSteps(int prmPixels, int* prmHiddenP,
+                        std::vector<int>* prmHeightsP) const override;  // qggphlbl.cpp
 
   // Option words.
   void SetSnapMode(int prmSnapMode) { snapMode = prmSnapMode; }

@@ -127,17 +127,24 @@ TEST_F(RasterDraw, LinesIncludeBothEnds) {
   EXPECT_EQ(kWhite, Px(21, 5));
 }
 
-TEST_F(DrawState, FarLineEndsArePulledIn) {
+// Far ends are cut off along the line at +-30000, so the part drawn keeps
+// the line's slope.
+TEST_F(DrawState, FarLineEndsAreCutAlongTheLine) {
   struct Case {
     int x1, y1, x2, y2;
     xvt::Pnt from, to;  // as drawn: the end one further
   } cases[] = {
-      {0, 5, 100000, 5, {0, 5}, {5001, 5}},
-      {100000, 5, 0, 5, {5000, 5}, {-1, 5}},
-      {-100000, 5, 0, 5, {-5000, 5}, {1, 5}},
-      {5, 0, 5, 100000, {5, 0}, {5, 5001}},
-      {5, -70000, 5, 10, {5, -5000}, {5, 11}},
+      {0, 5, 100000, 5, {0, 5}, {30001, 5}},
+      {100000, 5, 0, 5, {30000, 5}, {-1, 5}},
+      {-100000, 5, 0, 5, {-30000, 5}, {1, 5}},
+      {5, 0, 5, 100000, {5, 0}, {5, 30001}},
+      {5, -70000, 5, 10, {5, -30000}, {5, 11}},
       {10, 10, 20, 20, {10, 10}, {21, 21}},  // near ends stay
+      // Both ends far, on either side: the middle part.
+      {-60000, 0, 60000, 1200, {-30000, 300}, {30001, 901}},
+      // Far in x and y at once: the end comes in on the nearer limit.
+      {0, 0, 90000, 45000, {0, 0}, {30001, 15001}},
+      {100, 100, 60000, 400, {100, 100}, {30001, 251}},
   };
   for (const Case& c : cases) {
     xvt::RecordingDevice rec;
@@ -146,12 +153,30 @@ TEST_F(DrawState, FarLineEndsArePulledIn) {
     EXPECT_EQ(c.from, rec.calls[0].from) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
     EXPECT_EQ(c.to, rec.calls[0].to) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
   }
-  // A single point far away has no direction: it is moved in, without a
-  // division by zero.
-  xvt::RecordingDevice rec;
-  QGSDrawLine(&rec, 90000, 90000, 90000, 90000, 0x07000000, QGS_LINE_SOLID, 1, 0, 0);
-  ASSERT_EQ(1u, rec.calls.size());
-  EXPECT_EQ((xvt::Pnt{5000, 5000}), rec.calls[0].from);
+  // A line wholly beyond the limits, or a single point there, shows nowhere.
+  for (const auto& line : {std::vector<int>{90000, 90000, 90000, 90000},
+                           std::vector<int>{31000, 0, 90000, 10},
+                           std::vector<int>{-40000, 50000, 40000, 40000}}) {
+    xvt::RecordingDevice rec;
+    QGSDrawLine(&rec, line[0], line[1], line[2], line[3], 0, QGS_LINE_SOLID, 1, 0, 0);
+    EXPECT_TRUE(rec.calls.empty()) << line[0] << "," << line[1];
+  }
+}
+
+// The drawn part of a far line lies on the true line: from (100, 100) to
+// (60000, 400) it passes y = 104.5 at x = 1000, in pixels too.
+TEST_F(RasterDraw, FarLineKeepsItsSlope) {
+  Fill(kWhite);
+  QGSDrawLine(dev.get(), 10, 10, 60000, 2400, 0x0000FF, QGS_LINE_SOLID, 1, 0, 0);
+  // True line: y = 10 + 2390 * (x - 10) / 59990, so y 12 near x 60.
+  std::vector<int> ys;
+  for (int y = 0; y < 60; ++y)
+    if (Px(60, y) == 0x0000FFu) ys.push_back(y);
+  ASSERT_FALSE(ys.empty());
+  EXPECT_NEAR(12.0, ys.front(), 1.0);
+  int x1 = 100, y1 = 100, x2 = 60000, y2 = 400;
+  ASSERT_TRUE(QGSClipLine(&x1, &y1, &x2, &y2));
+  EXPECT_NEAR(104.5, y1 + (y2 - y1) * (1000.0 - x1) / (x2 - x1), 0.05);
 }
 
 TEST_F(DrawState, LinePenStyleWidthAndArrows) {

@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 
+#include <QImage>
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include "qggntfct.h"
 #include "qggph.h"
 #include "qglibtest.h"
+#include "qglibutl.h"
 #include "qgsub.h"
 #include "qgwintest.h"
 #include "xvt/recorder.h"
@@ -41,6 +45,28 @@ using qgwintest::CanvasHost;
 // when the vertical bar is hidden.
 constexpr int kLeft = 20, kTop = 10;
 constexpr int kDay = 86400;
+// The caption word of the tests' own Korean message file (the build's
+// canvas_texts): two three-byte characters.
+constexpr const char* kKoreanWord = "\xEC\x98\x81\xEC\x96\xB4";
+
+// A controller whose window has a label list with rows of the heights given.
+class LabelHost : public CanvasHost {
+ public:
+  using CanvasHost::CanvasHost;
+  bool GetLabelRowSteps(int prmPixels, int* prmHiddenP,
+                        std::vector<int>* prmHeightsP) const override {
+    *prmHiddenP = hidden;
+    prmHeightsP->clear();
+    for (int h : heights) {
+      if (prmPixels <= 0) break;
+      prmHeightsP->push_back(h);
+      prmPixels -= h;
+    }
+    return true;
+  }
+  int hidden = 0;
+  std::vector<int> heights;
+};
 
 class Canvas : public qgwintest::WindowTest {
  protected:
@@ -85,12 +111,13 @@ class Canvas : public qgwintest::WindowTest {
     data = std::make_unique<QGSGanttData>();
     ASSERT_EQ(data->Load(path.c_str()), 1);
     origin = Moment(0);
-    controller = new CanvasHost(win, CRect(0, 0, 600, 500));
+    controller = withLabels ? new LabelHost(win, CRect(0, 0, 600, 500))
+                            : new CanvasHost(win, CRect(0, 0, 600, 500));
     controller->data = data.get();
     const int32_t b = displayBegin < 0 ? origin : Moment(displayBegin);
     const int32_t e = displayEnd < 0 ? Moment(10 * kDay) : Moment(displayEnd);
     graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + 480, kTop + canvasHeight),
-                         origin, Moment(10 * kDay), b, e);
+                         origin, Moment(chartEnd), b, e);
     Fill();
     graph->Size(graph->GetFrame());
   }
@@ -144,6 +171,8 @@ class Canvas : public qgwintest::WindowTest {
   std::filesystem::path folder;
   std::unique_ptr<QGSGanttData> data;
   CanvasHost* controller = nullptr;
+  bool withLabels = false;  // Build makes a LabelHost
+  int64_t chartEnd = 10 * kDay;  // the canvas's range runs from 0 to this
   QGSGraph* graph = nullptr;
   int32_t origin = 0;
   int beeps = 0;
@@ -346,6 +375,193 @@ TEST_F(Canvas, LinkAttachment) {
 }
 
 
+// A block's code is chart data, drawn in the data language's font; the
+// interface language's font is in force again afterwards. A multibyte
+// interface language makes the date markers' labels 10 points, one
+// character (not one byte) a row, in its own font.
+TEST_F(Canvas, CodesInTheDataFontMarkersInTheInterfaceFont) {
+  Build({{{0, 3600}, {2 * kDay, 4 * kDay}, {10 * kDay - 3600, 10 * kDay}}});
+  auto codeFont = [this]() -> std::string {
+    for (const xvt::DrawCall& c : Record())
+      if (c.kind == xvt::DrawCall::TEXT && c.text == "C2") return c.font.family;
+    return "(not drawn)";
+  };
+  EXPECT_EQ(codeFont(), "DejaVu Sans");
+  QGSSetDataLanguage("KOR");
+  EXPECT_EQ(codeFont(), "Noto Sans CJK KR");
+  EXPECT_STREQ(QGSGetLanguageFont(), "DejaVu Sans");
+  QGSSetDataLanguage("");
+
+  EXPECT_EQ(graph->GetMarkerFontSize(), 8);
+  ASSERT_EQ(QGSSetLanguage("KOR"), 1);
+  ASSERT_STREQ(QGSGetInterfaceLanguage(), "KOR");
+  graph->ChangeCaption();
+  EXPECT_EQ(graph->GetMarkerFontSize(), 10);
+  const int32_t m = Moment(3 * kDay);
+  graph->AddDateMarker(-1001, 0, m, 0xFF0000, kKoreanWord, 0x000000, 1, 0);
+  std::vector<const xvt::DrawCall*> texts;
+  const std::vector<xvt::DrawCall> calls = WindowTest::Record([&] { graph->ShowDateMarker_1(-1001, 1); });
+  for (const xvt::DrawCall& c : calls)
+    if (c.kind == xvt::DrawCall::TEXT) texts.push_back(&c);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->text, std::string(kKoreanWord, 3));
+  EXPECT_EQ(texts[1]->text, std::string(kKoreanWord + 3, 3));
+  for (const xvt::DrawCall* t : texts) {
+    EXPECT_EQ(t->font.size, 7);  // recorded as printed: 10 points / 1.33
+    EXPECT_EQ(t->font.family, "Noto Sans CJK KR");
+    EXPECT_LE(t->from.x, X(m));
+    EXPECT_GE(t->from.x, X(m) - 14 + 1);  // a column of 10 + 4 pixels left of the line
+  }
+  EXPECT_LT(texts[0]->from.y, texts[1]->from.y);
+  qglibtest::UseEnglishTexts();
+  graph->ChangeCaption();
+  EXPECT_EQ(graph->GetMarkerFontSize(), 8);
+}
+
+// Border words: each later bit overrides the earlier ones; the bevelled
+// styles exchange their light and dark sides for a current block, and the
+// two-ring style exchanges them again on its inner ring; bit 0x20 turns
+// white and black into light and dark grey.
+TEST_F(Canvas, BorderStylesAndTheirSwapForACurrentBlock) {
+  Build(ThreeLines());
+  const int k = Block(2);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  constexpr uint32_t kBar = 0x336699, kYellow = 0xFFFF00, kW = 0xFFFFFF, kB = 0x000000;
+  data->GetGanttView()->SetColor(view, k, kBar);
+  struct Case {
+    int border;
+    bool current;
+    int rings;
+    uint32_t top, bottom;  // the outer ring's top-left and bottom-right colours
+  } cases[] = {
+      {0x0, false, 1, kYellow, kYellow}, {0x1, false, 1, kBar, kBar},
+      {0x2, false, 1, kB, kB},           {0x22, false, 1, kW, kW},
+      {0x3, false, 1, kB, kB},           {0x4, false, 2, kB, kW},
+      {0x4, true, 2, kW, kB},            {0x8, false, 2, kW, kB},
+      {0x8, true, 2, kB, kW},            {0x10, false, 1, kW, kB},
+      {0x10, true, 1, kB, kW},           {0x30, false, 1, 0xC0C0C0, 0x404040},
+      {0x14, false, 1, kW, kB},          {0x2C, false, 2, 0xC0C0C0, 0x404040},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.border << (c.current ? " current" : ""));
+    controller->border = c.border;
+    graph->DeSelectBlock(false, false);
+    if (c.current) graph->SelectBlock(false, false, k);
+    xvt::RecordingDevice rec({0, 0, 700, 600});
+    QGSSetDrawWindow(&rec);
+    ASSERT_TRUE(graph->DrawBlock(100, 40, 200, 55, k));
+    QGSSetDrawWindow(nullptr);
+    std::vector<xvt::DrawCall> lines;
+    for (const xvt::DrawCall& d : rec.calls)
+      if (d.kind == xvt::DrawCall::LINE) lines.push_back(d);
+    // Each ring: bottom, right, top, left; a current block's yellow ring last.
+    ASSERT_EQ(lines.size(), static_cast<size_t>(4 * c.rings + (c.current ? 4 : 0)));
+    EXPECT_EQ(xvt::rgbOf(lines[0].tools.pen.color), c.bottom);
+    EXPECT_EQ(xvt::rgbOf(lines[2].tools.pen.color), c.top);
+    EXPECT_EQ(lines[0].from.y, 55);
+    if (c.rings == 2) {  // the inner ring exchanged, one pixel further in
+      EXPECT_EQ(xvt::rgbOf(lines[4].tools.pen.color), c.top);
+      EXPECT_EQ(xvt::rgbOf(lines[6].tools.pen.color), c.bottom);
+      EXPECT_EQ(lines[4].from.y, 54);
+    }
+    if (c.current) {
+      EXPECT_EQ(xvt::rgbOf(lines.back().tools.pen.color), kYellow);
+    }
+  }
+}
+
+// A down time fills the bar from 5 pixels below its top to 3 above its
+// bottom in 0xB0B0B0, with a sunken grey border and no code.
+TEST_F(Canvas, DownTimesAreLowerGreyBarsWithoutCode) {
+  Build(ThreeLines());
+  QGSGanttBlock* block = data->GetBlock(Block(2));
+  ASSERT_NE(block, nullptr);
+  block->SetKind(2);
+  xvt::RecordingDevice rec({0, 0, 700, 600});
+  QGSSetDrawWindow(&rec);
+  ASSERT_TRUE(graph->DrawBlock(100, 40, 200, 55, Block(2)));
+  QGSSetDrawWindow(nullptr);
+  ASSERT_FALSE(rec.calls.empty());
+  EXPECT_EQ(rec.calls[0].kind, xvt::DrawCall::RECT);
+  EXPECT_EQ(rec.calls[0].rect, (xvt::Rct{100, 45, 201, 53}));
+  EXPECT_EQ(xvt::rgbOf(rec.calls[0].tools.brush.color), 0xB0B0B0u);
+  for (const xvt::DrawCall& d : rec.calls) EXPECT_NE(d.kind, xvt::DrawCall::TEXT);
+  ASSERT_GE(rec.calls.size(), 3u);
+  EXPECT_EQ(xvt::rgbOf(rec.calls[1].tools.pen.color), 0xC0C0C0u);  // bottom: light
+  EXPECT_EQ(rec.calls[1].from.y, 52);
+}
+
+// A block that lies within the pixels of the one before it on its line is
+// not drawn; one that reaches past it is.
+TEST_F(Canvas, BlocksHiddenUnderThePreviousOneAreSkipped) {
+  Build({{{0, 3600}, {kDay, 3 * kDay}, {kDay + 3600, kDay + 7200}, {2 * kDay, 4 * kDay},
+          {10 * kDay - 3600, 10 * kDay}}});
+  std::vector<int> lefts;
+  for (const xvt::DrawCall& c : Record())
+    if (IsBar(c)) lefts.push_back(c.rect.left);
+  EXPECT_EQ(lefts, (std::vector<int>{X(Begin(Block(1))), X(Begin(Block(2))), X(Begin(Block(4))),
+                                     X(Begin(Block(5)))}));
+}
+
+// Links are dotted between blocks of the same value in the view, solid
+// otherwise; where they attach follows the blocks' overlap in time.
+TEST_F(Canvas, LinkStyleAndAttachmentByOverlap) {
+  Build({{{0, 3600}, {2 * kDay, 4 * kDay}, {10 * kDay - 3600, 10 * kDay}},
+         {{kDay + kDay / 2, 5 * kDay}},
+         {{3 * kDay, 5 * kDay}},
+         {{0, kDay}},
+         {{kDay, 2 * kDay + kDay / 2}}});
+  controller->edit = 1;
+  const int from = Block(2);
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 1);
+  links->SetGroupDataType(g, -1);
+  links->SetGroupColor(g, 0xFF0000);
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  int fl, ft, fr, fb;
+  ASSERT_TRUE(graph->GetBlockLayout(&fl, &ft, &fr, &fb, from, 1));
+  const int fmx = fl + (fr - fl) / 2;
+  struct Case {
+    const char* what;
+    int to;
+    int32_t fromValue, toValue;
+    int style;
+    int x1, x2;  // -1: the to block's middle; -2: its left; -3: its right
+  } cases[] = {
+      // The to block holds the from block's middle: middle to middle.
+      {"overlap, middle inside", Block(4), 1, 1, xvt::LS_DOTTED, fmx, -1},
+      // Begins before the from block's middle and after its left edge.
+      {"overlap, later", Block(5), 1, 2, xvt::LS_SOLID, fmx, -2},
+      // Ends after the from block's left edge, before its middle.
+      {"overlap, earlier", Block(7), 5, 5, xvt::LS_DOTTED, fmx, -3},
+      // Wholly before the from block.
+      {"earlier", Block(6), 3, 4, xvt::LS_SOLID, fl, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data->GetGanttView()->SetValue(view, from, c.fromValue);
+    data->GetGanttView()->SetValue(view, c.to, c.toValue);
+    links->SetLink(from, c.to, 1, g, 0);
+    int tl, tt, tr, tb;
+    ASSERT_TRUE(graph->GetBlockLayout(&tl, &tt, &tr, &tb, c.to, 1));
+    const int x2 = c.x2 == -1 ? tl + (tr - tl) / 2 : (c.x2 == -2 ? tl : tr);
+    int x1, y1, ax2, y2;
+    ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &ax2, &y2, from, c.to, 1));
+    EXPECT_EQ(x1, c.x1);
+    EXPECT_EQ(ax2, x2);
+    EXPECT_EQ(y1, tt > ft ? fb : ft);
+    EXPECT_EQ(y2, tt > ft ? tt : tb);
+    int drawn = 0;
+    for (const xvt::DrawCall& d : Record())
+      if (d.kind == xvt::DrawCall::LINE && xvt::rgbOf(d.tools.pen.color) == 0xFF0000) {
+        ++drawn;
+        EXPECT_EQ(d.tools.pen.style, c.style);
+        EXPECT_EQ(d.from, (xvt::Pnt{x1, y1}));
+      }
+    EXPECT_EQ(drawn, 2);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Mouse and selection
 // ---------------------------------------------------------------------------
@@ -513,6 +729,51 @@ TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
 }
 
 
+// A link to a block far off to the right is drawn on its true line, and
+// a click is tested against the line as drawn: the click on the true line
+// selects it, one where a line pulled in at a steeper slope would run does
+// not.
+TEST_F(CanvasMouse, AFarLinkIsDrawnAndHitOnItsTrueLine) {
+  std::vector<Line> lines{{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}}};
+  for (int i = 1; i < 19; ++i) lines.push_back({{kDay, kDay + 3600}});
+  lines.push_back({{6 * kDay, 7 * kDay}});
+  // Two hours across 480 pixels: the far block begins some 34000 pixels
+  // to the right.
+  Build(lines, 22 * 20 + 16, 0, 7200);
+  controller->edit = 1;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 1);
+  links->SetGroupDataType(g, -1);
+  const int from = Block(1), to = Block(22);
+  links->SetLink(from, to, 1, g, 0);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(graph->FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1));
+  ASSERT_GT(x2, 30000);
+  const int px = kLeft + 450;
+  auto trueY = [&](int x) { return y1 + (y2 - y1) * static_cast<double>(x - x1) / (x2 - x1); };
+
+  const std::vector<xvt::DrawCall> calls = Record();
+  int drawn = 0;
+  for (const xvt::DrawCall& c : calls) {
+    // The far line from the first block's corner (its border starts there too).
+    if (c.kind != xvt::DrawCall::LINE || c.from != xvt::Pnt{x1, y1} || c.to.x < px) continue;
+    ++drawn;
+    const double y = c.from.y + static_cast<double>(c.to.y - c.from.y) * (px - c.from.x) /
+                                    (c.to.x - c.from.x);
+    EXPECT_NEAR(trueY(px), y, 1.0);
+  }
+  EXPECT_EQ(2, drawn);  // the wide line and the one-pixel line with its arrow
+
+  int hg, hl;
+  EXPECT_TRUE(graph->FindXYLink(&hg, &hl, px, static_cast<int>(std::lround(trueY(px)))));
+  // Where a line ending near x = 5000 would pass.
+  const int steep = static_cast<int>(y1 + (y2 - y1) * static_cast<double>(px - x1) / (5000 - x1));
+  ASSERT_GT(steep - trueY(px), 6);
+  EXPECT_FALSE(graph->FindXYLink(&hg, &hl, px, steep));
+  Click(px, static_cast<int>(std::lround(trueY(px))));
+  EXPECT_TRUE(graph->IsInCurrentLinkIndex(g, 0));
+}
+
 // ---------------------------------------------------------------------------
 // Block drags
 // ---------------------------------------------------------------------------
@@ -627,6 +888,28 @@ TEST_F(CanvasDrag, AutoScrollsAtTheBottomEdge) {
   EXPECT_GT(controller->moves[0].newLine, 3);
 }
 
+// A drag that auto-scrolled keeps the pointer when it comes back from the
+// edge, so a release outside the canvas still ends it there.
+TEST_F(CanvasDrag, TheCaptureOutlastsAutoScrollAndCatchesAReleaseOutside) {
+  Build(ManyLines(30));
+  Editing();
+  const int moved = graph->GetRowData(3, 3);
+  Click(MidX(moved), Y(3));
+  const int x = MidX(moved), y = Y(3);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, kTop + 22 * 8 + 10, Qt::LeftButton);
+  ASSERT_EQ(graph->GetTopLine(), 1);
+  xvttest::move(win, x, Y(4), Qt::LeftButton);  // back from the edge: no scroll
+  EXPECT_EQ(graph->GetTopLine(), 1);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::move(win, kLeft + 600, kTop + 400, Qt::LeftButton);
+  EXPECT_TRUE(graph->HasPointer());
+  xvttest::release(win, kLeft + 600, kTop + 400);
+  EXPECT_FALSE(graph->HasPointer());
+  EXPECT_EQ(graph->GetMouseMode(), QGS_MOUSE_IDLE);
+  EXPECT_EQ(controller->moves.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Zoom and scrolling
 // ---------------------------------------------------------------------------
@@ -667,6 +950,24 @@ TEST_F(Canvas, ZoomCommands) {
   EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
   EXPECT_EQ(graph->GetDisplayEndDate(), origin + 14400);
   EXPECT_TRUE(controller->Sent(QGS_CMD_DISPLAY_CHANGED).empty());
+}
+
+// On a chart shorter than the 4-hour minimum, zooming out and back to the
+// whole range would leave a window under the minimum: both beep and keep
+// the window.
+TEST_F(Canvas, ZoomingOutOfAShortChartIsRefused) {
+  chartEnd = 3 * 3600;
+  Build(ThreeLines(), 22 * 8 + 16, 0, 3600);
+  ASSERT_EQ(graph->CntZoom(), 2);
+  for (int mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    const int before = beeps;
+    EXPECT_FALSE(graph->Zoom_1(mode));
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(graph->CntZoom(), 2);
+    EXPECT_EQ(graph->GetDisplayBeginDate(), origin);
+    EXPECT_EQ(graph->GetDisplayEndDate(), origin + 3600);
+  }
 }
 
 TEST_F(Canvas, HorizontalScrolling) {
@@ -774,6 +1075,136 @@ TEST_F(Canvas, BringingTheCurrentBlockIntoView) {
   EXPECT_EQ(graph->GetTopLine(), 16);
 }
 
+// Bringing a block from outside the window into view centres it, but never
+// moves the window past either end of the chart.
+TEST_F(Canvas, BringingIntoViewStaysInsideTheChart) {
+  struct Case {
+    const char* what;
+    int line, position;
+    int64_t shift;  // seconds
+  } cases[] = {
+      {"near the start", 0, 0, -5 * kDay},
+      {"near the end", 0, 2, 4 * kDay},
+      {"in the middle", 1, 0, kDay + 3600 - kDay / 2 - 5 * kDay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(ThreeLines(), 22 * 8 + 16, 5 * kDay, 6 * kDay);
+    graph->SelectBlock(false, false, graph->GetRowData(c.line, c.position));
+    int lineShift = 0;
+    int32_t timeShift = 0;
+    graph->FindScrollToCurrentBlock(&lineShift, &timeShift);
+    EXPECT_EQ(timeShift, c.shift);
+    EXPECT_EQ(lineShift, 0);
+    graph->GotoCurrentBlock();
+    EXPECT_EQ(graph->GetDisplayBeginDate(), Moment(5 * kDay + c.shift));
+    EXPECT_EQ(graph->GetDisplayEndDate() - graph->GetDisplayBeginDate(), kDay);
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
+}
+
+// The time bar steps by the time scale's step in hours (one at least) and
+// pages by the window's span in hours.
+TEST_F(Canvas, TheTimeBarStepsByTheScaleAndPagesByTheSpan) {
+  struct Case {
+    int64_t span;
+    int page;
+  } cases[] = {{4 * 3600, 4}, {2 * kDay, 48}, {5 * kDay + 3600, 121}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span);
+    Build(ThreeLines(), 22 * 8 + 16, kDay, kDay + c.span);
+    int32_t b = graph->GetDisplayBeginDate(), e = graph->GetDisplayEndDate();
+    double offset = 0, pixels = 0;
+    int32_t step = 0;
+    QGSComputeTimeScale(&b, &e, static_cast<int>(graph->GetDisplayRect().Width()), &offset,
+                        &pixels, &step);
+    ASSERT_GT(step, 0);
+    NScrollBar* bar = graph->GetHScrollBar();
+    ASSERT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetLineStep(), std::max(1, step / 3600));
+    EXPECT_EQ(bar->GetPageStep(), c.page);
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
+}
+
+// A vertical bar is needed when the lines and one more do not fit in the
+// frame's height less the horizontal bar's when that is shown.
+TEST_F(Canvas, AVerticalBarIsNeededWhenTheLinesAndOneMoreDoNotFit) {
+  struct Case {
+    int lines;
+    bool zoomed;  // the horizontal bar shown
+    bool vertical;
+  } cases[] = {{7, false, false}, {8, false, true}, {6, true, false}, {7, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << (c.zoomed ? " zoomed" : ""));
+    // 8 lines fit, 7 beside a horizontal bar.
+    Build(ManyLines(c.lines), 22 * 8 + 10, c.zoomed ? kDay : -1, c.zoomed ? 3 * kDay : -1);
+    bool horizontal = false, vertical = false;
+    graph->IsScroll(graph->GetFrame(), &horizontal, &vertical);
+    EXPECT_EQ(horizontal, c.zoomed);
+    EXPECT_EQ(vertical, c.vertical);
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The whole picture
+// ---------------------------------------------------------------------------
+
+// The demo chart drawn at a fixed size, with the days and rows grid, the
+// calendar and bevelled borders, compared pixel by pixel with the stored
+// image (each colour channel within a small tolerance, for text rendering).
+// After a deliberate change of a drawing rule, regenerate the image with
+//   SKEDRA_UPDATE_GOLDEN=1 QT_QPA_PLATFORM=offscreen build/release/bin/skedra_panes_tests
+//       --gtest_filter=Canvas.TheDemoChartLooksAsStored
+// and look at client/skedra/tests/golden/demo_canvas.png before committing it.
+TEST_F(Canvas, TheDemoChartLooksAsStored) {
+  data = std::make_unique<QGSGanttData>();
+  ASSERT_EQ(data->Load(SKEDRA_DEMO_DIR "/demo.gna"), 1);
+  HVMoment begin = 0, end = 0;
+  data->GetLimitDate(&begin, &end);
+  controller = new CanvasHost(win, CRect(0, 0, 600, 500));
+  controller->data = data.get();
+  controller->grid = 0x1 | 0x8;
+  controller->calendar = 0x3;
+  controller->border = 0x10;
+  constexpr int kWidth = 480, kHeight = 22 * 12 + 16;
+  graph = new QGSGraph(controller, CRect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), begin, end,
+                       begin, end);
+  Fill();
+  graph->Size(graph->GetFrame());
+  win->Invalidate();
+  win->FlushInvalid();
+  const QImage shot =
+      win->GetImage().copy(kLeft, kTop, kWidth, kHeight).convertToFormat(QImage::Format_RGB32);
+  const std::string golden = std::string(SKEDRA_GOLDEN_DIR) + "/demo_canvas.png";
+  if (std::getenv("SKEDRA_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(shot.save(QString::fromStdString(golden), "PNG")) << golden;
+    GTEST_SKIP() << "stored " << golden;
+  }
+  const QImage want = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << golden << " is missing: regenerate it (see above)";
+  ASSERT_EQ(want.size(), shot.size());
+  constexpr int kTolerance = 24;
+  int differing = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > kTolerance || std::abs(qGreen(a) - qGreen(b)) > kTolerance ||
+          std::abs(qBlue(a) - qBlue(b)) > kTolerance)
+        ++differing;
+    }
+  if (differing != 0) {
+    const std::filesystem::path actual =
+        std::filesystem::temp_directory_path() / "skedra_demo_canvas_actual.png";
+    shot.save(QString::fromStdString(actual.string()), "PNG");
+    ADD_FAILURE() << differing << " pixels differ from " << golden << "; drawn: " << actual;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Mended faults
 // ---------------------------------------------------------------------------
@@ -825,18 +1256,46 @@ TEST_F(Canvas, FocusWithoutCurrentBlockGreysEveryBlockAndKeepsItsRing) {
   }));
 }
 
-TEST_F(Canvas, GridRowsFallEveryLineHeight) {
-  Build(ThreeLines());
-  controller->grid = 0x8;
-  std::vector<int> ys;
-  for (const xvt::DrawCall& c : Record())
-    if (c.kind == xvt::DrawCall::LINE && c.from.y == c.to.y &&
-        xvt::rgbOf(c.tools.pen.color) == 0x404040)
-      ys.push_back(c.from.y);
-  ASSERT_GE(ys.size(), 3u);
-  EXPECT_EQ(ys[0], kTop + 21);
-  EXPECT_EQ(ys[1], kTop + 43);
-  EXPECT_EQ(ys[2], kTop + 65);
+// Rows fall every line height; with labels only they follow the label
+// list's rows from the part of its first row above the top, one line height
+// each beyond its last row and in a window without a label list.
+TEST_F(Canvas, GridRowsFollowTheLineHeightOrTheLabelRows) {
+  struct Case {
+    const char* what;
+    bool labels;
+    int grid;
+    int hidden;
+    std::vector<int> heights;
+    std::vector<int> ys;  // the first row lines below the top
+  } cases[] = {
+      {"rows", false, 0x8, 0, {}, {21, 43, 65, 87}},
+      {"rows win over labels", true, 0x8 | 0x4, 5, {44, 66}, {21, 43, 65, 87}},
+      {"labels without a label list", false, 0x4, 0, {}, {21, 43, 65, 87}},
+      {"label rows", true, 0x4, 0, {44, 22, 66}, {43, 65, 131, 153}},
+      {"first row partly above", true, 0x4, 22, {44, 22}, {21, 43, 65, 87}},
+      {"row of no height", true, 0x4, 0, {22, 0, 44}, {21, 65, 87, 109}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    withLabels = c.labels;
+    Build(ThreeLines());
+    controller->grid = c.grid;
+    if (c.labels) {
+      static_cast<LabelHost*>(controller)->hidden = c.hidden;
+      static_cast<LabelHost*>(controller)->heights = c.heights;
+    }
+    std::vector<int> ys;
+    for (const xvt::DrawCall& call : Record())
+      if (call.kind == xvt::DrawCall::LINE && call.from.y == call.to.y &&
+          xvt::rgbOf(call.tools.pen.color) == 0x404040)
+        ys.push_back(call.from.y - kTop);
+    ASSERT_GE(ys.size(), c.ys.size());
+    ys.resize(c.ys.size());
+    EXPECT_EQ(ys, c.ys);
+    graph = nullptr;
+    CloseWindow();
+    OpenWindow(700, 600);
+  }
 }
 
 // The sketch is drawn in an inverting mode: a band that is drawn, moved,

@@ -4,6 +4,7 @@
 // A small controller stands in for the chart window.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/application.h"
@@ -235,6 +238,38 @@ TEST_F(Focus, SameLinksFollowArrowsWithoutTurningBack) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A link whose arrow stands at its begin (-1) points from its to block to
+// its from block: a chain written that way gives the same trees as with
+// arrows at the end.
+TEST_F(Focus, ArrowsAtTheBeginPointTheOtherWay) {
+  Build(FiveBlocks());
+  const int A = Block(4), B = Block(5), C = Block(6), D = Block(7);
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("chain", ".L01", 3);
+  links->SetLink(B, A, -1, g, 0);  // A -> B
+  links->SetLink(C, B, -1, g, 1);  // B -> C
+  links->SetLink(B, D, -1, g, 2);  // D -> B
+  controller->focus = 0x2;
+  struct Case {
+    const char* what;
+    int start;
+    std::set<int> blocks;
+  } cases[] = {
+      {"middle", B, {A, B, C, D}},
+      {"head", A, {A, B, C}},
+      {"second head", D, {D, B, C}},
+      {"tail", C, {A, B, C, D}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph->DeSelectBlock(false, false);
+    Select({c.start});
+    graph->UpdateFocusGroup(0);
+    EXPECT_EQ(FocusBlocks(), c.blocks);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(Focus, ACycleEndsOnceEveryLinkIsInTheGroup) {
   Build(FiveBlocks());
   const int A = Block(4), B = Block(5), C = Block(6);
@@ -257,6 +292,64 @@ TEST_F(Focus, ACycleEndsOnceEveryLinkIsInTheGroup) {
   graph->IsInTree(A, 0, -1, -1, 0);
   EXPECT_TRUE(Reports().empty());
   EXPECT_GE(graph->CntFocusGroup(), 1);
+}
+
+// A chain of 100,000 links is searched whole from either end, without a
+// stack that grows with the chain: the searches run on a thread with a
+// small stack.
+TEST_F(Focus, ALongChainIsSearchedWithoutADeepStack) {
+  Build(FiveBlocks());
+  const int A = Block(4);
+  constexpr int kLinks = 100000, kFirst = 100;
+  QGSGanttLink* links = data->GetGanttLink();
+  // The chain runs through groups of 250 links (a link list grows one
+  // record at a time), in order.
+  constexpr int kPerGroup = 250;
+  for (int i = 0; i < kLinks; ++i) {
+    if (i % kPerGroup == 0) links->AddGroup("chain", ".L01", 3);
+    links->SetLink(i == 0 ? A : kFirst + i - 1, kFirst + i, 1, i / kPerGroup, i % kPerGroup);
+  }
+  const int tail = kFirst + kLinks - 1;
+  controller->focus = 0x2;
+  Select({A});
+
+  auto onSmallStack = [](const std::function<void()>& prmWork) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto* work = new std::function<void()>(prmWork);
+    ASSERT_EQ(0, pthread_create(
+                     &thread, &attr,
+                     [](void* prmArg) -> void* {
+                       auto* w = static_cast<std::function<void()>*>(prmArg);
+                       (*w)();
+                       delete w;
+                       return nullptr;
+                     },
+                     work));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+  };
+  onSmallStack([&] { graph->UpdateFocusGroup(0); });
+  ASSERT_EQ(graph->CntFocusGroup(), 2 * kLinks + 1);
+  EXPECT_TRUE(graph->IsBlockInFocusGroup(tail));
+  auto key = [](const QGSFocusEntry& e) {
+    return std::make_tuple(e.kind, e.kind == 1 ? e.second : 0, e.third);
+  };
+  for (int i = 1; i < graph->CntFocusGroup(); ++i)
+    ASSERT_LT(key(graph->GetFocusEntry(i - 1)), key(graph->GetFocusEntry(i))) << i;
+  // From the tail upstream to the head; a target ends it at once.
+  graph->DestroyFocusGroup_1();
+  bool reached = false;
+  onSmallStack([&] { reached = graph->IsInTree(tail, 0, A, -1, 0); });
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(graph->CntFocusGroup(), 2 * kLinks + 1);
+  // A depth limit stops the walk after that many links.
+  graph->DestroyFocusGroup_1();
+  EXPECT_FALSE(graph->IsInTree(tail, 0, A, 10, 0));
+  EXPECT_EQ(FocusLinks().size(), 10u);
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(Focus, SameColourGreysTheOthersAndDeselectingRemovesAtOnce) {

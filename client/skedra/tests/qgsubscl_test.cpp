@@ -9,6 +9,8 @@
 
 #include "qggntfct.h"
 #include "qggph.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
 #include "qgsubscl.h"
 #include "qgsubtest.h"
 
@@ -215,6 +217,78 @@ TEST_F(Scale, TicksLineUpWithTheCanvasGridAfterAZoom) {
   for (int x : grid)
     if (x > 0) inner.push_back(x);
   EXPECT_EQ(ticks, inner);
+}
+
+// A multibyte interface language: the day texts are 10 points and not bold,
+// the hour texts 10 points, and the ticks are spaced for 70 pixels; the
+// single-byte fonts and spacing come back with English.
+TEST_F(Scale, AMultibyteLanguageTakesLargerFontsAndWiderTicks) {
+  const int32_t b = Moment(2024, 1, 1), e = Moment(2024, 1, 3);
+  struct Case {
+    const char* language;
+    int dayStyle, daySize, hourSize, pixels;
+  } cases[] = {{"KOR", 0, 10, 10, 70}, {"ENU", 1, 8, 8, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    QGSSetLanguage(c.language);
+    ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    Make(b, e, b, e);
+    scale->LoadMonthNames();
+    const std::vector<xvt::DrawCall> calls = DrawAll();
+    ASSERT_LT(scale->GetStep(), 86400);
+    int days = 0, hours = 0;
+    for (const xvt::DrawCall& call : calls) {
+      if (call.kind != xvt::DrawCall::TEXT) continue;
+      if (call.text.find(':') != std::string::npos) {
+        ++hours;
+        EXPECT_EQ(call.font.size, static_cast<int>(c.hourSize / 1.33)) << call.text;  // as printed
+      } else {
+        ++days;
+        EXPECT_EQ(call.font.size, static_cast<int>(c.daySize / 1.33)) << call.text;
+        EXPECT_EQ(call.font.style & 1, c.dayStyle) << call.text;
+      }
+    }
+    EXPECT_GT(days, 0);
+    EXPECT_GT(hours, 0);
+    // The step is the shortest that gives each tick at least the spacing.
+    EXPECT_GE(scale->GetPixelsPerStep(), c.pixels);
+  }
+}
+
+// With the calendar's month starts shown, a day text is white when its cell
+// begins a month or crosses into the next one; every other text is black,
+// and all are black without month starts.
+TEST_F(Scale, MonthStartsTurnTheirDayTextWhite) {
+  struct Case {
+    int fromDay, toDay;  // of January 2024, past 31 into February
+    int calendar;
+  } cases[] = {{20, 41, 0x1}, {20, 41, 0x2}, {29, 34, 0x1}, {10, 50, 0x1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fromDay << ".." << c.toDay << " " << c.calendar);
+    controller->calendar = c.calendar;
+    const int32_t b = Moment(2024, 1, c.fromDay), e = Moment(2024, 1, c.toDay);
+    Make(b, e, b, e);
+    const std::vector<xvt::DrawCall> calls = DrawAll();
+    const int32_t step = scale->GetStep();
+    auto dayOf = [](int64_t t) {
+      struct tm tmv {};
+      hvmmttm(static_cast<int32_t>(t), &tmv);
+      return tmv.tm_mday;
+    };
+    int whites = 0;
+    for (const xvt::DrawCall& call : calls) {
+      if (call.kind != xvt::DrawCall::TEXT || call.text.find(':') != std::string::npos) continue;
+      // The tick this day text names.
+      int64_t t = scale->GetFirstTick();
+      while (t <= e && Day(static_cast<int32_t>(t)) != call.text) t += step;
+      ASSERT_LE(t, e) << call.text;
+      const bool white = (c.calendar & 0x1) != 0 &&
+                         (dayOf(t) == 1 || (dayOf(t + step) < dayOf(t) && dayOf(t + step) != 1));
+      EXPECT_EQ(xvt::rgbOf(call.tools.fore), white ? 0xFFFFFFu : 0x000000u) << call.text;
+      whites += white;
+    }
+    EXPECT_EQ(whites > 0, (c.calendar & 0x1) != 0);
+  }
 }
 
 }  // namespace
