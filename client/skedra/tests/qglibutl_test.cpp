@@ -86,7 +86,16 @@ class Texts : public ::testing::Test {
     {  // the French file cut in the middle of its records
       std::ifstream french(std::string(SKEDRA_MSG_DIR) + "/FRA.msg", std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(french)), std::istreambuf_iterator<char>());
-      std::ofstream(dir_ / "cut.msg", std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 3);
+      // Cut inside the header of the first record past the middle.
+      size_t at = 4;
+      auto be32 = [&bytes](size_t i) {
+        return (static_cast<size_t>(static_cast<unsigned char>(bytes[i])) << 24) |
+               (static_cast<size_t>(static_cast<unsigned char>(bytes[i + 1])) << 16) |
+               (static_cast<size_t>(static_cast<unsigned char>(bytes[i + 2])) << 8) |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[i + 3]));
+      };
+      while (at + 8 <= bytes.size() && at < bytes.size() / 2) at += 8 + be32(at + 4);
+      std::ofstream(dir_ / "cut.msg", std::ios::binary) << bytes.substr(0, at + 5);
     }
     unopenable_ = UnopenableFile();
     std::ofstream ini(dir_ / "phrasebin.ini");
