@@ -608,14 +608,7 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
         UpdateSynchView();
         UpdateDelayView();
         ComputeLabelStatistics(1);
-        if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
-        const bool visible = ganttColorPaletteP->IsVisible();
-        if (paletteShown == 1 && !visible)
-          DisplayColorPalette();
-        else if (paletteShown != 1 && visible)
-          RemoveColorPalette();
-        else
-          ganttGraphP->Invalidate();
+        FollowPaletteShown();
         UpdateStatusBar();
       } else if (UpdateDataDisplay() == 1) {
         Invalidate();

@@ -225,6 +225,10 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // The canvas refresh and the view refresh that end many commands.
   void CanvasRefresh();
   void ViewRefresh();
+  // The focus group brought up to date, then the palette shown or hidden as
+  // paletteShown says, which lays the panes out again; else the canvas
+  // redrawn.
+  void FollowPaletteShown();
 
   // Option words read by the document and the tests.
   int GetMovesState() const { return movesState; }

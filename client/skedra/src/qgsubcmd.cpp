@@ -63,11 +63,7 @@ void QGSGanttSubview::CanvasRefresh() {
   UpdateStatusBar();
 }
 
-void QGSGanttSubview::ViewRefresh() {
-  if (UpdateDynamicFilterIsNeed() != 0) {
-    RebuildDataDisplay();
-    return;
-  }
+void QGSGanttSubview::FollowPaletteShown() {
   if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
   const bool visible = ganttColorPaletteP->IsVisible();
   if (paletteShown == 1 && !visible)
@@ -76,6 +72,14 @@ void QGSGanttSubview::ViewRefresh() {
     RemoveColorPalette();
   else
     ganttGraphP->Invalidate();
+}
+
+void QGSGanttSubview::ViewRefresh() {
+  if (UpdateDynamicFilterIsNeed() != 0) {
+    RebuildDataDisplay();
+    return;
+  }
+  FollowPaletteShown();
   UpdateStatusBar();
 }
 
@@ -622,20 +626,8 @@ void QGSGanttSubview::ConstraintViewRefresh() {
     RebuildDataDisplay();
     return;
   }
-  if (paletteShown == 1) {
-    UpdateDelayView();
-    if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
-    if (!ganttColorPaletteP->IsVisible())
-      DisplayColorPalette();
-    else
-      ganttGraphP->Invalidate();
-  } else {
-    if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
-    if (ganttColorPaletteP->IsVisible())
-      RemoveColorPalette();
-    else
-      ganttGraphP->Invalidate();
-  }
+  if (paletteShown == 1) UpdateDelayView();
+  FollowPaletteShown();
   UpdateStatusBar();
 }
 
@@ -675,20 +667,8 @@ void QGSGanttSubview::ApplyCompareSettings() {
     RebuildDataDisplay();
     return;
   }
-  if (paletteShown == 1) {
-    UpdateCompareView();
-    if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
-    if (!ganttColorPaletteP->IsVisible())
-      DisplayColorPalette();
-    else
-      ganttGraphP->Invalidate();
-  } else {
-    if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
-    if (!ganttColorPaletteP->IsVisible())
-      ganttGraphP->Invalidate();
-    else
-      RemoveColorPalette();
-  }
+  if (paletteShown == 1) UpdateCompareView();
+  FollowPaletteShown();
   ComputeLabelStatistics(1);
   UpdateStatusBar();
 }
