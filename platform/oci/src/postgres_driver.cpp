@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "driver_common.h"
 #include "oci/sqltranslate.h"
 
 namespace oci {
@@ -23,10 +24,8 @@ constexpr Oid kDateOid = 1082;
 
 constexpr const char* kSavepoint = "skedra_statement";
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using detail::ParseDmy;
+using detail::Upper;
 
 std::string TrimEnd(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -146,18 +145,6 @@ bool ParseNumber(const std::string& text, double* out, bool* integral, int64_t* 
   return true;
 }
 
-bool ParseDmy(const std::string& s, DateFields* f) {
-  // "DD/MM/YYYY HH:MM:SS"
-  if (s.size() != 19 || s[2] != '/' || s[5] != '/' || s[10] != ' ' || s[13] != ':' ||
-      s[16] != ':')
-    return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  auto n = [&](size_t at, size_t len) { return std::stoi(s.substr(at, len)); };
-  *f = DateFields{n(6, 4), n(3, 2), n(0, 2), n(11, 2), n(14, 2), n(17, 2)};
-  return DateValid(*f);
-}
-
 // A date or timestamp as the server writes it in ISO style: the zone of a
 // timestamp with time zone is dropped.
 bool ParseServerDate(const std::string& s, DateFields* f) {
@@ -177,7 +164,7 @@ bool OnlyReads(const std::string& sql) {
   return up.find(" FOR UPDATE") == std::string::npos && up.find(" FOR SHARE") == std::string::npos;
 }
 
-class PgCursor : public Cursor {
+class PgCursor : public detail::BoundCursor {
  public:
   explicit PgCursor(std::shared_ptr<Conn> conn) : conn_(std::move(conn)) {}
   ~PgCursor() override { Clear(); }
@@ -186,8 +173,7 @@ class PgCursor : public Cursor {
     if (int rc = Usable()) return rc;
     Clear();
     rowsProcessed_ = 0;
-    binds_.clear();
-    defines_.clear();
+    ForgetBuffers();
     parsed_ = false;
     oracleSql_ = sql ? sql : "";
     tr_ = TranslateSql(oracleSql_, PostgresDialect());
@@ -201,45 +187,13 @@ class PgCursor : public Cursor {
     return Answer(kOk);
   }
 
-  int BindByNumber(int number, const Buffer& buffer) override {
-    return BindByName(std::to_string(number).c_str(), buffer);
-  }
-
-  int BindByName(const char* name, const Buffer& buffer) override {
-    if (int rc = Parsed()) return rc;
-    int idx = Find(name);
-    if (idx < 0) return Answer(conn_->Fail(kBadVariable, std::string("no placeholder ") + name));
-    if (!BufferValid(buffer, false)) return Answer(conn_->Fail(kBadBuffer, CodeText(kBadBuffer)));
-    binds_[idx] = Bind{buffer, true, false, {}, false, false};
-    return Answer(kOk);
-  }
-
-  int BindLongInPieces(const char* name) override {
-    if (int rc = Parsed()) return rc;
-    int idx = Find(name);
-    if (idx < 0) return Answer(conn_->Fail(kBadVariable, std::string("no placeholder ") + name));
-    binds_[idx] = Bind{Buffer{}, true, true, {}, false, false};
-    return Answer(kOk);
-  }
-
-  int Define(int position, const Buffer& buffer) override {
-    if (int rc = Parsed()) return rc;
-    if (position < 1 || position > 1000 || tr_.kind != Translation::Kind::Statement)
-      return Answer(conn_->Fail(kNotInSelectList, CodeText(kNotInSelectList)));
-    if (!BufferValid(buffer, true)) return Answer(conn_->Fail(kBadBuffer, CodeText(kBadBuffer)));
-    if (defines_.size() < size_t(position)) defines_.resize(position);
-    defines_[position - 1] = {buffer, true};
-    return Answer(kOk);
-  }
-
   int Execute() override {
     if (int rc = Parsed()) return rc;
     rowsProcessed_ = 0;
     Clear();
     if (tr_.kind == Translation::Kind::SessionSetting) return Answer(kOk);  // set at log-on
     if (tr_.kind == Translation::Kind::TransactionMode) return Answer(TransactionMode());
-    for (const Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
+    if (PieceDue()) return Answer(kNextPieceDue);
     return Run(0, 1, false);
   }
 
@@ -250,8 +204,7 @@ class PgCursor : public Cursor {
     if (firstRow < 0 || rowCount < firstRow)
       return Answer(conn_->Fail(kBadBuffer, "row count or first row out of range"));
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
-    for (const Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
+    if (PieceDue()) return Answer(kNextPieceDue);
     return Run(firstRow, rowCount, true);
   }
 
@@ -263,56 +216,12 @@ class PgCursor : public Cursor {
     for (size_t c = 0; c < defines_.size(); ++c)
       if (defines_[c].set && int(c) >= PQnfields(result_))
         return Answer(conn_->Fail(kNotInSelectList, CodeText(kNotInSelectList)));
-    bool nullSeen = false, cut = false;
-    int delivered = 0;
-    int total = PQntuples(result_);
-    while (delivered < rowCount && next_ < total) {
-      for (size_t c = 0; c < defines_.size(); ++c) {
-        if (!defines_[c].set) continue;
-        int rc = Convert(next_, int(c), defines_[c].buf, delivered);
-        if (rc == kNullWithoutIndicator) nullSeen = true;
-        else if (rc == kValueTruncated) cut = true;
-        else if (rc != kOk) return Answer(rc);
-      }
-      ++delivered;
-      ++next_;
-      ++rowsProcessed_;
-    }
-    if (cut) return Answer(conn_->Fail(kValueTruncated, CodeText(kValueTruncated)));
-    if (delivered < rowCount) return Answer(kNoMoreRows);
-    if (nullSeen) return Answer(kNullWithoutIndicator);
-    return Answer(kOk);
-  }
-
-  int GetPieceInfo(Piece* expected) override {
-    if (int rc = Parsed()) return rc;
-    for (const Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) {
-        *expected = b.piecesStarted ? Piece::Next : Piece::First;
-        return Answer(kOk);
-      }
-    return Answer(conn_->Fail(kBadBuffer, "no piece is due"));
-  }
-
-  int SetPiece(Piece kind, const void* data, size_t length) override {
-    if (int rc = Parsed()) return rc;
-    for (Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) {
-        if (length) b.longValue.append(static_cast<const char*>(data), length);
-        b.piecesStarted = true;
-        b.piecesDone = kind == Piece::Last || kind == Piece::One;
-        return Answer(kOk);
-      }
-    return Answer(conn_->Fail(kBadBuffer, "no piece is due"));
+    return DeliverRows(rowCount);
   }
 
   int Cancel() override {
     Clear();
-    for (Bind& b : binds_)
-      if (b.pieces) {
-        b.longValue.clear();
-        b.piecesStarted = b.piecesDone = false;
-      }
+    DropPieces();
     return Answer(kOk);
   }
 
@@ -324,65 +233,21 @@ class PgCursor : public Cursor {
   }
 
  private:
-  struct Bind {
-    Buffer buf;
-    bool set = false;
-    bool pieces = false;
-    std::string longValue;
-    bool piecesStarted = false;
-    bool piecesDone = false;
-  };
-  struct Def {
-    Buffer buf;
-    bool set = false;
-  };
+  bool Connected() const override { return conn_->pg != nullptr; }
+  int Fail(int rc, const std::string& text) override { return conn_->Fail(rc, text); }
+  bool HasColumn(int position) const override {
+    return position <= 1000 && tr_.kind == Translation::Kind::Statement;
+  }
+  bool RowWaiting() const override { return result_ && next_ < PQntuples(result_); }
+  int ConvertColumn(size_t column, int element) override {
+    return Convert(next_, int(column), defines_[column].buf, element);
+  }
+  void NextRow() override { ++next_; }
 
   void Clear() {
     if (result_) PQclear(result_);
     result_ = nullptr;
     next_ = 0;
-  }
-
-  int Usable() {
-    if (closed_) return Answer(kInvalidCursor);
-    if (!conn_->pg) return Answer(kNotLoggedOn);
-    return kOk;
-  }
-  int Parsed() {
-    if (int rc = Usable()) return rc;
-    if (!parsed_) return Answer(conn_->Fail(kFetchOutOfSequence, "no statement parsed"));
-    return kOk;
-  }
-
-  int Find(const char* name) const {
-    std::string n = name ? name : "";
-    if (!n.empty() && n[0] == ':') n.erase(0, 1);
-    n = Upper(n);
-    for (size_t i = 0; i < tr_.placeholders.size(); ++i)
-      if (Upper(tr_.placeholders[i]) == n) return int(i);
-    return -1;
-  }
-
-  static bool BufferValid(const Buffer& b, bool define) {
-    if (!b.data) return false;
-    switch (b.type) {
-      case ExtType::Int32: return b.length == 4;
-      case ExtType::Float64: return b.length == 8;
-      case ExtType::Date7: return b.length == 7;
-      case ExtType::Text: return b.length >= (define ? 1 : 0);
-      case ExtType::Long: return !define && b.length >= 0;
-    }
-    return false;
-  }
-
-  static char* Element(const Buffer& b, int row) {
-    size_t skip = b.valueSkip ? b.valueSkip : size_t(b.length);
-    return static_cast<char*>(b.data) + skip * size_t(row);
-  }
-  static Indicator* IndicatorOf(const Buffer& b, int row) {
-    if (!b.indicator) return nullptr;
-    size_t skip = b.indicatorSkip ? b.indicatorSkip : sizeof(Indicator);
-    return reinterpret_cast<Indicator*>(reinterpret_cast<char*>(b.indicator) + skip * size_t(row));
   }
 
   // SET TRANSACTION: opens the transaction it sets (it must come first in
@@ -548,39 +413,12 @@ class PgCursor : public Cursor {
         bool integral = false;
         if (dateType || !ParseNumber(v, &d, &integral, &i))
           return conn_->Fail(kInvalidNumber, "invalid number: '" + v.substr(0, 40) + "'");
-        if (b.type == ExtType::Float64) {
-          std::memcpy(p, &d, 8);
-          return kOk;
-        }
-        if (!integral) {
-          if (!std::isfinite(d) || std::fabs(d) > 3e9)
-            return conn_->Fail(kIntegerOverflow, CodeText(kIntegerOverflow));
-          i = std::llround(d);
-        }
-        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
-          return conn_->Fail(kIntegerOverflow, CodeText(kIntegerOverflow));
-        int32_t x = int32_t(i);
-        std::memcpy(p, &x, 4);
-        return kOk;
+        return PutNumber(p, b.type, d, i, integral);
       }
       case ExtType::Text: {
         DateFields f;
-        if (dateType && ParseServerDate(v, &f)) {
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", f.day, f.month, f.year,
-                        f.hour, f.minute, f.second);
-          v = buf;
-        }
-        size_t room = size_t(b.length) - 1;
-        if (v.size() <= room) {
-          std::memcpy(p, v.data(), v.size());
-          p[v.size()] = 0;
-          return kOk;
-        }
-        std::memcpy(p, v.data(), room);
-        p[room] = 0;
-        if (ind) *ind = Indicator(std::min<size_t>(v.size(), 32767));
-        return kValueTruncated;
+        if (dateType && ParseServerDate(v, &f)) v = DmyText(f);
+        return PutText(p, ind, b, v);
       }
       case ExtType::Date7: {
         DateFields f;
@@ -595,11 +433,6 @@ class PgCursor : public Cursor {
 
   std::shared_ptr<Conn> conn_;
   std::string oracleSql_;
-  Translation tr_;
-  bool parsed_ = false;
-  bool closed_ = false;
-  std::vector<Bind> binds_;
-  std::vector<Def> defines_;
   PGresult* result_ = nullptr;
   int next_ = 0;
 };
@@ -718,11 +551,7 @@ class PgSession : public Session {
   }
 
   std::string ErrorText(int rc) const override {
-    char head[32];
-    std::snprintf(head, sizeof head, "SQL-%05d: ", rc);
-    if (rc != kOk && rc == conn_->lastRc && !conn_->lastText.empty()) return head + conn_->lastText;
-    const char* fixed = CodeText(rc);
-    return std::string(head) + (*fixed ? fixed : "database error");
+    return detail::SessionErrorText(rc, conn_->lastRc, conn_->lastText);
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "driver_common.h"
 #include "oci/sqltranslate.h"
 
 namespace oci {
@@ -18,10 +19,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using detail::ParseDmy;
+using detail::Upper;
 
 // One open database, shared by a session and its cursors.
 struct Conn {
@@ -225,18 +224,6 @@ std::string RealText(double d) {
   return std::string(buf, r.ptr);
 }
 
-bool ParseDmy(const std::string& s, DateFields* f) {
-  // "DD/MM/YYYY HH:MM:SS"
-  if (s.size() != 19 || s[2] != '/' || s[5] != '/' || s[10] != ' ' || s[13] != ':' ||
-      s[16] != ':')
-    return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  auto n = [&](size_t at, size_t len) { return std::stoi(s.substr(at, len)); };
-  *f = DateFields{n(6, 4), n(3, 2), n(0, 2), n(11, 2), n(14, 2), n(17, 2)};
-  return DateValid(*f);
-}
-
 // The columns of the database's tables: a declared type naming DATE or
 // TIME marks a date column.
 class SqliteSchema : public Schema {
@@ -264,7 +251,7 @@ class SqliteSchema : public Schema {
   sqlite3* db_;
 };
 
-class SqliteCursor : public Cursor {
+class SqliteCursor : public detail::BoundCursor {
  public:
   explicit SqliteCursor(std::shared_ptr<Conn> conn) : conn_(std::move(conn)) {}
   ~SqliteCursor() override { Finalize(); }
@@ -273,8 +260,7 @@ class SqliteCursor : public Cursor {
     if (int rc = Usable()) return rc;
     Finalize();
     rowsProcessed_ = 0;
-    binds_.clear();
-    defines_.clear();
+    ForgetBuffers();
     rows_.clear();
     haveResult_ = false;
     SqliteSchema schema(conn_->db);
@@ -302,44 +288,11 @@ class SqliteCursor : public Cursor {
     return Answer(kOk);
   }
 
-  int BindByNumber(int number, const Buffer& buffer) override {
-    return BindByName(std::to_string(number).c_str(), buffer);
-  }
-
-  int BindByName(const char* name, const Buffer& buffer) override {
-    if (int rc = Parsed()) return rc;
-    int idx = Find(name);
-    if (idx < 0) return Answer(conn_->Fail(kBadVariable, std::string("no placeholder ") + name));
-    if (!BufferValid(buffer, false))
-      return Answer(conn_->Fail(kBadBuffer, CodeText(kBadBuffer)));
-    binds_[idx] = Bind{buffer, true, false, {}, false, false};
-    return Answer(kOk);
-  }
-
-  int BindLongInPieces(const char* name) override {
-    if (int rc = Parsed()) return rc;
-    int idx = Find(name);
-    if (idx < 0) return Answer(conn_->Fail(kBadVariable, std::string("no placeholder ") + name));
-    binds_[idx] = Bind{Buffer{}, true, true, {}, false, false};
-    return Answer(kOk);
-  }
-
-  int Define(int position, const Buffer& buffer) override {
-    if (int rc = Parsed()) return rc;
-    if (position < 1 || !stmt_ || position > sqlite3_column_count(stmt_))
-      return Answer(conn_->Fail(kNotInSelectList, CodeText(kNotInSelectList)));
-    if (!BufferValid(buffer, true)) return Answer(conn_->Fail(kBadBuffer, CodeText(kBadBuffer)));
-    if (defines_.size() < size_t(position)) defines_.resize(position);
-    defines_[position - 1] = {buffer, true};
-    return Answer(kOk);
-  }
-
   int Execute() override {
     if (int rc = Parsed()) return rc;
     rowsProcessed_ = 0;
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
-    for (const Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
+    if (PieceDue()) return Answer(kNextPieceDue);
     return Run(0, 1);
   }
 
@@ -351,8 +304,7 @@ class SqliteCursor : public Cursor {
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
     if (sqlite3_column_count(stmt_) > 0)
       return Answer(conn_->Fail(kInvalidSql, "a query cannot run as an array"));
-    for (const Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) return Answer(kNextPieceDue);
+    if (PieceDue()) return Answer(kNextPieceDue);
     return Run(firstRow, rowCount);
   }
 
@@ -361,58 +313,14 @@ class SqliteCursor : public Cursor {
     if (rowCount < 1 || rowCount > 32767)
       return Answer(conn_->Fail(kBadBuffer, "fetch of 1 to 32767 rows"));
     if (!haveResult_) return Answer(conn_->Fail(kFetchOutOfSequence, CodeText(kFetchOutOfSequence)));
-    bool nullSeen = false, cut = false;
-    int delivered = 0;
-    while (delivered < rowCount && next_ < rows_.size()) {
-      const std::vector<Value>& row = rows_[next_];
-      for (size_t c = 0; c < defines_.size(); ++c) {
-        if (!defines_[c].set) continue;
-        int rc = Convert(row[c], defines_[c].buf, delivered, dateColumn_[c]);
-        if (rc == kNullWithoutIndicator) nullSeen = true;
-        else if (rc == kValueTruncated) cut = true;
-        else if (rc != kOk) return Answer(rc);
-      }
-      ++delivered;
-      ++next_;
-      ++rowsProcessed_;
-    }
-    if (cut) return Answer(conn_->Fail(kValueTruncated, CodeText(kValueTruncated)));
-    if (delivered < rowCount) return Answer(kNoMoreRows);
-    if (nullSeen) return Answer(kNullWithoutIndicator);
-    return Answer(kOk);
-  }
-
-  int GetPieceInfo(Piece* expected) override {
-    if (int rc = Parsed()) return rc;
-    for (const Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) {
-        *expected = b.piecesStarted ? Piece::Next : Piece::First;
-        return Answer(kOk);
-      }
-    return Answer(conn_->Fail(kBadBuffer, "no piece is due"));
-  }
-
-  int SetPiece(Piece kind, const void* data, size_t length) override {
-    if (int rc = Parsed()) return rc;
-    for (Bind& b : binds_)
-      if (b.pieces && !b.piecesDone) {
-        if (length) b.longValue.append(static_cast<const char*>(data), length);
-        b.piecesStarted = true;
-        b.piecesDone = kind == Piece::Last || kind == Piece::One;
-        return Answer(kOk);
-      }
-    return Answer(conn_->Fail(kBadBuffer, "no piece is due"));
+    return DeliverRows(rowCount);
   }
 
   int Cancel() override {
     rows_.clear();
     next_ = 0;
     haveResult_ = false;
-    for (Bind& b : binds_)
-      if (b.pieces) {
-        b.longValue.clear();
-        b.piecesStarted = b.piecesDone = false;
-      }
+    DropPieces();
     return Answer(kOk);
   }
 
@@ -424,64 +332,20 @@ class SqliteCursor : public Cursor {
   }
 
  private:
-  struct Bind {
-    Buffer buf;
-    bool set = false;
-    bool pieces = false;
-    std::string longValue;
-    bool piecesStarted = false;
-    bool piecesDone = false;
-  };
-  struct Def {
-    Buffer buf;
-    bool set = false;
-  };
+  bool Connected() const override { return conn_->db != nullptr; }
+  int Fail(int rc, const std::string& text) override { return conn_->Fail(rc, text); }
+  bool HasColumn(int position) const override {
+    return stmt_ && position <= sqlite3_column_count(stmt_);
+  }
+  bool RowWaiting() const override { return next_ < rows_.size(); }
+  int ConvertColumn(size_t column, int element) override {
+    return Convert(rows_[next_][column], defines_[column].buf, element, dateColumn_[column]);
+  }
+  void NextRow() override { ++next_; }
 
   void Finalize() {
     if (stmt_) sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-  }
-
-  int Usable() {
-    if (closed_) return Answer(kInvalidCursor);
-    if (!conn_->db) return Answer(kNotLoggedOn);
-    return kOk;
-  }
-  int Parsed() {
-    if (int rc = Usable()) return rc;
-    if (!parsed_) return Answer(conn_->Fail(kFetchOutOfSequence, "no statement parsed"));
-    return kOk;
-  }
-
-  int Find(const char* name) const {
-    std::string n = name ? name : "";
-    if (!n.empty() && n[0] == ':') n.erase(0, 1);
-    n = Upper(n);
-    for (size_t i = 0; i < tr_.placeholders.size(); ++i)
-      if (Upper(tr_.placeholders[i]) == n) return int(i);
-    return -1;
-  }
-
-  static bool BufferValid(const Buffer& b, bool define) {
-    if (!b.data) return false;
-    switch (b.type) {
-      case ExtType::Int32: return b.length == 4;
-      case ExtType::Float64: return b.length == 8;
-      case ExtType::Date7: return b.length == 7;
-      case ExtType::Text: return b.length >= (define ? 1 : 0);
-      case ExtType::Long: return !define && b.length >= 0;
-    }
-    return false;
-  }
-
-  static char* Element(const Buffer& b, int row) {
-    size_t skip = b.valueSkip ? b.valueSkip : size_t(b.length);
-    return static_cast<char*>(b.data) + skip * size_t(row);
-  }
-  static Indicator* IndicatorOf(const Buffer& b, int row) {
-    if (!b.indicator) return nullptr;
-    size_t skip = b.indicatorSkip ? b.indicatorSkip : sizeof(Indicator);
-    return reinterpret_cast<Indicator*>(reinterpret_cast<char*>(b.indicator) + skip * size_t(row));
   }
 
   int BindRow(int row) {
@@ -666,20 +530,7 @@ class SqliteCursor : public Cursor {
         } else if (v.type != SQLITE_TEXT || !ParseNumber(v.s, &d, &integral, &i)) {
           return conn_->Fail(kInvalidNumber, "invalid number: '" + v.s.substr(0, 40) + "'");
         }
-        if (b.type == ExtType::Float64) {
-          std::memcpy(p, &d, 8);
-          return kOk;
-        }
-        if (!integral) {
-          if (!std::isfinite(d) || std::fabs(d) > 3e9)
-            return conn_->Fail(kIntegerOverflow, CodeText(kIntegerOverflow));
-          i = std::llround(d);
-        }
-        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
-          return conn_->Fail(kIntegerOverflow, CodeText(kIntegerOverflow));
-        int32_t x = int32_t(i);
-        std::memcpy(p, &x, 4);
-        return kOk;
+        return PutNumber(p, b.type, d, i, integral);
       }
       case ExtType::Text: {
         std::string s;
@@ -687,22 +538,8 @@ class SqliteCursor : public Cursor {
         if (v.type == SQLITE_INTEGER) s = std::to_string(v.i);
         else if (v.type == SQLITE_FLOAT) s = RealText(v.d);
         else s = v.s;
-        if (v.type == SQLITE_TEXT && dateColumn && DateFromText(s, &f)) {
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", f.day, f.month, f.year,
-                        f.hour, f.minute, f.second);
-          s = buf;
-        }
-        size_t room = size_t(b.length) - 1;
-        if (s.size() <= room) {
-          std::memcpy(p, s.data(), s.size());
-          p[s.size()] = 0;
-          return kOk;
-        }
-        std::memcpy(p, s.data(), room);
-        p[room] = 0;
-        if (ind) *ind = Indicator(std::min<size_t>(s.size(), 32767));
-        return kValueTruncated;
+        if (v.type == SQLITE_TEXT && dateColumn && DateFromText(s, &f)) s = DmyText(f);
+        return PutText(p, ind, b, s);
       }
       case ExtType::Date7: {
         DateFields f;
@@ -719,11 +556,6 @@ class SqliteCursor : public Cursor {
 
   std::shared_ptr<Conn> conn_;
   sqlite3_stmt* stmt_ = nullptr;
-  Translation tr_;
-  bool parsed_ = false;
-  bool closed_ = false;
-  std::vector<Bind> binds_;
-  std::vector<Def> defines_;
   std::vector<bool> dateColumn_;
   std::vector<std::vector<Value>> rows_;
   size_t next_ = 0;
@@ -849,11 +681,7 @@ class SqliteSession : public Session {
   }
 
   std::string ErrorText(int rc) const override {
-    char head[32];
-    std::snprintf(head, sizeof head, "SQL-%05d: ", rc);
-    if (rc != kOk && rc == conn_->lastRc && !conn_->lastText.empty()) return head + conn_->lastText;
-    const char* fixed = CodeText(rc);
-    return std::string(head) + (*fixed ? fixed : "database error");
+    return detail::SessionErrorText(rc, conn_->lastRc, conn_->lastText);
   }
 
  private:
