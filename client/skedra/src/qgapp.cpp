@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include "qgappdoc.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
+#include "win/winshim.h"
 #include "xvt/xvt.h"
 
 namespace {
@@ -85,15 +87,33 @@ QGSApplication* QGSGetApplication() { return g_application; }
 
 const std::string& QGSApplication::GetOpenFileName() { return g_openFileName; }
 
+namespace {
+
+// A box runs an event loop of its own: what the chart windows drew while it
+// was up may have been drawn half way through a command. Once the command is
+// over, every chart window draws itself whole.
+void RedrawAfterBox() {
+  if (g_application == nullptr || QCoreApplication::instance() == nullptr) return;
+  QTimer::singleShot(0, [] {
+    if (g_application == nullptr) return;
+    for (CDocument* d : g_application->GetDocuments())
+      for (CWindow* w : d->GetWindows()) w->Invalidate();
+  });
+}
+
+}  // namespace
+
 QGSApplication::QGSApplication() {
   QGS_TRACE("QGSApplication::QGSApplication", HV_RET_NONE);
   g_application = this;
+  previousBoxClosedHook = winSetBoxClosedHook(RedrawAfterBox);
 }
 
 QGSApplication::~QGSApplication() {
   QGS_TRACE("QGSApplication::~QGSApplication", HV_RET_NONE);
   // The documents and windows go while this object is still whole.
   if (GetTaskWindow() != nullptr) FinishFramework();
+  winSetBoxClosedHook(previousBoxClosedHook);
   if (g_application == this) g_application = nullptr;
 }
 

@@ -374,6 +374,7 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
       ganttView.SetInformation(prmViewIndex, SortedEntry(position), entry);
     }
   }
+  if (!quietViews) WarnLineFaults(text, prmViewFile);
   HV_RETURN(1);
 }
 
