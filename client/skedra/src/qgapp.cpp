@@ -91,13 +91,28 @@ namespace {
 
 // A box runs an event loop of its own: what the chart windows drew while it
 // was up may have been drawn half way through a command. Once the command is
-// over, every chart window draws itself whole.
+// over, every chart window draws itself whole, once however many boxes the
+// command showed. A box shown by that redraw itself (a check failing while
+// drawing) brings no further redraw, or the boxes would never end.
+bool g_redrawScheduled = false;
+bool g_redrawingAfterBox = false;
+
 void RedrawAfterBox() {
+  if (g_redrawScheduled || g_redrawingAfterBox) return;
   if (g_application == nullptr || QCoreApplication::instance() == nullptr) return;
+  g_redrawScheduled = true;
   QTimer::singleShot(0, [] {
+    g_redrawScheduled = false;
     if (g_application == nullptr) return;
+    g_redrawingAfterBox = true;
+    std::vector<CWindow*> windows;
     for (CDocument* d : g_application->GetDocuments())
-      for (CWindow* w : d->GetWindows()) w->Invalidate();
+      windows.insert(windows.end(), d->GetWindows().begin(), d->GetWindows().end());
+    for (CWindow* w : windows) {
+      w->Invalidate();
+      w->FlushInvalid();
+    }
+    g_redrawingAfterBox = false;
   });
 }
 
