@@ -1,7 +1,9 @@
 // A chart window built from fuzzed chart files: the program's application
-// over the scripted companion library opens the chart the way the command
-// line opens it, on the offscreen platform, draws the window whole and
-// closes it.
+// over the scripted companion library opens the chart the way the File
+// menu opens it, on the offscreen platform, draws the window whole and
+// closes it. One application serves every input, as one program run opens
+// and closes chart after chart; it is made anew only when a chart would not
+// close.
 //
 // Input: the parts of fuzz_common.h's Split, in the order .gna, .sch, .V01,
 // .C01, .L01, .N01.
@@ -21,6 +23,31 @@
 
 namespace {
 std::filesystem::path g_home;
+std::unique_ptr<QGSApplication> g_app;
+
+// The application as the program starts it, without a chart to open.
+QGSApplication* Application() {
+  if (g_app) return g_app.get();
+  // The application's end unloads the library; each start loads it anew.
+  if (!QGSFormsLibrary::IsLoaded() && QGSFormsLibrary::Load() == nullptr) std::abort();
+  g_app = std::make_unique<QGSApplication>();
+  std::vector<std::string> storage = {(g_home / "skedra").string(), "/dsn:none",
+                                      "/user:planner", "/login:planner"};
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(argv.size()) - 1;
+  if (g_app->Begin(argc, argv.data()) != 1) std::abort();
+  xvttest::processEvents();
+  return g_app.get();
+}
+
+void EndApplication() {
+  if (!g_app) return;
+  g_app->FinishFramework();
+  g_app.reset();
+  xvttest::processEvents();
+}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -57,28 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < parts.size() && i < std::size(kExtensions); ++i)
     fuzzutil::WriteFile(folder / (std::string("chart") + kExtensions[i]), parts[i]);
   setenv("GANTTFILEPATH", folder.c_str(), 1);
-  // The application's end unloads the library; each run loads it anew.
-  if (!QGSFormsLibrary::IsLoaded() && QGSFormsLibrary::Load() == nullptr) std::abort();
-
-  auto app = std::make_unique<QGSApplication>();
-  std::vector<std::string> storage = {(g_home / "skedra").string(), "/dsn:none",
-                                      "/user:planner", "/login:planner", "/Open:chart.gna"};
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(argv.size()) - 1;
-  if (app->Begin(argc, argv.data()) == 1) {
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments()) {
-      auto* document = dynamic_cast<QGSDocument*>(d);
-      if (document == nullptr || document->GetChartWindow() == nullptr) continue;
-      CWindow* window = document->GetChartWindow();
-      window->Invalidate();
-      window->FlushInvalid();
-    }
-    app->FinishFramework();
-  }
-  app.reset();
+  QGSApplication* app = Application();
+  // The chart directory was made anew: it becomes the current one again.
+  std::filesystem::current_path(folder);
+  app->OpenGanttDocument((folder / "chart.gna").c_str());
   xvttest::processEvents();
+  for (CDocument* d : app->GetDocuments()) {
+    auto* document = dynamic_cast<QGSDocument*>(d);
+    if (document == nullptr || document->GetChartWindow() == nullptr) continue;
+    CWindow* window = document->GetChartWindow();
+    window->Invalidate();
+    window->FlushInvalid();
+  }
+  const bool closed = app->CloseAll();
+  xvttest::processEvents();
+  bool left = !closed || !app->GetWindowList().empty();
+  for (CDocument* d : app->GetDocuments()) left = left || dynamic_cast<QGSDocument*>(d) != nullptr;
+  if (left) EndApplication();
   return 0;
 }

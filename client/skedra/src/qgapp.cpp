@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include "qgappdoc.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
+#include "win/winshim.h"
 #include "xvt/xvt.h"
 
 namespace {
@@ -85,15 +87,48 @@ QGSApplication* QGSGetApplication() { return g_application; }
 
 const std::string& QGSApplication::GetOpenFileName() { return g_openFileName; }
 
+namespace {
+
+// A box runs an event loop of its own: what the chart windows drew while it
+// was up may have been drawn half way through a command. Once the command is
+// over, every chart window draws itself whole, once however many boxes the
+// command showed. A box shown by that redraw itself (a check failing while
+// drawing) brings no further redraw, or the boxes would never end.
+bool g_redrawScheduled = false;
+bool g_redrawingAfterBox = false;
+
+void RedrawAfterBox() {
+  if (g_redrawScheduled || g_redrawingAfterBox) return;
+  if (g_application == nullptr || QCoreApplication::instance() == nullptr) return;
+  g_redrawScheduled = true;
+  QTimer::singleShot(0, [] {
+    g_redrawScheduled = false;
+    if (g_application == nullptr) return;
+    g_redrawingAfterBox = true;
+    std::vector<CWindow*> windows;
+    for (CDocument* d : g_application->GetDocuments())
+      windows.insert(windows.end(), d->GetWindows().begin(), d->GetWindows().end());
+    for (CWindow* w : windows) {
+      w->Invalidate();
+      w->FlushInvalid();
+    }
+    g_redrawingAfterBox = false;
+  });
+}
+
+}  // namespace
+
 QGSApplication::QGSApplication() {
   QGS_TRACE("QGSApplication::QGSApplication", HV_RET_NONE);
   g_application = this;
+  previousBoxClosedHook = winSetBoxClosedHook(RedrawAfterBox);
 }
 
 QGSApplication::~QGSApplication() {
   QGS_TRACE("QGSApplication::~QGSApplication", HV_RET_NONE);
   // The documents and windows go while this object is still whole.
   if (GetTaskWindow() != nullptr) FinishFramework();
+  winSetBoxClosedHook(previousBoxClosedHook);
   if (g_application == this) g_application = nullptr;
 }
 

@@ -183,6 +183,7 @@ class QGSApplication : public CApplication {
   int openDialog = 0;
   bool terminated = false;
   bool changingLanguage = false;
+  void (*previousBoxClosedHook)() = nullptr;  // restored when the application goes
   int exitCode = 1;  // a headless run that never reached its summary opened no chart
   int usageFlag = 0;
 };

@@ -342,6 +342,7 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
     delay->AddDelay(c.blockIndex, c.id, c.type, c.moment,
                     perBlock[static_cast<size_t>(c.blockIndex)]);
   }
+  WarnLineFaults(text, file);
   HV_RETURN(read.empty() ? 0 : 1);
 }
 

@@ -382,6 +382,7 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   }
   ganttLink.SetLinks(group, links.data(), static_cast<int>(links.size()));
   ganttLink.SortGroup(group);
+  WarnLineFaults(text, file);
   HV_RETURN(1);
 }
 

@@ -262,9 +262,11 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   text.ReadLine(line);
   int viewType = 0;
   int dataType = -1;
-  if (std::sscanf(line, "%d %d", &viewType, &dataType) < 1) {
+  const int typeLine = text.LineNumber();
+  const bool typeRead = std::sscanf(line, "%d %d", &viewType, &dataType) >= 1;
+  if (!typeRead) {
     viewType = 0;
-    Warn(prmViewFile, text.LineNumber(), "the view type line is no number");
+    Warn(prmViewFile, typeLine, "the view type line is no number");
   }
   GetViewTypeName(dataType, &viewName);
 
@@ -274,6 +276,13 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   ganttView.SetViewDataType(view, dataType);
   ganttView.SetViewExt(view, ext);
   hvmemfre(viewName);
+  if (typeRead && !ganttView.IsCustomView(view) && (viewType < 1 || viewType > 3)) {
+    char what[128];
+    hvsnfmt(what, sizeof what,
+            "the view type %d is none of 1, 2 and 3; the Views menu does not list the view",
+            viewType);
+    Warn(prmViewFile, typeLine, what);
+  }
 
   while (text.ReadLine(line)) {
     long id = 0;
@@ -374,6 +383,7 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
       ganttView.SetInformation(prmViewIndex, SortedEntry(position), entry);
     }
   }
+  if (!quietViews) WarnLineFaults(text, prmViewFile);
   HV_RETURN(1);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "hvlib.h"
+#include "win/winshim.h"
 
 namespace {
 
@@ -178,7 +179,9 @@ int QGSFormsLibrary::HMessageBox(uintptr_t owner, const char* text, const char* 
                                  unsigned style) {
   HV_TRACE(10, HV_KIND_VIEWER, "QGSFormsLibrary::HMessageBox", HV_RET_INT);
   auto f = QGS_ENTRY(HMessageBox);
-  HV_RETURN(f ? f(owner, text, caption, style) : 0);
+  const int answer = f ? f(owner, text, caption, style) : 0;
+  winBoxClosed();
+  HV_RETURN(answer);
 }
 
 intptr_t QGSFormsLibrary::SSCreate() {

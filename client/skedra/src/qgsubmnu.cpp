@@ -27,7 +27,7 @@ namespace {
 constexpr int kMaxListItems = 20;
 // View items are numbered 11998 + view below the first submenu's number,
 // link items 13001 + group below the custom-file submenu's number.
-constexpr long kFirstViewCommand = 12001;
+[[maybe_unused]] constexpr long kFirstViewCommand = 12001;
 constexpr long kViewsMore[] = {12100, 12200, 12300, 12400};
 constexpr long kFirstLinkCommand = 13001;
 constexpr long kLinksCustomMenu = 13100;
@@ -215,7 +215,9 @@ void QGSGanttSubview::UpdateViewsMenu(int prmRedraw) {
         case 2: k = 2; break;
         case -1:
         case -2: continue;
-        default: HV_DEFAULT_ASSERT(); continue;
+        // Another type comes from a view file: the chart's load warnings
+        // say that the view is not listed.
+        default: continue;
       }
     }
     if (more[k]) continue;

@@ -91,17 +91,22 @@ TEST_F(ChartViews, CustomViewsColourWithTheirOwnMode) {
   std::string plain = Write("c.V01", "V\n1.00\nmine\n0 4\n17 5\n");
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str()), 1);
+  // The plain view's type 0 places it in no list of the Views menu: said
+  // when the chart is read; the custom view is listed whatever its type.
+  ASSERT_EQ(Warnings(chart).size(), 1u);
+  EXPECT_NE(Warnings(chart)[0].find("c.V01 at line     4: Warning: the view type 0"),
+            std::string::npos);
   int c = ViewOf(chart, ".C01");
   ASSERT_EQ(chart.LoadView(custom.c_str(), c), 1);
   EXPECT_EQ(chart.GetGanttView()->GetInformation(c, 0).color, QGSGetColor(5, 10));
-  EXPECT_TRUE(Warnings(chart).empty());
+  EXPECT_EQ(Warnings(chart).size(), 1u);
   chart.GetGanttView()->RemoveView(c);
   // A file view whose type gives no colours is read with a warning, never
   // ending the program.
   int v = ViewOf(chart, ".V01");
   ASSERT_EQ(chart.LoadView(plain.c_str(), v), 1);
   EXPECT_EQ(chart.GetGanttView()->GetInformation(v, 0).value, 5);
-  EXPECT_EQ(Warnings(chart).size(), 1u);
+  EXPECT_EQ(Warnings(chart).size(), 2u);
   EXPECT_TRUE(Reports().empty());
 }
 

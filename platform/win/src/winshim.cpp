@@ -9,6 +9,7 @@
 
 namespace {
 WinBoxAnswerer g_answerer = nullptr;
+WinBoxClosedHook g_boxClosed = nullptr;
 int g_unanswered = 0;
 }  // namespace
 
@@ -42,7 +43,19 @@ int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type) {
 int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned type) {
   WinBoxAnswerer answerer = g_answerer ? g_answerer : winDefaultBoxAnswer;
   g_unanswered = 0;
-  return answerer(text, caption, type);
+  const int answer = answerer(text, caption, type);
+  winBoxClosed();
+  return answer;
+}
+
+WinBoxClosedHook winSetBoxClosedHook(WinBoxClosedHook hook) {
+  WinBoxClosedHook previous = g_boxClosed;
+  g_boxClosed = hook;
+  return previous;
+}
+
+void winBoxClosed() {
+  if (g_boxClosed != nullptr) g_boxClosed();
 }
 
 int winBoxUnanswered() { return g_unanswered; }

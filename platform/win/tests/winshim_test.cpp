@@ -49,6 +49,36 @@ TEST(WinShimBox, AnAnswererAnswersTheBox) {
   winSetBoxAnswerer(nullptr);
 }
 
+// The closed hook hears of a box once it has been answered, and of the
+// boxes of other libraries through winBoxClosed; the answer and whether
+// anybody answered stay as the box left them.
+int g_closed = 0;
+bool g_answeredBeforeHook = false;
+void Closed() {
+  ++g_closed;
+  g_answeredBeforeHook = g_text == "shown";
+}
+
+TEST(WinShimBox, TheClosedHookFollowsEveryBox) {
+  g_text.clear();
+  g_closed = 0;
+  EXPECT_EQ(nullptr, winSetBoxClosedHook(Closed));
+  winSetBoxAnswerer(scripted);
+  EXPECT_EQ(IDRETRY, MessageBoxA(nullptr, "shown", "c", MB_RETRYCANCEL));
+  EXPECT_EQ(1, g_closed);
+  EXPECT_TRUE(g_answeredBeforeHook);
+  winSetBoxAnswerer(nullptr);
+  EXPECT_EQ(IDCANCEL, MessageBoxA(nullptr, "t", "c", MB_OKCANCEL));
+  EXPECT_EQ(1, winBoxUnanswered());
+  EXPECT_EQ(2, g_closed);
+  winBoxClosed();
+  EXPECT_EQ(3, g_closed);
+  EXPECT_EQ(Closed, winSetBoxClosedHook(nullptr));
+  MessageBoxA(nullptr, "t", "c", MB_OK);
+  winBoxClosed();
+  EXPECT_EQ(3, g_closed);
+}
+
 TEST(WinShimDebug, BreakWithoutDebuggerDoesNotStopTheProcess) {
   ASSERT_EQ(0, winDebuggerAttached());
   DebugBreak();

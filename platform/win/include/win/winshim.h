@@ -54,6 +54,14 @@ int winDefaultBoxAnswer(const char* text, const char* caption, unsigned type);
 // Shows a box through the installed answerer. The owner is ignored.
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned type);
 
+// Told after every modal box has closed: MessageBoxA tells it itself, and
+// callers of the boxes of other libraries call winBoxClosed. A box runs an
+// event loop of its own, so what the windows showed meanwhile may be half
+// drawn; the hook has them drawn whole. Returns the previous hook.
+using WinBoxClosedHook = void (*)();
+WinBoxClosedHook winSetBoxClosedHook(WinBoxClosedHook hook);
+void winBoxClosed();
+
 // 1 when nobody answered the last box MessageBoxA showed: the default
 // answerer gave its cautious answer because nobody could see the box.
 int winBoxUnanswered();

@@ -1,0 +1,173 @@
+// After a modal box the chart windows draw themselves whole: a box runs an
+// event loop of its own, so a window may have been drawn half way through
+// the command that raised it. Each case leaves the demo chart's window with
+// a stale picture, raises a box the way a planner does, and checks that the
+// window shows afterwards what a whole redraw shows.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/window.h"
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgappdoc.h"
+#include "qglibdll.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
+#include "win/winshim.h"
+#include "xvt/qtdevice.h"
+#include "xvt/xvt.h"
+#include "xvttest/xvttest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qglibtest::RecordReport;
+using qglibtest::Reports;
+
+int g_boxes = 0;
+// Every box of the viewer's own (a failed log-on among them) is confirmed.
+int ConfirmBox(const char*, const char*, unsigned) {
+  ++g_boxes;
+  return IDOK;
+}
+
+struct BoxCase {
+  const char* name;
+  const char* script;  // lines after the login; "@" stands for the charts folder
+  long command;        // the menu command that raises the box
+  const char* logged;  // a piece of the companion library's log, "" for none
+  int ownBoxes;        // boxes of the viewer's own the command shows at least
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+class AfterABox : public ::testing::TestWithParam<BoxCase> {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    Reports().clear();
+    hvsetfat(RecordReport);
+    xvttest::ensureApplication();
+    oldDir = fs::current_path();
+    folder = fs::temp_directory_path() / ("skedra_afterbox_" + std::to_string(getpid()));
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    qglibtest::UseEnglishTexts();
+    QGSSetDataLanguage("");
+    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
+    g_boxes = 0;
+  }
+  void TearDown() override {
+    if (app) {
+      app->FinishFramework();
+      app.reset();
+    }
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+    winSetBoxAnswerer(previousAnswerer);
+    fs::current_path(oldDir);
+    fs::remove_all(folder);
+    unsetenv("GANTTFILEPATH");
+    hvsetfat(nullptr);
+  }
+
+  std::string Log() const {
+    std::ifstream in(folder / "log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Pixels of the window that are not white.
+  static int Drawn(const QImage& image) {
+    int drawn = 0;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2)
+        if (xvttest::pixel(image, x, y) != 0xFFFFFF) ++drawn;
+    return drawn;
+  }
+
+  fs::path oldDir, folder;
+  std::unique_ptr<QGSApplication> app;
+  WinBoxAnswerer previousAnswerer = nullptr;
+};
+
+TEST_P(AfterABox, TheChartWindowIsDrawnWhole) {
+  const BoxCase& c = GetParam();
+  std::ofstream(folder / "charts" / "broken.gna") << "not a chart\n";
+  std::string script = c.script;
+  for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@'))
+    script.replace(at, 1, (folder / "charts").string());
+  std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 2\n"
+                                      "GetLanguageList English|ENU\n"
+                                   << script;
+  ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
+  app = std::make_unique<QGSApplication>();
+  std::vector<std::string> storage = {(folder / "skedra").string(), "/Open:demo.gna"};
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(argv.size()) - 1;
+  ASSERT_EQ(app->Begin(argc, argv.data()), 1);
+  xvttest::processEvents();
+  QGSDocument* demo = nullptr;
+  for (CDocument* d : app->GetDocuments())
+    if (auto* q = dynamic_cast<QGSDocument*>(d); q != nullptr && demo == nullptr) demo = q;
+  ASSERT_NE(demo, nullptr);
+  CWindow* window = demo->GetChartWindow();
+  ASSERT_NE(window, nullptr);
+  window->FlushInvalid();
+  xvttest::processEvents();
+
+  // A stale picture: the window's surface painted white behind the
+  // program's back, as a drawing interrupted by a box leaves it. Nothing
+  // redraws it by itself.
+  xvt::Device* device = window->GetDevice();
+  const xvt::DrawTools saved = device->tools();
+  xvt::DrawTools white;
+  white.pen.color = 0xFFFFFF;
+  white.brush.color = 0xFFFFFF;
+  device->setTools(white);
+  device->clearClip();
+  device->drawRect(device->clientRect());
+  device->setTools(saved);
+  xvttest::processEvents();
+  ASSERT_EQ(Drawn(window->GetImage()), 0);
+
+  const int boxesBefore = g_boxes;
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), c.command));
+  xvttest::processEvents();
+  xvttest::processEvents();
+  if (c.logged[0] != '\0') {
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+  }
+  EXPECT_GE(g_boxes - boxesBefore, c.ownBoxes);
+
+  // The window shows what a whole redraw shows, the chart among it.
+  const QImage shown = window->GetImage().copy();
+  EXPECT_GT(Drawn(shown), 1000);
+  window->Invalidate();
+  window->FlushInvalid();
+  EXPECT_TRUE(shown == window->GetImage());
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AfterABox,
+    ::testing::Values(
+        // The companion library's box: a file that is no chart.
+        BoxCase{"CompanionErrorBox", "AskFile 1|@/broken.gna\nHMessageBox OK\n", QGS_CMD_OPEN,
+                "HMessageBox(0, \"", 0},
+        // The viewer's own box: the second window's log-on fails.
+        BoxCase{"OwnDatabaseBox", "AskFile 1|@/demo.gna\n", QGS_CMD_OPEN, "", 1}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Broken companion files of a chart (view, link and constraint files): a
+// line longer than the line buffer or one holding a NUL byte is named, with
+// its file and line, among the load warnings; the good lines around it are
+// still read and nothing reaches a contract check.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qgdta.h"
+#include "qgdtatest.h"
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+// Two lines of two work blocks each: 11 and 12, then 21 and 22.
+const char kChart[] =
+    "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n"
+    "0\n1\nL1\nLine 1\n"
+    "1\n11\nB11\n2024.03.04 06:00\n2024.03.05 06:00\n"
+    "1\n12\nB12\n2024.03.06 06:00\n2024.03.07 06:00\n"
+    "0\n2\nL2\nLine 2\n"
+    "1\n21\nB21\n2024.03.05 06:00\n2024.03.06 06:00\n"
+    "1\n22\nB22\n2024.03.07 06:00\n2024.03.08 06:00\n";
+
+const char kLinkHeader[] = "Companion\n1.00\nLinks\n1 1\n255 0 0\n";        // 5 lines
+const char kViewHeader[] = "Companion\n1.00\nValues\n1 20\n";               // 4 lines
+const char kDelayHeader[] = "Companion\n1.00\nSchedule Constraints\n0\n";   // 4 lines
+
+std::string Nul() { return std::string(1, '\0'); }
+// A good line padded with blanks past the line buffer, ending in a word.
+std::string Long(const std::string& line) { return line + std::string(1500, ' ') + "tail\n"; }
+
+struct CompanionCase {
+  const char* name;
+  const char* ext;
+  std::string text;
+  const char* warning;  // a piece of one load warning, after the file's name
+  int read;             // links, constraints or valued blocks read
+};
+
+std::vector<CompanionCase> Cases() {
+  const std::string links = kLinkHeader;
+  const std::string views = kViewHeader;
+  const std::string delays = kDelayHeader;
+  return {
+      {"LinkLineOver1023Bytes", ".L01", links + Long("11 21 5") + "12 22 3\n",
+       " at line     6: Warning: the line is longer than 1023 bytes", 2},
+      {"LinkLineWithNul", ".L01", links + "11 21 5\n12 22 3" + Nul() + "junk\n",
+       " at line     7: Warning: the line holds a NUL byte", 2},
+      {"LinkHeaderWithNul", ".L01", "Comp" + Nul() + "anion\n1.00\nLinks\n1 1\n5\n11 21 5\n",
+       " at line     1: Warning: the line holds a NUL byte", 1},
+      {"ViewLineOver1023Bytes", ".V01", views + "11 4\n" + Long("12 5") + "21 6\n",
+       " at line     6: Warning: the line is longer than 1023 bytes", 3},
+      {"ViewLineWithNul", ".V01", views + "11 4\n12 5" + Nul() + "7\n21 6\n",
+       " at line     6: Warning: the line holds a NUL byte", 3},
+      {"ConstraintLineOver1023Bytes", ".sch", delays + Long("11 2024.03.04 06:00 3") +
+                                                  "21 2024.03.05 06:00 4\n",
+       " at line     5: Warning: the line is longer than 1023 bytes", 2},
+      {"ConstraintLineWithNul", ".sch",
+       delays + "11 2024.03.04 06:00 3\n21 2024.03.05 06:00 4" + Nul() + "\n",
+       " at line     6: Warning: the line holds a NUL byte", 2},
+      {"BinaryConstraintFile", ".sch",
+       std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24),
+       " at line     1: Warning: the line holds a NUL byte", 0},
+  };
+}
+
+class CompanionBadFile : public ChartTest, public ::testing::WithParamInterface<CompanionCase> {
+ protected:
+  // What the companion file gave the chart.
+  static int ReadFrom(QGSGanttData& chart, const std::string& ext) {
+    if (ext == ".L01") {
+      return chart.GetGanttLink()->CntGroup() == 1 ? chart.GetGanttLink()->CntLink(0) : -1;
+    }
+    if (ext == ".sch") {
+      QGSGanttDelay* delay = chart.GetGanttDelay();
+      if (delay == nullptr) return -1;
+      int count = 0;
+      for (int i = 0; i < delay->CntDelay_2(); ++i) count += delay->CntDelay_1(i);
+      return count;
+    }
+    QGSGanttView* views = chart.GetGanttView();
+    int view = -1;
+    for (int i = 0; i < views->CntView(); ++i) {
+      if (ext == views->GetViewExt(i)) view = i;
+    }
+    if (view < 0 || !views->IsViewAllreadyAllocated(view)) return -1;
+    int count = 0;
+    for (int i = 0; i < chart.CntBlock(); ++i) count += views->GetValue(view, i) != 0 ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_P(CompanionBadFile, NamesTheFileAndLineAndReadsTheRest) {
+  const CompanionCase& c = GetParam();
+  const std::string companion = Write(std::string("c") + c.ext, c.text);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str(), nullptr), 1);
+  if (c.ext[1] == 'V') {
+    const std::string path = folder.string() + "/";
+    ASSERT_EQ(chart.OpenView(path.c_str(), "c", c.ext), 1);
+  }
+  EXPECT_EQ(ReadFrom(chart, c.ext), c.read);
+  const std::string wanted = "File: " + companion + c.warning;
+  int found = 0;
+  for (const std::string& w : Warnings(chart)) found += w.rfind(wanted, 0) == 0 ? 1 : 0;
+  EXPECT_EQ(found, 1) << wanted << "\n" << ::testing::PrintToString(Warnings(chart));
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompanionBadFile, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CompanionCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same files without the faults give no warning at all, so that the
+// warnings above come from the faults.
+TEST_F(ChartTest, SoundCompanionFilesGiveNoWarning) {
+  Write("c.L01", std::string(kLinkHeader) + "11 21 5\n12 22 3\n");
+  Write("c.V01", std::string(kViewHeader) + "11 4\n12 5\n21 6\n");
+  Write("c.sch", std::string(kDelayHeader) + "11 2024.03.04 06:00 3\n21 2024.03.05 06:00 4\n");
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str(), nullptr), 1);
+  const std::string path = folder.string() + "/";
+  ASSERT_EQ(chart.OpenView(path.c_str(), "c", ".V01"), 1);
+  EXPECT_EQ(chart.CntLoadWarning(), 0) << ::testing::PrintToString(Warnings(chart));
+  EXPECT_EQ(chart.GetGanttLink()->CntLink(0), 2);
+}
+
+}  // namespace
