@@ -1,0 +1,225 @@
+// The program end to end, as a planner uses it: the real binary on an X
+// server of its own, the scripted companion library answering its dialogs,
+// keys and clicks from xdotool, on a copy of the plant demo chart and its
+// database. Each test is one run of the program through one group of the
+// planner's steps; what the program did is read from the screen, the
+// companion library's log, the database and the files it wrote.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "e2edesk.h"
+#include "e2eplant.h"
+
+namespace {
+
+using namespace e2e;
+
+class PlantWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Xserver::Name().empty() || !HaveCommand("xdotool"))
+      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh)";
+    folder_ = fs::temp_directory_path() /
+              ("skedra_e2e_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    PlantFolder(folder_);
+    fs::copy_file(SKEDRA_E2E_DB, folder_ / "plant.db");
+  }
+  void TearDown() override {
+    program_.reset();
+    if (!HasFailure() && !folder_.empty()) fs::remove_all(folder_);
+  }
+
+  // Starts the program with the script's answers after the start-up ones.
+  void Start(const std::string& answers, std::vector<std::string> arguments = {},
+             std::map<std::string, std::string> environment = {}) {
+    std::ofstream(folder_ / "script") << StartAnswers() << answers;
+    if (arguments.empty())
+      arguments = {"/dsn:" + (folder_ / "plant.db").string(), "/user:planner", "/login:planner",
+                   "/Open:plant.gna"};
+    environment.emplace("SKEDRA_COMPANION_SCRIPT", (folder_ / "script").string());
+    environment.emplace("SKEDRA_COMPANION_LOG", (folder_ / "log").string());
+    environment.emplace("SKEDRA_COMPANION_LIB", COMPANION_LIBRARY);
+    environment.emplace("GANTTFILEPATH", (folder_ / "charts").string());
+    environment.emplace("ZELVOLOGFILES", folder_.string());
+    environment.emplace("TZ", "UTC");
+    program_ = std::make_unique<Program>(folder_, arguments, environment);
+    ASSERT_TRUE(program_->WaitWindow("ZELVO Gantt")) << program_->Err();
+    desk_ = Desk(*program_);
+  }
+
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder_ / "plant.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          std::string row;
+          for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const unsigned char* v = sqlite3_column_text(st, c);
+            row += (c ? "|" : "") + std::string(v ? reinterpret_cast<const char*>(v) : "NULL");
+          }
+          rows.push_back(row);
+        }
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+  }
+  std::vector<std::string> StoredMoves() {
+    return Rows("SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove ORDER BY MOStepID");
+  }
+
+  fs::path folder_;
+  std::unique_ptr<Program> program_;
+  Desk desk_;
+};
+
+// Opened from the command line, the chart shows its blocks where their
+// dates and work centres put them; a click selects a block as finding it by
+// its code does (status bar and information panel alike); moves to a
+// qualified work centre go through, to another are refused with the
+// message, across the time fence refused without one; undo and undo all put
+// the blocks back; the save writes the moves to the database; closing with
+// unsaved moves asks, and Cancel keeps the window; the chart opened again
+// from the File menu offers the stored moves and replays them.
+TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
+  Start(Finds({kTurn, kLathe2, kMill, kMiddle, kLate, kTurn, kTurn, kTurn, kLate, kTurn, kTurn,
+               kTurn, kTurn, kTurn, kTurn}) +
+        "HMessageBox OK\n"       // the refused move's error
+        "HMessageBox Cancel\n"   // closing with an unsaved move: keep the window
+        "HMessageBox No\n"       // closing again: drop the move
+        "HMessageBox Yes\n"      // the stored moves, offered when editing starts
+        "AskFile 1|" + (folder_ / "charts" / "plant.gna").string() + "\n");
+  desk_.MaximiseChart();
+  desk_.Menu("question", true);  // the information panel
+
+  // Blocks where the chart puts them: a found block shows selected on its
+  // work centre's line (the lines in the order of the codes, two lines a
+  // work centre), and x follows the time across the chart.
+  const QRect turn = desk_.FindBlock();
+  const QImage turnFound = desk_.Last();
+  const QRect lathe2 = desk_.FindBlock();
+  const QImage lathe2Found = desk_.Last();
+  const QRect mill = desk_.FindBlock();
+  const QRect middle = desk_.FindBlock();
+  const QRect late = desk_.FindBlock();
+  ASSERT_FALSE(turn.isEmpty());
+  ASSERT_FALSE(lathe2.isEmpty());
+  ASSERT_FALSE(mill.isEmpty());
+  ASSERT_FALSE(middle.isEmpty());
+  ASSERT_FALSE(late.isEmpty());
+  const int line = lathe2.center().y() - turn.center().y();
+  EXPECT_EQ(line, 44);
+  EXPECT_EQ(mill.center().y() - lathe2.center().y(), line);
+  EXPECT_EQ(turn.center().y() - late.center().y(), line);  // the grinder's line
+  EXPECT_EQ(middle.center().y(), turn.center().y());
+  const double perHour = (late.left() - turn.left()) / (kLateHour - kTurnHour);
+  EXPECT_NEAR(middle.left(), turn.left() + perHour * (kMiddleHour - kTurnHour), 2.0);
+  EXPECT_NEAR(turn.width(), perHour * kTurnHours, 2.0);
+
+  // A click selects as finding does: the status bar and the information
+  // panel show the same block's code and details.
+  desk_.ClickAt(QPoint(turn.center().x(), turn.center().y() + line * 6));  // no block there
+  const QImage clicked = desk_.ClickAt(turn.center());
+  EXPECT_TRUE(SameScreen(Crop(clicked, desk_.Details()), Crop(turnFound, desk_.Details()), folder_,
+                         "click"));
+  EXPECT_FALSE(Crop(lathe2Found, desk_.Details()) == Crop(turnFound, desk_.Details()));
+  EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+
+  // Editing on (no stored moves yet), the time fence shown, move mode on.
+  desk_.Menu("alt+e Return", false);
+  desk_.Menu("alt+e t", true);
+  desk_.Menu("alt+e Down Down Return", false);
+  const QRect turnEditing = desk_.FindBlock(false);
+  const QImage before = desk_.Last();
+  ASSERT_EQ(turnEditing, turn);
+
+  // Onto the second lathe: qualified, no message.
+  desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
+  QRect moved = desk_.FindBlock(false);
+  EXPECT_EQ(moved.center().y(), lathe2.center().y());
+  EXPECT_EQ(moved.left(), turn.left());
+  EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+
+  // Onto the machining centre: refused with the message, the block stays.
+  desk_.DragBlock(moved, QPoint(moved.center().x(), mill.center().y()), false);
+  ASSERT_TRUE(program_->WaitLog("HMessageBox"));
+  EXPECT_NE(program_->LogLines("HMessageBox")[0].find("The resource is not qualified"),
+            std::string::npos);
+  EXPECT_EQ(desk_.FindBlock(false), moved);
+
+  // A block after the time fence cannot move later: nothing changes, and
+  // nothing is said.
+  const QRect lateAgain = desk_.FindBlock();
+  const QImage lateFound = desk_.Last();
+  desk_.DragBlock(lateAgain, lateAgain.center() + QPoint(40, 0), false);
+  EXPECT_TRUE(SameScreen(Crop(desk_.Last(), desk_.Canvas()), Crop(lateFound, desk_.Canvas()),
+                         folder_, "fence"));
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 1u);
+
+  // Undo (nothing selected) puts the block back on its lathe; undo all takes
+  // back every move.
+  desk_.ClickAt(QPoint(turn.center().x(), turn.center().y() + line * 6));
+  desk_.Menu("alt+e u", true);
+  EXPECT_EQ(desk_.FindBlock(), turn);
+  desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
+  desk_.DragBlock(desk_.FindBlock(false), QPoint(turn.center().x() - 10, turn.center().y()));
+  EXPECT_NE(desk_.FindBlock(false), turn);
+  desk_.Menu("alt+e Down Down Return", true);
+  EXPECT_EQ(desk_.FindBlock(false), turn);
+  EXPECT_TRUE(SameScreen(desk_.Last(), before, folder_, "undoall"));
+
+  // Moved again and saved: one row, the block's begin on the second lathe.
+  desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
+  desk_.Menu("alt+e Down Down Down Down Down Return", false);
+  ASSERT_TRUE(WaitUntil([&] { return !StoredMoves().empty(); }));
+  // The begin the block's left pixel stands for: within a pixel of its own.
+  const std::vector<std::string> saved = Rows(
+      "SELECT MOStepID, ResourceID, abs(strftime('%s', NewDate) - strftime('%s', '" +
+      std::string(kTurnBegin) + "')) FROM M_UserMOStepMove");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].substr(0, saved[0].rfind('|')), std::to_string(kTurnId) + "|803");
+  EXPECT_LE(std::stod(saved[0].substr(saved[0].rfind('|') + 1)), 3600 / perHour);
+
+  // One more move, unsaved: closing asks, Cancel keeps the window; closing
+  // again without saving drops it.
+  desk_.DragBlock(desk_.FindBlock(false), QPoint(turn.center().x(), turn.center().y()));
+  const QImage unsaved = desk_.Settled();
+  desk_.Menu("alt+f c", false);
+  ASSERT_TRUE(program_->WaitLog("HMessageBox", 2));
+  EXPECT_NE(program_->LogLines("HMessageBox")[1].find("have not been saved"), std::string::npos);
+  EXPECT_EQ(desk_.Settled(), unsaved);
+  desk_.Menu("alt+f c", true);
+  ASSERT_TRUE(program_->WaitLog("HMessageBox", 3));
+  EXPECT_NE(desk_.Settled(), unsaved);
+  EXPECT_EQ(StoredMoves().size(), 1u);
+
+  // Opened again from the File menu: editing on offers the stored move,
+  // which is replayed: the block is on the second lathe again.
+  desk_.Menu("alt+f o", true);
+  ASSERT_TRUE(program_->WaitLog("AskFile"));
+  desk_.MaximiseChart();
+  desk_.Menu("alt+e Return", true);
+  ASSERT_TRUE(program_->WaitLog("HMessageBox", 4));
+  EXPECT_NE(program_->LogLines("HMessageBox")[3].find("previously moved"), std::string::npos);
+  const QRect replayed = desk_.FindBlock();
+  EXPECT_EQ(replayed.center().y(), lathe2.center().y());
+  EXPECT_EQ(replayed.left(), turn.left());
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 4u) << program_->Log();
+
+  // Exit: nothing left unsaved, no question.
+  desk_.Key("alt+f e");
+  EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 4u) << program_->Log();
+}
+
+}  // namespace
