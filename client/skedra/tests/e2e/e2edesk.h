@@ -90,8 +90,8 @@ class Xserver {
     static Xserver display;
     return display.name_;
   }
-  static constexpr int kWidth = 1280;
-  static constexpr int kHeight = 900;
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 768;
 
  private:
   Xserver() {
@@ -140,9 +140,17 @@ inline QImage Screenshot() {
   XImage* shot = XGetImage(x, root, 0, 0, Xserver::kWidth, Xserver::kHeight, AllPlanes, ZPixmap);
   if (shot == nullptr) return QImage();
   QImage image(shot->width, shot->height, QImage::Format_RGB32);
+  const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst &&
+                      shot->red_mask == 0xFF0000 && shot->green_mask == 0xFF00 &&
+                      shot->blue_mask == 0xFF;
   for (int y = 0; y < shot->height; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int xx = 0; xx < shot->width; ++xx) line[xx] = 0xFF000000 | XGetPixel(shot, xx, y);
+    if (direct) {
+      const auto* from = reinterpret_cast<const uint32_t*>(shot->data + y * shot->bytes_per_line);
+      for (int xx = 0; xx < shot->width; ++xx) line[xx] = 0xFF000000 | from[xx];
+    } else {
+      for (int xx = 0; xx < shot->width; ++xx) line[xx] = 0xFF000000 | XGetPixel(shot, xx, y);
+    }
   }
   XDestroyImage(shot);
   return image;
@@ -252,6 +260,20 @@ class Program {
         seconds);
   }
   const std::string& Window() const { return window_; }
+  // A dialog of the program (a window of its own, title given) is shown:
+  // it gets the keys.
+  bool WaitDialog(const std::string& title, double seconds = 20) {
+    std::string id;
+    const bool shown = WaitUntil(
+        [&] {
+          id = Output("DISPLAY=" + Xserver::Name() + " xdotool search --onlyvisible --name " +
+                      Quote("^" + title + "$") + " 2>/dev/null");
+          return !id.empty();
+        },
+        seconds);
+    if (shown) Xdo("windowfocus --sync " + id.substr(0, id.find('\n')));
+    return shown;
+  }
   // The task window's position and size on the screen.
   QRect Geometry() const {
     const std::string out =
@@ -302,20 +324,27 @@ class Program {
     return WaitUntil([&] { return LogLines(start).size() >= count; }, seconds);
   }
   QImage Shot() const { return Screenshot(); }
-  // Waits until two screenshots in a row are the same: what the last
-  // action asked for is drawn.
-  QImage Settled(double seconds = 10) const {
+  // Waits until three screenshots in a row, over a fifth of a second at
+  // least, are the same: what the last action asked for is drawn.
+  QImage Settled(double seconds = 15) const {
     QImage last = Shot();
-    QImage now;
+    auto since = std::chrono::steady_clock::now();
+    int same = 0;
     WaitUntil(
         [&] {
-          now = Shot();
-          if (now == last) return true;
+          QImage now = Shot();
+          if (now == last) {
+            ++same;
+            return same >= 2 && std::chrono::steady_clock::now() - since >
+                                    std::chrono::milliseconds(200);
+          }
           last = now;
+          same = 0;
+          since = std::chrono::steady_clock::now();
           return false;
         },
         seconds);
-    return now;
+    return last;
   }
   std::string Out() const { return ReadAll(folder_ / "out"); }
   std::string Err() const { return ReadAll(folder_ / "err"); }

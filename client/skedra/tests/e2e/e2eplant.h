@@ -57,11 +57,13 @@ class Desk {
   explicit Desk(Program& program) : program_(&program) { task_ = program.Geometry(); }
 
   QImage Settled() { return last_ = program_->Settled(); }
+  // The screen as the last action left it.
+  QImage Current() { return last_.isNull() ? Settled() : last_; }
   // Waits for what the last action draws: when it changes the screen, until
   // the screen differs from before it; then until it stays the same.
   QImage After(const QImage& before, bool changes) {
-    if (changes)
-      WaitUntil([&] { return program_->Shot() != before; }, 15);
+    if (changes && !WaitUntil([&] { return program_->Shot() != before; }, 15))
+      ADD_FAILURE() << "the screen did not change";
     return Settled();
   }
   void Key(const std::string& keys) {
@@ -71,14 +73,14 @@ class Desk {
   // A menu command through the keyboard (Alt and the menu's mnemonic, then
   // the item's mnemonic or arrows), once what it did is drawn.
   QImage Menu(const std::string& keys, bool changes) {
-    const QImage before = Settled();
+    const QImage before = Current();
     Key(keys);
     return After(before, changes);
   }
 
   // The chart window fills the task window: a double click on its title bar.
   void MaximiseChart() {
-    const QImage before = Settled();
+    const QImage before = Current();
     program_->DoubleClick(task_.topLeft() + QPoint(100, 80));
     After(before, true);
   }
@@ -110,7 +112,7 @@ class Desk {
   // F3: the find dialog searches for the next code of the script; gives the
   // block it selected, as drawn (the one yellow block).
   QRect FindBlock(bool changes = true) {
-    const QImage before = Settled();
+    const QImage before = Current();
     const size_t finds = program_->LogLines("ShowFinder").size();
     Key("F3");
     if (!program_->WaitLog("ShowFinder", finds + 1)) return QRect();
@@ -119,12 +121,12 @@ class Desk {
   }
   // Presses on a block and drags it by a hand's way to the point.
   QImage DragBlock(const QRect& block, QPoint to, bool changes = true) {
-    const QImage before = Settled();
+    const QImage before = Current();
     program_->Drag(block.center(), to);
     return After(before, changes);
   }
   QImage ClickAt(QPoint at, bool changes = true) {
-    const QImage before = Settled();
+    const QImage before = Current();
     program_->Click(at);
     return After(before, changes);
   }

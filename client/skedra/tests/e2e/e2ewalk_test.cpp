@@ -222,4 +222,79 @@ TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
   EXPECT_EQ(program_->LogLines("HMessageBox").size(), 4u) << program_->Log();
 }
 
+// Zoom and scroll keys change what the canvas shows and back; Save As
+// writes the chart under a new name, which opens again as the same chart
+// (saved once more, every file comes out the same); the chart prints on one
+// PDF page; French switched on with the chart open re-texts the menus and
+// the panes.
+TEST_F(PlantWalk, ZoomScrollSaveAsPrintAndFrench) {
+  const fs::path charts = folder_ / "charts";
+  Start(Finds({kTurn, kTurn, kTurn}) +
+        "AskSave 1|" + (charts / "copy.gna").string() + "|Plant copy\n"
+        "AskSave 1|" + (charts / "again.gna").string() + "|Plant copy\n"
+        "AskFile 1|" + (charts / "copy.gna").string() + "\n",
+        {}, {{"HOME", folder_.string()}});
+  desk_.MaximiseChart();
+
+  // Zoom in: the block grows; the arrow keys scroll in time and back; zoom
+  // out: the block is as long as before.
+  const QRect turn = desk_.FindBlock();
+  ASSERT_FALSE(turn.isEmpty());
+  desk_.Menu("plus", true);
+  const QRect zoomed = desk_.FindBlock(false);
+  EXPECT_GE(zoomed.width(), turn.width() * 3 / 2) << zoomed.width() << " " << turn.width();
+  const QImage beforeScroll = desk_.Settled();
+  const QImage scrolled = desk_.Menu("Right", true);
+  EXPECT_FALSE(Crop(scrolled, desk_.Canvas()) == Crop(beforeScroll, desk_.Canvas()));
+  EXPECT_TRUE(SameScreen(Crop(desk_.Menu("Left", true), desk_.Canvas()),
+                         Crop(beforeScroll, desk_.Canvas()), folder_, "scroll"));
+  desk_.Menu("minus", true);
+  EXPECT_NEAR(desk_.FindBlock(false).width(), turn.width(), 1);
+
+  // Save As, opened again, saved again: the same files.
+  desk_.Menu("alt+f s", false);
+  ASSERT_TRUE(program_->WaitLog("AskSave"));
+  const std::vector<std::string> kinds = {".gna", ".sch", ".V01", ".V02", ".V03", ".V04", ".C01",
+                                          ".C02", ".C03", ".C04", ".C05", ".L01", ".L02", ".N01"};
+  for (const std::string& kind : kinds)
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(charts / ("copy" + kind)); })) << kind;
+  desk_.Menu("alt+f o", true);
+  ASSERT_TRUE(program_->WaitLog("AskFile"));
+  desk_.Menu("alt+f s", false);
+  ASSERT_TRUE(program_->WaitLog("AskSave", 2));
+  for (const std::string& kind : kinds) {
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(charts / ("again" + kind)); })) << kind;
+    EXPECT_EQ(ReadAll(charts / ("again" + kind)), ReadAll(charts / ("copy" + kind))) << kind;
+  }
+  EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+
+  // Print: the print dialog's PDF file, one page.
+  desk_.Key("alt+f r");
+  ASSERT_TRUE(program_->WaitDialog("Print"));
+  program_->Keys("Return");
+  const fs::path pdf = charts / "print.pdf";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(pdf); }, 30)) << program_->Err();
+  if (HaveCommand("pdfinfo")) {
+    const std::string info = Output("pdfinfo " + Quote(pdf.string()));
+    const size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1) << info;
+  }
+
+  // French: the language menu's second entry (English, French, German).
+  const QImage english = desk_.Settled();
+  const QImage french = desk_.Menu("alt+g Down Return", true);
+  ASSERT_TRUE(program_->WaitLog("SetLanguage(\"FRA\")"));
+  const QRect menuBar(desk_.Task().left(), desk_.Task().top(), desk_.Task().width(), 18);
+  EXPECT_FALSE(Crop(french, menuBar) == Crop(english, menuBar));
+  EXPECT_FALSE(Crop(french, desk_.Details()) == Crop(english, desk_.Details()));
+  const QRect scale(desk_.Canvas().left(), desk_.Task().top() + 50, desk_.Canvas().width(), 36);
+  EXPECT_FALSE(Crop(french, scale) == Crop(english, scale));
+
+  // Quitter.
+  desk_.Key("alt+f q");
+  EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
+  EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+}
+
 }  // namespace
