@@ -260,6 +260,16 @@ class Program {
         seconds);
   }
   const std::string& Window() const { return window_; }
+  bool DialogShown(const std::string& title) {
+    return !Output("DISPLAY=" + Xserver::Name() + " xdotool search --onlyvisible --name " +
+                   Quote("^" + title + "$") + " 2>/dev/null")
+                .empty();
+  }
+  // The titles of the program's windows on the screen, one a line.
+  std::string Windows() {
+    return Output("DISPLAY=" + Xserver::Name() +
+                  " xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null");
+  }
   // A dialog of the program (a window of its own, title given) is shown:
   // it gets the keys.
   bool WaitDialog(const std::string& title, double seconds = 20) {

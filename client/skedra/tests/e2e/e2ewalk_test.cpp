@@ -297,4 +297,97 @@ TEST_F(PlantWalk, ZoomScrollSaveAsPrintAndFrench) {
   EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
 }
 
+// Never the developer's contract box, in any form.
+::testing::AssertionResult NoContractBox(const std::string& err) {
+  if (err.find("precondition") != std::string::npos ||
+      err.find("Abort = abort pgm") != std::string::npos)
+    return ::testing::AssertionFailure() << err;
+  return ::testing::AssertionSuccess();
+}
+
+// A chart whose database file is missing opens without its details and
+// says why; a corrupt chart file opened from the File menu is refused with
+// its reason; the program goes on and ends normally.
+TEST_F(PlantWalk, MissingDatabaseAndCorruptChart) {
+  const fs::path charts = folder_ / "charts";
+  std::string binary(3000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919 + 13) % 256);
+  std::ofstream(charts / "broken.gna", std::ios::binary) << binary;
+  Start("AskFile 1|" + (charts / "broken.gna").string() + "\n" + Finds({kTurn}),
+        {"/dsn:" + (folder_ / "gone.db").string(), "/user:planner", "/login:planner",
+         "/Open:plant.gna"});
+  // The database library's error box; OK goes on without the database.
+  ASSERT_TRUE(program_->WaitDialog("Database Error"));
+  EXPECT_TRUE(WaitUntil([&] {
+    return program_->Err().find("database file not found: " + (folder_ / "gone.db").string()) !=
+           std::string::npos;
+  })) << program_->Err();
+  program_->Keys("Return");
+  ASSERT_TRUE(WaitUntil([&] { return !program_->DialogShown("Database Error"); }));
+  desk_.MaximiseChart();
+  EXPECT_FALSE(fs::exists(folder_ / "gone.db"));  // not made anew, empty, by the log-on
+
+  // The chart is there: a block is found and selected.
+  EXPECT_FALSE(desk_.FindBlock().isEmpty());
+
+  desk_.Menu("alt+f o", false);
+  ASSERT_TRUE(program_->WaitLog("HMessageBox"));
+  EXPECT_NE(program_->LogLines("HMessageBox")[0].find("holds a NUL byte"), std::string::npos)
+      << program_->LogLines("HMessageBox")[0];
+
+  desk_.Key("alt+f e");
+  EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 1u) << program_->Log();
+  EXPECT_TRUE(NoContractBox(program_->Err()));
+}
+
+// A message file cut inside its records: the start-up says once which file
+// is damaged (standard error here: no box can be shown before the windows
+// run); French chosen from the Language menu re-texts the menus from what
+// the file holds, English for what it lost, and the program goes on.
+TEST_F(PlantWalk, TruncatedMessageFile) {
+  const std::string bytes = ReadAll(fs::path(SKEDRA_MSG_DIR) / "FRA.msg");
+  size_t at = 4;
+  auto be32 = [&bytes](size_t i) {
+    size_t v = 0;
+    for (int k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
+    return v;
+  };
+  while (at + 8 <= bytes.size() && at < bytes.size() / 2) at += 8 + be32(at + 4);
+  std::ofstream(folder_ / "FRA.msg", std::ios::binary) << bytes.substr(0, at + 5);
+  const std::string msg = SKEDRA_MSG_DIR;
+  std::ofstream(folder_ / "phrasebin.ini")
+      << "[Language Files]\nENU=" << msg << "/ENU.msg\nFRA=" << (folder_ / "FRA.msg").string()
+      << "\nDEU=" << msg << "/DEU.msg\n\n[Language Fonts]\nENU=DejaVu Sans\nFRA=DejaVu Sans\n"
+      << "DEU=DejaVu Sans\n";
+  Start("", {}, {{"MSGLIBINI", (folder_ / "phrasebin.ini").string()}});
+  desk_.MaximiseChart();
+  const std::string damaged = "FRA.msg is damaged (it is cut short)";
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    const std::string err = program_->Err();
+    for (size_t p = err.find(text); p != std::string::npos; p = err.find(text, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(damaged), 1u) << program_->Err();
+
+  const QImage english = desk_.Current();
+  const QImage french = desk_.Menu("alt+g Down Return", true);
+  ASSERT_TRUE(program_->WaitLog("SetLanguage(\"FRA\")"));
+  const QRect menuBar(desk_.Task().left(), desk_.Task().top(), desk_.Task().width(), 18);
+  EXPECT_FALSE(Crop(french, menuBar) == Crop(english, menuBar));
+  EXPECT_EQ(count(damaged), 1u) << program_->Err();
+  EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+
+  // The program goes on: File > Exit, in French or in English.
+  desk_.Key("alt+f q");
+  int code = program_->WaitExit(5);
+  if (code == -1) {
+    desk_.Key("Escape Escape alt+f e");
+    code = program_->WaitExit();
+  }
+  EXPECT_EQ(code, 0) << program_->Err();
+  EXPECT_TRUE(NoContractBox(program_->Err()));
+}
+
 }  // namespace
