@@ -78,6 +78,20 @@ class Desk {
     return After(before, changes);
   }
 
+  // An item of the Edit menu, clicked as a hand does once the menu is open:
+  // whichever items the state enables, each keeps its row.
+  enum EditItem { kOn = 29, kUndo = 51, kUndoAll = 73, kTimeFence = 97, kMoveBlock = 141,
+                  kSaveMoves = 163 };
+  QImage Edit(EditItem item, bool changes) {
+    const QImage before = Current();
+    Key("alt+e");
+    if (!WaitUntil([&] { return program_->Shot() != before; }, 15))
+      ADD_FAILURE() << "the Edit menu did not open";
+    Settled();
+    program_->Click(task_.topLeft() + QPoint(110, item));
+    return After(before, changes);
+  }
+
   // The chart window fills the task window: a double click on its title bar.
   void MaximiseChart() {
     const QImage before = Current();

@@ -136,9 +136,9 @@ TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
   EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
 
   // Editing on (no stored moves yet), the time fence shown, move mode on.
-  desk_.Menu("alt+e Return", false);
-  desk_.Menu("alt+e t", true);
-  desk_.Menu("alt+e Down Down Return", false);
+  desk_.Edit(Desk::kOn, false);
+  desk_.Edit(Desk::kTimeFence, true);
+  desk_.Edit(Desk::kMoveBlock, false);
   const QRect turnEditing = desk_.FindBlock(false);
   const QImage before = desk_.Last();
   ASSERT_EQ(turnEditing, turn);
@@ -169,18 +169,18 @@ TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
   // Undo (nothing selected) puts the block back on its lathe; undo all takes
   // back every move.
   desk_.ClickAt(QPoint(turn.center().x(), turn.center().y() + line * 6));
-  desk_.Menu("alt+e u", true);
+  desk_.Edit(Desk::kUndo, true);
   EXPECT_EQ(desk_.FindBlock(), turn);
   desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
   desk_.DragBlock(desk_.FindBlock(false), QPoint(turn.center().x() - 10, turn.center().y()));
   EXPECT_NE(desk_.FindBlock(false), turn);
-  desk_.Menu("alt+e Down Down Return", true);
+  desk_.Edit(Desk::kUndoAll, true);
   EXPECT_EQ(desk_.FindBlock(false), turn);
   EXPECT_TRUE(SameScreen(desk_.Last(), before, folder_, "undoall"));
 
   // Moved again and saved: one row, the block's begin on the second lathe.
   desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
-  desk_.Menu("alt+e Down Down Down Down Down Return", false);
+  desk_.Edit(Desk::kSaveMoves, false);
   ASSERT_TRUE(WaitUntil([&] { return !StoredMoves().empty(); }));
   // The begin the block's left pixel stands for: within a pixel of its own.
   const std::vector<std::string> saved = Rows(
@@ -208,7 +208,7 @@ TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
   desk_.Menu("alt+f o", true);
   ASSERT_TRUE(program_->WaitLog("AskFile"));
   desk_.MaximiseChart();
-  desk_.Menu("alt+e Return", true);
+  desk_.Edit(Desk::kOn, true);
   ASSERT_TRUE(program_->WaitLog("HMessageBox", 4));
   EXPECT_NE(program_->LogLines("HMessageBox")[3].find("previously moved"), std::string::npos);
   const QRect replayed = desk_.FindBlock();
