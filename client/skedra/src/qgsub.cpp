@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "framework/window.h"
-#include "oci/postgres_driver.h"
 #include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
@@ -85,10 +86,9 @@ float EdgeOf(const CommandData& prmData) {
 bool NonEmpty(const char* prmTextP) { return prmTextP != nullptr && prmTextP[0] != '\0'; }
 
 // A data source naming an existing file is a database file.
-// A data source that names no server is a database file, whether or not
-// it is there: a missing file is said by the log-on.
 bool IsDatabaseFile(const char* prmDataSourceP) {
-  return !oci::IsServerDataSource(prmDataSourceP);
+  std::error_code error;
+  return std::filesystem::is_regular_file(prmDataSourceP, error);
 }
 
 }  // namespace

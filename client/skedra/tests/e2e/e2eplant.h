@@ -38,8 +38,8 @@ inline void PlantFolder(const fs::path& folder) {
 // The companion library's answers of the start-up: the login (completed
 // from the command line), the access level that lets the planner move
 // blocks, the data language and the installed languages.
-inline std::string StartAnswers() {
-  return "GetZelvoInfo 1\nGanttAccess 2\nGetDBLanguage ENU\n"
+inline std::string StartAnswers(const std::string& login = "1") {
+  return "GetZelvoInfo " + login + "\nGanttAccess 2\nGetDBLanguage ENU\n"
          "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
 }
 

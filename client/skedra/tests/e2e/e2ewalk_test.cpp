@@ -37,8 +37,9 @@ class PlantWalk : public ::testing::Test {
 
   // Starts the program with the script's answers after the start-up ones.
   void Start(const std::string& answers, std::vector<std::string> arguments = {},
-             std::map<std::string, std::string> environment = {}) {
-    std::ofstream(folder_ / "script") << StartAnswers() << answers;
+             std::map<std::string, std::string> environment = {},
+             const std::string& login = "1") {
+    std::ofstream(folder_ / "script") << StartAnswers(login) << answers;
     if (arguments.empty())
       arguments = {"/dsn:" + (folder_ / "plant.db").string(), "/user:planner", "/login:planner",
                    "/Open:plant.gna"};
@@ -313,9 +314,11 @@ TEST_F(PlantWalk, MissingDatabaseAndCorruptChart) {
   std::string binary(3000, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919 + 13) % 256);
   std::ofstream(charts / "broken.gna", std::ios::binary) << binary;
+  // The login dialog completes the command line with a password.
+  const std::string gone = (folder_ / "gone.db").string();
   Start("AskFile 1|" + (charts / "broken.gna").string() + "\n" + Finds({kTurn}),
-        {"/dsn:" + (folder_ / "gone.db").string(), "/user:planner", "/login:planner",
-         "/Open:plant.gna"});
+        {"/dsn:" + gone, "/user:planner", "/login:planner", "/Open:plant.gna"}, {},
+        "1|" + gone + "|planner|secret|planner");
   // The database library's error box; OK goes on without the database.
   ASSERT_TRUE(program_->WaitDialog("Database Error"));
   EXPECT_TRUE(WaitUntil([&] {
