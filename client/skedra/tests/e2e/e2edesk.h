@@ -106,8 +106,8 @@ class Xserver {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+             "96", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -202,11 +202,16 @@ class Program {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
-      for (const char* name : {"WAYLAND_DISPLAY", "HDAEMON", "QT_QPA_PLATFORM",
-                               "SKEDRA_QUIT_AFTER_OPEN", "LANGUAGE", "HVDBGN", "HVDBGT"})
+      // The screen as the tests measured it: no desktop's scaling, theme or
+      // style.
+      for (const char* name :
+           {"WAYLAND_DISPLAY", "HDAEMON", "QT_QPA_PLATFORM", "SKEDRA_QUIT_AFTER_OPEN", "LANGUAGE",
+            "HVDBGN", "HVDBGT", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+            "QT_QPA_PLATFORMTHEME", "QT_ENABLE_HIGHDPI_SCALING", "XDG_CURRENT_DESKTOP"})
         unsetenv(name);
       setenv("DISPLAY", Xserver::Name().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
+      setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
       for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       const int out = open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       const int err = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
