@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the demo database: the database behind the demo chart.
 
-    python3 demo/make_demo_db.py [PATH | CONNECTION]
+    python3 demo/make_demo_db.py [PATH | CONNECTION] [--moves-of demo|plant|none]
 
 PATH, a SQLite database file, defaults to demo.db beside the demo chart; an
 existing file at PATH is replaced. CONNECTION, a PostgreSQL connection
@@ -21,6 +21,12 @@ a machine, an employee and, at the assembly bench, a tool), historical work
 teams for the steps done by Wednesday noon, leveled work teams; setup
 states; qualifications that let some moves through and refuse others (see
 QUALIFIED below); and a few stored moves.
+
+The stored moves (the rows of M_UserMOStepMove, offered for replay when
+editing starts) belong to one chart, since the table holds the moves of the
+chart last saved: --moves-of demo (the default) stores three moves of
+demo.gna, --moves-of plant three of plant.gna, --moves-of none leaves the
+table empty. A chart offered moves of another chart cannot replay them.
 
 Dates are written in the local standard time of the machine that runs the
 viewer; moments count seconds from 1 January 1986 00:00 (moment 1).
@@ -172,7 +178,15 @@ class PostgresTarget:
 
 
 def main(argv):
-    where = argv[1] if len(argv) > 1 else os.path.join(HERE, "demo.db")
+    args = argv[1:]
+    moves_of = "demo"
+    if "--moves-of" in args:
+        at = args.index("--moves-of")
+        if at + 1 >= len(args) or args[at + 1] not in ("demo", "plant", "none"):
+            sys.exit("--moves-of takes demo, plant or none")
+        moves_of = args[at + 1]
+        del args[at:at + 2]
+    where = args[0] if args else os.path.join(HERE, "demo.db")
     target = PostgresTarget(where) if SERVER.match(where) else SqliteTarget(where)
     steps = chart.schedule()
     q = target.q
@@ -259,18 +273,22 @@ def main(argv):
     q("UPDATE M_InterParam SET ParamValue = '0' WHERE paramNumber = 1")
     q("UPDATE M_InterParam SET ParamValue = ? WHERE paramNumber = 10", (str(STAMP),))
 
-    # Stored moves waiting for the scheduler: a turning step of order 126
-    # moved to Mill 2, and a drilling step of order 125 moved to Lathe 1 a
-    # day later; a move without a date.
-    by_code = {(s[1], s[2]): s for s in steps}
-    moves = [
-        (by_code[(126, 10)][0], by_code[(126, 10)][4], 502),
-        (by_code[(125, 10)][0], by_code[(125, 10)][4] + dt.timedelta(days=1), 501),
-        (by_code[(128, 50)][0], None, 503),
-    ]
+    moves = []
+    if moves_of == "demo":
+        # Stored moves waiting for the scheduler: a turning step of order 126
+        # moved to Mill 2, and a drilling step of order 125 moved to Lathe 1 a
+        # day later; a move without a date.
+        by_code = {(s[1], s[2]): s for s in steps}
+        moves = [
+            (by_code[(126, 10)][0], by_code[(126, 10)][4], 502),
+            (by_code[(125, 10)][0], by_code[(125, 10)][4] + dt.timedelta(days=1), 501),
+            (by_code[(128, 50)][0], None, 503),
+        ]
+    plant_steps = add_plant(q)
+    if moves_of == "plant":
+        moves = plant_moves(plant_steps)
     for ident, when, rid in moves:
         target.insert_move(ident, text(when), rid)
-    add_plant(q)
     target.finish()
     print(f"Demo database written to {target.name}.")
 
@@ -420,6 +438,23 @@ def add_plant(q):
     add_plant_operations(q, plant)
     add_plant_orders(q, plant, steps)
     add_plant_work_teams(q, plant, steps)
+    return steps
+
+
+def plant_moves(steps):
+    """Stored moves of the plant chart, as the viewer saves them: each block's
+    new begin and the work centre it went to. Their blocks begin before the
+    time fence, where the viewer lets a planner move them: a turning step of
+    order 4106 moved from CNC lathe 1 to lathe 2, a turning step of order 4109
+    moved a day later on its lathe, and a milling step of order 4105 moved to
+    the mill-turn lathe 2 (a move without a date)."""
+    by_code = {(s.order, s.step): s for s in steps}
+    turn, later, mill = by_code[(4106, 20)], by_code[(4109, 20)], by_code[(4105, 30)]
+    return [
+        (turn.ident, turn.begin, 803),
+        (later.ident, later.begin + dt.timedelta(days=1), later.rid),
+        (mill.ident, None, 803),
+    ]
 
 
 if __name__ == "__main__":

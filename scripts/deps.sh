@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales-all tzdata fonts-dejavu-core fonts-noto-cjk
   poppler-utils clang
+  xvfb xauth xdotool libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do
