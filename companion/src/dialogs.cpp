@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,10 +244,23 @@ QRect anchor(QWidget* parent) {
   return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// Centred on its anchor, then moved inside the screen that holds the
+// anchor's centre: a box over a small chart window near the screen's edge
+// stays whole on the screen (a dialog larger than the screen keeps its top
+// left corner on it).
 void place(QWidget& dialog) {
   if (!dialog.isVisible()) dialog.adjustSize();
   const QRect a = anchor(dialog.parentWidget());
-  dialog.move(a.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+  QPoint at = a.center() - QPoint(dialog.width() / 2, dialog.height() / 2);
+  QScreen* screen = QGuiApplication::screenAt(a.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    const QRect room = screen->availableGeometry();
+    const QSize frame = dialog.frameGeometry().size().expandedTo(dialog.size());
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+  }
+  dialog.move(at);
 }
 
 // Shows a modal dialog over its owner and waits for its answer. It is placed

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -282,6 +283,35 @@ TEST_F(Dialogs, DialogsAreModalToTheTaskWindowAndCentredOnTheChartWindow) {
   EXPECT_EQ(&task, progress->parentWidget());
   EXPECT_EQ(Qt::ApplicationModal, progress->windowModality());
   CALL(PBHide)(bar);
+  CALL(SetApplicationHandle)(0);
+}
+
+TEST_F(Dialogs, ABoxOverAChartWindowAtTheScreensEdgeStaysOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(nullptr, screen);
+  const QRect room = screen->availableGeometry();
+  QMainWindow task;
+  auto* desktop = new QMdiArea(&task);
+  task.setCentralWidget(desktop);
+  task.setGeometry(room.left(), room.top(), 420, 360);
+  // A small chart window in the task window's top left corner: a wide box
+  // centred on it would run off the screen's left and top edges.
+  auto* chart = desktop->addSubWindow(new QWidget);
+  chart->setGeometry(0, 0, 120, 80);
+  task.show();
+  chart->show();
+  desktop->setActiveSubWindow(chart);
+  CALL(SetApplicationHandle)(static_cast<uintptr_t>(task.winId()));
+  QRect box;
+  onDialog([&](QWidget* d) {
+    box = d->frameGeometry();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  CALL(HMessageBox)(0, "The chart has stored moves. Replay them now and keep them?", "Question",
+                    0x2024);
+  EXPECT_GT(box.width(), 2 * 120) << "the box is no wider than the chart window";
+  EXPECT_TRUE(room.contains(box.topLeft())) << box.x() << "," << box.y();
+  EXPECT_LE(box.right(), room.right()) << box.width();
   CALL(SetApplicationHandle)(0);
 }
 
