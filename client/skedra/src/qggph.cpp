@@ -278,124 +278,88 @@ int QGSGraph::GetCurrentLink(int prmIndex) const {
 // Drawing
 // ---------------------------------------------------------------------------
 
-void QGSGraph::Draw(const CRect& prmUpdate) {
-  if (!HasData()) return;
-  const Area a = GetArea();
-  if (a.R - a.L <= 8 || a.B - a.T <= 8) {
-    CSubview::Draw(prmUpdate);
-    return;
-  }
-  xvt::Rct u{Trunc(prmUpdate.Left()), Trunc(prmUpdate.Top()), Trunc(prmUpdate.Right()) - 1,
-             Trunc(prmUpdate.Bottom()) - 1};  // right and bottom included
-  if (u.right < a.L || u.left > a.R || u.bottom < a.T || u.top > a.B) {
-    CSubview::Draw(prmUpdate);
-    return;
-  }
-  u.left = std::max(u.left, a.L);
-  u.top = std::max(u.top, a.T);
-  u.right = std::min(u.right, a.R);
-  u.bottom = std::min(u.bottom, a.B);
+namespace {
 
-  xvt::Device* dev = GetXvtWindow();
-  const bool hadClip = dev->hasClip();
-  const xvt::Rct savedClip = dev->clip();
-  dev->setClip({u.left, u.top, u.right + 1, u.bottom + 1});
-  xvt::BusyCursor busy;
+// Blocks whose bar is narrower than this many pixels (x2 - x1) are drawn as
+// runs: the neighbouring ones of one colour in one fill, without borders.
+constexpr int kRunWidth = 4;
+// Pixels a line's drawing may reach above and below its bar (the glyphs of
+// a block's code).
+constexpr int kBarBleed = 3;
 
-  if (drawFlags & QGS_DRAW_BACKGROUND)
-    QGSDrawBlock(dev, u.left, u.top, u.right, u.bottom, QGS_COLOR_DEFAULT_GREY, 0, 0);
-  if (drawFlags & QGS_DRAW_CALENDAR) DrawCalendar(u.left, u.top, u.right, u.bottom);
-  if (drawFlags & QGS_DRAW_GRID) DrawGrid(u.left, u.right);
-  if (drawFlags & QGS_DRAW_BLOCKS) {
-    const int lines = CntRowData();
-    const int32_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
-    for (int line = std::max(topLine, 0); line <= bottomLine + 2 && line < lines; ++line) {
-      const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
-      if (y + kBarHeight < u.top || y > u.bottom) continue;
-      const std::vector<int>& row = rows[static_cast<size_t>(line)];
-      // The controller packs the blocks of a line without overlap in begin
-      // order, so their ends ascend too: skip those that end left of the
-      // update rectangle without visiting them. Entries of -1 never count
-      // as before, so the search stops no later than the first one needed.
-      size_t first = 0;
-      {
-        const int32_t leftTime = QGSPixelToTime(a.L, a.L + a.W, u.left - 2, b, e);
-        size_t lo = 0, hi = row.size();
-        while (lo < hi) {
-          const size_t mid = lo + (hi - lo) / 2;
-          const int k = row[mid];
-          if (k >= 0 && BlockEnd(k) < leftTime) lo = mid + 1;
-          else hi = mid;
-        }
-        first = lo;
-      }
-      int previousX2 = 0;
-      for (size_t j = first; j < row.size(); ++j) {
-        const int k = row[j];
-        if (k < 0) continue;
-        const int x1 = a.L + PixelOf(BlockBegin(k), a.W, false);
-        const int x2 = a.L + PixelOf(BlockEnd(k), a.W, false);
-        if (x1 > u.right && BlockBegin(k) > e) break;  // every later entry begins later still
-        const bool inside = previousX2 != 0 && previousX2 >= x1 && previousX2 >= x2;
-        const bool meets = x1 < u.right && u.left < x2;
-        if (meets && !inside) DrawBlock(x1, y, x2, y + kBarHeight, k);
-        previousX2 = x2;
-      }
-    }
-  }
-  if (drawFlags & QGS_DRAW_LINKS) {
-    QGSGanttData* data = GetGanttData();
-    if (GetController()->GetEditMode() == 1) {
-      QGSGanttLink* links = data->GetGanttLink();
-      for (int g = 0; g < links->CntGroup(); ++g) {
-        if (!links->GetIsSelected_2(g) || links->GetGroupDataType(g) != -1) continue;
-        for (int l = 0; l < links->CntLink(g); ++l) DrawLink(g, l, 0);
-      }
-    }
-    DrawFocusLinks();
-  }
-  if (drawFlags & QGS_DRAW_MARKERS) DrawDateMarker();
+// What the drawing of blocks reads once per redraw: the chart's blocks, the
+// current view's colours, the option words and the selections. The loops
+// over every block read through it and call no traced code.
+}  // namespace
 
-  drawFlags = QGS_DRAW_ALL;
-  if (hadClip) dev->setClip(savedClip);
-  else dev->clearClip();
-  CSubview::Draw(prmUpdate);
+struct QGSBlockPaint {
+  xvt::Device* dev = nullptr;
+  QGSGanttData* data = nullptr;
+  const QGSGanttBlock* blocks = nullptr;
+  int blockCount = 0;
+  int pair = 0;                        // date pair of the chart's date mode
+  int32_t begin = 0, end = 0;          // display window
+  int L = 0, W = 0;                    // drawing area's left and width
+  const QGSGanttViewEntry* view = nullptr;
+  int viewCount = 0;
+  bool editing = false;
+  int focus = 0;
+  int border = 0;
+  CRect client;
+  std::vector<int> current;       // current blocks, sorted
+  std::vector<int> focusBlocks;   // blocks of the focus group, sorted
+};
+
+namespace {
+
+bool Contains(const std::vector<int>& prmSorted, int prmValue) {
+  return std::binary_search(prmSorted.begin(), prmSorted.end(), prmValue);
 }
 
-bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBlockIndex) {
+int32_t PeekBegin(const QGSBlockPaint& p, int k) { return p.blocks[k].PeekBeginDate(p.pair); }
+int32_t PeekEnd(const QGSBlockPaint& p, int k) { return p.blocks[k].PeekEndDate(p.pair); }
+int PixelAt(const QGSBlockPaint& p, int32_t prmMoment) {
+  return p.L + QGSTimeToPixel(p.begin, p.end, prmMoment, p.W);
+}
+
+// The block's own colour and the colour of its bar (grey when the focus
+// leaves it out).
+void BarColors(const QGSBlockPaint& p, int k, int32_t* prmOwnP, int32_t* prmBarP) {
+  const QGSGanttBlock& block = p.blocks[k];
+  int32_t own;
+  if (block.PeekType() == QGSDOWNTIMEBLOCK) own = 0xB0B0B0;
+  else if (p.editing) own = QGSGetColor(block.PeekSequenceKey(), 1);
+  else if (k < p.viewCount) own = p.view[k].color;
+  else own = p.data->GetViewColor(k);  // reports the missing entry
+  *prmOwnP = own;
+  *prmBarP = p.focus != 0 && (p.current.empty() || !Contains(p.focusBlocks, k))
+                 ? QGS_COLOR_DEFAULT_GREY
+                 : own;
+}
+
+// One block with its border, code and ring (see QGSGraph::DrawBlock).
+bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prmY2, int k) {
   int x1 = prmX1, y1 = prmY1, x2 = prmX2, y2 = prmY2;
   if (x2 - 1 <= x1) x2 = x1 + 2;
-  const CRect client = GetClientRect();
-  if (x2 < client.Left() || x1 >= client.Right() || y2 < client.Top() || y1 >= client.Bottom())
+  if (x2 < p.client.Left() || x1 >= p.client.Right() || y2 < p.client.Top() ||
+      y1 >= p.client.Bottom())
     return false;
-  if (!HasData()) return false;
-  QGSGanttData* data = GetGanttData();
-  QGSGanttBlock* block = data->GetBlock(prmBlockIndex);
-  if (block == nullptr) return false;
-  QGSGanttPaneHost* ctl = GetController();
-  xvt::Device* dev = GetXvtWindow();
-  const bool work = block->GetType() != QGSDOWNTIMEBLOCK;
-  int32_t ownColor;
+  if (k < 0 || k >= p.blockCount) return false;
+  const QGSGanttBlock& block = p.blocks[k];
+  const bool work = block.PeekType() != QGSDOWNTIMEBLOCK;
   if (!work) {
     y1 += 5;
     y2 -= 3;
-    ownColor = 0xB0B0B0;
-  } else if (ctl->GetEditMode() == 1) {
-    ownColor = QGSGetColor(block->GetSequenceKey(), 1);
-  } else {
-    ownColor = data->GetViewColor(prmBlockIndex);
   }
-  int32_t barColor = ownColor;
-  const bool current = IsInCurrent(prmBlockIndex);
-  const int focus = ctl->GetFocusMode();
-  if (focus != 0 && (CntCurrentBlock() == 0 || !IsBlockInFocusGroup(prmBlockIndex)))
-    barColor = QGS_COLOR_DEFAULT_GREY;
+  int32_t ownColor, barColor;
+  BarColors(p, k, &ownColor, &barColor);
+  const bool current = Contains(p.current, k);
 
   int sides = QGS_SIDE_TOP | QGS_SIDE_BOTTOM;
-  if (block->GetBeginDate(DateMode()) >= GetDisplayBeginDate()) sides |= QGS_SIDE_LEFT;
-  if (block->GetEndDate(DateMode()) <= GetDisplayEndDate()) sides |= QGS_SIDE_RIGHT;
+  if (block.PeekBeginDate(p.pair) >= p.begin) sides |= QGS_SIDE_LEFT;
+  if (block.PeekEndDate(p.pair) <= p.end) sides |= QGS_SIDE_RIGHT;
 
-  const int s = ctl->GetBorderStyle();
+  const int s = p.border;
   const int32_t light = (s & 0x20) ? QGS_COLOR_LIGHT_GREY : QGS_COLOR_WHITE;
   const int32_t dark = (s & 0x20) ? QGS_COLOR_DARK_GREY : QGS_COLOR_BLACK;
   int type = 1, rings = 1;
@@ -421,8 +385,9 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
     c2 = current ? light : dark;
   }
 
+  xvt::Device* dev = p.dev;
   QGSDrawBlock(dev, x1, y1, x2, y2, barColor, 0, 0);
-  const char* code = block->GetCode();
+  const char* code = block.PeekCode();
   if (work && x2 - x1 > 75 && code != nullptr && code[0] != '\0') {
     const uint32_t rgb = static_cast<uint32_t>(barColor) & 0xFFFFFFu;
     const double lum = 0.212671 * ((rgb >> 16) & 0xFF) + 0.71516 * ((rgb >> 8) & 0xFF) +
@@ -440,25 +405,229 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
     if (current)
       QGSDrawBorder(dev, x1 + rings, y1 + rings, x2 - rings, y2 - rings, QGS_COLOR_YELLOW,
                     QGS_COLOR_YELLOW, 1, all, 1);
-    else if (focus != 0)
+    else if (p.focus != 0)
       QGSDrawBorder(dev, x1 + rings, y1 + rings, x2 - rings, y2 - rings, ownColor, ownColor, 1,
                     all, 1);
   }
   return true;
 }
 
+// The fills of the runs not drawn yet, drawn at once before anything that
+// must lie over them.
+struct RunFills {
+  std::vector<QGSBlockFill> fills;
+  bool open = false;
+  QGSBlockFill run{};
+  void Close() {
+    if (open) fills.push_back(run);
+    open = false;
+  }
+  void Flush(xvt::Device* prmDev) {
+    Close();
+    if (!fills.empty()) QGSDrawBlocks(prmDev, fills.data(), fills.size());
+    fills.clear();
+  }
+  void Add(int prmX1, int prmY1, int prmX2, int prmY2, int32_t prmColor) {
+    if (open && run.color == prmColor && run.y1 == prmY1 && run.y2 == prmY2 &&
+        prmX1 <= run.x2 + 1) {
+      run.x2 = std::max(run.x2, prmX2);
+      return;
+    }
+    Close();
+    run = {prmX1, prmY1, prmX2, prmY2, prmColor};
+    open = true;
+  }
+};
+
+// The blocks of one line whose pixels meet the columns left to right, in
+// the line's order. Which blocks are drawn follows the whole area (the
+// entries within the previous entry's right end and those that do not meet
+// the area are left out), so that drawing part of the area paints there
+// what drawing all of it paints. Narrow blocks go into runs; a current one,
+// or one of the focus group while the focus is on, is drawn whole over the
+// line's runs so that it shows.
+void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY, int prmLeft,
+               int prmRight, int prmAreaRight, RunFills* prmFillsP, std::vector<int>* prmLaterP) {
+  // The controller packs the blocks of a line without overlap in begin
+  // order, so their ends ascend too: skip those that end left of the
+  // columns without visiting them. Entries of -1 never count as before, so
+  // the search stops no later than the first one needed.
+  const int32_t leftTime = QGSPixelToTime(p.L, p.L + p.W, prmLeft - kRunWidth, p.begin, p.end);
+  size_t lo = 0, hi = prmRow.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const int k = prmRow[mid];
+    if (k >= 0 && k < p.blockCount && PeekEnd(p, k) < leftTime) lo = mid + 1;
+    else hi = mid;
+  }
+  int previousX2 = 0;
+  for (size_t j = lo; j-- > 0;) {
+    const int k = prmRow[j];
+    if (k < 0 || k >= p.blockCount) continue;
+    previousX2 = PixelAt(p, PeekEnd(p, k));
+    break;
+  }
+  prmLaterP->clear();
+  const int y1 = prmY, y2 = prmY + kBarHeight;
+  for (size_t j = lo; j < prmRow.size(); ++j) {
+    const int k = prmRow[j];
+    if (k < 0 || k >= p.blockCount) continue;
+    const int x1 = PixelAt(p, PeekBegin(p, k));
+    if (x1 > prmRight) break;  // every later entry begins later still
+    const int x2 = PixelAt(p, PeekEnd(p, k));
+    const bool inside = previousX2 != 0 && previousX2 >= x1 && previousX2 >= x2;
+    const bool meets = x1 < prmAreaRight && p.L < x2;
+    previousX2 = x2;
+    if (inside || !meets) continue;
+    const int shownX2 = x2 - 1 <= x1 ? x1 + 2 : x2;
+    if (shownX2 < prmLeft) continue;  // no pixel in the columns
+    const bool special = Contains(p.current, k) || (p.focus != 0 && Contains(p.focusBlocks, k));
+    if (x2 - x1 < kRunWidth) {
+      if (special) {
+        prmLaterP->push_back(k);
+        continue;
+      }
+      int32_t own, bar;
+      BarColors(p, k, &own, &bar);
+      if (p.blocks[k].PeekType() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
+      else prmFillsP->Add(x1, y1, shownX2, y2, bar);
+      continue;
+    }
+    prmFillsP->Flush(p.dev);
+    PaintBlock(p, x1, y1, x2, y2, k);
+  }
+  prmFillsP->Flush(p.dev);
+  for (int k : *prmLaterP)
+    PaintBlock(p, PixelAt(p, PeekBegin(p, k)), y1, PixelAt(p, PeekEnd(p, k)), y2, k);
+}
+
+}  // namespace
+
+void QGSGraph::GetBlockPaint(QGSBlockPaint* prmPaintP) const {
+  QGS_TRACE("QGSGraph::GetBlockPaint", HV_RET_NONE);
+  QGSBlockPaint* p = prmPaintP;
+  QGSGanttPaneHost* ctl = GetController();
+  QGSGanttData* data = ctl->GetGanttData();
+  const Area a = GetArea();
+  p->dev = GetXvtWindow();
+  p->data = data;
+  p->blockCount = data != nullptr ? data->CntBlock() : 0;
+  p->blocks = p->blockCount > 0 ? data->GetBlock(0) : nullptr;
+  p->pair = std::max(0, QGSGanttBlock::PairOf(data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE));
+  p->begin = GetDisplayBeginDate();
+  p->end = GetDisplayEndDate();
+  p->L = a.L;
+  p->W = a.W;
+  if (data != nullptr) p->view = data->GetGanttView()->PeekCurrentEntries(&p->viewCount);
+  p->editing = ctl->GetEditMode() == 1;
+  p->focus = ctl->GetFocusMode();
+  p->border = ctl->GetBorderStyle();
+  p->client = GetClientRect();
+  for (int i = 0; i < currentBlocks.Count(); ++i) p->current.push_back(currentBlocks.GetIndex1(i));
+  std::sort(p->current.begin(), p->current.end());
+  for (const QGSFocusEntry& e : focusGroup)
+    if (e.kind == 0) p->focusBlocks.push_back(e.third);
+  std::sort(p->focusBlocks.begin(), p->focusBlocks.end());
+}
+
+void QGSGraph::Draw(const CRect& prmUpdate) {
+  QGS_TRACE("QGSGraph::Draw", HV_RET_NONE);
+  if (!HasData()) return;
+  const Area a = GetArea();
+  if (a.R - a.L <= 8 || a.B - a.T <= 8) {
+    CSubview::Draw(prmUpdate);
+    return;
+  }
+  xvt::Rct u{Trunc(prmUpdate.Left()), Trunc(prmUpdate.Top()), Trunc(prmUpdate.Right()) - 1,
+             Trunc(prmUpdate.Bottom()) - 1};  // right and bottom included
+  if (u.right < a.L || u.left > a.R || u.bottom < a.T || u.top > a.B) {
+    CSubview::Draw(prmUpdate);
+    return;
+  }
+  u.left = std::max(u.left, a.L);
+  u.top = std::max(u.top, a.T);
+  u.right = std::min(u.right, a.R);
+  u.bottom = std::min(u.bottom, a.B);
+
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  dev->setClip({u.left, u.top, u.right + 1, u.bottom + 1});
+  xvt::BusyCursor busy;
+  ++drawDepth;
+  const uint32_t flags = drawFlags;
+
+  if (flags & QGS_DRAW_BACKGROUND)
+    QGSDrawBlock(dev, u.left, u.top, u.right, u.bottom, QGS_COLOR_DEFAULT_GREY, 0, 0);
+  if (flags & QGS_DRAW_CALENDAR) DrawCalendar(u.left, u.top, u.right, u.bottom);
+  if (flags & QGS_DRAW_GRID) DrawGrid(u.left, u.right);
+  if (flags & QGS_DRAW_BLOCKS) {
+    QGSBlockPaint paint;
+    GetBlockPaint(&paint);
+    RunFills fills;
+    std::vector<int> later;
+    const int lines = CntRowData();
+    for (int line = std::max(topLine, 0); line <= bottomLine + 2 && line < lines; ++line) {
+      const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
+      if (y + kBarHeight + kBarBleed < u.top || y - kBarBleed > u.bottom) continue;
+      PaintLine(paint, rows[static_cast<size_t>(line)], y, u.left, u.right, a.R, &fills, &later);
+    }
+  }
+  if (flags & QGS_DRAW_LINKS) {
+    QGSGanttData* data = GetGanttData();
+    if (GetController()->GetEditMode() == 1) {
+      QGSGanttLink* links = data->GetGanttLink();
+      for (int g = 0; g < links->CntGroup(); ++g) {
+        if (!links->GetIsSelected_2(g) || links->GetGroupDataType(g) != -1) continue;
+        for (int l = 0; l < links->CntLink(g); ++l) DrawLink(g, l, 0);
+      }
+    }
+    DrawFocusLinks();
+  }
+  if (flags & QGS_DRAW_MARKERS) DrawDateMarker();
+
+  --drawDepth;
+  drawFlags = QGS_DRAW_ALL;
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+  // What the window shows of the canvas: a drawing of every layer over the
+  // whole area is the picture of the view it was drawn at; a part of it
+  // keeps the picture only at that same view.
+  if (QGSGetDrawWindow() == nullptr) {
+    const bool whole = u.left == a.L && u.top == a.T && u.right == a.R && u.bottom == a.B;
+    const PictureState now{a.L, a.T, a.R, a.B, topLine, GetDisplayBeginDate(),
+                           GetDisplayEndDate()};
+    if (flags != QGS_DRAW_ALL) pictureExact = false;
+    else if (whole) pictureExact = true, picture = now;
+    else if (!(picture == now)) pictureExact = false;
+  }
+  CSubview::Draw(prmUpdate);
+}
+
+bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::DrawBlock", HV_RET_BOOL);
+  if (!HasData()) HV_RETURN(false);
+  if (drawDepth == 0) pictureExact = false;
+  QGSBlockPaint paint;
+  GetBlockPaint(&paint);
+  const bool drawn = PaintBlock(paint, prmX1, prmY1, prmX2, prmY2, prmBlockIndex);
+  HV_RETURN(drawn);
+}
+
 bool QGSGraph::DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex, int32_t prmBegin,
                          int32_t prmEnd) {
+  QGS_TRACE("QGSGraph::DrawBlock", HV_RET_BOOL);
   const Area a = GetArea();
   const int x1 = a.L + QGSTimeToPixel(prmBegin, prmEnd, BlockBegin(prmBlockIndex), a.W);
   const int x2 = a.L + QGSTimeToPixel(prmBegin, prmEnd, BlockEnd(prmBlockIndex), a.W);
   const int y = (prmLine - topLine) * lineHeight + a.T + kBarOffset;
-  if (!(x1 < prmUpdate.Right() && prmUpdate.Left() < x2)) return false;
-  if (y + kBarHeight < prmUpdate.Top() || y >= prmUpdate.Bottom()) return false;
-  return DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex);
+  if (!(x1 < prmUpdate.Right() && prmUpdate.Left() < x2)) HV_RETURN(false);
+  if (y + kBarHeight < prmUpdate.Top() || y >= prmUpdate.Bottom()) HV_RETURN(false);
+  HV_RETURN(DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex));
 }
 
 void QGSGraph::UpdateBlock(int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::UpdateBlock", HV_RET_NONE);
   if (!HasData()) return;
   const int line = FindRow(prmBlockIndex);
   if (line < 0 || line < topLine || line > bottomLine + 2) return;
@@ -554,7 +723,12 @@ bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
   xvt::Device* dev = GetXvtWindow();
   const bool hadClip = dev->hasClip();
   const xvt::Rct savedClip = dev->clip();
-  dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+  // Inside a redraw the link stays within the part being drawn; drawn on
+  // its own it lies over the picture.
+  xvt::Rct area{a.L, a.T, a.R + 1, a.B + 1};
+  if (drawDepth > 0 && hadClip) area = area.intersected(savedClip);
+  else pictureExact = false;
+  dev->setClip(area);
   if (linkWidth > 1) QGSDrawLine(dev, x1, y1, x2, y2, color, style, linkWidth, 0, 0);
   QGSDrawLine(dev, x1, y1, x2, y2, color, style, 1, arrowBegin, arrowEnd);
   if (hadClip) dev->setClip(savedClip);

@@ -99,7 +99,9 @@ void QGSGraph::DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom
       if (m.kind != 1) continue;
       const int x1 = a.L + PixelOf(m.begin, a.W, false);
       const int x2 = a.L + PixelOf(m.end, a.W, false);
-      if (!(prmLeft < x2 && x1 < prmRight)) continue;
+      // Which month starts show follows the whole area, so that a part of
+      // it shows what drawing all of it shows (the clip keeps the part).
+      if (!(a.L < x2 && x1 < a.R)) continue;
       QGSDrawLine(dev, x2, prmTop, x2, prmBottom, QGS_COLOR_WHITE, QGS_LINE_SOLID, 1, 0, 0);
     }
   }
@@ -179,7 +181,10 @@ void QGSGraph::ShowDateMarker_3(int prmRow, int32_t prmMoment, int32_t prmColor,
   const int x = a.L + PixelOf(prmMoment, a.W, true);
   if (x < a.L || x > a.R) return;
   xvt::Device* dev = GetXvtWindow();
-  ClipGuard clip(dev, {a.L, a.T, a.R + 1, a.B + 1});
+  // Inside a redraw the marker stays within the part being drawn.
+  xvt::Rct area{a.L, a.T, a.R + 1, a.B + 1};
+  if (drawDepth > 0 && dev->hasClip()) area = area.intersected(dev->clip());
+  ClipGuard clip(dev, area);
   QGSDrawLine(dev, x, a.T, x, a.B, prmColor, QGS_LINE_SOLID, 2, 0, 0);
   if (prmLabelP == nullptr || prmLabelP[0] == '\0') return;
   const int width = markerFontSize + kMarkerColumnMargin;

@@ -2,9 +2,12 @@
 // current block into view and the two scroll bars.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "framework/view.h"
 #include "qgdta.h"
+#include "qggntdrw.h"
 #include "qggntfct.h"
 #include "qggph.h"
 #include "qgsub.h"
@@ -14,6 +17,8 @@ namespace {
 
 constexpr const char* kDefault = "Default assertion failed!";
 constexpr int32_t kHour = 3600;
+// The bar of a line starts this many pixels below the line's top.
+constexpr int kBarOffsetPixels = 2;
 
 int RoundHalfUp(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
@@ -255,8 +260,7 @@ void QGSGraph::HScroll(int prmKind, float prmPosition) {
   zoomStack.back() = {static_cast<int32_t>(nb), static_cast<int32_t>(ne)};
   if (prmKind != SC_THUMB_DRAGGED) {
     hScrollBar->SetPosition(static_cast<float>((nb - lb) / kHour));
-    Invalidate();
-    UpdateNow();
+    RepaintMoved();
   }
   Send(QGS_CMD_SCROLLED_TIME, 0);
 }
@@ -306,8 +310,7 @@ void QGSGraph::VScroll(int prmKind, float prmPosition) {
   Send(QGS_CMD_SCROLLED_LINES, 0);
   if (prmKind != SC_THUMB_DRAGGED) {
     vScrollBar->SetPosition(static_cast<float>(topLine));
-    Invalidate();
-    UpdateNow();
+    RepaintMoved();
   }
 }
 
@@ -321,4 +324,120 @@ bool QGSGraph::VScroll(int prmKind, int prmCount) {
   vScrollBar->SetPosition(position);
   VScroll(SC_THUMB_RELEASED, position);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Repainting after a scroll
+// ---------------------------------------------------------------------------
+
+bool QGSGraph::LinksShown() const {
+  QGS_TRACE("QGSGraph::LinksShown", HV_RET_BOOL);
+  for (const QGSFocusEntry& e : focusGroup)
+    if (e.kind == 1) HV_RETURN(true);
+  QGSGanttData* data = GetController()->GetGanttData();
+  if (data == nullptr || GetController()->GetEditMode() != 1) HV_RETURN(false);
+  QGSGanttLink* links = data->GetGanttLink();
+  for (int g = 0; g < links->CntGroup(); ++g)
+    if (links->GetIsSelected_2(g) && links->GetGroupDataType(g) == -1 && links->CntLink(g) > 0)
+      HV_RETURN(true);
+  HV_RETURN(false);
+}
+
+void QGSGraph::RepaintMoved() {
+  QGS_TRACE("QGSGraph::RepaintMoved", HV_RET_NONE);
+  // What waits to be drawn is drawn first (at the new view: a part of it
+  // leaves the picture inexact, and the whole canvas is drawn below).
+  UpdateNow();
+  const Area a = GetArea();
+  const int width = a.W, height = a.B - a.T + 1;
+  const PictureState now{a.L, a.T, a.R, a.B, topLine, GetDisplayBeginDate(), GetDisplayEndDate()};
+  const int64_t span = static_cast<int64_t>(now.end) - now.begin;
+  const int64_t shift = static_cast<int64_t>(now.begin) - picture.begin;
+  xvt::Device* dev = GetXvtWindow();
+  // A picture can be moved when it is exact, of the same area and span, and
+  // everything in it moves with the view: the links (drawn between lines
+  // and cut at the toolkit's limits) and rows that follow the label list
+  // are drawn afresh.
+  bool movable = pictureExact && dev != nullptr && QGSGetDrawWindow() == nullptr &&
+                 picture.L == now.L && picture.T == now.T && picture.R == now.R &&
+                 picture.B == now.B && span > 0 &&
+                 static_cast<int64_t>(picture.end) - picture.begin == span &&
+                 (shift * width) % span == 0 && width > 8 && height > 8;
+  const int dx = movable ? static_cast<int>(-(shift * width) / span) : 0;
+  const int dy = movable ? (picture.topLine - topLine) * lineHeight : 0;
+  if (movable) {
+    const int grid = GetController()->GetGridMode();
+    movable = std::abs(dx) < width && std::abs(dy) < height && !LinksShown() &&
+              (grid & 0xC) != 0x4;
+  }
+  if (!movable) {
+    Invalidate();
+    UpdateNow();
+    return;
+  }
+  if (dx == 0 && dy == 0) return;
+  if (!dev->moveArea({a.L, a.T, a.R + 1, a.B + 1}, dx, dy)) {
+    Invalidate();
+    UpdateNow();
+    return;
+  }
+  // The moved picture shows the new view but for what comes into the area
+  // and what does not move with it.
+  const PictureState old = picture;
+  picture = now;
+  std::vector<xvt::Rct> strips;  // left, top, right, bottom included
+  if (dy < 0) strips.push_back({a.L, a.B + 1 + dy, a.R, a.B});
+  if (dy > 0) strips.push_back({a.L, a.T, a.R, a.T + dy - 1});
+  if (dx != 0) {
+    // The columns that come in, and a few at each edge: a block beside an
+    // edge is drawn or left out by where it lies in the area.
+    const int edge = 4;
+    if (dx < 0) strips.push_back({a.R + 1 + dx - edge, a.T, a.R, a.B});
+    else strips.push_back({a.L, a.T, a.L + dx - 1 + edge, a.B});
+    strips.push_back({a.L, a.T, a.L + edge, a.B});
+    strips.push_back({a.R - edge, a.T, a.R, a.B});
+    // Blocks cut by an edge of the window, before or after the move, are
+    // cut elsewhere now (and their codes centred elsewhere).
+    QGSGanttData* data = GetGanttData();
+    const int pair = std::max(0, QGSGanttBlock::PairOf(data->GetDateMode()));
+    const QGSGanttBlock* blocks = data->CntBlock() > 0 ? data->GetBlock(0) : nullptr;
+    const int count = data->CntBlock();
+    const int32_t edges[4] = {old.begin, old.end, now.begin, now.end};
+    for (int line = std::max(topLine, 0); line <= bottomLine + 2 && line < CntRowData(); ++line) {
+      const int y = (line - topLine) * lineHeight + a.T + kBarOffsetPixels;
+      const std::vector<int>& row = rows[static_cast<size_t>(line)];
+      for (int32_t t : edges) {
+        size_t lo = 0, hi = row.size();
+        while (lo < hi) {
+          const size_t mid = lo + (hi - lo) / 2;
+          const int k = row[mid];
+          if (k >= 0 && k < count && blocks[k].PeekEndDate(pair) < t) lo = mid + 1;
+          else hi = mid;
+        }
+        for (size_t j = lo; j < row.size(); ++j) {
+          const int k = row[j];
+          if (k < 0 || k >= count) continue;
+          if (blocks[k].PeekBeginDate(pair) > t) break;
+          const int x1 = a.L + QGSTimeToPixel(now.begin, now.end, blocks[k].PeekBeginDate(pair), width);
+          const int x2 = a.L + QGSTimeToPixel(now.begin, now.end, blocks[k].PeekEndDate(pair), width);
+          strips.push_back({std::max(a.L, x1 - 1), std::max(a.T, y - 3), std::min(a.R, x2 + 3),
+                            std::min(a.B, y + 18)});
+        }
+      }
+    }
+  }
+  // Date marker labels stay at their rows whatever the lines, and are left
+  // out near the area's left edge: their columns are drawn afresh.
+  for (const QGSDateMarker& m : dateMarkers) {
+    if (!m.shown) continue;
+    const int x = a.L + PixelOf(m.moment, width, true);
+    if (x < a.L || x > a.R) continue;
+    strips.push_back({std::max(a.L, x - (markerFontSize + 8)), a.T, std::min(a.R, x + 3), a.B});
+  }
+  for (const xvt::Rct& r : strips) {
+    if (r.right < r.left || r.bottom < r.top) continue;
+    drawFlags = QGS_DRAW_ALL;
+    Draw(CRect(static_cast<float>(r.left), static_cast<float>(r.top),
+               static_cast<float>(r.right + 1), static_cast<float>(r.bottom + 1)));
+  }
 }

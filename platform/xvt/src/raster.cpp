@@ -159,6 +159,14 @@ void PainterDevice::doRect(const Rct& r) {
   }
 }
 
+void PainterDevice::doFillRects(const Fill* fills, size_t count) {
+  QPainter* p = painter();
+  if (!p) return;
+  applyMode(*p);
+  for (size_t i = 0; i < count; ++i)
+    if (!fills[i].rect.empty()) p->fillRect(toQRect(fills[i].rect), toQColor(fills[i].color));
+}
+
 void PainterDevice::doText(int x, int y, std::string_view utf8) {
   QPainter* p = painter();
   if (!p) return;
@@ -242,6 +250,39 @@ void RasterDevice::doLine(Pnt from, Pnt to, bool arrowBegin, bool arrowEnd) {
 void RasterDevice::doRect(const Rct& r) {
   PainterDevice::doRect(r);
   if (onDrawn) onDrawn(r.intersected(clip()));
+}
+
+void RasterDevice::doFillRects(const Fill* fills, size_t count) {
+  PainterDevice::doFillRects(fills, count);
+  if (!onDrawn) return;
+  Rct all;
+  for (size_t i = 0; i < count; ++i) {
+    const Rct& r = fills[i].rect;
+    if (r.empty()) continue;
+    if (all.empty()) all = r;
+    else all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                std::max(all.bottom, r.bottom)};
+  }
+  if (!all.empty()) onDrawn(all.intersected(clip()));
+}
+
+bool RasterDevice::moveArea(const Rct& area, int dx, int dy) {
+  QPainter* p = painter();
+  if (!p) return false;
+  const Rct a = area.intersected(clientRect());
+  if (a.empty()) return true;
+  // The part of the area whose pixels stay inside it once moved.
+  const Rct from = Rct{a.left - dx, a.top - dy, a.right - dx, a.bottom - dy}.intersected(a);
+  if (!from.empty()) {
+    const QImage pixels = image_->copy(toQRect(from));
+    p->save();
+    p->setClipping(false);
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(QPoint(from.left + dx, from.top + dy), pixels);
+    p->restore();
+  }
+  if (onDrawn) onDrawn(a);
+  return true;
 }
 
 void RasterDevice::doText(int x, int y, std::string_view utf8) {
