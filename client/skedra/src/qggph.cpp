@@ -1,6 +1,7 @@
 // The chart canvas: state, layout, row table, drawing, mouse, hit tests and
 // selection. Dates, zoom and scrolling are in qggphzom.cpp.
 #include "qggph.h"
+#include "qggphpeek.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,28 @@ constexpr int kBarHeight = 15;
 
 int Trunc(float v) { return static_cast<int>(v); }
 
+// One candidate of a snap scan: the nearer of an edge pair (pixel and
+// moment) to x; it becomes the best when it is no farther than the best so
+// far, and otherwise ends the scan.
+void SnapEdge(int prmX, int prmBeginX, int32_t prmBegin, int prmEndX, int32_t prmEnd,
+              int* prmBestP, int32_t* prmMomentP, bool* prmStopP) {
+  int d;
+  int32_t m;
+  if (std::abs(prmBeginX - prmX) < std::abs(prmEndX - prmX)) {
+    d = prmBeginX - prmX;
+    m = prmBegin;
+  } else {
+    d = prmEndX - prmX;
+    m = prmEnd;
+  }
+  if (std::abs(d) <= std::abs(*prmBestP)) {
+    *prmBestP = d;
+    *prmMomentP = m;
+  } else {
+    *prmStopP = true;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -34,6 +57,7 @@ int Trunc(float v) { return static_cast<int>(v); }
 QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartBegin,
                    int32_t prmChartEnd, int32_t prmDisplayBegin, int32_t prmDisplayEnd)
     : CSubview(prmEnclosure, prmFrame) {
+  QGS_TRACE("QGSGraph::CONSTRUCTOR", HV_RET_NONE);
   QGS_CHECK_TEXT(prmEnclosure != nullptr, "precondition=> prmEnclosure != 0");
   zoomStack.reserve(10);
   zoomStack.emplace_back(prmChartBegin, prmChartEnd);
@@ -60,40 +84,49 @@ QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartB
 }
 
 QGSGraph::~QGSGraph() {
+  QGS_TRACE("QGSGraph::DESTRUCTOR", HV_RET_NONE);
   DestroyCalendar();
   DestroyFocusGroup_1();
   FreDateMarker();
 }
 
 QGSGanttPaneHost* QGSGraph::GetController() const {
-  return static_cast<QGSGanttPaneHost*>(GetEnclosure());
+  QGS_TRACE("QGSGraph::GetController", HV_RET_PTR);
+  HV_RETURN(static_cast<QGSGanttPaneHost*>(GetEnclosure()));
 }
 
 QGSGanttData* QGSGraph::GetGanttData() const {
+  QGS_TRACE("QGSGraph::GetGanttData", HV_RET_PTR);
   QGSGanttData* ganttDataP = GetController()->GetGanttData();
   QGS_CHECK_TEXT(ganttDataP != nullptr, "precondition=> ganttDataP != 0");
-  return ganttDataP;
+  HV_RETURN(ganttDataP);
 }
 
 bool QGSGraph::HasData() const {
-  if (GetController()->GetGanttData() != nullptr) return true;
+  QGS_TRACE("QGSGraph::HasData", HV_RET_BOOL);
+  if (GetController()->GetGanttData() != nullptr) HV_RETURN(true);
   GetGanttData();  // reports the missing chart
-  return false;
+  HV_RETURN(false);
 }
 
 void QGSGraph::SwitchStyleAndSize() {
+  QGS_TRACE("QGSGraph::SwitchStyleAndSize", HV_RET_NONE);
   // The marker labels are interface texts: a multibyte interface language
   // takes 10 points, for its characters stay legible.
   markerFontSize = QGSIsMultiByteLanguage() ? 10 : 8;
 }
 
-void QGSGraph::ChangeCaption() { SwitchStyleAndSize(); }
+void QGSGraph::ChangeCaption() {
+  QGS_TRACE("QGSGraph::ChangeCaption", HV_RET_NONE);
+  SwitchStyleAndSize();
+}
 
 // ---------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------
 
 QGSGraph::Area QGSGraph::GetArea() const {
+  QGS_TRACE("QGSGraph::GetArea", HV_RET_NONE);
   Area a;
   a.L = Trunc(displayRect.Left());
   a.T = Trunc(displayRect.Top());
@@ -104,35 +137,41 @@ QGSGraph::Area QGSGraph::GetArea() const {
 }
 
 int QGSGraph::DateMode() const {
+  QGS_TRACE("QGSGraph::DateMode", HV_RET_INT);
   QGSGanttData* data = GetController()->GetGanttData();
-  return data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE;
+  HV_RETURN(data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE);
 }
 
 int32_t QGSGraph::BlockBegin(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::BlockBegin", HV_RET_INT);
   QGSGanttData* data = GetController()->GetGanttData();
   QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
-  return block != nullptr ? block->GetBeginDate(DateMode()) : 0;
+  HV_RETURN(block != nullptr ? block->GetBeginDate(DateMode()) : 0);
 }
 
 int32_t QGSGraph::BlockEnd(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::BlockEnd", HV_RET_INT);
   QGSGanttData* data = GetController()->GetGanttData();
   QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
-  return block != nullptr ? block->GetEndDate(DateMode()) : 0;
+  HV_RETURN(block != nullptr ? block->GetEndDate(DateMode()) : 0);
 }
 
 int QGSGraph::PixelOf(int32_t prmMoment, int prmWidth, bool prmUnclamped) const {
-  return prmUnclamped ? QGSTimeToPixelUnclamped(GetDisplayBeginDate(), GetDisplayEndDate(),
+  QGS_TRACE("QGSGraph::PixelOf", HV_RET_INT);
+  HV_RETURN(prmUnclamped ? QGSTimeToPixelUnclamped(GetDisplayBeginDate(), GetDisplayEndDate(),
                                                 prmMoment, prmWidth)
                       : QGSTimeToPixel(GetDisplayBeginDate(), GetDisplayEndDate(), prmMoment,
-                                       prmWidth);
+                                       prmWidth));
 }
 
 int32_t QGSGraph::TimeOfPixel(int prmX) const {
+  QGS_TRACE("QGSGraph::TimeOfPixel", HV_RET_INT);
   const Area a = GetArea();
-  return QGSPixelToTime(a.L, a.L + a.W, prmX, GetDisplayBeginDate(), GetDisplayEndDate());
+  HV_RETURN(QGSPixelToTime(a.L, a.L + a.W, prmX, GetDisplayBeginDate(), GetDisplayEndDate()));
 }
 
 void QGSGraph::Send(long prmCommand, int prmValue) {
+  QGS_TRACE("QGSGraph::Send", HV_RET_NONE);
   int value = prmValue;
   GetController()->DoCommand(prmCommand, CommandData(static_cast<void*>(&value)));
 }
@@ -142,11 +181,13 @@ void QGSGraph::Send(long prmCommand, int prmValue) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::Size(const CRect& prmFrame) {
+  QGS_TRACE("QGSGraph::Size", HV_RET_NONE);
   CSubview::Size(prmFrame);
   SetupScrollBar(prmFrame);
 }
 
 void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
+  QGS_TRACE("QGSGraph::SetupScrollBar", HV_RET_NONE);
   displayRect = prmFrame;
   const float sw = static_cast<float>(xvt::scrollBarWidth());
   const float sh = static_cast<float>(xvt::scrollBarHeight());
@@ -282,7 +323,7 @@ namespace {
 
 // Blocks whose bar is narrower than this many pixels (x2 - x1) are drawn as
 // runs: the neighbouring ones of one colour in one fill, without borders.
-constexpr int kRunWidth = 4;
+constexpr int kRunWidth = 6;
 // Pixels a line's drawing may reach above and below its bar (the glyphs of
 // a block's code).
 constexpr int kBarBleed = 3;
@@ -413,29 +454,30 @@ bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prm
 }
 
 // The fills of the runs not drawn yet, drawn at once before anything that
-// must lie over them.
+// must lie over them. A fill lies over the pixels of the earlier fills of its
+// bar that it reaches, so these are cut back: the fills of a line of runs
+// follow each other without overlapping, and neighbours of one colour are
+// one fill.
 struct RunFills {
   std::vector<QGSBlockFill> fills;
-  bool open = false;
-  QGSBlockFill run{};
-  void Close() {
-    if (open) fills.push_back(run);
-    open = false;
-  }
   void Flush(xvt::Device* prmDev) {
-    Close();
     if (!fills.empty()) QGSDrawBlocks(prmDev, fills.data(), fills.size());
     fills.clear();
   }
   void Add(int prmX1, int prmY1, int prmX2, int prmY2, int32_t prmColor) {
-    if (open && run.color == prmColor && run.y1 == prmY1 && run.y2 == prmY2 &&
-        prmX1 <= run.x2 + 1) {
-      run.x2 = std::max(run.x2, prmX2);
-      return;
+    while (!fills.empty() && fills.back().y1 == prmY1 && fills.back().y2 == prmY2 &&
+           fills.back().x2 >= prmX1) {
+      if (fills.back().x1 >= prmX1) fills.pop_back();
+      else fills.back().x2 = prmX1 - 1;
     }
-    Close();
-    run = {prmX1, prmY1, prmX2, prmY2, prmColor};
-    open = true;
+    if (!fills.empty()) {
+      QGSBlockFill& last = fills.back();
+      if (last.color == prmColor && last.y1 == prmY1 && last.y2 == prmY2 && last.x2 + 1 == prmX1) {
+        last.x2 = prmX2;
+        return;
+      }
+    }
+    fills.push_back({prmX1, prmY1, prmX2, prmY2, prmColor});
   }
 };
 
@@ -695,7 +737,8 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
 }
 
 bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
-  if (!HasData()) return true;
+  QGS_TRACE("QGSGraph::DrawLink", HV_RET_BOOL);
+  if (!HasData()) HV_RETURN(true);
   QGSGanttData* data = GetGanttData();
   QGSGanttLink* links = data->GetGanttLink();
   int from = -1, to = -1, arrow = 2;
@@ -703,13 +746,13 @@ bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
       prmLink < links->CntLink(prmGroup))
     links->GetLink(&from, &to, &arrow, prmGroup, prmLink);
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1)) return true;
-  if (std::abs(x2 - x1) <= 2 && std::abs(y2 - y1) <= 2) return true;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1)) HV_RETURN(true);
+  if (std::abs(x2 - x1) <= 2 && std::abs(y2 - y1) <= 2) HV_RETURN(true);
   // A link wholly above, below, left or right of the area is not visible.
   const Area a = GetArea();
   if ((y1 < a.T && y2 < a.T) || (y1 > a.B && y2 > a.B) || (x1 < a.L && x2 < a.L) ||
       (x1 > a.R && x2 > a.R))
-    return true;
+    HV_RETURN(true);
   int arrowBegin = 1, arrowEnd = 1;
   if (arrow == 0) arrowBegin = arrowEnd = 0;
   else if (arrow == 1) arrowBegin = 0;
@@ -733,16 +776,17 @@ bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
   QGSDrawLine(dev, x1, y1, x2, y2, color, style, 1, arrowBegin, arrowEnd);
   if (hadClip) dev->setClip(savedClip);
   else dev->clearClip();
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P,
                                    int prmFrom, int prmTo, int prmUnclamped) {
+  QGS_TRACE("QGSGraph::FindLinkAttachement", HV_RET_BOOL);
   int fl, ft, fr, fb, tl, tt, tr, tb;
   if (prmFrom < 0 || prmTo < 0 || !GetBlockLayout(&fl, &ft, &fr, &fb, prmFrom, prmUnclamped) ||
       !GetBlockLayout(&tl, &tt, &tr, &tb, prmTo, prmUnclamped)) {
     *prmX1P = *prmY1P = *prmX2P = *prmY2P = -1;
-    return false;
+    HV_RETURN(false);
   }
   const int fmx = fl + (fr - fl) / 2, fmy = ft + (fb - ft) / 2;
   const int tmx = tl + (tr - tl) / 2, tmy = tt + (tb - tt) / 2;
@@ -766,43 +810,45 @@ bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* p
     *prmX2P = tr;
     *prmX1P = fl < tr ? fmx : fl;
   }
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::GetBlockLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
                               int prmBlockIndex, int prmUnclamped) {
+  QGS_TRACE("QGSGraph::GetBlockLayout", HV_RET_BOOL);
   *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
   if (prmBlockIndex == -1) {
     QGS_CHECK_TEXT(false, kDefault);
-    return false;
+    HV_RETURN(false);
   }
   const int line = FindRow(prmBlockIndex);
-  if (line < 0) return false;
+  if (line < 0) HV_RETURN(false);
   const Area a = GetArea();
   *prmLeftP = a.L + PixelOf(BlockBegin(prmBlockIndex), a.W, prmUnclamped != 0);
   *prmRightP = a.L + PixelOf(BlockEnd(prmBlockIndex), a.W, prmUnclamped != 0);
   *prmTopP = (line - topLine) * lineHeight + a.T + kBarOffset;
   *prmBottomP = *prmTopP + kBarHeight;
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
                              int prmGroup, int prmLink, int prmUnclamped) {
+  QGS_TRACE("QGSGraph::GetLinkLayout", HV_RET_BOOL);
   *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
-  if (prmGroup == -1 || prmLink == -1 || !HasData()) return false;
+  if (prmGroup == -1 || prmLink == -1 || !HasData()) HV_RETURN(false);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   if (prmGroup < 0 || prmGroup >= links->CntGroup() || prmLink < 0 ||
       prmLink >= links->CntLink(prmGroup))
-    return false;
+    HV_RETURN(false);
   int from, to, value;
   links->GetLink(&from, &to, &value, prmGroup, prmLink);
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, prmUnclamped)) return false;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, prmUnclamped)) HV_RETURN(false);
   *prmLeftP = std::min(x1, x2) - 5;
   *prmRightP = std::max(x1, x2) + 5;
   *prmTopP = std::min(y1, y2) - 5;
   *prmBottomP = std::max(y1, y2) + 5;
-  return true;
+  HV_RETURN(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -810,6 +856,7 @@ bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* p
 // ---------------------------------------------------------------------------
 
 void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
+  QGS_TRACE("QGSGraph::MouseDown", HV_RET_NONE);
   if (!HasData()) return;
   const Area a = GetArea();
   const int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
@@ -858,6 +905,7 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
 }
 
 void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
+  QGS_TRACE("QGSGraph::MouseMove", HV_RET_NONE);
   if (!HasData()) return;
   const Area a = GetArea();
   QGSGanttPaneHost* ctl = GetController();
@@ -955,6 +1003,7 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
 }
 
 void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSGraph::MouseUp", HV_RET_NONE);
   if (!HasData()) {
     mouseMode = QGS_MOUSE_IDLE;
     ReleasePointer();
@@ -1020,6 +1069,7 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
 }
 
 void QGSGraph::MouseDouble(const CPoint&, int prmButton, bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSGraph::MouseDouble", HV_RET_NONE);
   if (!HasData()) return;
   if (prmButton == MB_LEFT) {
     if (mouseMode != QGS_MOUSE_IDLE) return;
@@ -1037,32 +1087,37 @@ void QGSGraph::MouseDouble(const CPoint&, int prmButton, bool prmShift, bool prm
 
 bool QGSGraph::FindBlock(int* prmLineP, int* prmBlockIndexP, int* prmBlockIdP, int prmX,
                          int prmY) {
+  QGS_TRACE("QGSGraph::FindBlock", HV_RET_BOOL);
   *prmLineP = *prmBlockIndexP = -1;
   *prmBlockIdP = 0;
-  if (prmY < 0) return false;
+  if (prmY < 0) HV_RETURN(false);
   const int line = topLine + prmY / lineHeight;
-  if (line < firstLine || line > lastLine || line >= CntRowData()) return false;
+  if (line < firstLine || line > lastLine || line >= CntRowData()) HV_RETURN(false);
   const int top = (line - topLine) * lineHeight + kBarOffset;
-  if (prmY < top || prmY > top + kBarHeight) return false;
+  if (prmY < top || prmY > top + kBarHeight) HV_RETURN(false);
   const Area a = GetArea();
+  const QGSChartPeek peek(GetGanttData());
+  const int32_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
   const std::vector<int>& row = rows[static_cast<size_t>(line)];
   for (size_t j = row.size(); j-- > 0;) {
     const int k = row[j];
     if (k < 0) continue;
-    if (PixelOf(BlockBegin(k), a.W, false) <= prmX && prmX <= PixelOf(BlockEnd(k), a.W, false)) {
+    if (QGSTimeToPixel(b, e, peek.Begin(k), a.W) <= prmX &&
+        prmX <= QGSTimeToPixel(b, e, peek.End(k), a.W)) {
       *prmLineP = line;
       *prmBlockIndexP = k;
       QGSGanttBlock* block = GetGanttData()->GetBlock(k);
       *prmBlockIdP = block != nullptr ? block->GetId() : 0;
-      return true;
+      HV_RETURN(true);
     }
   }
-  return false;
+  HV_RETURN(false);
 }
 
 bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::FindXYLink", HV_RET_BOOL);
   *prmGroupP = *prmLinkP = -1;
-  if (GetController()->GetEditMode() != 1 || !HasData()) return false;
+  if (GetController()->GetEditMode() != 1 || !HasData()) HV_RETURN(false);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   bool found = false;
   for (int g = 0; g < links->CntGroup(); ++g) {
@@ -1078,23 +1133,24 @@ bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
       }
     }
   }
-  return found;
+  HV_RETURN(found);
 }
 
 bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::TestXYLink", HV_RET_BOOL);
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) return false;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) HV_RETURN(false);
   // The line as it is drawn: far ends cut off along the line.
-  if (!QGSClipLine(&x1, &y1, &x2, &y2)) return false;
+  if (!QGSClipLine(&x1, &y1, &x2, &y2)) HV_RETURN(false);
   if (prmX < std::min(x1, x2) - 3 || prmX > std::max(x1, x2) + 3 || prmY < std::min(y1, y2) - 3 ||
       prmY > std::max(y1, y2) + 3)
-    return false;
+    HV_RETURN(false);
   const double dx = x2 - x1 == 0 ? 1.0 : static_cast<double>(x2) - x1;
   const double dy = y2 - y1 == 0 ? 1.0 : static_cast<double>(y2) - y1;
   const double s = dy / dx;
   const double lx = std::trunc((prmY - y1) / s + x1);
   const double ly = std::trunc(s * (prmX - x1) + y1);
-  return std::fabs(lx - prmX) <= 3 || std::fabs(ly - prmY) <= 3;
+  HV_RETURN(std::fabs(lx - prmX) <= 3 || std::fabs(ly - prmY) <= 3);
 }
 
 // ---------------------------------------------------------------------------
@@ -1102,6 +1158,7 @@ bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSGraph::SelectObject", HV_RET_NONE);
   QGSGanttPaneHost* ctl = GetController();
   const int px = Trunc(sketchRect.Right()), py = Trunc(sketchRect.Bottom());
   const bool sameLinks = (ctl->GetFocusMode() & 0x2) != 0;
@@ -1138,12 +1195,14 @@ void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
 }
 
 bool QGSGraph::IsInCurrent(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::IsInCurrent", HV_RET_BOOL);
   for (int i = 0; i < currentBlocks.Count(); ++i)
-    if (currentBlocks.GetIndex1(i) == prmBlockIndex) return true;
-  return false;
+    if (currentBlocks.GetIndex1(i) == prmBlockIndex) HV_RETURN(true);
+  HV_RETURN(false);
 }
 
 void QGSGraph::RemoveCurrentBlock(int prmPosition) {
+  QGS_TRACE("QGSGraph::RemoveCurrentBlock", HV_RET_NONE);
   const int block = currentBlocks.GetIndex1(prmPosition);
   currentBlocks.Delete(prmPosition);
   Send(QGS_CMD_BLOCK_DESELECTED, block);
@@ -1152,6 +1211,7 @@ void QGSGraph::RemoveCurrentBlock(int prmPosition) {
 }
 
 void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::SelectBlock", HV_RET_NONE);
   if (!HasData()) return;
   if (IsInCurrent(prmBlockIndex)) {
     for (int i = currentBlocks.Count() - 1; i >= 0; --i) {
@@ -1175,6 +1235,7 @@ void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
 }
 
 void QGSGraph::DeSelectBlock(bool, bool prmControl) {
+  QGS_TRACE("QGSGraph::DeSelectBlock", HV_RET_NONE);
   if (!HasData()) return;
   if (!prmControl)
     for (int i = currentBlocks.Count() - 1; i >= 0; --i) RemoveCurrentBlock(i);
@@ -1182,16 +1243,19 @@ void QGSGraph::DeSelectBlock(bool, bool prmControl) {
 }
 
 int QGSGraph::FndCurrentLinkIndex(int prmGroup, int prmLink) const {
+  QGS_TRACE("QGSGraph::FndCurrentLinkIndex", HV_RET_INT);
   for (int i = 0; i < currentLinks.Count(); ++i)
-    if (currentLinks.GetIndex1(i) == prmGroup && currentLinks.GetIndex2(i) == prmLink) return i;
-  return -1;
+    if (currentLinks.GetIndex1(i) == prmGroup && currentLinks.GetIndex2(i) == prmLink) HV_RETURN(i);
+  HV_RETURN(-1);
 }
 
 bool QGSGraph::IsInCurrentLinkIndex(int prmGroup, int prmLink) const {
-  return FndCurrentLinkIndex(prmGroup, prmLink) >= 0;
+  QGS_TRACE("QGSGraph::IsInCurrentLinkIndex", HV_RET_BOOL);
+  HV_RETURN(FndCurrentLinkIndex(prmGroup, prmLink) >= 0);
 }
 
 void QGSGraph::SelectLink(bool, bool prmControl, int prmGroup, int prmLink) {
+  QGS_TRACE("QGSGraph::SelectLink", HV_RET_NONE);
   auto remove = [this](int i) {
     const int g = currentLinks.GetIndex1(i), l = currentLinks.GetIndex2(i);
     currentLinks.Delete(i);
@@ -1211,6 +1275,7 @@ void QGSGraph::SelectLink(bool, bool prmControl, int prmGroup, int prmLink) {
 }
 
 void QGSGraph::DeSelectLink(bool, bool prmControl) {
+  QGS_TRACE("QGSGraph::DeSelectLink", HV_RET_NONE);
   if (prmControl) return;
   for (int i = currentLinks.Count() - 1; i >= 0; --i) {
     const int g = currentLinks.GetIndex1(i), l = currentLinks.GetIndex2(i);
@@ -1224,6 +1289,7 @@ void QGSGraph::DeSelectLink(bool, bool prmControl) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::DrawSketch() {
+  QGS_TRACE("QGSGraph::DrawSketch", HV_RET_NONE);
   const Area a = GetArea();
   xvt::Device* dev = GetXvtWindow();
   const bool hadClip = dev->hasClip();
@@ -1271,27 +1337,14 @@ void QGSGraph::DrawSketch() {
 
 void QGSGraph::SnapScan(int prmX, int32_t prmBegin, int32_t prmEnd, int* prmBestP,
                         int32_t* prmMomentP, bool* prmStopP) const {
+  QGS_TRACE("QGSGraph::SnapScan", HV_RET_NONE);
   const Area a = GetArea();
-  const int pb = a.L + PixelOf(prmBegin, a.W, false);
-  const int pe = a.L + PixelOf(prmEnd, a.W, false);
-  int d;
-  int32_t m;
-  if (std::abs(pb - prmX) < std::abs(pe - prmX)) {
-    d = pb - prmX;
-    m = prmBegin;
-  } else {
-    d = pe - prmX;
-    m = prmEnd;
-  }
-  if (std::abs(d) <= std::abs(*prmBestP)) {
-    *prmBestP = d;
-    *prmMomentP = m;
-  } else {
-    *prmStopP = true;
-  }
+  SnapEdge(prmX, a.L + PixelOf(prmBegin, a.W, false), prmBegin, a.L + PixelOf(prmEnd, a.W, false),
+           prmEnd, prmBestP, prmMomentP, prmStopP);
 }
 
 void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
+  QGS_TRACE("QGSGraph::FindSnapPosition", HV_RET_NONE);
   const Area a = GetArea();
   QGSGanttPaneHost* ctl = GetController();
   int x = std::clamp(*prmXP, a.L, a.R);
@@ -1330,10 +1383,14 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
       int scanBest = a.W;
       int32_t scanMoment = 0;
       bool stop = false;
+      const QGSChartPeek peek(GetGanttData());
+      const int32_t db = GetDisplayBeginDate(), de = GetDisplayEndDate();
       const std::vector<int>& row = rows[static_cast<size_t>(line)];
       for (size_t j = row.size(); j-- > 0 && !stop;) {
         if (row[j] < 0) continue;
-        SnapScan(x, BlockBegin(row[j]), BlockEnd(row[j]), &scanBest, &scanMoment, &stop);
+        SnapEdge(x, a.L + QGSTimeToPixel(db, de, peek.Begin(row[j]), a.W), peek.Begin(row[j]),
+                 a.L + QGSTimeToPixel(db, de, peek.End(row[j]), a.W), peek.End(row[j]), &scanBest,
+                 &scanMoment, &stop);
       }
       if (scanBest != a.W) take(scanBest, scanMoment);
     }
@@ -1379,6 +1436,7 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
 }
 
 bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::AutoScroll", HV_RET_BOOL);
   const CRect f = GetFrame();
   const int left = Trunc(f.Left()), top = Trunc(f.Top());
   const int width = Trunc(f.Width()), height = Trunc(f.Height());
@@ -1404,5 +1462,5 @@ bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
   // released, wherever that happens: a call that did not scroll keeps the
   // capture rather than dropping it mid-drag.
   if (scrolled) TrapPointer();
-  return result;
+  HV_RETURN(result);
 }

@@ -25,10 +25,12 @@ int RoundHalfUp(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 }  // namespace
 
 void QGSGraph::SetLimitDate(int32_t prmBegin, int32_t prmEnd) {
+  QGS_TRACE("QGSGraph::SetLimitDate", HV_RET_NONE);
   zoomStack.front() = {prmBegin, prmEnd};
 }
 
 void QGSGraph::GetLimitDate(int32_t* prmBeginP, int32_t* prmEndP) const {
+  QGS_TRACE("QGSGraph::GetLimitDate", HV_RET_NONE);
   *prmBeginP = zoomStack.front().first;
   *prmEndP = zoomStack.front().second;
 }
@@ -38,6 +40,7 @@ void QGSGraph::GetLimitDate(int32_t* prmBeginP, int32_t* prmEndP) const {
 // ---------------------------------------------------------------------------
 
 bool QGSGraph::Zoom_1(int prmMode) {
+  QGS_TRACE("QGSGraph::Zoom_1", HV_RET_BOOL);
   const int32_t minimum = QGSGetMinimumSpan();
   bool changed = false;
   std::pair<int32_t, int32_t> window = zoomStack.back();
@@ -63,7 +66,7 @@ bool QGSGraph::Zoom_1(int prmMode) {
       }
       break;
     case 4: {
-      if (!HasData()) return false;
+      if (!HasData()) HV_RETURN(false);
       const int block = GetCurrentBlock(0);
       if (block >= 0) window = {BlockBegin(block), BlockEnd(block)};
       else window = zoomStack.front();
@@ -80,15 +83,16 @@ bool QGSGraph::Zoom_1(int prmMode) {
   if (static_cast<int64_t>(window.second) - window.first < minimum) changed = false;
   if (!changed) {
     xvt::beep();
-    return false;
+    HV_RETURN(false);
   }
   zoomStack.resize(keep);
   if (push) zoomStack.push_back(window);
   Relayout();
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::Zoom_2() {
+  QGS_TRACE("QGSGraph::Zoom_2", HV_RET_BOOL);
   const Area a = GetArea();
   const int left = static_cast<int>(std::min(sketchRect.Left(), sketchRect.Right()));
   const int right = static_cast<int>(std::max(sketchRect.Left(), sketchRect.Right()));
@@ -98,23 +102,24 @@ bool QGSGraph::Zoom_2() {
   e = std::clamp(e, GetBeginDate(), GetEndDate());
   if (static_cast<int64_t>(e) - b < QGSGetMinimumSpan()) {
     xvt::beep();
-    return false;
+    HV_RETURN(false);
   }
   zoomStack.emplace_back(b, e);
   Relayout();
   Send(QGS_CMD_DISPLAY_CHANGED, 0);
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::UnZoom() {
+  QGS_TRACE("QGSGraph::UnZoom", HV_RET_BOOL);
   if (zoomStack.size() < 2) {
     xvt::beep();
-    return false;
+    HV_RETURN(false);
   }
   zoomStack.pop_back();
   Relayout();
   Send(QGS_CMD_ZOOMED_BACK, 0);
-  return true;
+  HV_RETURN(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,10 +127,11 @@ bool QGSGraph::UnZoom() {
 // ---------------------------------------------------------------------------
 
 bool QGSGraph::FindScrollToCurrentBlock(int* prmLineShiftP, int32_t* prmTimeShiftP) {
+  QGS_TRACE("QGSGraph::FindScrollToCurrentBlock", HV_RET_BOOL);
   *prmLineShiftP = 0;
   *prmTimeShiftP = 0;
   const int block = GetCurrentBlock(0);
-  if (block < 0) return false;
+  if (block < 0) HV_RETURN(false);
   const int64_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
   const int64_t c = BlockBegin(block), d = BlockEnd(block);
   if (d < b || c > e) {
@@ -138,14 +144,15 @@ bool QGSGraph::FindScrollToCurrentBlock(int* prmLineShiftP, int32_t* prmTimeShif
   if (line >= 0) {
     if (line < topLine || line > bottomLine) {
       *prmLineShiftP = std::max(0, line - linesPerPage / 2) - topLine;
-      return true;
+      HV_RETURN(true);
     }
-    return false;
+    HV_RETURN(false);
   }
-  return *prmTimeShiftP != 0;
+  HV_RETURN(*prmTimeShiftP != 0);
 }
 
 void QGSGraph::GotoCurrentBlock() {
+  QGS_TRACE("QGSGraph::GotoCurrentBlock", HV_RET_NONE);
   int lineShift = 0;
   int32_t timeShift = 0;
   FindScrollToCurrentBlock(&lineShift, &timeShift);
@@ -168,6 +175,7 @@ void QGSGraph::GotoCurrentBlock() {
 // ---------------------------------------------------------------------------
 
 bool QGSGraph::ResetHScrollBar() {
+  QGS_TRACE("QGSGraph::ResetHScrollBar", HV_RET_BOOL);
   const Area a = GetArea();
   const int64_t lb = GetBeginDate(), le = GetEndDate();
   const int64_t span = static_cast<int64_t>(GetDisplayEndDate()) - GetDisplayBeginDate();
@@ -184,10 +192,11 @@ bool QGSGraph::ResetHScrollBar() {
   const bool was = hScrollBar->IsVisible();
   if (show) hScrollBar->Show();
   else hScrollBar->Hide();
-  return show != was;
+  HV_RETURN(show != was);
 }
 
 bool QGSGraph::ResetVScrollBar() {
+  QGS_TRACE("QGSGraph::ResetVScrollBar", HV_RET_BOOL);
   const int maximum = std::max(firstLine, lastLine - linesPerPage + 2);
   vScrollBar->SetRange(static_cast<float>(firstLine), static_cast<float>(maximum));
   vScrollBar->SetPosition(static_cast<float>(topLine));
@@ -197,26 +206,29 @@ bool QGSGraph::ResetVScrollBar() {
   const bool was = vScrollBar->IsVisible();
   if (show) vScrollBar->Show();
   else vScrollBar->Hide();
-  return show != was;
+  HV_RETURN(show != was);
 }
 
 bool QGSGraph::IsHScroll(int prmDirection) const {
-  if (hScrollBar->GetMinimum() == hScrollBar->GetMaximum()) return false;
-  if (prmDirection == 1) return hScrollBar->GetPosition() > hScrollBar->GetMinimum();
-  if (prmDirection == 2) return hScrollBar->GetPosition() < hScrollBar->GetMaximum();
-  return false;
+  QGS_TRACE("QGSGraph::IsHScroll", HV_RET_BOOL);
+  if (hScrollBar->GetMinimum() == hScrollBar->GetMaximum()) HV_RETURN(false);
+  if (prmDirection == 1) HV_RETURN(hScrollBar->GetPosition() > hScrollBar->GetMinimum());
+  if (prmDirection == 2) HV_RETURN(hScrollBar->GetPosition() < hScrollBar->GetMaximum());
+  HV_RETURN(false);
 }
 
 bool QGSGraph::IsVScroll(int prmDirection) const {
-  if (vScrollBar->GetMinimum() == vScrollBar->GetMaximum()) return false;
+  QGS_TRACE("QGSGraph::IsVScroll", HV_RET_BOOL);
+  if (vScrollBar->GetMinimum() == vScrollBar->GetMaximum()) HV_RETURN(false);
   if (prmDirection == 1 || prmDirection == 3)
-    return vScrollBar->GetPosition() > vScrollBar->GetMinimum();
+    HV_RETURN(vScrollBar->GetPosition() > vScrollBar->GetMinimum());
   if (prmDirection == 2 || prmDirection == 4)
-    return vScrollBar->GetPosition() < vScrollBar->GetMaximum();
-  return false;
+    HV_RETURN(vScrollBar->GetPosition() < vScrollBar->GetMaximum());
+  HV_RETURN(false);
 }
 
 void QGSGraph::IsScroll(const CRect& prmFrame, bool* prmHorizontalP, bool* prmVerticalP) const {
+  QGS_TRACE("QGSGraph::IsScroll", HV_RET_NONE);
   *prmHorizontalP = hScrollBar->IsVisible();
   const int h = *prmHorizontalP ? xvt::scrollBarHeight() : 0;
   const int fit = static_cast<int>((prmFrame.Height() - static_cast<float>(h)) /
@@ -225,6 +237,7 @@ void QGSGraph::IsScroll(const CRect& prmFrame, bool* prmHorizontalP, bool* prmVe
 }
 
 void QGSGraph::HScroll(int prmKind, float prmPosition) {
+  QGS_TRACE("QGSGraph::HScroll", HV_RET_NONE);
   const int64_t lb = GetBeginDate(), le = GetEndDate();
   const int64_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
   const int64_t span = e - b;
@@ -266,16 +279,18 @@ void QGSGraph::HScroll(int prmKind, float prmPosition) {
 }
 
 bool QGSGraph::HScroll(int prmDirection) {
-  if (!IsHScroll(prmDirection)) return false;
+  QGS_TRACE("QGSGraph::HScroll", HV_RET_BOOL);
+  if (!IsHScroll(prmDirection)) HV_RETURN(false);
   const float step = prmDirection == 1 ? -hScrollBar->GetLineStep() : hScrollBar->GetLineStep();
   const float position = std::clamp(hScrollBar->GetPosition() + step, hScrollBar->GetMinimum(),
                                     hScrollBar->GetMaximum());
   hScrollBar->SetPosition(position);
   HScroll(prmDirection, position);
-  return true;
+  HV_RETURN(true);
 }
 
 void QGSGraph::VScroll(int prmKind, float prmPosition) {
+  QGS_TRACE("QGSGraph::VScroll", HV_RET_NONE);
   int shift = 0;
   switch (prmKind) {
     case SC_NONE: break;
@@ -315,15 +330,16 @@ void QGSGraph::VScroll(int prmKind, float prmPosition) {
 }
 
 bool QGSGraph::VScroll(int prmKind, int prmCount) {
+  QGS_TRACE("QGSGraph::VScroll", HV_RET_BOOL);
   float add = 0;
   if (prmKind == 1 || prmKind == 2) add = static_cast<float>(prmCount) * vScrollBar->GetLineStep();
   else if (prmKind == 3 || prmKind == 4) add = static_cast<float>(prmCount) * vScrollBar->GetPageStep();
-  if (!IsVScroll(prmKind)) return false;
+  if (!IsVScroll(prmKind)) HV_RETURN(false);
   const float position = std::clamp(vScrollBar->GetPosition() + add, vScrollBar->GetMinimum(),
                                     vScrollBar->GetMaximum());
   vScrollBar->SetPosition(position);
   VScroll(SC_THUMB_RELEASED, position);
-  return true;
+  HV_RETURN(true);
 }
 
 // ---------------------------------------------------------------------------

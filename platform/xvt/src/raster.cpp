@@ -163,8 +163,34 @@ void PainterDevice::doFillRects(const Fill* fills, size_t count) {
   QPainter* p = painter();
   if (!p) return;
   applyMode(*p);
-  for (size_t i = 0; i < count; ++i)
-    if (!fills[i].rect.empty()) p->fillRect(toQRect(fills[i].rect), toQColor(fills[i].color));
+  // A long row of narrow fills side by side (of one height, each beginning
+  // where the one before ends) is drawn as one image.
+  constexpr size_t kRowFills = 8;
+  for (size_t i = 0; i < count;) {
+    size_t j = i + 1;
+    if (tools_.mode == M_COPY && !fills[i].rect.empty())
+      while (j < count && !fills[j].rect.empty() && fills[j].rect.top == fills[i].rect.top &&
+             fills[j].rect.bottom == fills[i].rect.bottom &&
+             fills[j].rect.left == fills[j - 1].rect.right)
+        ++j;
+    if (j - i >= kRowFills) {
+      const Rct all{fills[i].rect.left, fills[i].rect.top, fills[j - 1].rect.right,
+                    fills[i].rect.bottom};
+      QImage row(all.width(), all.height(), QImage::Format_RGB32);
+      auto* first = reinterpret_cast<QRgb*>(row.scanLine(0));
+      for (size_t k = i; k < j; ++k) {
+        const QRgb c = 0xFF000000u | rgbOf(fills[k].color);
+        std::fill(first + (fills[k].rect.left - all.left), first + (fills[k].rect.right - all.left), c);
+      }
+      for (int y = 1; y < all.height(); ++y)
+        std::copy(first, first + all.width(), reinterpret_cast<QRgb*>(row.scanLine(y)));
+      p->drawImage(QPoint(all.left, all.top), row);
+    } else {
+      for (size_t k = i; k < j; ++k)
+        if (!fills[k].rect.empty()) p->fillRect(toQRect(fills[k].rect), toQColor(fills[k].color));
+    }
+    i = j;
+  }
 }
 
 void PainterDevice::doText(int x, int y, std::string_view utf8) {
