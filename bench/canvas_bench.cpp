@@ -115,7 +115,8 @@ struct Scene {
     HVMoment begin, end;
     data->GetLimitDate(&begin, &end);
     const bool whole = from == 0 && to == 0;
-    graph = new QGSGraph(controller, CRect(0, 0, 1200, 800), begin, end,
+    // Below the place of the time scale, as in a chart window.
+    graph = new QGSGraph(controller, CRect(0, 40, 1200, 840), begin, end,
                          whole ? begin : begin + from, whole ? end : begin + to);
     graph->IniRowData(10);
     for (int i = 0; i < data->CntConnection(); ++i) {

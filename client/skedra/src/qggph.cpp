@@ -200,6 +200,7 @@ void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
 }
 
 void QGSGraph::ResetScrollBars() {
+  QGS_TRACE("QGSGraph::ResetScrollBars", HV_RET_NONE);
   // The horizontal bar decides the lines per page, which the vertical bar's
   // range depends on.
   ResetHScrollBar();
@@ -208,11 +209,13 @@ void QGSGraph::ResetScrollBars() {
 }
 
 void QGSGraph::Relayout() {
+  QGS_TRACE("QGSGraph::Relayout", HV_RET_NONE);
   Invalidate();
   SetupScrollBar(GetFrame());
 }
 
 void QGSGraph::SetLineHeight(int prmHeight) {
+  QGS_TRACE("QGSGraph::SetLineHeight", HV_RET_NONE);
   if (prmHeight < 1) {
     QGS_CHECK_TEXT(false, kDefault);
     return;
@@ -221,6 +224,7 @@ void QGSGraph::SetLineHeight(int prmHeight) {
 }
 
 void QGSGraph::ResetRowDataIndex(const CRect& prmFrame) {
+  QGS_TRACE("QGSGraph::ResetRowDataIndex", HV_RET_NONE);
   const int h = hScrollBar->IsVisible() ? xvt::scrollBarHeight() : 0;
   linesPerPage = Trunc((prmFrame.Height() - static_cast<float>(h)) / static_cast<float>(lineHeight));
   if (linesPerPage < 0) linesPerPage = 0;
@@ -235,12 +239,14 @@ void QGSGraph::ResetRowDataIndex(const CRect& prmFrame) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::IniRowData(int prmChunk) {
+  QGS_TRACE("QGSGraph::IniRowData", HV_RET_NONE);
   rows.clear();
   lineOfBlock.clear();
   if (prmChunk > 0) rows.reserve(static_cast<size_t>(prmChunk));
 }
 
 void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::SetRowData", HV_RET_NONE);
   const int lines = CntRowData();
   if (prmLine >= 0 && prmLine < lines) {
     rows[static_cast<size_t>(prmLine)].push_back(prmBlockIndex);
@@ -261,32 +267,36 @@ void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
 }
 
 int QGSGraph::GetRowData(int prmLine, int prmPosition) const {
+  QGS_TRACE("QGSGraph::GetRowData", HV_RET_INT);
   if (prmLine < 0 || prmLine >= CntRowData() || prmPosition < 0 ||
       prmPosition >= CntRowDataChild(prmLine)) {
     QGS_CHECK_TEXT(false, kDefault);
-    return -1;
+    HV_RETURN(-1);
   }
-  return rows[static_cast<size_t>(prmLine)][static_cast<size_t>(prmPosition)];
+  HV_RETURN(rows[static_cast<size_t>(prmLine)][static_cast<size_t>(prmPosition)]);
 }
 
 int QGSGraph::CntRowDataChild(int prmLine) const {
-  if (prmLine < 0 || prmLine >= CntRowData()) return 0;
-  return static_cast<int>(rows[static_cast<size_t>(prmLine)].size());
+  QGS_TRACE("QGSGraph::CntRowDataChild", HV_RET_INT);
+  if (prmLine < 0 || prmLine >= CntRowData()) HV_RETURN(0);
+  HV_RETURN(static_cast<int>(rows[static_cast<size_t>(prmLine)].size()));
 }
 
 void QGSGraph::FreRowData() {
+  QGS_TRACE("QGSGraph::FreRowData", HV_RET_NONE);
   rows.clear();
   lineOfBlock.clear();
 }
 
 int QGSGraph::FindRow(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::FindRow", HV_RET_INT);
   // The row table keeps the line of every block it holds, so the answer
   // does not depend on the number of lines (a redraw of the links asks for
   // every end).
-  if (prmBlockIndex < 0 || static_cast<size_t>(prmBlockIndex) >= lineOfBlock.size()) return -1;
+  if (prmBlockIndex < 0 || static_cast<size_t>(prmBlockIndex) >= lineOfBlock.size()) HV_RETURN(-1);
   const int line = lineOfBlock[static_cast<size_t>(prmBlockIndex)];
-  if (line < firstLine || line > lastLine) return -1;
-  return line;
+  if (line < firstLine || line > lastLine) HV_RETURN(-1);
+  HV_RETURN(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,25 +304,29 @@ int QGSGraph::FindRow(int prmBlockIndex) const {
 // ---------------------------------------------------------------------------
 
 int QGSGraph::GetCurrentBlock(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= currentBlocks.Count()) return -1;
-  return currentBlocks.GetIndex1(prmIndex);
+  QGS_TRACE("QGSGraph::GetCurrentBlock", HV_RET_INT);
+  if (prmIndex < 0 || prmIndex >= currentBlocks.Count()) HV_RETURN(-1);
+  HV_RETURN(currentBlocks.GetIndex1(prmIndex));
 }
 
 int QGSGraph::GetCurrentBlockId() const {
-  if (!HasData()) return 0;
-  if (currentBlocks.Count() == 0) return 0;
+  QGS_TRACE("QGSGraph::GetCurrentBlockId", HV_RET_INT);
+  if (!HasData()) HV_RETURN(0);
+  if (currentBlocks.Count() == 0) HV_RETURN(0);
   QGSGanttBlock* block = GetGanttData()->GetBlock(currentBlocks.GetIndex1(0));
-  return block != nullptr ? block->GetId() : 0;
+  HV_RETURN(block != nullptr ? block->GetId() : 0);
 }
 
 int QGSGraph::GetCurrentLinkGroup(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) return -1;
-  return currentLinks.GetIndex1(prmIndex);
+  QGS_TRACE("QGSGraph::GetCurrentLinkGroup", HV_RET_INT);
+  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) HV_RETURN(-1);
+  HV_RETURN(currentLinks.GetIndex1(prmIndex));
 }
 
 int QGSGraph::GetCurrentLink(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) return -1;
-  return currentLinks.GetIndex2(prmIndex);
+  QGS_TRACE("QGSGraph::GetCurrentLink", HV_RET_INT);
+  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) HV_RETURN(-1);
+  HV_RETURN(currentLinks.GetIndex2(prmIndex));
 }
 
 // ---------------------------------------------------------------------------
@@ -684,6 +698,7 @@ void QGSGraph::UpdateBlock(int prmBlockIndex) {
 }
 
 void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
+  QGS_TRACE("QGSGraph::DrawGrid", HV_RET_NONE);
   QGSGanttPaneHost* ctl = GetController();
   const int g = ctl->GetGridMode();
   if (g == 0) return;
@@ -694,6 +709,15 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
   if (g & 0x10) style = QGS_LINE_SOLID;
   if (g & 0x20) style = QGS_LINE_DOTTED;
   if (g & 0x40) style = QGS_LINE_DASHED;
+  // A dotted or dashed time line starts its pattern (of 3 or 6 pixels) at
+  // a fixed place of the chart's lines, up to 5 pixels above the area
+  // (where it is cut off), so that the dots fall on the same pixels of a
+  // line whichever line is at the top.
+  int top = a.T;
+  if (style != QGS_LINE_SOLID)
+    top -= static_cast<int>(static_cast<int64_t>(std::max(topLine, 0)) * lineHeight % 6);
+  // Rows outside the part being drawn are left out.
+  const xvt::Rct clip = dev->clip();
   if (g & 0x3) {
     int32_t tb = GetDisplayBeginDate(), te = GetDisplayEndDate();
     double offset = 0, pixels = 0;
@@ -710,7 +734,7 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
           hvmmttm(static_cast<HVMoment>(t), &tmv);
           draw = tmv.tm_hour == 0 && tmv.tm_min == 0;
         }
-        if (draw) QGSDrawLine(dev, x, a.T, x, a.B, color, style, 1, 0, 0);
+        if (draw) QGSDrawLine(dev, x, top, x, a.B, color, style, 1, 0, 0);
       }
     }
   }
@@ -731,7 +755,8 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
       if (step <= 0) continue;  // a row of no height adds no line
       y += step;
       if (y >= a.B) break;
-      if (y >= a.T) QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+      if (y >= a.T && y >= clip.top && y < clip.bottom)
+        QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
     }
   }
 }

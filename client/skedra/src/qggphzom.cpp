@@ -383,8 +383,11 @@ void QGSGraph::RepaintMoved() {
   const int dy = movable ? (picture.topLine - topLine) * lineHeight : 0;
   if (movable) {
     const int grid = GetController()->GetGridMode();
+    // Dotted and dashed time lines keep their pattern to the chart's lines
+    // by starting up to 5 pixels above the area: not above the window.
+    const bool patterned = (grid & 0x3) && ((grid & 0x60) || !(grid & 0x10));
     movable = std::abs(dx) < width && std::abs(dy) < height && !LinksShown() &&
-              (grid & 0xC) != 0x4;
+              (grid & 0xC) != 0x4 && !(dy != 0 && patterned && a.T < 6);
   }
   if (!movable) {
     Invalidate();
@@ -442,22 +445,10 @@ void QGSGraph::RepaintMoved() {
       }
     }
   }
-  // Dotted and dashed grid lines begin their pattern at the area's edge:
-  // the time lines are drawn afresh after a move over the lines, the rows
-  // after a move in time.
+  // Dotted and dashed rows begin their pattern at the area's left edge:
+  // they are drawn afresh after a move in time. (The time lines keep their
+  // pattern to the chart's lines.)
   const int grid = GetController()->GetGridMode();
-  if (dy != 0 && (grid & 0x3)) {
-    int32_t tb = now.begin, te = now.end;
-    double offset = 0, pixels = 0;
-    int32_t step = 0;
-    QGSComputeTimeScale(&tb, &te, width, &offset, &pixels, &step);
-    if (step > 0)
-      for (int64_t t = tb; t <= now.end; t += step) {
-        if (t < now.begin) continue;
-        const int x = a.L + PixelOf(static_cast<int32_t>(t), width, false);
-        if (x >= a.L && x <= a.R) strips.push_back({x, a.T, x, a.B});
-      }
-  }
   if (dx != 0 && (grid & 0x8))
     for (int y = a.T - 1 + lineHeight; y < a.B; y += lineHeight) strips.push_back({a.L, y, a.R, y});
   // Date marker labels stay at their rows whatever the lines, and are left

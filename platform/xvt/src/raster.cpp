@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 #include "xvt/qtdevice.h"
@@ -293,19 +294,26 @@ void RasterDevice::doFillRects(const Fill* fills, size_t count) {
 }
 
 bool RasterDevice::moveArea(const Rct& area, int dx, int dy) {
-  QPainter* p = painter();
-  if (!p) return false;
+  if (!image_ || image_->isNull() || image_->depth() != 32) return false;
   const Rct a = area.intersected(clientRect());
   if (a.empty()) return true;
   // The part of the area whose pixels stay inside it once moved.
   const Rct from = Rct{a.left - dx, a.top - dy, a.right - dx, a.bottom - dy}.intersected(a);
   if (!from.empty()) {
-    const QImage pixels = image_->copy(toQRect(from));
-    p->save();
-    p->setClipping(false);
-    p->setCompositionMode(QPainter::CompositionMode_Source);
-    p->drawImage(QPoint(from.left + dx, from.top + dy), pixels);
-    p->restore();
+    // The pixels are moved in the image itself, with no painter on it; the
+    // next figure begins a new one.
+    if (painter_) painter_->end();
+    painter_.reset();
+    const size_t bytes = static_cast<size_t>(from.width()) * 4;
+    auto move = [&](int y) {
+      const uchar* source = image_->constScanLine(y) + static_cast<size_t>(from.left) * 4;
+      uchar* target = image_->scanLine(y + dy) + static_cast<size_t>(from.left + dx) * 4;
+      std::memmove(target, source, bytes);
+    };
+    if (dy > 0)
+      for (int y = from.bottom - 1; y >= from.top; --y) move(y);
+    else
+      for (int y = from.top; y < from.bottom; ++y) move(y);
   }
   if (onDrawn) onDrawn(a);
   return true;
