@@ -1245,6 +1245,20 @@ TEST_F(CanvasScroll, LinesAndPagesInBothDirectionsPaintWhatARedrawPaints) {
       ExpectAsDrawnAfresh(std::string(s.what) + (focus ? " with the focus on" : ""));
     }
   }
+  // Links between lines, while editing.
+  controller->focus = 0;
+  graph->UpdateFocusGroup(1);
+  controller->edit = 1;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 2);
+  links->SetGroupDataType(g, -1);
+  links->SetGroupColor(g, 0xFF0000);
+  links->SetLink(graph->GetRowData(6, 30), graph->GetRowData(9, 33), 1, g, 0);
+  links->SetLink(graph->GetRowData(2, 20), graph->GetRowData(30, 25), 2, g, 1);
+  for (const Step& s : steps) {
+    xvttest::scrollAction(s.bar, s.action);
+    ExpectAsDrawnAfresh(std::string(s.what) + " with links");
+  }
 }
 
 // Scrolling moves what the window shows and draws only what comes in;
