@@ -534,10 +534,12 @@ void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY,
     const bool inside = previousX2 != 0 && previousX2 >= x1 && previousX2 >= x2;
     const bool meets = x1 < prmAreaRight && p.L < x2;
     previousX2 = x2;
-    if (inside || !meets) continue;
+    // A current block, or one of the focus group while the focus is on,
+    // shows even within the pixels of the block before it.
+    const bool special = Contains(p.current, k) || (p.focus != 0 && Contains(p.focusBlocks, k));
+    if ((inside && !special) || !meets) continue;
     const int shownX2 = x2 - 1 <= x1 ? x1 + 2 : x2;
     if (shownX2 < prmLeft) continue;  // no pixel in the columns
-    const bool special = Contains(p.current, k) || (p.focus != 0 && Contains(p.focusBlocks, k));
     if (x2 - x1 < kRunWidth) {
       if (special) {
         prmLaterP->push_back(k);

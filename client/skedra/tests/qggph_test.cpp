@@ -1151,6 +1151,38 @@ TEST_F(Canvas, AVerticalBarIsNeededWhenTheLinesAndOneMoreDoNotFit) {
   }
 }
 
+// Blocks narrower than a few pixels are drawn as runs of their colours,
+// without borders; a current one among them is drawn whole over its run.
+TEST_F(Canvas, NarrowBlocksShowAsRunsOfTheirColoursAndACurrentOneShows) {
+  // Sixty 10-minute blocks (a third of a pixel each) on the second line:
+  // twenty red, twenty blue, twenty red.
+  std::vector<std::pair<int64_t, int64_t>> narrow;
+  for (int i = 0; i < 60; ++i) narrow.push_back({2 * kDay + i * 600, 2 * kDay + (i + 1) * 600});
+  Build({{{0, 3600}, {10 * kDay - 3600, 10 * kDay}}, narrow});
+  controller->border = 0x10;
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  for (int j = 0; j < 60; ++j)
+    data->GetGanttView()->SetColor(view, graph->GetRowData(1, j), j / 20 == 1 ? 0x0000FF : 0xFF0000);
+  const int top = kTop + 22 + 2, middle = top + 8;
+  auto at = [&](int x, int y) {
+    win->Invalidate();
+    win->FlushInvalid();
+    return win->GetImage().pixel(kLeft + x, y) & 0xFFFFFFu;
+  };
+  // Pixel 96 is the first block's begin, 6.7 pixels a run.
+  for (int y : {top, middle}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(at(99, y), 0xFF0000u);
+    EXPECT_EQ(at(106, y), 0x0000FFu);
+    EXPECT_EQ(at(112, y), 0xFF0000u);
+  }
+  // The blue block at pixel 106, current: sunken, its dark side on top.
+  graph->SelectBlock(false, false, graph->GetRowData(1, 30));
+  EXPECT_EQ(at(107, top), 0x000000u);
+  EXPECT_EQ(at(107, middle), 0x0000FFu);
+  EXPECT_EQ(at(99, top), 0xFF0000u);
+}
+
 // ---------------------------------------------------------------------------
 // Scrolling moves the picture
 // ---------------------------------------------------------------------------
