@@ -86,6 +86,15 @@ class QGSGanttBlock {
   // Position of a date mode's pair, -1 for any other mode.
   static int PairOf(int prmDateMode);
 
+  // Untraced reads for the loops that visit every block (the canvas's
+  // drawing, hit tests and focus group): a date of a pair position (see
+  // PairOf, 0 to kPairs - 1), the kind, the sequence key and the code.
+  HVMoment PeekBeginDate(int prmPair) const { return begin[prmPair]; }
+  HVMoment PeekEndDate(int prmPair) const { return end[prmPair]; }
+  int PeekType() const { return kind; }
+  int PeekSequenceKey() const { return sequenceKey; }
+  const char* PeekCode() const { return codeP; }
+
  private:
   friend class QGSGanttData;
   int id = 0;

@@ -58,6 +58,18 @@ class QGSGanttView {
   bool IsViewAllreadyAllocated(int prmViewId) const;
   bool IsCustomView(int prmViewId) const;
 
+  // Untraced read for the loops that visit every block: the entries of the
+  // current view and their number (nullptr and 0 when no view is current
+  // or its entries are not loaded).
+  const QGSGanttViewEntry* PeekCurrentEntries(int* prmCountP) const {
+    *prmCountP = 0;
+    if (currentViewIndex < 0 || currentViewIndex >= viewHeaderV.count) return nullptr;
+    const HVList* entries = hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[currentViewIndex].viewVP;
+    if (entries == nullptr) return nullptr;
+    *prmCountP = entries->count;
+    return hvlstdat<QGSGanttViewEntry>(entries);
+  }
+
  private:
   QGSGanttViewHeader& Header(int prmViewId);
   const QGSGanttViewHeader& Header(int prmViewId) const;

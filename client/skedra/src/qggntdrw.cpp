@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "hvlib.h"
 #include "qgdtasvc.h"
@@ -209,6 +210,27 @@ void QGSDrawBlock(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int p
   if (win == nullptr) return;
   fillBlock(win, scaleX(prmX1), scaleY(prmY1), scaleX(prmX2), scaleY(prmY2), prmColor,
             prmHatchColor, prmHatch, mode);
+}
+
+void QGSDrawBlocks(xvt::Device* prmWindow, const QGSBlockFill* prmFills, size_t prmCount) {
+  QGS_REQUIRE(prmWindow != nullptr, "prmWindow > 0");
+  xvt::Device* win = target(prmWindow);
+  const int mode = drawMode;
+  drawMode = xvt::M_COPY;
+  if (win == nullptr || prmCount == 0) return;
+  std::vector<xvt::Device::Fill> fills;
+  fills.reserve(prmCount);
+  for (size_t i = 0; i < prmCount; ++i) {
+    const QGSBlockFill& f = prmFills[i];
+    const int64_t right = static_cast<int64_t>(scaleX(f.x2)) + 1;
+    const int64_t bottom = static_cast<int64_t>(scaleY(f.y2)) + 1;
+    fills.push_back({xvt::Rct{scaleX(f.x1), scaleY(f.y1), clampToInt(static_cast<double>(right)),
+                              clampToInt(static_cast<double>(bottom))},
+                     colorOf(f.color)});
+  }
+  win->setDrawMode(mode);
+  win->fillRects(fills.data(), fills.size());
+  win->setDrawMode(xvt::M_COPY);
 }
 
 void QGSDrawBorder(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int prmY2,

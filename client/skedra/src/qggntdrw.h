@@ -13,6 +13,7 @@
 // same figure twice restores the picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/geometry.h"
@@ -42,6 +43,15 @@ bool QGSClipLine(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P,
 // QGS_LINE_LIMIT are cut off along the line.
 void QGSDrawLine(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int prmY2,
                  int32_t prmColor, int prmStyle, int prmWidth, int prmArrowBegin, int prmArrowEnd);
+
+// A plain fill of a rectangle with both corners included.
+struct QGSBlockFill {
+  int x1, y1, x2, y2;
+  int32_t color;
+};
+// The fills in order, as QGSDrawBlock draws each without hatching, with one
+// setting of the drawing state for all of them.
+void QGSDrawBlocks(xvt::Device* prmWindow, const QGSBlockFill* prmFills, size_t prmCount);
 
 // A filled rectangle with both corners included; with the hatch flag it is
 // hatched in the hatch colour over the fill colour.

@@ -18,16 +18,6 @@ int32_t previousBegin = -1;
 int32_t previousEnd = -1;
 int pixelsPerStep = 40;
 
-// A double brought into the range of an int (NaN gives 0).
-int toInt(double value) {
-  if (!(value == value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
 int32_t toMoment(int64_t value) {
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -79,10 +69,18 @@ int32_t QGSGetHashedColor(int32_t prmValue) {
 // ---------------------------------------------------------------------------
 
 int QGSTimeToPixelUnclamped(int32_t prmBegin, int32_t prmEnd, int32_t prmMoment, int prmWidth) {
-  const double span = static_cast<double>(prmEnd) - prmBegin;
+  const int64_t span = static_cast<int64_t>(prmEnd) - prmBegin;
   if (span <= 0) return 0;  // no window to map into
-  const double f = (static_cast<double>(prmMoment) - prmBegin) / span;
-  return toInt(std::floor(prmWidth * f + 0.5));
+  // floor(width * (moment - begin) / span + 1/2) in whole numbers: exact, so
+  // that a moment exactly half a pixel in always rounds up, and a window
+  // moved by a whole number of pixels moves every moment's pixel alike.
+  const __int128 num = static_cast<__int128>(2) * prmWidth * (static_cast<int64_t>(prmMoment) - prmBegin) + span;
+  const __int128 den = static_cast<__int128>(2) * span;
+  __int128 q = num / den;
+  if (num % den != 0 && num < 0) --q;  // toward minus infinity (den > 0)
+  if (q > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (q < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(q);
 }
 
 int QGSTimeToPixel(int32_t prmBegin, int32_t prmEnd, int32_t prmMoment, int prmWidth) {

@@ -1,6 +1,7 @@
 // The chart canvas: state, layout, row table, drawing, mouse, hit tests and
 // selection. Dates, zoom and scrolling are in qggphzom.cpp.
 #include "qggph.h"
+#include "qggphpeek.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,28 @@ constexpr int kBarHeight = 15;
 
 int Trunc(float v) { return static_cast<int>(v); }
 
+// One candidate of a snap scan: the nearer of an edge pair (pixel and
+// moment) to x; it becomes the best when it is no farther than the best so
+// far, and otherwise ends the scan.
+void SnapEdge(int prmX, int prmBeginX, int32_t prmBegin, int prmEndX, int32_t prmEnd,
+              int* prmBestP, int32_t* prmMomentP, bool* prmStopP) {
+  int d;
+  int32_t m;
+  if (std::abs(prmBeginX - prmX) < std::abs(prmEndX - prmX)) {
+    d = prmBeginX - prmX;
+    m = prmBegin;
+  } else {
+    d = prmEndX - prmX;
+    m = prmEnd;
+  }
+  if (std::abs(d) <= std::abs(*prmBestP)) {
+    *prmBestP = d;
+    *prmMomentP = m;
+  } else {
+    *prmStopP = true;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -34,6 +57,7 @@ int Trunc(float v) { return static_cast<int>(v); }
 QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartBegin,
                    int32_t prmChartEnd, int32_t prmDisplayBegin, int32_t prmDisplayEnd)
     : CSubview(prmEnclosure, prmFrame) {
+  QGS_TRACE("QGSGraph::CONSTRUCTOR", HV_RET_NONE);
   QGS_CHECK_TEXT(prmEnclosure != nullptr, "precondition=> prmEnclosure != 0");
   zoomStack.reserve(10);
   zoomStack.emplace_back(prmChartBegin, prmChartEnd);
@@ -60,40 +84,49 @@ QGSGraph::QGSGraph(CView* prmEnclosure, const CRect& prmFrame, int32_t prmChartB
 }
 
 QGSGraph::~QGSGraph() {
+  QGS_TRACE("QGSGraph::DESTRUCTOR", HV_RET_NONE);
   DestroyCalendar();
   DestroyFocusGroup_1();
   FreDateMarker();
 }
 
 QGSGanttPaneHost* QGSGraph::GetController() const {
-  return static_cast<QGSGanttPaneHost*>(GetEnclosure());
+  QGS_TRACE("QGSGraph::GetController", HV_RET_PTR);
+  HV_RETURN(static_cast<QGSGanttPaneHost*>(GetEnclosure()));
 }
 
 QGSGanttData* QGSGraph::GetGanttData() const {
+  QGS_TRACE("QGSGraph::GetGanttData", HV_RET_PTR);
   QGSGanttData* ganttDataP = GetController()->GetGanttData();
   QGS_CHECK_TEXT(ganttDataP != nullptr, "precondition=> ganttDataP != 0");
-  return ganttDataP;
+  HV_RETURN(ganttDataP);
 }
 
 bool QGSGraph::HasData() const {
-  if (GetController()->GetGanttData() != nullptr) return true;
+  QGS_TRACE("QGSGraph::HasData", HV_RET_BOOL);
+  if (GetController()->GetGanttData() != nullptr) HV_RETURN(true);
   GetGanttData();  // reports the missing chart
-  return false;
+  HV_RETURN(false);
 }
 
 void QGSGraph::SwitchStyleAndSize() {
+  QGS_TRACE("QGSGraph::SwitchStyleAndSize", HV_RET_NONE);
   // The marker labels are interface texts: a multibyte interface language
   // takes 10 points, for its characters stay legible.
   markerFontSize = QGSIsMultiByteLanguage() ? 10 : 8;
 }
 
-void QGSGraph::ChangeCaption() { SwitchStyleAndSize(); }
+void QGSGraph::ChangeCaption() {
+  QGS_TRACE("QGSGraph::ChangeCaption", HV_RET_NONE);
+  SwitchStyleAndSize();
+}
 
 // ---------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------
 
 QGSGraph::Area QGSGraph::GetArea() const {
+  QGS_TRACE("QGSGraph::GetArea", HV_RET_NONE);
   Area a;
   a.L = Trunc(displayRect.Left());
   a.T = Trunc(displayRect.Top());
@@ -104,35 +137,41 @@ QGSGraph::Area QGSGraph::GetArea() const {
 }
 
 int QGSGraph::DateMode() const {
+  QGS_TRACE("QGSGraph::DateMode", HV_RET_INT);
   QGSGanttData* data = GetController()->GetGanttData();
-  return data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE;
+  HV_RETURN(data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE);
 }
 
 int32_t QGSGraph::BlockBegin(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::BlockBegin", HV_RET_INT);
   QGSGanttData* data = GetController()->GetGanttData();
   QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
-  return block != nullptr ? block->GetBeginDate(DateMode()) : 0;
+  HV_RETURN(block != nullptr ? block->GetBeginDate(DateMode()) : 0);
 }
 
 int32_t QGSGraph::BlockEnd(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::BlockEnd", HV_RET_INT);
   QGSGanttData* data = GetController()->GetGanttData();
   QGSGanttBlock* block = data != nullptr ? data->GetBlock(prmBlockIndex) : nullptr;
-  return block != nullptr ? block->GetEndDate(DateMode()) : 0;
+  HV_RETURN(block != nullptr ? block->GetEndDate(DateMode()) : 0);
 }
 
 int QGSGraph::PixelOf(int32_t prmMoment, int prmWidth, bool prmUnclamped) const {
-  return prmUnclamped ? QGSTimeToPixelUnclamped(GetDisplayBeginDate(), GetDisplayEndDate(),
+  QGS_TRACE("QGSGraph::PixelOf", HV_RET_INT);
+  HV_RETURN(prmUnclamped ? QGSTimeToPixelUnclamped(GetDisplayBeginDate(), GetDisplayEndDate(),
                                                 prmMoment, prmWidth)
                       : QGSTimeToPixel(GetDisplayBeginDate(), GetDisplayEndDate(), prmMoment,
-                                       prmWidth);
+                                       prmWidth));
 }
 
 int32_t QGSGraph::TimeOfPixel(int prmX) const {
+  QGS_TRACE("QGSGraph::TimeOfPixel", HV_RET_INT);
   const Area a = GetArea();
-  return QGSPixelToTime(a.L, a.L + a.W, prmX, GetDisplayBeginDate(), GetDisplayEndDate());
+  HV_RETURN(QGSPixelToTime(a.L, a.L + a.W, prmX, GetDisplayBeginDate(), GetDisplayEndDate()));
 }
 
 void QGSGraph::Send(long prmCommand, int prmValue) {
+  QGS_TRACE("QGSGraph::Send", HV_RET_NONE);
   int value = prmValue;
   GetController()->DoCommand(prmCommand, CommandData(static_cast<void*>(&value)));
 }
@@ -142,11 +181,13 @@ void QGSGraph::Send(long prmCommand, int prmValue) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::Size(const CRect& prmFrame) {
+  QGS_TRACE("QGSGraph::Size", HV_RET_NONE);
   CSubview::Size(prmFrame);
   SetupScrollBar(prmFrame);
 }
 
 void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
+  QGS_TRACE("QGSGraph::SetupScrollBar", HV_RET_NONE);
   displayRect = prmFrame;
   const float sw = static_cast<float>(xvt::scrollBarWidth());
   const float sh = static_cast<float>(xvt::scrollBarHeight());
@@ -159,6 +200,7 @@ void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
 }
 
 void QGSGraph::ResetScrollBars() {
+  QGS_TRACE("QGSGraph::ResetScrollBars", HV_RET_NONE);
   // The horizontal bar decides the lines per page, which the vertical bar's
   // range depends on.
   ResetHScrollBar();
@@ -167,11 +209,13 @@ void QGSGraph::ResetScrollBars() {
 }
 
 void QGSGraph::Relayout() {
+  QGS_TRACE("QGSGraph::Relayout", HV_RET_NONE);
   Invalidate();
   SetupScrollBar(GetFrame());
 }
 
 void QGSGraph::SetLineHeight(int prmHeight) {
+  QGS_TRACE("QGSGraph::SetLineHeight", HV_RET_NONE);
   if (prmHeight < 1) {
     QGS_CHECK_TEXT(false, kDefault);
     return;
@@ -180,6 +224,7 @@ void QGSGraph::SetLineHeight(int prmHeight) {
 }
 
 void QGSGraph::ResetRowDataIndex(const CRect& prmFrame) {
+  QGS_TRACE("QGSGraph::ResetRowDataIndex", HV_RET_NONE);
   const int h = hScrollBar->IsVisible() ? xvt::scrollBarHeight() : 0;
   linesPerPage = Trunc((prmFrame.Height() - static_cast<float>(h)) / static_cast<float>(lineHeight));
   if (linesPerPage < 0) linesPerPage = 0;
@@ -194,12 +239,14 @@ void QGSGraph::ResetRowDataIndex(const CRect& prmFrame) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::IniRowData(int prmChunk) {
+  QGS_TRACE("QGSGraph::IniRowData", HV_RET_NONE);
   rows.clear();
   lineOfBlock.clear();
   if (prmChunk > 0) rows.reserve(static_cast<size_t>(prmChunk));
 }
 
 void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::SetRowData", HV_RET_NONE);
   const int lines = CntRowData();
   if (prmLine >= 0 && prmLine < lines) {
     rows[static_cast<size_t>(prmLine)].push_back(prmBlockIndex);
@@ -220,32 +267,36 @@ void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
 }
 
 int QGSGraph::GetRowData(int prmLine, int prmPosition) const {
+  QGS_TRACE("QGSGraph::GetRowData", HV_RET_INT);
   if (prmLine < 0 || prmLine >= CntRowData() || prmPosition < 0 ||
       prmPosition >= CntRowDataChild(prmLine)) {
     QGS_CHECK_TEXT(false, kDefault);
-    return -1;
+    HV_RETURN(-1);
   }
-  return rows[static_cast<size_t>(prmLine)][static_cast<size_t>(prmPosition)];
+  HV_RETURN(rows[static_cast<size_t>(prmLine)][static_cast<size_t>(prmPosition)]);
 }
 
 int QGSGraph::CntRowDataChild(int prmLine) const {
-  if (prmLine < 0 || prmLine >= CntRowData()) return 0;
-  return static_cast<int>(rows[static_cast<size_t>(prmLine)].size());
+  QGS_TRACE("QGSGraph::CntRowDataChild", HV_RET_INT);
+  if (prmLine < 0 || prmLine >= CntRowData()) HV_RETURN(0);
+  HV_RETURN(static_cast<int>(rows[static_cast<size_t>(prmLine)].size()));
 }
 
 void QGSGraph::FreRowData() {
+  QGS_TRACE("QGSGraph::FreRowData", HV_RET_NONE);
   rows.clear();
   lineOfBlock.clear();
 }
 
 int QGSGraph::FindRow(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::FindRow", HV_RET_INT);
   // The row table keeps the line of every block it holds, so the answer
   // does not depend on the number of lines (a redraw of the links asks for
   // every end).
-  if (prmBlockIndex < 0 || static_cast<size_t>(prmBlockIndex) >= lineOfBlock.size()) return -1;
+  if (prmBlockIndex < 0 || static_cast<size_t>(prmBlockIndex) >= lineOfBlock.size()) HV_RETURN(-1);
   const int line = lineOfBlock[static_cast<size_t>(prmBlockIndex)];
-  if (line < firstLine || line > lastLine) return -1;
-  return line;
+  if (line < firstLine || line > lastLine) HV_RETURN(-1);
+  HV_RETURN(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,149 +304,117 @@ int QGSGraph::FindRow(int prmBlockIndex) const {
 // ---------------------------------------------------------------------------
 
 int QGSGraph::GetCurrentBlock(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= currentBlocks.Count()) return -1;
-  return currentBlocks.GetIndex1(prmIndex);
+  QGS_TRACE("QGSGraph::GetCurrentBlock", HV_RET_INT);
+  if (prmIndex < 0 || prmIndex >= currentBlocks.Count()) HV_RETURN(-1);
+  HV_RETURN(currentBlocks.GetIndex1(prmIndex));
 }
 
 int QGSGraph::GetCurrentBlockId() const {
-  if (!HasData()) return 0;
-  if (currentBlocks.Count() == 0) return 0;
+  QGS_TRACE("QGSGraph::GetCurrentBlockId", HV_RET_INT);
+  if (!HasData()) HV_RETURN(0);
+  if (currentBlocks.Count() == 0) HV_RETURN(0);
   QGSGanttBlock* block = GetGanttData()->GetBlock(currentBlocks.GetIndex1(0));
-  return block != nullptr ? block->GetId() : 0;
+  HV_RETURN(block != nullptr ? block->GetId() : 0);
 }
 
 int QGSGraph::GetCurrentLinkGroup(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) return -1;
-  return currentLinks.GetIndex1(prmIndex);
+  QGS_TRACE("QGSGraph::GetCurrentLinkGroup", HV_RET_INT);
+  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) HV_RETURN(-1);
+  HV_RETURN(currentLinks.GetIndex1(prmIndex));
 }
 
 int QGSGraph::GetCurrentLink(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) return -1;
-  return currentLinks.GetIndex2(prmIndex);
+  QGS_TRACE("QGSGraph::GetCurrentLink", HV_RET_INT);
+  if (prmIndex < 0 || prmIndex >= currentLinks.Count()) HV_RETURN(-1);
+  HV_RETURN(currentLinks.GetIndex2(prmIndex));
 }
 
 // ---------------------------------------------------------------------------
 // Drawing
 // ---------------------------------------------------------------------------
 
-void QGSGraph::Draw(const CRect& prmUpdate) {
-  if (!HasData()) return;
-  const Area a = GetArea();
-  if (a.R - a.L <= 8 || a.B - a.T <= 8) {
-    CSubview::Draw(prmUpdate);
-    return;
-  }
-  xvt::Rct u{Trunc(prmUpdate.Left()), Trunc(prmUpdate.Top()), Trunc(prmUpdate.Right()) - 1,
-             Trunc(prmUpdate.Bottom()) - 1};  // right and bottom included
-  if (u.right < a.L || u.left > a.R || u.bottom < a.T || u.top > a.B) {
-    CSubview::Draw(prmUpdate);
-    return;
-  }
-  u.left = std::max(u.left, a.L);
-  u.top = std::max(u.top, a.T);
-  u.right = std::min(u.right, a.R);
-  u.bottom = std::min(u.bottom, a.B);
+namespace {
 
-  xvt::Device* dev = GetXvtWindow();
-  const bool hadClip = dev->hasClip();
-  const xvt::Rct savedClip = dev->clip();
-  dev->setClip({u.left, u.top, u.right + 1, u.bottom + 1});
-  xvt::BusyCursor busy;
+// Blocks whose bar is narrower than this many pixels (x2 - x1) are drawn as
+// runs: the neighbouring ones of one colour in one fill, without borders.
+constexpr int kRunWidth = 6;
+// Pixels a line's drawing may reach above and below its bar (the glyphs of
+// a block's code).
+constexpr int kBarBleed = 3;
 
-  if (drawFlags & QGS_DRAW_BACKGROUND)
-    QGSDrawBlock(dev, u.left, u.top, u.right, u.bottom, QGS_COLOR_DEFAULT_GREY, 0, 0);
-  if (drawFlags & QGS_DRAW_CALENDAR) DrawCalendar(u.left, u.top, u.right, u.bottom);
-  if (drawFlags & QGS_DRAW_GRID) DrawGrid(u.left, u.right);
-  if (drawFlags & QGS_DRAW_BLOCKS) {
-    const int lines = CntRowData();
-    const int32_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
-    for (int line = std::max(topLine, 0); line <= bottomLine + 2 && line < lines; ++line) {
-      const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
-      if (y + kBarHeight < u.top || y > u.bottom) continue;
-      const std::vector<int>& row = rows[static_cast<size_t>(line)];
-      // The controller packs the blocks of a line without overlap in begin
-      // order, so their ends ascend too: skip those that end left of the
-      // update rectangle without visiting them. Entries of -1 never count
-      // as before, so the search stops no later than the first one needed.
-      size_t first = 0;
-      {
-        const int32_t leftTime = QGSPixelToTime(a.L, a.L + a.W, u.left - 2, b, e);
-        size_t lo = 0, hi = row.size();
-        while (lo < hi) {
-          const size_t mid = lo + (hi - lo) / 2;
-          const int k = row[mid];
-          if (k >= 0 && BlockEnd(k) < leftTime) lo = mid + 1;
-          else hi = mid;
-        }
-        first = lo;
-      }
-      int previousX2 = 0;
-      for (size_t j = first; j < row.size(); ++j) {
-        const int k = row[j];
-        if (k < 0) continue;
-        const int x1 = a.L + PixelOf(BlockBegin(k), a.W, false);
-        const int x2 = a.L + PixelOf(BlockEnd(k), a.W, false);
-        if (x1 > u.right && BlockBegin(k) > e) break;  // every later entry begins later still
-        const bool inside = previousX2 != 0 && previousX2 >= x1 && previousX2 >= x2;
-        const bool meets = x1 < u.right && u.left < x2;
-        if (meets && !inside) DrawBlock(x1, y, x2, y + kBarHeight, k);
-        previousX2 = x2;
-      }
-    }
-  }
-  if (drawFlags & QGS_DRAW_LINKS) {
-    QGSGanttData* data = GetGanttData();
-    if (GetController()->GetEditMode() == 1) {
-      QGSGanttLink* links = data->GetGanttLink();
-      for (int g = 0; g < links->CntGroup(); ++g) {
-        if (!links->GetIsSelected_2(g) || links->GetGroupDataType(g) != -1) continue;
-        for (int l = 0; l < links->CntLink(g); ++l) DrawLink(g, l, 0);
-      }
-    }
-    DrawFocusLinks();
-  }
-  if (drawFlags & QGS_DRAW_MARKERS) DrawDateMarker();
+// What the drawing of blocks reads once per redraw: the chart's blocks, the
+// current view's colours, the option words and the selections. The loops
+// over every block read through it and call no traced code.
+}  // namespace
 
-  drawFlags = QGS_DRAW_ALL;
-  if (hadClip) dev->setClip(savedClip);
-  else dev->clearClip();
-  CSubview::Draw(prmUpdate);
+struct QGSBlockPaint {
+  xvt::Device* dev = nullptr;
+  QGSGanttData* data = nullptr;
+  const QGSGanttBlock* blocks = nullptr;
+  int blockCount = 0;
+  int pair = 0;                        // date pair of the chart's date mode
+  int32_t begin = 0, end = 0;          // display window
+  int L = 0, W = 0;                    // drawing area's left and width
+  const QGSGanttViewEntry* view = nullptr;
+  int viewCount = 0;
+  bool editing = false;
+  int focus = 0;
+  int border = 0;
+  CRect client;
+  std::vector<int> current;       // current blocks, sorted
+  std::vector<int> focusBlocks;   // blocks of the focus group, sorted
+};
+
+namespace {
+
+bool Contains(const std::vector<int>& prmSorted, int prmValue) {
+  return std::binary_search(prmSorted.begin(), prmSorted.end(), prmValue);
 }
 
-bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBlockIndex) {
+int32_t PeekBegin(const QGSBlockPaint& p, int k) { return p.blocks[k].PeekBeginDate(p.pair); }
+int32_t PeekEnd(const QGSBlockPaint& p, int k) { return p.blocks[k].PeekEndDate(p.pair); }
+int PixelAt(const QGSBlockPaint& p, int32_t prmMoment) {
+  return p.L + QGSTimeToPixel(p.begin, p.end, prmMoment, p.W);
+}
+
+// The block's own colour and the colour of its bar (grey when the focus
+// leaves it out).
+void BarColors(const QGSBlockPaint& p, int k, int32_t* prmOwnP, int32_t* prmBarP) {
+  const QGSGanttBlock& block = p.blocks[k];
+  int32_t own;
+  if (block.PeekType() == QGSDOWNTIMEBLOCK) own = 0xB0B0B0;
+  else if (p.editing) own = QGSGetColor(block.PeekSequenceKey(), 1);
+  else if (k < p.viewCount) own = p.view[k].color;
+  else own = p.data->GetViewColor(k);  // reports the missing entry
+  *prmOwnP = own;
+  *prmBarP = p.focus != 0 && (p.current.empty() || !Contains(p.focusBlocks, k))
+                 ? QGS_COLOR_DEFAULT_GREY
+                 : own;
+}
+
+// One block with its border, code and ring (see QGSGraph::DrawBlock).
+bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prmY2, int k) {
   int x1 = prmX1, y1 = prmY1, x2 = prmX2, y2 = prmY2;
   if (x2 - 1 <= x1) x2 = x1 + 2;
-  const CRect client = GetClientRect();
-  if (x2 < client.Left() || x1 >= client.Right() || y2 < client.Top() || y1 >= client.Bottom())
+  if (x2 < p.client.Left() || x1 >= p.client.Right() || y2 < p.client.Top() ||
+      y1 >= p.client.Bottom())
     return false;
-  if (!HasData()) return false;
-  QGSGanttData* data = GetGanttData();
-  QGSGanttBlock* block = data->GetBlock(prmBlockIndex);
-  if (block == nullptr) return false;
-  QGSGanttPaneHost* ctl = GetController();
-  xvt::Device* dev = GetXvtWindow();
-  const bool work = block->GetType() != QGSDOWNTIMEBLOCK;
-  int32_t ownColor;
+  if (k < 0 || k >= p.blockCount) return false;
+  const QGSGanttBlock& block = p.blocks[k];
+  const bool work = block.PeekType() != QGSDOWNTIMEBLOCK;
   if (!work) {
     y1 += 5;
     y2 -= 3;
-    ownColor = 0xB0B0B0;
-  } else if (ctl->GetEditMode() == 1) {
-    ownColor = QGSGetColor(block->GetSequenceKey(), 1);
-  } else {
-    ownColor = data->GetViewColor(prmBlockIndex);
   }
-  int32_t barColor = ownColor;
-  const bool current = IsInCurrent(prmBlockIndex);
-  const int focus = ctl->GetFocusMode();
-  if (focus != 0 && (CntCurrentBlock() == 0 || !IsBlockInFocusGroup(prmBlockIndex)))
-    barColor = QGS_COLOR_DEFAULT_GREY;
+  int32_t ownColor, barColor;
+  BarColors(p, k, &ownColor, &barColor);
+  const bool current = Contains(p.current, k);
 
   int sides = QGS_SIDE_TOP | QGS_SIDE_BOTTOM;
-  if (block->GetBeginDate(DateMode()) >= GetDisplayBeginDate()) sides |= QGS_SIDE_LEFT;
-  if (block->GetEndDate(DateMode()) <= GetDisplayEndDate()) sides |= QGS_SIDE_RIGHT;
+  if (block.PeekBeginDate(p.pair) >= p.begin) sides |= QGS_SIDE_LEFT;
+  if (block.PeekEndDate(p.pair) <= p.end) sides |= QGS_SIDE_RIGHT;
 
-  const int s = ctl->GetBorderStyle();
+  const int s = p.border;
   const int32_t light = (s & 0x20) ? QGS_COLOR_LIGHT_GREY : QGS_COLOR_WHITE;
   const int32_t dark = (s & 0x20) ? QGS_COLOR_DARK_GREY : QGS_COLOR_BLACK;
   int type = 1, rings = 1;
@@ -421,8 +440,9 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
     c2 = current ? light : dark;
   }
 
+  xvt::Device* dev = p.dev;
   QGSDrawBlock(dev, x1, y1, x2, y2, barColor, 0, 0);
-  const char* code = block->GetCode();
+  const char* code = block.PeekCode();
   if (work && x2 - x1 > 75 && code != nullptr && code[0] != '\0') {
     const uint32_t rgb = static_cast<uint32_t>(barColor) & 0xFFFFFFu;
     const double lum = 0.212671 * ((rgb >> 16) & 0xFF) + 0.71516 * ((rgb >> 8) & 0xFF) +
@@ -440,25 +460,232 @@ bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBloc
     if (current)
       QGSDrawBorder(dev, x1 + rings, y1 + rings, x2 - rings, y2 - rings, QGS_COLOR_YELLOW,
                     QGS_COLOR_YELLOW, 1, all, 1);
-    else if (focus != 0)
+    else if (p.focus != 0)
       QGSDrawBorder(dev, x1 + rings, y1 + rings, x2 - rings, y2 - rings, ownColor, ownColor, 1,
                     all, 1);
   }
   return true;
 }
 
+// The fills of the runs not drawn yet, drawn at once before anything that
+// must lie over them. A fill lies over the pixels of the earlier fills of its
+// bar that it reaches, so these are cut back: the fills of a line of runs
+// follow each other without overlapping, and neighbours of one colour are
+// one fill.
+struct RunFills {
+  std::vector<QGSBlockFill> fills;
+  void Flush(xvt::Device* prmDev) {
+    if (!fills.empty()) QGSDrawBlocks(prmDev, fills.data(), fills.size());
+    fills.clear();
+  }
+  void Add(int prmX1, int prmY1, int prmX2, int prmY2, int32_t prmColor) {
+    while (!fills.empty() && fills.back().y1 == prmY1 && fills.back().y2 == prmY2 &&
+           fills.back().x2 >= prmX1) {
+      if (fills.back().x1 >= prmX1) fills.pop_back();
+      else fills.back().x2 = prmX1 - 1;
+    }
+    if (!fills.empty()) {
+      QGSBlockFill& last = fills.back();
+      if (last.color == prmColor && last.y1 == prmY1 && last.y2 == prmY2 && last.x2 + 1 == prmX1) {
+        last.x2 = prmX2;
+        return;
+      }
+    }
+    fills.push_back({prmX1, prmY1, prmX2, prmY2, prmColor});
+  }
+};
+
+// The blocks of one line whose pixels meet the columns left to right, in
+// the line's order. Which blocks are drawn follows the whole area (the
+// entries within the previous entry's right end and those that do not meet
+// the area are left out), so that drawing part of the area paints there
+// what drawing all of it paints. Narrow blocks go into runs; a current one,
+// or one of the focus group while the focus is on, is drawn whole over the
+// line's runs so that it shows.
+void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY, int prmLeft,
+               int prmRight, int prmAreaRight, RunFills* prmFillsP, std::vector<int>* prmLaterP) {
+  // The controller packs the blocks of a line without overlap in begin
+  // order, so their ends ascend too: skip those that end left of the
+  // columns without visiting them. Entries of -1 never count as before, so
+  // the search stops no later than the first one needed.
+  const int32_t leftTime = QGSPixelToTime(p.L, p.L + p.W, prmLeft - kRunWidth, p.begin, p.end);
+  size_t lo = 0, hi = prmRow.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const int k = prmRow[mid];
+    if (k >= 0 && k < p.blockCount && PeekEnd(p, k) < leftTime) lo = mid + 1;
+    else hi = mid;
+  }
+  int previousX2 = 0;
+  for (size_t j = lo; j-- > 0;) {
+    const int k = prmRow[j];
+    if (k < 0 || k >= p.blockCount) continue;
+    previousX2 = PixelAt(p, PeekEnd(p, k));
+    break;
+  }
+  prmLaterP->clear();
+  const int y1 = prmY, y2 = prmY + kBarHeight;
+  for (size_t j = lo; j < prmRow.size(); ++j) {
+    const int k = prmRow[j];
+    if (k < 0 || k >= p.blockCount) continue;
+    const int x1 = PixelAt(p, PeekBegin(p, k));
+    if (x1 > prmRight) break;  // every later entry begins later still
+    const int x2 = PixelAt(p, PeekEnd(p, k));
+    const bool inside = previousX2 != 0 && previousX2 >= x1 && previousX2 >= x2;
+    const bool meets = x1 < prmAreaRight && p.L < x2;
+    previousX2 = x2;
+    // A current block, or one of the focus group while the focus is on,
+    // shows even within the pixels of the block before it.
+    const bool special = Contains(p.current, k) || (p.focus != 0 && Contains(p.focusBlocks, k));
+    if ((inside && !special) || !meets) continue;
+    const int shownX2 = x2 - 1 <= x1 ? x1 + 2 : x2;
+    if (shownX2 < prmLeft) continue;  // no pixel in the columns
+    if (x2 - x1 < kRunWidth) {
+      if (special) {
+        prmLaterP->push_back(k);
+        continue;
+      }
+      int32_t own, bar;
+      BarColors(p, k, &own, &bar);
+      if (p.blocks[k].PeekType() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
+      else prmFillsP->Add(x1, y1, shownX2, y2, bar);
+      continue;
+    }
+    prmFillsP->Flush(p.dev);
+    PaintBlock(p, x1, y1, x2, y2, k);
+  }
+  prmFillsP->Flush(p.dev);
+  for (int k : *prmLaterP)
+    PaintBlock(p, PixelAt(p, PeekBegin(p, k)), y1, PixelAt(p, PeekEnd(p, k)), y2, k);
+}
+
+}  // namespace
+
+void QGSGraph::GetBlockPaint(QGSBlockPaint* prmPaintP) const {
+  QGS_TRACE("QGSGraph::GetBlockPaint", HV_RET_NONE);
+  QGSBlockPaint* p = prmPaintP;
+  QGSGanttPaneHost* ctl = GetController();
+  QGSGanttData* data = ctl->GetGanttData();
+  const Area a = GetArea();
+  p->dev = GetXvtWindow();
+  p->data = data;
+  p->blockCount = data != nullptr ? data->CntBlock() : 0;
+  p->blocks = p->blockCount > 0 ? data->GetBlock(0) : nullptr;
+  p->pair = std::max(0, QGSGanttBlock::PairOf(data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE));
+  p->begin = GetDisplayBeginDate();
+  p->end = GetDisplayEndDate();
+  p->L = a.L;
+  p->W = a.W;
+  if (data != nullptr) p->view = data->GetGanttView()->PeekCurrentEntries(&p->viewCount);
+  p->editing = ctl->GetEditMode() == 1;
+  p->focus = ctl->GetFocusMode();
+  p->border = ctl->GetBorderStyle();
+  p->client = GetClientRect();
+  for (int i = 0; i < currentBlocks.Count(); ++i) p->current.push_back(currentBlocks.GetIndex1(i));
+  std::sort(p->current.begin(), p->current.end());
+  for (const QGSFocusEntry& e : focusGroup)
+    if (e.kind == 0) p->focusBlocks.push_back(e.third);
+  std::sort(p->focusBlocks.begin(), p->focusBlocks.end());
+}
+
+void QGSGraph::Draw(const CRect& prmUpdate) {
+  QGS_TRACE("QGSGraph::Draw", HV_RET_NONE);
+  if (!HasData()) return;
+  const Area a = GetArea();
+  if (a.R - a.L <= 8 || a.B - a.T <= 8) {
+    CSubview::Draw(prmUpdate);
+    return;
+  }
+  xvt::Rct u{Trunc(prmUpdate.Left()), Trunc(prmUpdate.Top()), Trunc(prmUpdate.Right()) - 1,
+             Trunc(prmUpdate.Bottom()) - 1};  // right and bottom included
+  if (u.right < a.L || u.left > a.R || u.bottom < a.T || u.top > a.B) {
+    CSubview::Draw(prmUpdate);
+    return;
+  }
+  u.left = std::max(u.left, a.L);
+  u.top = std::max(u.top, a.T);
+  u.right = std::min(u.right, a.R);
+  u.bottom = std::min(u.bottom, a.B);
+
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  dev->setClip({u.left, u.top, u.right + 1, u.bottom + 1});
+  xvt::BusyCursor busy;
+  ++drawDepth;
+  const uint32_t flags = drawFlags;
+
+  if (flags & QGS_DRAW_BACKGROUND)
+    QGSDrawBlock(dev, u.left, u.top, u.right, u.bottom, QGS_COLOR_DEFAULT_GREY, 0, 0);
+  if (flags & QGS_DRAW_CALENDAR) DrawCalendar(u.left, u.top, u.right, u.bottom);
+  if (flags & QGS_DRAW_GRID) DrawGrid(u.left, u.right);
+  if (flags & QGS_DRAW_BLOCKS) {
+    QGSBlockPaint paint;
+    GetBlockPaint(&paint);
+    RunFills fills;
+    std::vector<int> later;
+    const int lines = CntRowData();
+    for (int line = std::max(topLine, 0); line <= bottomLine + 2 && line < lines; ++line) {
+      const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
+      if (y + kBarHeight + kBarBleed < u.top || y - kBarBleed > u.bottom) continue;
+      PaintLine(paint, rows[static_cast<size_t>(line)], y, u.left, u.right, a.R, &fills, &later);
+    }
+  }
+  if (flags & QGS_DRAW_LINKS) {
+    QGSGanttData* data = GetGanttData();
+    if (GetController()->GetEditMode() == 1) {
+      QGSGanttLink* links = data->GetGanttLink();
+      for (int g = 0; g < links->CntGroup(); ++g) {
+        if (!links->GetIsSelected_2(g) || links->GetGroupDataType(g) != -1) continue;
+        for (int l = 0; l < links->CntLink(g); ++l) DrawLink(g, l, 0);
+      }
+    }
+    DrawFocusLinks();
+  }
+  if (flags & QGS_DRAW_MARKERS) DrawDateMarker();
+
+  --drawDepth;
+  drawFlags = QGS_DRAW_ALL;
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+  // What the window shows of the canvas: a drawing of every layer over the
+  // whole area is the picture of the view it was drawn at; a part of it
+  // keeps the picture only at that same view.
+  if (QGSGetDrawWindow() == nullptr) {
+    const bool whole = u.left == a.L && u.top == a.T && u.right == a.R && u.bottom == a.B;
+    const PictureState now{a.L, a.T, a.R, a.B, topLine, GetDisplayBeginDate(),
+                           GetDisplayEndDate()};
+    if (flags != QGS_DRAW_ALL) pictureExact = false;
+    else if (whole) pictureExact = true, picture = now;
+    else if (!(picture == now)) pictureExact = false;
+  }
+  CSubview::Draw(prmUpdate);
+}
+
+bool QGSGraph::DrawBlock(int prmX1, int prmY1, int prmX2, int prmY2, int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::DrawBlock", HV_RET_BOOL);
+  if (!HasData()) HV_RETURN(false);
+  if (drawDepth == 0) pictureExact = false;
+  QGSBlockPaint paint;
+  GetBlockPaint(&paint);
+  const bool drawn = PaintBlock(paint, prmX1, prmY1, prmX2, prmY2, prmBlockIndex);
+  HV_RETURN(drawn);
+}
+
 bool QGSGraph::DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex, int32_t prmBegin,
                          int32_t prmEnd) {
+  QGS_TRACE("QGSGraph::DrawBlock", HV_RET_BOOL);
   const Area a = GetArea();
   const int x1 = a.L + QGSTimeToPixel(prmBegin, prmEnd, BlockBegin(prmBlockIndex), a.W);
   const int x2 = a.L + QGSTimeToPixel(prmBegin, prmEnd, BlockEnd(prmBlockIndex), a.W);
   const int y = (prmLine - topLine) * lineHeight + a.T + kBarOffset;
-  if (!(x1 < prmUpdate.Right() && prmUpdate.Left() < x2)) return false;
-  if (y + kBarHeight < prmUpdate.Top() || y >= prmUpdate.Bottom()) return false;
-  return DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex);
+  if (!(x1 < prmUpdate.Right() && prmUpdate.Left() < x2)) HV_RETURN(false);
+  if (y + kBarHeight < prmUpdate.Top() || y >= prmUpdate.Bottom()) HV_RETURN(false);
+  HV_RETURN(DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex));
 }
 
 void QGSGraph::UpdateBlock(int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::UpdateBlock", HV_RET_NONE);
   if (!HasData()) return;
   const int line = FindRow(prmBlockIndex);
   if (line < 0 || line < topLine || line > bottomLine + 2) return;
@@ -473,6 +700,7 @@ void QGSGraph::UpdateBlock(int prmBlockIndex) {
 }
 
 void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
+  QGS_TRACE("QGSGraph::DrawGrid", HV_RET_NONE);
   QGSGanttPaneHost* ctl = GetController();
   const int g = ctl->GetGridMode();
   if (g == 0) return;
@@ -483,6 +711,15 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
   if (g & 0x10) style = QGS_LINE_SOLID;
   if (g & 0x20) style = QGS_LINE_DOTTED;
   if (g & 0x40) style = QGS_LINE_DASHED;
+  // A dotted or dashed time line starts its pattern (of 3 or 6 pixels) at
+  // a fixed place of the chart's lines, up to 5 pixels above the area
+  // (where it is cut off), so that the dots fall on the same pixels of a
+  // line whichever line is at the top.
+  int top = a.T;
+  if (style != QGS_LINE_SOLID)
+    top -= static_cast<int>(static_cast<int64_t>(std::max(topLine, 0)) * lineHeight % 6);
+  // Rows outside the part being drawn are left out.
+  const xvt::Rct clip = dev->clip();
   if (g & 0x3) {
     int32_t tb = GetDisplayBeginDate(), te = GetDisplayEndDate();
     double offset = 0, pixels = 0;
@@ -499,7 +736,7 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
           hvmmttm(static_cast<HVMoment>(t), &tmv);
           draw = tmv.tm_hour == 0 && tmv.tm_min == 0;
         }
-        if (draw) QGSDrawLine(dev, x, a.T, x, a.B, color, style, 1, 0, 0);
+        if (draw) QGSDrawLine(dev, x, top, x, a.B, color, style, 1, 0, 0);
       }
     }
   }
@@ -520,13 +757,15 @@ void QGSGraph::DrawGrid(int prmLeft, int prmRight) {
       if (step <= 0) continue;  // a row of no height adds no line
       y += step;
       if (y >= a.B) break;
-      if (y >= a.T) QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
+      if (y >= a.T && y >= clip.top && y < clip.bottom)
+        QGSDrawLine(dev, a.L, y, a.R, y, color, style, 1, 0, 0);
     }
   }
 }
 
 bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
-  if (!HasData()) return true;
+  QGS_TRACE("QGSGraph::DrawLink", HV_RET_BOOL);
+  if (!HasData()) HV_RETURN(true);
   QGSGanttData* data = GetGanttData();
   QGSGanttLink* links = data->GetGanttLink();
   int from = -1, to = -1, arrow = 2;
@@ -534,13 +773,13 @@ bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
       prmLink < links->CntLink(prmGroup))
     links->GetLink(&from, &to, &arrow, prmGroup, prmLink);
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1)) return true;
-  if (std::abs(x2 - x1) <= 2 && std::abs(y2 - y1) <= 2) return true;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, 1)) HV_RETURN(true);
+  if (std::abs(x2 - x1) <= 2 && std::abs(y2 - y1) <= 2) HV_RETURN(true);
   // A link wholly above, below, left or right of the area is not visible.
   const Area a = GetArea();
   if ((y1 < a.T && y2 < a.T) || (y1 > a.B && y2 > a.B) || (x1 < a.L && x2 < a.L) ||
       (x1 > a.R && x2 > a.R))
-    return true;
+    HV_RETURN(true);
   int arrowBegin = 1, arrowEnd = 1;
   if (arrow == 0) arrowBegin = arrowEnd = 0;
   else if (arrow == 1) arrowBegin = 0;
@@ -554,21 +793,27 @@ bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
   xvt::Device* dev = GetXvtWindow();
   const bool hadClip = dev->hasClip();
   const xvt::Rct savedClip = dev->clip();
-  dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+  // Inside a redraw the link stays within the part being drawn; drawn on
+  // its own it lies over the picture.
+  xvt::Rct area{a.L, a.T, a.R + 1, a.B + 1};
+  if (drawDepth > 0 && hadClip) area = area.intersected(savedClip);
+  else pictureExact = false;
+  dev->setClip(area);
   if (linkWidth > 1) QGSDrawLine(dev, x1, y1, x2, y2, color, style, linkWidth, 0, 0);
   QGSDrawLine(dev, x1, y1, x2, y2, color, style, 1, arrowBegin, arrowEnd);
   if (hadClip) dev->setClip(savedClip);
   else dev->clearClip();
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P,
                                    int prmFrom, int prmTo, int prmUnclamped) {
+  QGS_TRACE("QGSGraph::FindLinkAttachement", HV_RET_BOOL);
   int fl, ft, fr, fb, tl, tt, tr, tb;
   if (prmFrom < 0 || prmTo < 0 || !GetBlockLayout(&fl, &ft, &fr, &fb, prmFrom, prmUnclamped) ||
       !GetBlockLayout(&tl, &tt, &tr, &tb, prmTo, prmUnclamped)) {
     *prmX1P = *prmY1P = *prmX2P = *prmY2P = -1;
-    return false;
+    HV_RETURN(false);
   }
   const int fmx = fl + (fr - fl) / 2, fmy = ft + (fb - ft) / 2;
   const int tmx = tl + (tr - tl) / 2, tmy = tt + (tb - tt) / 2;
@@ -592,43 +837,45 @@ bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* p
     *prmX2P = tr;
     *prmX1P = fl < tr ? fmx : fl;
   }
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::GetBlockLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
                               int prmBlockIndex, int prmUnclamped) {
+  QGS_TRACE("QGSGraph::GetBlockLayout", HV_RET_BOOL);
   *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
   if (prmBlockIndex == -1) {
     QGS_CHECK_TEXT(false, kDefault);
-    return false;
+    HV_RETURN(false);
   }
   const int line = FindRow(prmBlockIndex);
-  if (line < 0) return false;
+  if (line < 0) HV_RETURN(false);
   const Area a = GetArea();
   *prmLeftP = a.L + PixelOf(BlockBegin(prmBlockIndex), a.W, prmUnclamped != 0);
   *prmRightP = a.L + PixelOf(BlockEnd(prmBlockIndex), a.W, prmUnclamped != 0);
   *prmTopP = (line - topLine) * lineHeight + a.T + kBarOffset;
   *prmBottomP = *prmTopP + kBarHeight;
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
                              int prmGroup, int prmLink, int prmUnclamped) {
+  QGS_TRACE("QGSGraph::GetLinkLayout", HV_RET_BOOL);
   *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
-  if (prmGroup == -1 || prmLink == -1 || !HasData()) return false;
+  if (prmGroup == -1 || prmLink == -1 || !HasData()) HV_RETURN(false);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   if (prmGroup < 0 || prmGroup >= links->CntGroup() || prmLink < 0 ||
       prmLink >= links->CntLink(prmGroup))
-    return false;
+    HV_RETURN(false);
   int from, to, value;
   links->GetLink(&from, &to, &value, prmGroup, prmLink);
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, prmUnclamped)) return false;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, prmUnclamped)) HV_RETURN(false);
   *prmLeftP = std::min(x1, x2) - 5;
   *prmRightP = std::max(x1, x2) + 5;
   *prmTopP = std::min(y1, y2) - 5;
   *prmBottomP = std::max(y1, y2) + 5;
-  return true;
+  HV_RETURN(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -636,6 +883,7 @@ bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* p
 // ---------------------------------------------------------------------------
 
 void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
+  QGS_TRACE("QGSGraph::MouseDown", HV_RET_NONE);
   if (!HasData()) return;
   const Area a = GetArea();
   const int x = Trunc(prmWhere.X()), y = Trunc(prmWhere.Y());
@@ -684,6 +932,7 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
 }
 
 void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
+  QGS_TRACE("QGSGraph::MouseMove", HV_RET_NONE);
   if (!HasData()) return;
   const Area a = GetArea();
   QGSGanttPaneHost* ctl = GetController();
@@ -781,6 +1030,7 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
 }
 
 void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSGraph::MouseUp", HV_RET_NONE);
   if (!HasData()) {
     mouseMode = QGS_MOUSE_IDLE;
     ReleasePointer();
@@ -846,6 +1096,7 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
 }
 
 void QGSGraph::MouseDouble(const CPoint&, int prmButton, bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSGraph::MouseDouble", HV_RET_NONE);
   if (!HasData()) return;
   if (prmButton == MB_LEFT) {
     if (mouseMode != QGS_MOUSE_IDLE) return;
@@ -863,32 +1114,37 @@ void QGSGraph::MouseDouble(const CPoint&, int prmButton, bool prmShift, bool prm
 
 bool QGSGraph::FindBlock(int* prmLineP, int* prmBlockIndexP, int* prmBlockIdP, int prmX,
                          int prmY) {
+  QGS_TRACE("QGSGraph::FindBlock", HV_RET_BOOL);
   *prmLineP = *prmBlockIndexP = -1;
   *prmBlockIdP = 0;
-  if (prmY < 0) return false;
+  if (prmY < 0) HV_RETURN(false);
   const int line = topLine + prmY / lineHeight;
-  if (line < firstLine || line > lastLine || line >= CntRowData()) return false;
+  if (line < firstLine || line > lastLine || line >= CntRowData()) HV_RETURN(false);
   const int top = (line - topLine) * lineHeight + kBarOffset;
-  if (prmY < top || prmY > top + kBarHeight) return false;
+  if (prmY < top || prmY > top + kBarHeight) HV_RETURN(false);
   const Area a = GetArea();
+  const QGSChartPeek peek(GetGanttData());
+  const int32_t b = GetDisplayBeginDate(), e = GetDisplayEndDate();
   const std::vector<int>& row = rows[static_cast<size_t>(line)];
   for (size_t j = row.size(); j-- > 0;) {
     const int k = row[j];
     if (k < 0) continue;
-    if (PixelOf(BlockBegin(k), a.W, false) <= prmX && prmX <= PixelOf(BlockEnd(k), a.W, false)) {
+    if (QGSTimeToPixel(b, e, peek.Begin(k), a.W) <= prmX &&
+        prmX <= QGSTimeToPixel(b, e, peek.End(k), a.W)) {
       *prmLineP = line;
       *prmBlockIndexP = k;
       QGSGanttBlock* block = GetGanttData()->GetBlock(k);
       *prmBlockIdP = block != nullptr ? block->GetId() : 0;
-      return true;
+      HV_RETURN(true);
     }
   }
-  return false;
+  HV_RETURN(false);
 }
 
 bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::FindXYLink", HV_RET_BOOL);
   *prmGroupP = *prmLinkP = -1;
-  if (GetController()->GetEditMode() != 1 || !HasData()) return false;
+  if (GetController()->GetEditMode() != 1 || !HasData()) HV_RETURN(false);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   bool found = false;
   for (int g = 0; g < links->CntGroup(); ++g) {
@@ -904,23 +1160,24 @@ bool QGSGraph::FindXYLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
       }
     }
   }
-  return found;
+  HV_RETURN(found);
 }
 
 bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::TestXYLink", HV_RET_BOOL);
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) return false;
+  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, prmFrom, prmTo, 1)) HV_RETURN(false);
   // The line as it is drawn: far ends cut off along the line.
-  if (!QGSClipLine(&x1, &y1, &x2, &y2)) return false;
+  if (!QGSClipLine(&x1, &y1, &x2, &y2)) HV_RETURN(false);
   if (prmX < std::min(x1, x2) - 3 || prmX > std::max(x1, x2) + 3 || prmY < std::min(y1, y2) - 3 ||
       prmY > std::max(y1, y2) + 3)
-    return false;
+    HV_RETURN(false);
   const double dx = x2 - x1 == 0 ? 1.0 : static_cast<double>(x2) - x1;
   const double dy = y2 - y1 == 0 ? 1.0 : static_cast<double>(y2) - y1;
   const double s = dy / dx;
   const double lx = std::trunc((prmY - y1) / s + x1);
   const double ly = std::trunc(s * (prmX - x1) + y1);
-  return std::fabs(lx - prmX) <= 3 || std::fabs(ly - prmY) <= 3;
+  HV_RETURN(std::fabs(lx - prmX) <= 3 || std::fabs(ly - prmY) <= 3);
 }
 
 // ---------------------------------------------------------------------------
@@ -928,6 +1185,7 @@ bool QGSGraph::TestXYLink(int prmFrom, int prmTo, int prmX, int prmY) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSGraph::SelectObject", HV_RET_NONE);
   QGSGanttPaneHost* ctl = GetController();
   const int px = Trunc(sketchRect.Right()), py = Trunc(sketchRect.Bottom());
   const bool sameLinks = (ctl->GetFocusMode() & 0x2) != 0;
@@ -964,12 +1222,14 @@ void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
 }
 
 bool QGSGraph::IsInCurrent(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::IsInCurrent", HV_RET_BOOL);
   for (int i = 0; i < currentBlocks.Count(); ++i)
-    if (currentBlocks.GetIndex1(i) == prmBlockIndex) return true;
-  return false;
+    if (currentBlocks.GetIndex1(i) == prmBlockIndex) HV_RETURN(true);
+  HV_RETURN(false);
 }
 
 void QGSGraph::RemoveCurrentBlock(int prmPosition) {
+  QGS_TRACE("QGSGraph::RemoveCurrentBlock", HV_RET_NONE);
   const int block = currentBlocks.GetIndex1(prmPosition);
   currentBlocks.Delete(prmPosition);
   Send(QGS_CMD_BLOCK_DESELECTED, block);
@@ -978,6 +1238,7 @@ void QGSGraph::RemoveCurrentBlock(int prmPosition) {
 }
 
 void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::SelectBlock", HV_RET_NONE);
   if (!HasData()) return;
   if (IsInCurrent(prmBlockIndex)) {
     for (int i = currentBlocks.Count() - 1; i >= 0; --i) {
@@ -1001,6 +1262,7 @@ void QGSGraph::SelectBlock(bool, bool prmControl, int prmBlockIndex) {
 }
 
 void QGSGraph::DeSelectBlock(bool, bool prmControl) {
+  QGS_TRACE("QGSGraph::DeSelectBlock", HV_RET_NONE);
   if (!HasData()) return;
   if (!prmControl)
     for (int i = currentBlocks.Count() - 1; i >= 0; --i) RemoveCurrentBlock(i);
@@ -1008,16 +1270,19 @@ void QGSGraph::DeSelectBlock(bool, bool prmControl) {
 }
 
 int QGSGraph::FndCurrentLinkIndex(int prmGroup, int prmLink) const {
+  QGS_TRACE("QGSGraph::FndCurrentLinkIndex", HV_RET_INT);
   for (int i = 0; i < currentLinks.Count(); ++i)
-    if (currentLinks.GetIndex1(i) == prmGroup && currentLinks.GetIndex2(i) == prmLink) return i;
-  return -1;
+    if (currentLinks.GetIndex1(i) == prmGroup && currentLinks.GetIndex2(i) == prmLink) HV_RETURN(i);
+  HV_RETURN(-1);
 }
 
 bool QGSGraph::IsInCurrentLinkIndex(int prmGroup, int prmLink) const {
-  return FndCurrentLinkIndex(prmGroup, prmLink) >= 0;
+  QGS_TRACE("QGSGraph::IsInCurrentLinkIndex", HV_RET_BOOL);
+  HV_RETURN(FndCurrentLinkIndex(prmGroup, prmLink) >= 0);
 }
 
 void QGSGraph::SelectLink(bool, bool prmControl, int prmGroup, int prmLink) {
+  QGS_TRACE("QGSGraph::SelectLink", HV_RET_NONE);
   auto remove = [this](int i) {
     const int g = currentLinks.GetIndex1(i), l = currentLinks.GetIndex2(i);
     currentLinks.Delete(i);
@@ -1037,6 +1302,7 @@ void QGSGraph::SelectLink(bool, bool prmControl, int prmGroup, int prmLink) {
 }
 
 void QGSGraph::DeSelectLink(bool, bool prmControl) {
+  QGS_TRACE("QGSGraph::DeSelectLink", HV_RET_NONE);
   if (prmControl) return;
   for (int i = currentLinks.Count() - 1; i >= 0; --i) {
     const int g = currentLinks.GetIndex1(i), l = currentLinks.GetIndex2(i);
@@ -1050,6 +1316,7 @@ void QGSGraph::DeSelectLink(bool, bool prmControl) {
 // ---------------------------------------------------------------------------
 
 void QGSGraph::DrawSketch() {
+  QGS_TRACE("QGSGraph::DrawSketch", HV_RET_NONE);
   const Area a = GetArea();
   xvt::Device* dev = GetXvtWindow();
   const bool hadClip = dev->hasClip();
@@ -1097,27 +1364,14 @@ void QGSGraph::DrawSketch() {
 
 void QGSGraph::SnapScan(int prmX, int32_t prmBegin, int32_t prmEnd, int* prmBestP,
                         int32_t* prmMomentP, bool* prmStopP) const {
+  QGS_TRACE("QGSGraph::SnapScan", HV_RET_NONE);
   const Area a = GetArea();
-  const int pb = a.L + PixelOf(prmBegin, a.W, false);
-  const int pe = a.L + PixelOf(prmEnd, a.W, false);
-  int d;
-  int32_t m;
-  if (std::abs(pb - prmX) < std::abs(pe - prmX)) {
-    d = pb - prmX;
-    m = prmBegin;
-  } else {
-    d = pe - prmX;
-    m = prmEnd;
-  }
-  if (std::abs(d) <= std::abs(*prmBestP)) {
-    *prmBestP = d;
-    *prmMomentP = m;
-  } else {
-    *prmStopP = true;
-  }
+  SnapEdge(prmX, a.L + PixelOf(prmBegin, a.W, false), prmBegin, a.L + PixelOf(prmEnd, a.W, false),
+           prmEnd, prmBestP, prmMomentP, prmStopP);
 }
 
 void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
+  QGS_TRACE("QGSGraph::FindSnapPosition", HV_RET_NONE);
   const Area a = GetArea();
   QGSGanttPaneHost* ctl = GetController();
   int x = std::clamp(*prmXP, a.L, a.R);
@@ -1156,10 +1410,14 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
       int scanBest = a.W;
       int32_t scanMoment = 0;
       bool stop = false;
+      const QGSChartPeek peek(GetGanttData());
+      const int32_t db = GetDisplayBeginDate(), de = GetDisplayEndDate();
       const std::vector<int>& row = rows[static_cast<size_t>(line)];
       for (size_t j = row.size(); j-- > 0 && !stop;) {
         if (row[j] < 0) continue;
-        SnapScan(x, BlockBegin(row[j]), BlockEnd(row[j]), &scanBest, &scanMoment, &stop);
+        SnapEdge(x, a.L + QGSTimeToPixel(db, de, peek.Begin(row[j]), a.W), peek.Begin(row[j]),
+                 a.L + QGSTimeToPixel(db, de, peek.End(row[j]), a.W), peek.End(row[j]), &scanBest,
+                 &scanMoment, &stop);
       }
       if (scanBest != a.W) take(scanBest, scanMoment);
     }
@@ -1205,6 +1463,7 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
 }
 
 bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::AutoScroll", HV_RET_BOOL);
   const CRect f = GetFrame();
   const int left = Trunc(f.Left()), top = Trunc(f.Top());
   const int width = Trunc(f.Width()), height = Trunc(f.Height());
@@ -1230,5 +1489,5 @@ bool QGSGraph::AutoScroll(int prmMargin, int prmX, int prmY) {
   // released, wherever that happens: a call that did not scroll keeps the
   // capture rather than dropping it mid-drag.
   if (scrolled) TrapPointer();
-  return result;
+  HV_RETURN(result);
 }

@@ -19,6 +19,7 @@
 class NScrollBar;
 class QGSGanttData;
 class QGSGanttPaneHost;
+struct QGSBlockPaint;
 
 // Layers of Draw.
 enum QGSDrawFlags : uint32_t {
@@ -266,6 +267,15 @@ class QGSGraph : public CSubview {
   int PixelOf(int32_t prmMoment, int prmWidth, bool prmUnclamped) const;
   int32_t TimeOfPixel(int prmX) const;
   void Relayout();
+  // What the drawing of blocks reads once per redraw.
+  void GetBlockPaint(QGSBlockPaint* prmPaintP) const;
+  // Brings the window's picture of the canvas to the current lines and
+  // display window: by moving what is drawn and drawing the uncovered
+  // strips where the picture allows it, by drawing the whole canvas
+  // otherwise.
+  void RepaintMoved();
+  // Whether the links are drawn over the blocks.
+  bool LinksShown() const;
   void Send(long prmCommand, int prmValue);
   void RemoveCurrentBlock(int prmPosition);
   void SnapScan(int prmX, int32_t prmBegin, int32_t prmEnd, int* prmBestP, int32_t* prmMomentP,
@@ -296,4 +306,16 @@ class QGSGraph : public CSubview {
   CRect displayRect;
   NScrollBar* hScrollBar = nullptr;
   NScrollBar* vScrollBar = nullptr;
+  // The window's picture of the canvas: the view it shows, and whether it
+  // is exactly what drawing that view afresh paints (nothing drawn over it
+  // since, no part of it drawn at another view).
+  struct PictureState {
+    int L = 0, T = 0, R = 0, B = 0;
+    int topLine = 0;
+    int32_t begin = 0, end = 0;
+    friend bool operator==(const PictureState&, const PictureState&) = default;
+  };
+  PictureState picture;
+  bool pictureExact = false;
+  int drawDepth = 0;  // Draw is running
 };

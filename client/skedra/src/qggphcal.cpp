@@ -44,9 +44,10 @@ class ClipGuard {
 // ---------------------------------------------------------------------------
 
 bool QGSGraph::CreateCalendar(int32_t prmBegin, int32_t prmEnd) {
+  QGS_TRACE("QGSGraph::CreateCalendar", HV_RET_BOOL);
   if (prmBegin > prmEnd) {
     QGS_CHECK_TEXT(false, "precondition=> prmBeginPeriod <= prmEndPeriod");
-    return false;
+    HV_RETURN(false);
   }
   calendarMarks.clear();
   calendarMarks.reserve(10);
@@ -67,16 +68,18 @@ bool QGSGraph::CreateCalendar(int32_t prmBegin, int32_t prmEnd) {
     }
     first = false;
   }
-  return !calendarMarks.empty();
+  HV_RETURN(!calendarMarks.empty());
 }
 
 bool QGSGraph::DestroyCalendar() {
+  QGS_TRACE("QGSGraph::DestroyCalendar", HV_RET_BOOL);
   const bool had = !calendarMarks.empty();
   calendarMarks.clear();
-  return had;
+  HV_RETURN(had);
 }
 
 void QGSGraph::DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom) {
+  QGS_TRACE("QGSGraph::DrawCalendar", HV_RET_NONE);
   const int mode = GetController()->GetCalendarMode();
   if (mode == 0 || calendarMarks.empty()) return;
   const Area a = GetArea();
@@ -99,7 +102,9 @@ void QGSGraph::DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom
       if (m.kind != 1) continue;
       const int x1 = a.L + PixelOf(m.begin, a.W, false);
       const int x2 = a.L + PixelOf(m.end, a.W, false);
-      if (!(prmLeft < x2 && x1 < prmRight)) continue;
+      // Which month starts show follows the whole area, so that a part of
+      // it shows what drawing all of it shows (the clip keeps the part).
+      if (!(a.L < x2 && x1 < a.R)) continue;
       QGSDrawLine(dev, x2, prmTop, x2, prmBottom, QGS_COLOR_WHITE, QGS_LINE_SOLID, 1, 0, 0);
     }
   }
@@ -110,15 +115,20 @@ void QGSGraph::DrawCalendar(int prmLeft, int prmTop, int prmRight, int prmBottom
 // ---------------------------------------------------------------------------
 
 void QGSGraph::IniDateMarker() {
+  QGS_TRACE("QGSGraph::IniDateMarker", HV_RET_NONE);
   dateMarkers.clear();
   dateMarkers.reserve(10);
 }
 
-void QGSGraph::FreDateMarker() { dateMarkers.clear(); }
+void QGSGraph::FreDateMarker() {
+  QGS_TRACE("QGSGraph::FreDateMarker", HV_RET_NONE);
+  dateMarkers.clear();
+}
 
 void QGSGraph::AddDateMarker(int prmId, int prmRow, int32_t prmMoment, int32_t prmColor,
                              const char* prmLabelP, int32_t prmLabelColor, int prmEditable,
                              int prmShow) {
+  QGS_TRACE("QGSGraph::AddDateMarker", HV_RET_NONE);
   if (FndDateMarker_2(prmId, prmRow, prmMoment) < 0)
     dateMarkers.push_back({prmId, prmRow, prmMoment, prmColor,
                            prmLabelP != nullptr ? std::string(prmLabelP) : std::string(),
@@ -127,6 +137,7 @@ void QGSGraph::AddDateMarker(int prmId, int prmRow, int32_t prmMoment, int32_t p
 }
 
 void QGSGraph::DelDateMarker(int prmId, int prmRow, int32_t prmMoment, int prmRedraw) {
+  QGS_TRACE("QGSGraph::DelDateMarker", HV_RET_NONE);
   const int i = FndDateMarker_2(prmId, prmRow, prmMoment);
   if (i < 0) return;
   const bool shown = dateMarkers[static_cast<size_t>(i)].shown != 0;
@@ -153,33 +164,41 @@ void HideMarker(QGSGraph* prmGraph, QGSDateMarker* prmMarkerP, int prmRedraw) {
 }  // namespace
 
 void QGSGraph::ShowDateMarker_1(int prmId, int prmDraw) {
+  QGS_TRACE("QGSGraph::ShowDateMarker_1", HV_RET_NONE);
   const int i = FndDateMarker_1(prmId);
   if (i >= 0) ShowMarker(this, &dateMarkers[static_cast<size_t>(i)], prmDraw);
 }
 
 void QGSGraph::HideDateMarker_1(int prmId, int prmRedraw) {
+  QGS_TRACE("QGSGraph::HideDateMarker_1", HV_RET_NONE);
   const int i = FndDateMarker_1(prmId);
   if (i >= 0) HideMarker(this, &dateMarkers[static_cast<size_t>(i)], prmRedraw);
 }
 
 void QGSGraph::ShowDateMarker_2(int prmId, int prmRow, int32_t prmMoment, int prmDraw) {
+  QGS_TRACE("QGSGraph::ShowDateMarker_2", HV_RET_NONE);
   const int i = FndDateMarker_2(prmId, prmRow, prmMoment);
   if (i >= 0) ShowMarker(this, &dateMarkers[static_cast<size_t>(i)], prmDraw);
 }
 
 void QGSGraph::HideDateMarker_2(int prmId, int prmRow, int32_t prmMoment, int prmRedraw) {
+  QGS_TRACE("QGSGraph::HideDateMarker_2", HV_RET_NONE);
   const int i = FndDateMarker_2(prmId, prmRow, prmMoment);
   if (i >= 0) HideMarker(this, &dateMarkers[static_cast<size_t>(i)], prmRedraw);
 }
 
 void QGSGraph::ShowDateMarker_3(int prmRow, int32_t prmMoment, int32_t prmColor,
                                 const char* prmLabelP, int32_t prmLabelColor) {
+  QGS_TRACE("QGSGraph::ShowDateMarker_3", HV_RET_NONE);
   const Area a = GetArea();
   if (a.W <= 0 || a.B < a.T) return;
   const int x = a.L + PixelOf(prmMoment, a.W, true);
   if (x < a.L || x > a.R) return;
   xvt::Device* dev = GetXvtWindow();
-  ClipGuard clip(dev, {a.L, a.T, a.R + 1, a.B + 1});
+  // Inside a redraw the marker stays within the part being drawn.
+  xvt::Rct area{a.L, a.T, a.R + 1, a.B + 1};
+  if (drawDepth > 0 && dev->hasClip()) area = area.intersected(dev->clip());
+  ClipGuard clip(dev, area);
   QGSDrawLine(dev, x, a.T, x, a.B, prmColor, QGS_LINE_SOLID, 2, 0, 0);
   if (prmLabelP == nullptr || prmLabelP[0] == '\0') return;
   const int width = markerFontSize + kMarkerColumnMargin;
@@ -191,6 +210,7 @@ void QGSGraph::ShowDateMarker_3(int prmRow, int32_t prmMoment, int32_t prmColor,
 }
 
 void QGSGraph::HideDateMarker_3(int, int32_t prmMoment) {
+  QGS_TRACE("QGSGraph::HideDateMarker_3", HV_RET_NONE);
   const Area a = GetArea();
   if (a.W <= 0 || a.B < a.T) return;
   const int x = a.L + PixelOf(prmMoment, a.W, true);
@@ -203,29 +223,33 @@ void QGSGraph::HideDateMarker_3(int, int32_t prmMoment) {
 }
 
 int QGSGraph::FndDateMarker_1(int prmId) const {
+  QGS_TRACE("QGSGraph::FndDateMarker_1", HV_RET_INT);
   for (size_t i = 0; i < dateMarkers.size(); ++i)
-    if (dateMarkers[i].id == prmId) return static_cast<int>(i);
-  return -1;
+    if (dateMarkers[i].id == prmId) HV_RETURN(static_cast<int>(i));
+  HV_RETURN(-1);
 }
 
 int QGSGraph::FndDateMarker_2(int prmId, int prmRow, int32_t prmMoment) const {
+  QGS_TRACE("QGSGraph::FndDateMarker_2", HV_RET_INT);
   for (size_t i = 0; i < dateMarkers.size(); ++i) {
     const QGSDateMarker& m = dateMarkers[i];
-    if (m.id == prmId && m.row == prmRow && m.moment == prmMoment) return static_cast<int>(i);
+    if (m.id == prmId && m.row == prmRow && m.moment == prmMoment) HV_RETURN(static_cast<int>(i));
   }
-  return -1;
+  HV_RETURN(-1);
 }
 
 int QGSGraph::FndXDateMarker(int prmX) const {
+  QGS_TRACE("QGSGraph::FndXDateMarker", HV_RET_INT);
   const Area a = GetArea();
   const int32_t t1 = TimeOfPixel(a.L + prmX - 5);
   const int32_t t2 = TimeOfPixel(a.L + prmX + 5);
   for (size_t i = 0; i < dateMarkers.size(); ++i)
-    if (dateMarkers[i].moment >= t1 && dateMarkers[i].moment <= t2) return static_cast<int>(i);
-  return -1;
+    if (dateMarkers[i].moment >= t1 && dateMarkers[i].moment <= t2) HV_RETURN(static_cast<int>(i));
+  HV_RETURN(-1);
 }
 
 void QGSGraph::DrawDateMarker() {
+  QGS_TRACE("QGSGraph::DrawDateMarker", HV_RET_NONE);
   for (const QGSDateMarker& m : dateMarkers)
     if (m.shown) ShowDateMarker_3(m.row, m.moment, m.color, m.label.c_str(), m.labelColor);
 }
@@ -235,38 +259,43 @@ constexpr const char* kIndexCheck = "precondition=> 0 <= prmIndex < CntDateMarke
 }  // namespace
 
 int QGSGraph::GetDateMarkerId(int prmMarker) const {
+  QGS_TRACE("QGSGraph::GetDateMarkerId", HV_RET_INT);
   if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
     QGS_CHECK_TEXT(false, kIndexCheck);
-    return 0;
+    HV_RETURN(0);
   }
-  return dateMarkers[static_cast<size_t>(prmMarker)].id;
+  HV_RETURN(dateMarkers[static_cast<size_t>(prmMarker)].id);
 }
 
 bool QGSGraph::GetDateMarkerEdit(int prmMarker) const {
+  QGS_TRACE("QGSGraph::GetDateMarkerEdit", HV_RET_BOOL);
   if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
     QGS_CHECK_TEXT(false, kIndexCheck);
-    return false;
+    HV_RETURN(false);
   }
-  return dateMarkers[static_cast<size_t>(prmMarker)].editable != 0;
+  HV_RETURN(dateMarkers[static_cast<size_t>(prmMarker)].editable != 0);
 }
 
 int32_t QGSGraph::GetDateMarkerDate(int prmMarker) const {
+  QGS_TRACE("QGSGraph::GetDateMarkerDate", HV_RET_INT);
   if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
     QGS_CHECK_TEXT(false, kIndexCheck);
-    return 0;
+    HV_RETURN(0);
   }
-  return dateMarkers[static_cast<size_t>(prmMarker)].moment;
+  HV_RETURN(dateMarkers[static_cast<size_t>(prmMarker)].moment);
 }
 
 bool QGSGraph::GetDateMarkerShown(int prmMarker) const {
+  QGS_TRACE("QGSGraph::GetDateMarkerShown", HV_RET_BOOL);
   if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
     QGS_CHECK_TEXT(false, kIndexCheck);
-    return false;
+    HV_RETURN(false);
   }
-  return dateMarkers[static_cast<size_t>(prmMarker)].shown != 0;
+  HV_RETURN(dateMarkers[static_cast<size_t>(prmMarker)].shown != 0);
 }
 
 void QGSGraph::SetDateMarkerDate(int prmMarker, int32_t prmMoment, int prmDraw) {
+  QGS_TRACE("QGSGraph::SetDateMarkerDate", HV_RET_NONE);
   if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
     QGS_CHECK_TEXT(false, kIndexCheck);
     return;

@@ -13,6 +13,7 @@
 #include "qgdta.h"
 #include "qggntfct.h"
 #include "qggph.h"
+#include "qggphpeek.h"
 #include "qgsub.h"
 
 namespace {
@@ -42,15 +43,16 @@ int Compare(const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
 
 int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
                                 const QGSFocusEntry& prmEntry, int prmAbsentOnly) const {
+  QGS_TRACE("QGSGraph::IndexInFocusGroup", HV_RET_INT);
   int lo = 0, hi = static_cast<int>(prmGroup.size()) - 1;
   while (lo <= hi) {
     const int mid = lo + (hi - lo) / 2;
     const int c = Compare(prmEntry, prmGroup[static_cast<size_t>(mid)]);
-    if (c == 0) return prmAbsentOnly == 1 ? -1 : mid;
+    if (c == 0) HV_RETURN(prmAbsentOnly == 1 ? -1 : mid);
     if (c < 0) hi = mid - 1;
     else lo = mid + 1;
   }
-  return lo;
+  HV_RETURN(lo);
 }
 
 // A focus search: each block's links in the order the search takes them
@@ -143,16 +145,15 @@ struct QGSGraph::FocusSearch {
 };
 
 bool QGSGraph::CreateFocusGroup() {
+  QGS_TRACE("QGSGraph::CreateFocusGroup", HV_RET_BOOL);
   QGSGanttPaneHost* ctl = GetController();
-  if (ctl->GetFocusMode() == 0 || CntCurrentBlock() == 0 || !HasData()) return false;
+  if (ctl->GetFocusMode() == 0 || CntCurrentBlock() == 0 || !HasData()) HV_RETURN(false);
   QGSGanttData* data = GetGanttData();
   const bool edit = ctl->GetEditMode() == 1;
+  const QGSChartPeek peek(data);
   auto colorOf = [&](int prmBlock) -> int32_t {
-    if (edit) {
-      QGSGanttBlock* block = data->GetBlock(prmBlock);
-      return QGSGetColor(block != nullptr ? block->GetSequenceKey() : 0, 1);
-    }
-    return data->GetViewColor(prmBlock);
+    if (edit) return QGSGetColor(peek.SequenceKey(prmBlock), 1);
+    return peek.ViewColor(prmBlock);
   };
   const int focus = ctl->GetFocusMode();
   // One index of the links for every current block's search.
@@ -173,10 +174,11 @@ bool QGSGraph::CreateFocusGroup() {
   }
   search.MergeInto(&focusGroup);
   focusSearch = outer;
-  return !focusGroup.empty();
+  HV_RETURN(!focusGroup.empty());
 }
 
 bool QGSGraph::UpdateFocusGroup(int prmRedraw) {
+  QGS_TRACE("QGSGraph::UpdateFocusGroup", HV_RET_BOOL);
   std::vector<QGSFocusEntry> old;
   CopyFocusGroup(focusGroup, &old);
   DestroyFocusGroup_1();
@@ -188,45 +190,54 @@ bool QGSGraph::UpdateFocusGroup(int prmRedraw) {
       if (IndexInFocusGroup(old, e, 1) >= 0) DrawFocusGroup(e);
   }
   DestroyFocusGroup_2(&old);
-  return true;
+  HV_RETURN(true);
 }
 
-bool QGSGraph::DestroyFocusGroup_1() { return DestroyFocusGroup_2(&focusGroup); }
+bool QGSGraph::DestroyFocusGroup_1() {
+  QGS_TRACE("QGSGraph::DestroyFocusGroup_1", HV_RET_BOOL);
+  HV_RETURN(DestroyFocusGroup_2(&focusGroup));
+}
 
 bool QGSGraph::DestroyFocusGroup_2(std::vector<QGSFocusEntry>* prmGroupP) {
+  QGS_TRACE("QGSGraph::DestroyFocusGroup_2", HV_RET_BOOL);
   prmGroupP->clear();
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::CopyFocusGroup(const std::vector<QGSFocusEntry>& prmSource,
                               std::vector<QGSFocusEntry>* prmDestinationP) {
+  QGS_TRACE("QGSGraph::CopyFocusGroup", HV_RET_BOOL);
   *prmDestinationP = prmSource;
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::IsBlockInFocusGroup(int prmBlockIndex) const {
-  return IndexInFocusGroup(focusGroup, {0, 0, prmBlockIndex}, 1) < 0;
+  QGS_TRACE("QGSGraph::IsBlockInFocusGroup", HV_RET_BOOL);
+  HV_RETURN(IndexInFocusGroup(focusGroup, {0, 0, prmBlockIndex}, 1) < 0);
 }
 
 bool QGSGraph::RemoveInFocusGroup(int prmBlockIndex) {
+  QGS_TRACE("QGSGraph::RemoveInFocusGroup", HV_RET_BOOL);
   const size_t before = focusGroup.size();
   focusGroup.erase(std::remove_if(focusGroup.begin(), focusGroup.end(),
                                   [&](const QGSFocusEntry& e) {
-                                    return e.kind == 0 && e.third == prmBlockIndex;
+                                    HV_RETURN(e.kind == 0 && e.third == prmBlockIndex);
                                   }),
                    focusGroup.end());
-  return focusGroup.size() != before;
+  HV_RETURN(focusGroup.size() != before);
 }
 
 bool QGSGraph::IsInTree(int prmBlockIndex, int prmDataType, int prmTarget, int prmDepthLimit,
                         int prmDirection) {
-  return SearchBlockInTree(0, prmBlockIndex, prmDataType, prmTarget, prmDirection, prmDepthLimit,
-                           0) == 1;
+  QGS_TRACE("QGSGraph::IsInTree", HV_RET_BOOL);
+  HV_RETURN(SearchBlockInTree(0, prmBlockIndex, prmDataType, prmTarget, prmDirection, prmDepthLimit,
+                           0) == 1);
 }
 
 int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDataType,
                                 int prmTarget, int prmDirection, int prmDepthLimit, int prmDepth) {
-  if (!HasData()) return 0;
+  QGS_TRACE("QGSGraph::SearchBlockInTree", HV_RET_INT);
+  if (!HasData()) HV_RETURN(0);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   // Outside the building of the group a search has its own index, and
   // merges what it found when it ends.
@@ -243,6 +254,12 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
     int block, direction, depth;
     size_t next;  // the block's next link to look at
     int firstGroup;
+  };
+  // The line of a block, as FindRow gives it.
+  auto lineOf = [this](int prmBlock) {
+    if (prmBlock < 0 || static_cast<size_t>(prmBlock) >= lineOfBlock.size()) return -1;
+    const int line = lineOfBlock[static_cast<size_t>(prmBlock)];
+    return line < firstLine || line > lastLine ? -1 : line;
   };
   std::vector<Step> stack;
   stack.push_back({prmBlockIndex, prmDirection, prmDepth, 0, std::max(prmFirstGroup, 0)});
@@ -273,8 +290,8 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
     }
     if (next < 0 || search->IsIn({1, g, l})) continue;
     search->Add({1, g, l});
-    search->Add({0, FindRow(from), from});
-    search->Add({0, FindRow(to), to});
+    search->Add({0, lineOf(from), from});
+    search->Add({0, lineOf(to), to});
     if (next == prmTarget) {
       result = 1;
       break;
@@ -291,48 +308,48 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
       stack.push_back({next, direction, depth, 0, 0});  // step is not used after this
   }
   if (own) own->MergeInto(&focusGroup);
-  return result;
+  HV_RETURN(result);
 }
 
 bool QGSGraph::GetFocusLimitDate(int32_t* prmBeginP, int32_t* prmEndP, int32_t* prmTotalP) const {
+  QGS_TRACE("QGSGraph::GetFocusLimitDate", HV_RET_BOOL);
   QGSGanttData* data = GetController()->GetGanttData();
-  if (data == nullptr) return false;
-  const int mode = data->GetDateMode();
+  if (data == nullptr) HV_RETURN(false);
+  const QGSChartPeek peek(data);
   bool any = false;
   int32_t begin = INT32_MAX, end = INT32_MIN;
   int64_t total = 0;
   for (const QGSFocusEntry& e : focusGroup) {
-    if (e.kind != 0) continue;
-    QGSGanttBlock* block = data->GetBlock(e.third);
-    if (block == nullptr) continue;
+    if (e.kind != 0 || !peek.Valid(e.third)) continue;
     any = true;
-    begin = std::min(begin, block->GetBeginDate(mode));
-    end = std::max(end, block->GetEndDate(mode));
-    total += static_cast<int64_t>(block->GetEndDate(mode)) - block->GetBeginDate(mode);
+    begin = std::min(begin, peek.Begin(e.third));
+    end = std::max(end, peek.End(e.third));
+    total += static_cast<int64_t>(peek.End(e.third)) - peek.Begin(e.third);
   }
-  if (!any) return false;
+  if (!any) HV_RETURN(false);
   *prmBeginP = begin;
   *prmEndP = end;
   *prmTotalP = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::GetFocusStats(int prmDateMode, int32_t* prmBeginP, int32_t* prmEndP,
                              int32_t* prmTotalDurationP, int32_t* prmTotalGapP) const {
+  QGS_TRACE("QGSGraph::GetFocusStats", HV_RET_BOOL);
   QGSGanttData* data = GetController()->GetGanttData();
-  if (data == nullptr) return false;
+  if (data == nullptr) HV_RETURN(false);
   bool any = false;
   int32_t begin = INT32_MAX, end = INT32_MIN;
+  const int pair = QGSGanttBlock::PairOf(prmDateMode);
+  const QGSChartPeek peek(data);
   for (const QGSFocusEntry& e : focusGroup) {
-    if (e.kind != 0) continue;
-    QGSGanttBlock* block = data->GetBlock(e.third);
-    if (block == nullptr) continue;
+    if (e.kind != 0 || !peek.Valid(e.third)) continue;
     any = true;
-    begin = std::min(begin, block->GetBeginDate(prmDateMode));
-    end = std::max(end, block->GetEndDate(prmDateMode));
+    const QGSGanttBlock& block = peek.blocks[e.third];
+    begin = std::min(begin, pair >= 0 ? block.PeekBeginDate(pair) : block.GetBeginDate(prmDateMode));
+    end = std::max(end, pair >= 0 ? block.PeekEndDate(pair) : block.GetEndDate(prmDateMode));
   }
-  if (!any) return false;
-  const int mode = data->GetDateMode();
+  if (!any) HV_RETURN(false);
   QGSGanttLink* links = data->GetGanttLink();
   int64_t duration = 0, gaps = 0;
   for (const QGSFocusEntry& e : focusGroup) {
@@ -340,11 +357,9 @@ bool QGSGraph::GetFocusStats(int prmDateMode, int32_t* prmBeginP, int32_t* prmEn
       continue;
     int from, to, arrow;
     links->GetLink(&from, &to, &arrow, e.second, e.third);
-    QGSGanttBlock* f = data->GetBlock(from);
-    QGSGanttBlock* t = data->GetBlock(to);
-    if (f == nullptr || t == nullptr) continue;
-    const int64_t bf = f->GetBeginDate(mode), ef = f->GetEndDate(mode);
-    const int64_t bt = t->GetBeginDate(mode);
+    if (!peek.Valid(from) || !peek.Valid(to)) continue;
+    const int64_t bf = peek.Begin(from), ef = peek.End(from);
+    const int64_t bt = peek.Begin(to);
     const int64_t gap = bt >= ef ? std::llabs(bt - ef) : std::llabs(bf - bt);
     gaps += gap;
     if (gap > 0) duration += ef - bf;
@@ -353,10 +368,11 @@ bool QGSGraph::GetFocusStats(int prmDateMode, int32_t* prmBeginP, int32_t* prmEn
   *prmEndP = end;
   *prmTotalDurationP = static_cast<int32_t>(std::clamp<int64_t>(duration, INT32_MIN, INT32_MAX));
   *prmTotalGapP = static_cast<int32_t>(std::clamp<int64_t>(gaps, INT32_MIN, INT32_MAX));
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::GetFocusLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP) {
+  QGS_TRACE("QGSGraph::GetFocusLayout", HV_RET_BOOL);
   bool any = false;
   int left = 0, top = 0, right = 0, bottom = 0;
   for (const QGSFocusEntry& e : focusGroup) {
@@ -372,17 +388,18 @@ bool QGSGraph::GetFocusLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* 
       right = std::max(right, r), bottom = std::max(bottom, b);
     }
   }
-  if (!any) return false;
+  if (!any) HV_RETURN(false);
   *prmLeftP = left;
   *prmTopP = top;
   *prmRightP = right;
   *prmBottomP = bottom;
-  return true;
+  HV_RETURN(true);
 }
 
 bool QGSGraph::FindXYFocusLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY) {
+  QGS_TRACE("QGSGraph::FindXYFocusLink", HV_RET_BOOL);
   *prmGroupP = *prmLinkP = -1;
-  if (!HasData()) return false;
+  if (!HasData()) HV_RETURN(false);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   for (const QGSFocusEntry& e : focusGroup) {
     if (e.kind != 1 || e.second >= links->CntGroup() || e.third >= links->CntLink(e.second))
@@ -392,13 +409,14 @@ bool QGSGraph::FindXYFocusLink(int* prmGroupP, int* prmLinkP, int prmX, int prmY
     if (TestXYLink(from, to, prmX, prmY)) {
       *prmGroupP = e.second;
       *prmLinkP = e.third;
-      return true;
+      HV_RETURN(true);
     }
   }
-  return false;
+  HV_RETURN(false);
 }
 
 void QGSGraph::DrawFocusGroup(const QGSFocusEntry& prmEntry) {
+  QGS_TRACE("QGSGraph::DrawFocusGroup", HV_RET_NONE);
   if (prmEntry.kind == 0) {
     if (prmEntry.second >= 0) UpdateBlock(prmEntry.third);
   } else if (prmEntry.kind == 1) {
@@ -407,41 +425,47 @@ void QGSGraph::DrawFocusGroup(const QGSFocusEntry& prmEntry) {
 }
 
 void QGSGraph::DrawFocusGroup() {
+  QGS_TRACE("QGSGraph::DrawFocusGroup", HV_RET_NONE);
   DrawFocusBlocks();
   DrawFocusLinks();
   DrawDateMarker();
 }
 
 void QGSGraph::DrawFocusBlocks() {
+  QGS_TRACE("QGSGraph::DrawFocusBlocks", HV_RET_NONE);
   for (const QGSFocusEntry& e : focusGroup)
     if (e.kind == 0) DrawFocusGroup(e);
 }
 
 void QGSGraph::DrawFocusLinks() {
+  QGS_TRACE("QGSGraph::DrawFocusLinks", HV_RET_NONE);
   for (const QGSFocusEntry& e : focusGroup)
     if (e.kind == 1) DrawLink(e.second, e.third, 0);
 }
 
 void QGSGraph::EraseFocusLinks() {
+  QGS_TRACE("QGSGraph::EraseFocusLinks", HV_RET_NONE);
   for (const QGSFocusEntry& e : focusGroup)
     if (e.kind == 1) DrawLink(e.second, e.third, 1);
 }
 
 bool QGSGraph::IsInFocusTree(int prmBlockIndex) const {
+  QGS_TRACE("QGSGraph::IsInFocusTree", HV_RET_BOOL);
   QGSGanttData* data = GetController()->GetGanttData();
-  if (data == nullptr) return false;
+  if (data == nullptr) HV_RETURN(false);
   QGSGanttLink* links = data->GetGanttLink();
   for (const QGSFocusEntry& e : focusGroup) {
     if (e.kind != 1 || e.second >= links->CntGroup() || e.third >= links->CntLink(e.second))
       continue;
     int from, to, arrow;
     links->GetLink(&from, &to, &arrow, e.second, e.third);
-    if (from == prmBlockIndex || to == prmBlockIndex) return true;
+    if (from == prmBlockIndex || to == prmBlockIndex) HV_RETURN(true);
   }
-  return false;
+  HV_RETURN(false);
 }
 
 QGSFocusEntry QGSGraph::GetFocusEntry(int prmIndex) const {
+  QGS_TRACE("QGSGraph::GetFocusEntry", HV_RET_NONE);
   if (prmIndex < 0 || prmIndex >= CntFocusGroup()) {
     QGS_CHECK_TEXT(false, kDefault);
     return {-1, -1, -1};

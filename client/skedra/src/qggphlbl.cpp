@@ -6,8 +6,9 @@
 
 bool QGSGanttSubview::GetLabelRowSteps(int prmPixels, int* prmHiddenP,
                                        std::vector<int>* prmHeightsP) const {
+  QGS_TRACE("QGSGanttSubview::GetLabelRowSteps", HV_RET_BOOL);
   const QGSLabelList* list = GetLabelList();
-  if (list == nullptr) return false;
+  if (list == nullptr) HV_RETURN(false);
   // Row 0 is the header; the canvas's top line lies that many line heights
   // down the rows that follow it.
   int pixels = list->GetFirstRow() * QGSLabelList::kCanvasLineHeight;
@@ -23,5 +24,5 @@ bool QGSGanttSubview::GetLabelRowSteps(int prmPixels, int* prmHiddenP,
     prmHeightsP->push_back(height);
     covered += height;
   }
-  return true;
+  HV_RETURN(true);
 }

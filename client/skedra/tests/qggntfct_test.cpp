@@ -92,6 +92,8 @@ TEST(TimeMapping, MomentToPixelEdges) {
       {1000, 2000, 900, 100, 0, -10},     // before the window
       {1000, 2000, 2100, 100, 100, 110},  // after it
       {1000, 2000, 1005, 100, 1, 1},      // half a pixel in rounds up
+      {0, 86400, 1980, 1200, 28, 28},     // also where the quotient is no exact double
+      {0, 86400, 49680, 100, 58, 58},
       {1000, 2000, 1004, 100, 0, 0},
       {1000, 2000, 1500, 100, 50, 50},
       {0, 86400, 43200, 801, 401, 401},

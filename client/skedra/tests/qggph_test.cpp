@@ -31,6 +31,7 @@
 #include "qglibutl.h"
 #include "qgsub.h"
 #include "qgwintest.h"
+#include "xvt/qtdevice.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
@@ -1148,6 +1149,179 @@ TEST_F(Canvas, AVerticalBarIsNeededWhenTheLinesAndOneMoreDoNotFit) {
     CloseWindow();
     OpenWindow(700, 600);
   }
+}
+
+// Blocks narrower than a few pixels are drawn as runs of their colours,
+// without borders; a current one among them is drawn whole over its run.
+TEST_F(Canvas, NarrowBlocksShowAsRunsOfTheirColoursAndACurrentOneShows) {
+  // Sixty 10-minute blocks (a third of a pixel each) on the second line:
+  // twenty red, twenty blue, twenty red.
+  std::vector<std::pair<int64_t, int64_t>> narrow;
+  for (int i = 0; i < 60; ++i) narrow.push_back({2 * kDay + i * 600, 2 * kDay + (i + 1) * 600});
+  Build({{{0, 3600}, {10 * kDay - 3600, 10 * kDay}}, narrow});
+  controller->border = 0x10;
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  for (int j = 0; j < 60; ++j)
+    data->GetGanttView()->SetColor(view, graph->GetRowData(1, j), j / 20 == 1 ? 0x0000FF : 0xFF0000);
+  const int top = kTop + 22 + 2, middle = top + 8;
+  auto at = [&](int x, int y) {
+    win->Invalidate();
+    win->FlushInvalid();
+    return win->GetImage().pixel(kLeft + x, y) & 0xFFFFFFu;
+  };
+  // Pixel 96 is the first block's begin, 6.7 pixels a run.
+  for (int y : {top, middle}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(at(99, y), 0xFF0000u);
+    EXPECT_EQ(at(106, y), 0x0000FFu);
+    EXPECT_EQ(at(112, y), 0xFF0000u);
+  }
+  // The blue block at pixel 106, current: sunken, its dark side on top.
+  graph->SelectBlock(false, false, graph->GetRowData(1, 30));
+  EXPECT_EQ(at(107, top), 0x000000u);
+  EXPECT_EQ(at(107, middle), 0x0000FFu);
+  EXPECT_EQ(at(99, top), 0xFF0000u);
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling moves the picture
+// ---------------------------------------------------------------------------
+
+// A window of 58 hours over the 464 pixels the canvas keeps beside its
+// vertical bar: 450 s a pixel, so that the time steps move whole pixels.
+constexpr int64_t kSpan = 58 * 3600;
+
+// Forty lines of blocks from a few minutes (drawn as runs) to ten hours
+// (wide enough for their codes).
+std::vector<std::vector<std::pair<int64_t, int64_t>>> MixedLines() {
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> lines(40);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int64_t t = static_cast<int64_t>(i) * 1800;
+    for (int j = 0; t < 10 * kDay - 11 * 3600; ++j) {
+      const int64_t lengths[] = {600, 1200, 4 * 3600, 900, 10 * 3600, 300, 2 * 3600};
+      const int64_t length = lengths[(static_cast<size_t>(j) + i) % 7];
+      lines[i].push_back({t, t + length});
+      t += length + (j % 3 == 0 ? 0 : 1800);
+    }
+  }
+  lines[0].front().first = 0;
+  lines[0].back().second = 10 * kDay;
+  return lines;
+}
+
+class CanvasScroll : public Canvas {
+ protected:
+  // The canvas as the window shows it.
+  QImage Shot() const {
+    const CRect r = graph->GetDisplayRect();
+    return win->GetImage()
+        .copy(static_cast<int>(r.Left()), static_cast<int>(r.Top()), static_cast<int>(r.Width()),
+              static_cast<int>(r.Height()))
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  // The window's picture after a scroll, and the canvas drawn afresh at
+  // the same view, differ nowhere.
+  void ExpectAsDrawnAfresh(const std::string& prmWhat) {
+    const QImage moved = Shot();
+    graph->Invalidate();
+    graph->UpdateNow();
+    const QImage fresh = Shot();
+    ASSERT_EQ(moved.size(), fresh.size()) << prmWhat;
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < fresh.height(); ++y)
+      for (int x = 0; x < fresh.width(); ++x)
+        if (moved.pixel(x, y) != fresh.pixel(x, y) && differing++ == 0) firstX = x, firstY = y;
+    EXPECT_EQ(differing, 0) << prmWhat << ": first at " << firstX << "," << firstY;
+  }
+};
+
+TEST_F(CanvasScroll, LinesAndPagesInBothDirectionsPaintWhatARedrawPaints) {
+  Build(MixedLines(), 22 * 10 + 16, 3 * kDay, 3 * kDay + kSpan);
+  controller->grid = 0x1 | 0x8;
+  controller->calendar = 0x3;
+  controller->border = 0x10;
+  // A selection, and the time fence with its label.
+  graph->SelectBlock(false, false, graph->GetRowData(3, 12));
+  graph->SelectBlock(false, true, graph->GetRowData(5, 40));
+  graph->AddDateMarker(1, 0, Moment(3 * kDay + 20 * 3600), 0xFF0000, "FENCE", 0xFFFFFF, 1, 1);
+  graph->AddDateMarker(2, 1, Moment(4 * kDay + 5 * 3600), 0x0000FF, "", 0xFFFFFF, 0, 1);
+  win->Invalidate();
+  win->FlushInvalid();
+  NScrollBar* lines = graph->GetVScrollBar();
+  NScrollBar* time = graph->GetHScrollBar();
+  ASSERT_TRUE(lines->IsVisible());
+  ASSERT_TRUE(time->IsVisible());
+  struct Step {
+    NScrollBar* bar;
+    QAbstractSlider::SliderAction action;
+    const char* what;
+  };
+  const Step steps[] = {
+      {lines, QAbstractSlider::SliderSingleStepAdd, "a line down"},
+      {lines, QAbstractSlider::SliderSingleStepAdd, "another line down"},
+      {lines, QAbstractSlider::SliderPageStepAdd, "a page down"},
+      {lines, QAbstractSlider::SliderSingleStepSub, "a line up"},
+      {lines, QAbstractSlider::SliderPageStepSub, "a page up"},
+      {time, QAbstractSlider::SliderSingleStepAdd, "a step later"},
+      {time, QAbstractSlider::SliderSingleStepAdd, "another step later"},
+      {time, QAbstractSlider::SliderSingleStepSub, "a step earlier"},
+      {time, QAbstractSlider::SliderPageStepAdd, "a page later"},
+      {time, QAbstractSlider::SliderPageStepSub, "a page earlier"},
+      {lines, QAbstractSlider::SliderSingleStepAdd, "a line down again"},
+  };
+  for (int focus : {0, 1}) {
+    controller->focus = focus;
+    graph->UpdateFocusGroup(1);
+    for (const Step& s : steps) {
+      xvttest::scrollAction(s.bar, s.action);
+      ExpectAsDrawnAfresh(std::string(s.what) + (focus ? " with the focus on" : ""));
+    }
+  }
+  // Links between lines, while editing.
+  controller->focus = 0;
+  graph->UpdateFocusGroup(1);
+  controller->edit = 1;
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g = links->AddGroup("links", ".L01", 2);
+  links->SetGroupDataType(g, -1);
+  links->SetGroupColor(g, 0xFF0000);
+  links->SetLink(graph->GetRowData(6, 30), graph->GetRowData(9, 33), 1, g, 0);
+  links->SetLink(graph->GetRowData(2, 20), graph->GetRowData(30, 25), 2, g, 1);
+  for (const Step& s : steps) {
+    xvttest::scrollAction(s.bar, s.action);
+    ExpectAsDrawnAfresh(std::string(s.what) + " with links");
+  }
+}
+
+// Scrolling moves what the window shows and draws only what comes in;
+// what cannot be moved (a zoom) is drawn whole.
+TEST_F(CanvasScroll, AScrollMovesThePictureAZoomRedrawsIt) {
+  Build(MixedLines(), 22 * 10 + 16, 3 * kDay, 3 * kDay + kSpan);
+  win->Invalidate();
+  win->FlushInvalid();
+  // A dot the canvas did not draw, in a line that stays on the page.
+  const CRect r = graph->GetDisplayRect();
+  const int x = static_cast<int>(r.Left()) + 300, y = static_cast<int>(r.Top()) + 22 * 5 + 20;
+  auto dot = [&](int prmY) {
+    xvt::Device* dev = win->GetDevice();
+    xvt::DrawTools tools;
+    tools.pen.color = tools.brush.color = 0x123456;
+    dev->setTools(tools);
+    dev->drawRect({x, prmY, x + 1, prmY + 1});
+  };
+  auto at = [&](int prmY) { return win->GetImage().pixel(x, prmY) & 0xFFFFFFu; };
+  dot(y);
+  xvttest::scrollAction(graph->GetVScrollBar(), QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(at(y - 22), 0x123456u);
+  dot(y - 22);  // still there: the canvas does not know of it
+  xvttest::scrollAction(graph->GetHScrollBar(), QAbstractSlider::SliderSingleStepAdd);
+  const int dx = QGSTimeToPixel(0, kSpan, static_cast<int32_t>(graph->GetHScrollBar()->GetLineStep() * 3600),
+                                static_cast<int>(r.Width()));
+  EXPECT_NE(at(y - 22), 0x123456u);
+  EXPECT_EQ(win->GetImage().pixel(x - dx, y - 22) & 0xFFFFFFu, 0x123456u);
+  EXPECT_TRUE(graph->Zoom_1(1));
+  win->FlushInvalid();
+  EXPECT_NE(win->GetImage().pixel(x - dx, y - 22) & 0xFFFFFFu, 0x123456u);
 }
 
 // ---------------------------------------------------------------------------

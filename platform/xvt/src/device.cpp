@@ -30,6 +30,26 @@ void Device::drawText(int x, int y, std::string_view utf8) {
   doText(x, y, utf8);
 }
 
+void Device::fillRects(const Fill* fills, size_t count) {
+  if (count == 0) return;
+  doFillRects(fills, count);
+  tools_.pen.color = tools_.brush.color = fills[count - 1].color;
+}
+
+void Device::doFillRects(const Fill* fills, size_t count) {
+  Pen pen;
+  Brush brush;
+  for (size_t i = 0; i < count; ++i) {
+    if (fills[i].rect.empty()) continue;
+    pen.color = brush.color = fills[i].color;
+    tools_.pen = pen;
+    tools_.brush = brush;
+    doRect(fills[i].rect);
+  }
+}
+
+bool Device::moveArea(const Rct&, int, int) { return false; }
+
 FontMetrics Device::metrics() const { return fontMetrics(font_); }
 int Device::textWidth(std::string_view utf8) const { return xvt::textWidth(font_, utf8); }
 

@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 #include "xvt/qtdevice.h"
@@ -159,6 +160,40 @@ void PainterDevice::doRect(const Rct& r) {
   }
 }
 
+void PainterDevice::doFillRects(const Fill* fills, size_t count) {
+  QPainter* p = painter();
+  if (!p) return;
+  applyMode(*p);
+  // A long row of narrow fills side by side (of one height, each beginning
+  // where the one before ends) is drawn as one image.
+  constexpr size_t kRowFills = 8;
+  for (size_t i = 0; i < count;) {
+    size_t j = i + 1;
+    if (tools_.mode == M_COPY && !fills[i].rect.empty())
+      while (j < count && !fills[j].rect.empty() && fills[j].rect.top == fills[i].rect.top &&
+             fills[j].rect.bottom == fills[i].rect.bottom &&
+             fills[j].rect.left == fills[j - 1].rect.right)
+        ++j;
+    if (j - i >= kRowFills) {
+      const Rct all{fills[i].rect.left, fills[i].rect.top, fills[j - 1].rect.right,
+                    fills[i].rect.bottom};
+      QImage row(all.width(), all.height(), QImage::Format_RGB32);
+      auto* first = reinterpret_cast<QRgb*>(row.scanLine(0));
+      for (size_t k = i; k < j; ++k) {
+        const QRgb c = 0xFF000000u | rgbOf(fills[k].color);
+        std::fill(first + (fills[k].rect.left - all.left), first + (fills[k].rect.right - all.left), c);
+      }
+      for (int y = 1; y < all.height(); ++y)
+        std::copy(first, first + all.width(), reinterpret_cast<QRgb*>(row.scanLine(y)));
+      p->drawImage(QPoint(all.left, all.top), row);
+    } else {
+      for (size_t k = i; k < j; ++k)
+        if (!fills[k].rect.empty()) p->fillRect(toQRect(fills[k].rect), toQColor(fills[k].color));
+    }
+    i = j;
+  }
+}
+
 void PainterDevice::doText(int x, int y, std::string_view utf8) {
   QPainter* p = painter();
   if (!p) return;
@@ -242,6 +277,46 @@ void RasterDevice::doLine(Pnt from, Pnt to, bool arrowBegin, bool arrowEnd) {
 void RasterDevice::doRect(const Rct& r) {
   PainterDevice::doRect(r);
   if (onDrawn) onDrawn(r.intersected(clip()));
+}
+
+void RasterDevice::doFillRects(const Fill* fills, size_t count) {
+  PainterDevice::doFillRects(fills, count);
+  if (!onDrawn) return;
+  Rct all;
+  for (size_t i = 0; i < count; ++i) {
+    const Rct& r = fills[i].rect;
+    if (r.empty()) continue;
+    if (all.empty()) all = r;
+    else all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                std::max(all.bottom, r.bottom)};
+  }
+  if (!all.empty()) onDrawn(all.intersected(clip()));
+}
+
+bool RasterDevice::moveArea(const Rct& area, int dx, int dy) {
+  if (!image_ || image_->isNull() || image_->depth() != 32) return false;
+  const Rct a = area.intersected(clientRect());
+  if (a.empty()) return true;
+  // The part of the area whose pixels stay inside it once moved.
+  const Rct from = Rct{a.left - dx, a.top - dy, a.right - dx, a.bottom - dy}.intersected(a);
+  if (!from.empty()) {
+    // The pixels are moved in the image itself, with no painter on it; the
+    // next figure begins a new one.
+    if (painter_) painter_->end();
+    painter_.reset();
+    const size_t bytes = static_cast<size_t>(from.width()) * 4;
+    auto move = [&](int y) {
+      const uchar* source = image_->constScanLine(y) + static_cast<size_t>(from.left) * 4;
+      uchar* target = image_->scanLine(y + dy) + static_cast<size_t>(from.left + dx) * 4;
+      std::memmove(target, source, bytes);
+    };
+    if (dy > 0)
+      for (int y = from.bottom - 1; y >= from.top; --y) move(y);
+    else
+      for (int y = from.top; y < from.bottom; ++y) move(y);
+  }
+  if (onDrawn) onDrawn(a);
+  return true;
 }
 
 void RasterDevice::doText(int x, int y, std::string_view utf8) {

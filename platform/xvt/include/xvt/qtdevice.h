@@ -31,6 +31,7 @@ class PainterDevice : public Device {
   void doLine(Pnt from, Pnt to, bool arrowBegin, bool arrowEnd) override;
   void doRect(const Rct& r) override;
   void doText(int x, int y, std::string_view utf8) override;
+  void doFillRects(const Fill* fills, size_t count) override;
   void applyMode(QPainter& p) const;
 };
 
@@ -46,6 +47,7 @@ class RasterDevice : public PainterDevice {
   Rct clientRect() const override;
   void invalidate(const Rct& r) override;
   void updateNow() override;
+  bool moveArea(const Rct& area, int dx, int dy) override;
 
   // Where invalidate and updateNow go (the window that shows the image).
   std::function<void(const Rct&)> onInvalidate;
@@ -59,6 +61,7 @@ class RasterDevice : public PainterDevice {
   void doLine(Pnt from, Pnt to, bool arrowBegin, bool arrowEnd) override;
   void doRect(const Rct& r) override;
   void doText(int x, int y, std::string_view utf8) override;
+  void doFillRects(const Fill* fills, size_t count) override;
   void clipChanged() override;
 
  private:

@@ -10,6 +10,7 @@
 // ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -112,6 +113,17 @@ class Device {
   // Text with its baseline at y, left edge at x, in the fore colour;
   // transparent unless the tools say opaque.
   void drawText(int x, int y, std::string_view utf8);
+  // Plain fills, each of one colour over its whole rectangle, in order, in
+  // the current draw mode. Leaves pen and brush in the last fill's colour.
+  struct Fill {
+    Rct rect;
+    Color color = 0;
+  };
+  void fillRects(const Fill* fills, size_t count);
+  // Moves the pixels of an area by (dx, dy) inside it; what would leave the
+  // area is dropped and the uncovered part keeps its pixels. False, and
+  // nothing moved, when the back end cannot move what it has drawn.
+  virtual bool moveArea(const Rct& area, int dx, int dy);
 
   void setFont(const FontDesc& f) { font_ = f; }
   const FontDesc& font() const { return font_; }
@@ -135,6 +147,9 @@ class Device {
   virtual void doLine(Pnt from, Pnt to, bool arrowBegin, bool arrowEnd) = 0;
   virtual void doRect(const Rct& r) = 0;
   virtual void doText(int x, int y, std::string_view utf8) = 0;
+  // By default each fill is a rectangle drawn with pen and brush in its
+  // colour.
+  virtual void doFillRects(const Fill* fills, size_t count);
   virtual void clipChanged() {}
 
   DrawTools tools_;

@@ -1,0 +1,36 @@
+// Untraced reads of a chart for the chart canvas's loops over every block:
+// taken once before a loop, read for each block inside it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "qgdta.h"
+
+struct QGSChartPeek {
+  explicit QGSChartPeek(QGSGanttData* prmData)
+      : data(prmData),
+        count(prmData != nullptr ? prmData->CntBlock() : 0),
+        blocks(count > 0 ? prmData->GetBlock(0) : nullptr),
+        pair(std::max(0, QGSGanttBlock::PairOf(prmData != nullptr ? prmData->GetDateMode()
+                                                                  : QGSCALCULATEDDATE))) {
+    if (prmData != nullptr) view = prmData->GetGanttView()->PeekCurrentEntries(&viewCount);
+  }
+  bool Valid(int prmBlock) const { return prmBlock >= 0 && prmBlock < count; }
+  int32_t Begin(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].PeekBeginDate(pair) : 0; }
+  int32_t End(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].PeekEndDate(pair) : 0; }
+  int SequenceKey(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].PeekSequenceKey() : 0; }
+  // The block's colour in the current view (an entry the view lacks is
+  // reported by the chart data).
+  int32_t ViewColor(int prmBlock) const {
+    if (prmBlock >= 0 && prmBlock < viewCount) return view[prmBlock].color;
+    return data->GetViewColor(prmBlock);
+  }
+
+  QGSGanttData* data;
+  int count;
+  const QGSGanttBlock* blocks;
+  int pair;
+  const QGSGanttViewEntry* view = nullptr;
+  int viewCount = 0;
+};
