@@ -86,12 +86,12 @@ QGSApplication* QGSGetApplication() { return g_application; }
 const std::string& QGSApplication::GetOpenFileName() { return g_openFileName; }
 
 QGSApplication::QGSApplication() {
-  QGS_TRACE("QGSApplication::QGSApplication", HV_RET_NONE);
+  QGS_TRACE("QGSApplication::CONSTRUCTOR", HV_RET_NONE);
   g_application = this;
 }
 
 QGSApplication::~QGSApplication() {
-  QGS_TRACE("QGSApplication::~QGSApplication", HV_RET_NONE);
+  QGS_TRACE("QGSApplication::DESTRUCTOR", HV_RET_NONE);
   // The documents and windows go while this object is still whole.
   if (GetTaskWindow() != nullptr) FinishFramework();
   if (g_application == this) g_application = nullptr;
@@ -106,9 +106,10 @@ void QGSApplication::Go(int argc, char** argv, int /*menuBarResource*/, int /*un
 }
 
 int QGSApplication::Begin(int& argc, char** argv) {
+  QGS_TRACE("QGSApplication::Begin", HV_RET_INT);
   if (CheckArgument(argc, argv) == 0) {
     Terminate();
-    return 0;
+    HV_RETURN(0);
   }
   bool failed = false;
   ReadLanguageList(&failed);
@@ -118,7 +119,7 @@ int QGSApplication::Begin(int& argc, char** argv) {
   }
   if (failed) {
     Terminate();
-    return 0;
+    HV_RETURN(0);
   }
   bool dataListed = dataLanguage[0] == '\0';
   for (const LanguageEntry& e : languages)
@@ -130,10 +131,11 @@ int QGSApplication::Begin(int& argc, char** argv) {
   char title[1024];
   snprintf(title, sizeof title, "%s", QGSGetString(550238));
   StartFramework(argc, argv, title);
-  return 1;
+  HV_RETURN(1);
 }
 
 void QGSApplication::ReadLanguageList(bool* failed) {
+  QGS_TRACE("QGSApplication::ReadLanguageList", HV_RET_NONE);
   char names[QGS_LANGUAGE_SIZE] = "";
   char codes[QGS_LANGUAGE_SIZE] = "";
   {
@@ -277,6 +279,7 @@ void QGSApplication::StartUp() {
 }
 
 void QGSApplication::QuitAfterOpen() {
+  QGS_TRACE("QGSApplication::QuitAfterOpen", HV_RET_NONE);
   const std::vector<CDocument*>& documents = GetDocuments();
   QGSDocument* opened = nullptr;
   for (size_t i = 1; i < documents.size() && opened == nullptr; ++i)
@@ -299,6 +302,7 @@ void QGSApplication::QuitAfterOpen() {
 }
 
 void QGSApplication::OpenCommandLineChart() {
+  QGS_TRACE("QGSApplication::OpenCommandLineChart", HV_RET_NONE);
   if (g_openFileName.empty()) {
     if (openDialog) OpenSelection();
     return;
@@ -356,16 +360,19 @@ void QGSApplication::ShutDown() {
 }
 
 void QGSApplication::AddWindow(CWindow* window, const char* fileName) {
+  QGS_TRACE("QGSApplication::AddWindow", HV_RET_NONE);
   windows.push_back({window, fileName != nullptr ? fileName : ""});
 }
 
 void QGSApplication::RemoveWindow(CWindow* window) {
+  QGS_TRACE("QGSApplication::RemoveWindow", HV_RET_NONE);
   auto it = std::find_if(windows.begin(), windows.end(),
                          [window](const WindowEntry& e) { return e.window == window; });
   if (it != windows.end()) windows.erase(it);
 }
 
 void QGSApplication::ModifyWindowTitle(CWindow* window, const char* fileName) {
+  QGS_TRACE("QGSApplication::ModifyWindowTitle", HV_RET_NONE);
   for (WindowEntry& e : windows)
     if (e.window == window) {
       e.fileName = fileName != nullptr ? fileName : "";
