@@ -119,13 +119,13 @@ void RedrawAfterBox() {
 }  // namespace
 
 QGSApplication::QGSApplication() {
-  QGS_TRACE("QGSApplication::QGSApplication", HV_RET_NONE);
+  QGS_TRACE("QGSApplication::CONSTRUCTOR", HV_RET_NONE);
   g_application = this;
   previousBoxClosedHook = winSetBoxClosedHook(RedrawAfterBox);
 }
 
 QGSApplication::~QGSApplication() {
-  QGS_TRACE("QGSApplication::~QGSApplication", HV_RET_NONE);
+  QGS_TRACE("QGSApplication::DESTRUCTOR", HV_RET_NONE);
   // The documents and windows go while this object is still whole.
   if (GetTaskWindow() != nullptr) FinishFramework();
   winSetBoxClosedHook(previousBoxClosedHook);
@@ -141,9 +141,10 @@ void QGSApplication::Go(int argc, char** argv, int /*menuBarResource*/, int /*un
 }
 
 int QGSApplication::Begin(int& argc, char** argv) {
+  QGS_TRACE("QGSApplication::Begin", HV_RET_INT);
   if (CheckArgument(argc, argv) == 0) {
     Terminate();
-    return 0;
+    HV_RETURN(0);
   }
   bool failed = false;
   ReadLanguageList(&failed);
@@ -153,7 +154,7 @@ int QGSApplication::Begin(int& argc, char** argv) {
   }
   if (failed) {
     Terminate();
-    return 0;
+    HV_RETURN(0);
   }
   bool dataListed = dataLanguage[0] == '\0';
   for (const LanguageEntry& e : languages)
@@ -165,10 +166,11 @@ int QGSApplication::Begin(int& argc, char** argv) {
   char title[1024];
   snprintf(title, sizeof title, "%s", QGSGetString(550238));
   StartFramework(argc, argv, title);
-  return 1;
+  HV_RETURN(1);
 }
 
 void QGSApplication::ReadLanguageList(bool* failed) {
+  QGS_TRACE("QGSApplication::ReadLanguageList", HV_RET_NONE);
   char names[QGS_LANGUAGE_SIZE] = "";
   char codes[QGS_LANGUAGE_SIZE] = "";
   {
@@ -312,6 +314,7 @@ void QGSApplication::StartUp() {
 }
 
 void QGSApplication::QuitAfterOpen() {
+  QGS_TRACE("QGSApplication::QuitAfterOpen", HV_RET_NONE);
   const std::vector<CDocument*>& documents = GetDocuments();
   QGSDocument* opened = nullptr;
   for (size_t i = 1; i < documents.size() && opened == nullptr; ++i)
@@ -334,6 +337,7 @@ void QGSApplication::QuitAfterOpen() {
 }
 
 void QGSApplication::OpenCommandLineChart() {
+  QGS_TRACE("QGSApplication::OpenCommandLineChart", HV_RET_NONE);
   if (g_openFileName.empty()) {
     if (openDialog) OpenSelection();
     return;
@@ -391,16 +395,19 @@ void QGSApplication::ShutDown() {
 }
 
 void QGSApplication::AddWindow(CWindow* window, const char* fileName) {
+  QGS_TRACE("QGSApplication::AddWindow", HV_RET_NONE);
   windows.push_back({window, fileName != nullptr ? fileName : ""});
 }
 
 void QGSApplication::RemoveWindow(CWindow* window) {
+  QGS_TRACE("QGSApplication::RemoveWindow", HV_RET_NONE);
   auto it = std::find_if(windows.begin(), windows.end(),
                          [window](const WindowEntry& e) { return e.window == window; });
   if (it != windows.end()) windows.erase(it);
 }
 
 void QGSApplication::ModifyWindowTitle(CWindow* window, const char* fileName) {
+  QGS_TRACE("QGSApplication::ModifyWindowTitle", HV_RET_NONE);
   for (WindowEntry& e : windows)
     if (e.window == window) {
       e.fileName = fileName != nullptr ? fileName : "";

@@ -23,7 +23,7 @@
 
 QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const char* prmFileNameP)
     : CDocument(prmApplicationP, prmNumber) {
-  QGS_TRACE("QGSDocument::QGSDocument", HV_RET_NONE);
+  QGS_TRACE("QGSDocument::CONSTRUCTOR", HV_RET_NONE);
   ganttData = std::make_unique<QGSGanttData>();
   QGSFormsProgress progress;
   loaded = ganttData->Load(prmFileNameP, &progress);
@@ -32,13 +32,16 @@ QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const c
 }
 
 QGSDocument::~QGSDocument() {
-  QGS_TRACE("QGSDocument::~QGSDocument", HV_RET_NONE);
+  QGS_TRACE("QGSDocument::DESTRUCTOR", HV_RET_NONE);
   // The application may be going away already: its own pointer tells.
   if (QGSApplication* app = QGSGetApplication(); app != nullptr && app->GetCurrentDocument() == this)
     app->SetCurrentDocument(nullptr);
 }
 
-QGSApplication* QGSDocument::App() const { return static_cast<QGSApplication*>(GetApplication()); }
+QGSApplication* QGSDocument::App() const {
+  QGS_TRACE("QGSDocument::App", HV_RET_PTR);
+  HV_RETURN(static_cast<QGSApplication*>(GetApplication()));
+}
 
 QGSGanttData* QGSDocument::GetGanttData() const {
   QGSGanttData* ganttDataP = ganttData.get();
@@ -46,9 +49,13 @@ QGSGanttData* QGSDocument::GetGanttData() const {
   return ganttDataP;
 }
 
-void QGSDocument::DiscardData() { ganttData.reset(); }
+void QGSDocument::DiscardData() {
+  QGS_TRACE("QGSDocument::DiscardData", HV_RET_NONE);
+  ganttData.reset();
+}
 
 std::string QGSDocument::WindowTitle() const {
+  QGS_TRACE("QGSDocument::WindowTitle", HV_RET_NONE);
   if (!ganttData) return "";
   char title[1024];
   snprintf(title, sizeof title, "%s%s : %s", ganttData->GetFileName(), ganttData->GetFileExt(),
@@ -128,6 +135,7 @@ void QGSDocument::DoMenuCommand(long command, bool shift, bool control) {
 }
 
 void QGSDocument::AskToSave() {
+  QGS_TRACE("QGSDocument::AskToSave", HV_RET_NONE);
   if (!IsChanged()) return;
   std::string question = QGSGetString(550219);
   std::string caption = QGSGetString(550227);
@@ -265,12 +273,25 @@ int QGSDocument::DoShowProperties() {
 
 void QGSDocument::GetLoginInfo(const char** dataSource, const char** user, const char** password,
                                const char** login) const {
+  QGS_TRACE("QGSDocument::GetLoginInfo", HV_RET_NONE);
   *dataSource = App()->GetDataSource();
   *user = App()->GetUser();
   *password = App()->GetPassword();
   *login = App()->GetLogin();
 }
-const char* QGSDocument::GetProgramDirectory() const { return App()->GetProgramDirectory(); }
-const char* QGSDocument::GetChartDirectory() const { return App()->GetChartDirectory(); }
-const char* QGSDocument::GetLanguage() const { return App()->GetLanguage(); }
-int QGSDocument::GetAccessLevel() const { return App()->GetAccessLevel(); }
+const char* QGSDocument::GetProgramDirectory() const {
+  QGS_TRACE("QGSDocument::GetProgramDirectory", HV_RET_TEXT);
+  HV_RETURN(App()->GetProgramDirectory());
+}
+const char* QGSDocument::GetChartDirectory() const {
+  QGS_TRACE("QGSDocument::GetChartDirectory", HV_RET_TEXT);
+  HV_RETURN(App()->GetChartDirectory());
+}
+const char* QGSDocument::GetLanguage() const {
+  QGS_TRACE("QGSDocument::GetLanguage", HV_RET_TEXT);
+  HV_RETURN(App()->GetLanguage());
+}
+int QGSDocument::GetAccessLevel() const {
+  QGS_TRACE("QGSDocument::GetAccessLevel", HV_RET_INT);
+  HV_RETURN(App()->GetAccessLevel());
+}

@@ -127,7 +127,8 @@ void Fill(CMenu* menu, const MenuEntry* entries, size_t count) {
 }  // namespace
 
 CMenu* QGSApplication::NewMenu(long number, long message) {
-  return new CMenu(number, MenuText(message), QGSGetMenuMnemonic(message), true);
+  QGS_TRACE("QGSApplication::NewMenu", HV_RET_PTR);
+  HV_RETURN(new CMenu(number, MenuText(message), QGSGetMenuMnemonic(message), true));
 }
 
 void QGSApplication::SetUpMenus(CMenuBar* prmMenuBarP) {
@@ -164,6 +165,7 @@ void QGSApplication::SetUpMenus(CMenuBar* prmMenuBarP) {
 }
 
 void QGSApplication::BuildWindowMenu() {
+  QGS_TRACE("QGSApplication::BuildWindowMenu", HV_RET_NONE);
   CMenuBar* bar = GetMenuBar();
   bar->RemoveMenu(QGS_MENU_WINDOW);
   windowMenu.reset(NewMenu(QGS_MENU_WINDOW, 550149));
@@ -227,6 +229,7 @@ void QGSApplication::UpdateMenus() {
 
 void QGSApplication::RetextMenuItem(long menuNumber, long menuMessage, long itemNumber,
                                     long itemMessage) {
+  QGS_TRACE("QGSApplication::RetextMenuItem", HV_RET_NONE);
   CMenu* menu = GetMenuBar()->FindMenu(menuNumber);
   if (menu == nullptr) return;
   menu->SetTitle(MenuText(menuMessage));
@@ -284,6 +287,7 @@ void QGSApplication::CreateLanguageMenus() {
 }
 
 void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) {
+  QGS_TRACE("QGSApplication::ReplaceChartMenu", HV_RET_NONE);
   if (!menu) return;
   std::unique_ptr<CMenu>* slot = menu->GetNumber() == QGS_MENU_VIEWS   ? &viewsMenu
                                  : menu->GetNumber() == QGS_MENU_LINKS ? &linksMenu
@@ -297,6 +301,7 @@ void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) 
 }
 
 void QGSApplication::ChangeLanguage(long command) {
+  QGS_TRACE("QGSApplication::ChangeLanguage", HV_RET_NONE);
   if (languageMenu && languageMenu->FindItem(command) != nullptr &&
       languageMenu->IsChecked(command))
     return;

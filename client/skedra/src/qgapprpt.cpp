@@ -289,6 +289,7 @@ int QGSDocument::DoPrint() {
 }
 
 void QGSDocument::ReportPrintFailure(int prmFailure, const std::string& prmOutputFile) const {
+  QGS_TRACE("QGSDocument::ReportPrintFailure", HV_RET_NONE);
   const std::string title = QGSGetString(kMsgPrint);
   std::string text;
   switch (prmFailure) {

@@ -54,6 +54,7 @@ QGSFormsLibrary::~QGSFormsLibrary() {
 }
 
 std::string QGSFormsLibrary::LibraryPath() {
+  QGS_TRACE("QGSFormsLibrary::LibraryPath", HV_RET_NONE);
   const char* chosen = std::getenv("SKEDRA_COMPANION_LIB");
   if (chosen != nullptr && *chosen != '\0') return chosen;
   // Linux does not look in the program's own directory; name it.
@@ -345,8 +346,9 @@ bool QGSFormsLibrary::OkCancelBox(const char* caption, const char* text) {
 
 int QGSFormsLibrary::CaptionedBox(int32_t word, const char* title, const char* text,
                                   unsigned style) {
+  QGS_TRACE("QGSFormsLibrary::CaptionedBox", HV_RET_INT);
   // A box raised by the fetch of a caption word (an empty word) is not shown.
-  if (g_fetchingCaption != 0) return 0;
+  if (g_fetchingCaption != 0) HV_RETURN(0);
   // Title and text may both live in the buffer of the fetcher that gives the
   // word: copy them before fetching it.
   std::string titleCopy = title != nullptr ? title : "";
@@ -362,7 +364,7 @@ int QGSFormsLibrary::CaptionedBox(int32_t word, const char* title, const char* t
     std::snprintf(caption, sizeof caption, "%s", titleCopy.c_str());
   else
     std::snprintf(caption, sizeof caption, "%s : %s", wordCopy.c_str(), titleCopy.c_str());
-  return HMessageBox(0, textCopy.c_str(), caption, style);
+  HV_RETURN(HMessageBox(0, textCopy.c_str(), caption, style));
 }
 
 // ---- Window arrangement ----

@@ -97,7 +97,7 @@ bool IsDatabaseFile(const char* prmDataSourceP) {
 
 QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
     : QGSGanttPaneHost(prmEnclosure, prmFrame), moves{} {
-  QGS_TRACE("QGSGanttSubview::QGSGanttSubview", HV_RET_NONE);
+  QGS_TRACE("QGSGanttSubview::CONSTRUCTOR", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   OpenConnection();
 
@@ -191,7 +191,7 @@ QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
 }
 
 QGSGanttSubview::~QGSGanttSubview() {
-  QGS_TRACE("QGSGanttSubview::~QGSGanttSubview", HV_RET_NONE);
+  QGS_TRACE("QGSGanttSubview::DESTRUCTOR", HV_RET_NONE);
   hvvecfre(&moves);
   if (connection != nullptr) {
     QGSCloseInfoConnection(connection);
@@ -201,6 +201,7 @@ QGSGanttSubview::~QGSGanttSubview() {
 }
 
 void QGSGanttSubview::OpenConnection() {
+  QGS_TRACE("QGSGanttSubview::OpenConnection", HV_RET_NONE);
   QGSDocument* doc = DocumentOf(this);
   if (doc == nullptr) return;
   const char* dataSource = nullptr;
@@ -218,6 +219,7 @@ void QGSGanttSubview::OpenConnection() {
 }
 
 void QGSGanttSubview::ComputeEditPermission() {
+  QGS_TRACE("QGSGanttSubview::ComputeEditPermission", HV_RET_NONE);
   editAllowed = 0;
   fenceAllowed = 0;
   QGSDocument* doc = DocumentOf(this);
@@ -243,6 +245,7 @@ void QGSGanttSubview::ComputeEditPermission() {
 }
 
 void QGSGanttSubview::CheckEditParameters() {
+  QGS_TRACE("QGSGanttSubview::CheckEditParameters", HV_RET_NONE);
   if (editParametersReported != 0) return;
   editParametersReported = 1;
   const std::string title = QGSGetString(550004);
@@ -252,6 +255,7 @@ void QGSGanttSubview::CheckEditParameters() {
 }
 
 void QGSGanttSubview::FillCtrlBar() {
+  QGS_TRACE("QGSGanttSubview::FillCtrlBar", HV_RET_NONE);
   for (const CtrlEntry& c : kCtrls) {
     if (c.needs == 1 && editAllowed == 0) continue;
     if (c.needs == 2 && fenceAllowed == 0) continue;
@@ -269,85 +273,103 @@ QGSGanttData* QGSGanttSubview::GetGanttData() const {
 }
 
 void QGSGanttSubview::SetFocusMode(int prmFocusMode) {
+  QGS_TRACE("QGSGanttSubview::SetFocusMode", HV_RET_NONE);
   HV_PRECONDITION(prmFocusMode >= 0);
   focusMode = prmFocusMode;
 }
 
 void QGSGanttSubview::SetTextBoxHeightMode(int prmTextBoxHeightMode) {
+  QGS_TRACE("QGSGanttSubview::SetTextBoxHeightMode", HV_RET_NONE);
   HV_PRECONDITION(prmTextBoxHeightMode >= 0);
   textBoxHeightMode = prmTextBoxHeightMode;
 }
 
 QGSCtrlBar* QGSGanttSubview::GetCtrlBar() const {
+  QGS_TRACE("QGSGanttSubview::GetCtrlBar", HV_RET_PTR);
   HV_POSTCONDITION(ganttCtrlBarP != 0);
-  return ganttCtrlBarP;
+  HV_RETURN(ganttCtrlBarP);
 }
 QGSGraph* QGSGanttSubview::GetGraph() const {
+  QGS_TRACE("QGSGanttSubview::GetGraph", HV_RET_PTR);
   HV_POSTCONDITION(ganttGraphP != 0);
-  return ganttGraphP;
+  HV_RETURN(ganttGraphP);
 }
 QGSScale* QGSGanttSubview::GetScale() const {
+  QGS_TRACE("QGSGanttSubview::GetScale", HV_RET_PTR);
   HV_POSTCONDITION(ganttScaleP != 0);
-  return ganttScaleP;
+  HV_RETURN(ganttScaleP);
 }
 QGSLabelList* QGSGanttSubview::GetLabelList() const {
+  QGS_TRACE("QGSGanttSubview::GetLabelList", HV_RET_PTR);
   HV_POSTCONDITION(ganttLabelListP != 0);
-  return ganttLabelListP;
+  HV_RETURN(ganttLabelListP);
 }
 QGSColorPalette* QGSGanttSubview::GetColorPalette() const {
+  QGS_TRACE("QGSGanttSubview::GetColorPalette", HV_RET_PTR);
   HV_POSTCONDITION(ganttColorPaletteP != 0);
-  return ganttColorPaletteP;
+  HV_RETURN(ganttColorPaletteP);
 }
 QGSTextBox* QGSGanttSubview::GetTextBox() const {
+  QGS_TRACE("QGSGanttSubview::GetTextBox", HV_RET_PTR);
   HV_POSTCONDITION(ganttTextBoxP != 0);
-  return ganttTextBoxP;
+  HV_RETURN(ganttTextBoxP);
 }
 QGSStatusBar* QGSGanttSubview::GetStatusBar() const {
+  QGS_TRACE("QGSGanttSubview::GetStatusBar", HV_RET_PTR);
   HV_POSTCONDITION(ganttStatusBarP != 0);
-  return ganttStatusBarP;
+  HV_RETURN(ganttStatusBarP);
 }
 
 void QGSGanttSubview::SetCtrlBar(QGSCtrlBar* prmCtrlP) {
+  QGS_TRACE("QGSGanttSubview::SetCtrlBar", HV_RET_NONE);
   HV_PRECONDITION(prmCtrlP != 0);
   ganttCtrlBarP = prmCtrlP;
   HV_POSTCONDITION(ganttCtrlBarP != 0);
 }
 void QGSGanttSubview::SetGraph(QGSGraph* prmGraphP) {
+  QGS_TRACE("QGSGanttSubview::SetGraph", HV_RET_NONE);
   HV_PRECONDITION(prmGraphP != 0);
   ganttGraphP = prmGraphP;
   HV_POSTCONDITION(ganttGraphP != 0);
 }
 void QGSGanttSubview::SetScale(QGSScale* prmScaleP) {
+  QGS_TRACE("QGSGanttSubview::SetScale", HV_RET_NONE);
   HV_PRECONDITION(prmScaleP != 0);
   ganttScaleP = prmScaleP;
   HV_POSTCONDITION(ganttScaleP != 0);
 }
 void QGSGanttSubview::SetLabelList(QGSLabelList* prmLabelListP) {
+  QGS_TRACE("QGSGanttSubview::SetLabelList", HV_RET_NONE);
   HV_PRECONDITION(prmLabelListP != 0);
   ganttLabelListP = prmLabelListP;
   HV_POSTCONDITION(ganttLabelListP != 0);
 }
 void QGSGanttSubview::SetColorPalette(QGSColorPalette* prmColorPaletteP) {
+  QGS_TRACE("QGSGanttSubview::SetColorPalette", HV_RET_NONE);
   HV_PRECONDITION(prmColorPaletteP != 0);
   ganttColorPaletteP = prmColorPaletteP;
   HV_POSTCONDITION(ganttColorPaletteP != 0);
 }
 void QGSGanttSubview::SetTextBox(QGSTextBox* prmTextBoxP) {
+  QGS_TRACE("QGSGanttSubview::SetTextBox", HV_RET_NONE);
   HV_PRECONDITION(prmTextBoxP != 0);
   ganttTextBoxP = prmTextBoxP;
   HV_POSTCONDITION(ganttTextBoxP != 0);
 }
 void QGSGanttSubview::SetStatusBar(QGSStatusBar* prmStatusBarP) {
+  QGS_TRACE("QGSGanttSubview::SetStatusBar", HV_RET_NONE);
   HV_PRECONDITION(prmStatusBarP != 0);
   ganttStatusBarP = prmStatusBarP;
   HV_POSTCONDITION(ganttStatusBarP != 0);
 }
 void QGSGanttSubview::SetVSplitter(QGSSplitter* prmVSplitterP) {
+  QGS_TRACE("QGSGanttSubview::SetVSplitter", HV_RET_NONE);
   HV_PRECONDITION(prmVSplitterP != 0);
   ganttVSplitterP = prmVSplitterP;
   HV_POSTCONDITION(ganttVSplitterP != 0);
 }
 void QGSGanttSubview::SetHSplitter(QGSSplitter* prmHSplitterP) {
+  QGS_TRACE("QGSGanttSubview::SetHSplitter", HV_RET_NONE);
   HV_PRECONDITION(prmHSplitterP != 0);
   ganttHSplitterP = prmHSplitterP;
   HV_POSTCONDITION(ganttHSplitterP != 0);
@@ -356,12 +378,15 @@ void QGSGanttSubview::SetHSplitter(QGSSplitter* prmHSplitterP) {
 // ---- Status bar ----
 
 void QGSGanttSubview::UpdateProbe(int32_t prmMoment) {
+  QGS_TRACE("QGSGanttSubview::UpdateProbe", HV_RET_NONE);
   if (ganttStatusBarP != nullptr) ganttStatusBarP->UpdateProbe(prmMoment);
 }
 void QGSGanttSubview::UpdateDate(int32_t prmMoment) {
+  QGS_TRACE("QGSGanttSubview::UpdateDate", HV_RET_NONE);
   if (ganttStatusBarP != nullptr) ganttStatusBarP->UpdateDate(prmMoment);
 }
 void QGSGanttSubview::UpdateDuration_2(int32_t prmSeconds) {
+  QGS_TRACE("QGSGanttSubview::UpdateDuration_2", HV_RET_NONE);
   if (ganttStatusBarP != nullptr) ganttStatusBarP->UpdateDuration_2(prmSeconds);
 }
 
@@ -478,6 +503,7 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
 // The palette's height is taken from the panes' own room: the panes are
 // laid out again within the same window frame.
 void QGSGanttSubview::DisplayColorPalette() {
+  QGS_TRACE("QGSGanttSubview::DisplayColorPalette", HV_RET_NONE);
   if (ganttColorPaletteP->IsVisible()) return;
   ganttColorPaletteP->Show();
   Size(GetFrame());
@@ -485,6 +511,7 @@ void QGSGanttSubview::DisplayColorPalette() {
 }
 
 void QGSGanttSubview::RemoveColorPalette() {
+  QGS_TRACE("QGSGanttSubview::RemoveColorPalette", HV_RET_NONE);
   if (!ganttColorPaletteP->IsVisible()) return;
   ganttColorPaletteP->Hide();
   Size(GetFrame());

@@ -22,17 +22,18 @@ constexpr int32_t kRed = 0x01FF0000;
 
 QGSCtrlBar::QGSCtrlBar(CView* prmEnclosure, const CRect& prmFrame)
     : CSubview(prmEnclosure, prmFrame) {
-  QGS_TRACE("QGSCtrlBar::QGSCtrlBar", HV_RET_NONE);
+  QGS_TRACE("QGSCtrlBar::CONSTRUCTOR", HV_RET_NONE);
   hvvecini(&ctrls, 10);
 }
 
 QGSCtrlBar::~QGSCtrlBar() {
-  QGS_TRACE("QGSCtrlBar::~QGSCtrlBar", HV_RET_NONE);
+  QGS_TRACE("QGSCtrlBar::DESTRUCTOR", HV_RET_NONE);
   for (int i = 0; i < ctrls.count; ++i) hvmemfre(At(i).caption);
   hvvecfre(&ctrls);
 }
 
 void QGSCtrlBar::SetFirstChar(QGSCtrl* prmCtrlP) {
+  QGS_TRACE("QGSCtrlBar::SetFirstChar", HV_RET_NONE);
   const char* caption = prmCtrlP->caption != nullptr ? prmCtrlP->caption : "";
   const size_t length = std::min<size_t>(
       static_cast<size_t>(QGSCharNext(caption) - caption), sizeof prmCtrlP->firstChar - 1);
@@ -71,18 +72,21 @@ void QGSCtrlBar::DelCtrl(int prmCommand) {
 }
 
 int QGSCtrlBar::FndCtrl(int prmCommand) const {
+  QGS_TRACE("QGSCtrlBar::FndCtrl", HV_RET_INT);
   for (int i = 0; i < ctrls.count; ++i)
-    if (At(i).command == static_cast<int16_t>(prmCommand)) return i;
-  return -1;
+    if (At(i).command == static_cast<int16_t>(prmCommand)) HV_RETURN(i);
+  HV_RETURN(-1);
 }
 
 const QGSCtrl* QGSCtrlBar::GetCtrl(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= ctrls.count) return nullptr;
-  return &At(prmIndex);
+  QGS_TRACE("QGSCtrlBar::GetCtrl", HV_RET_PTR);
+  if (prmIndex < 0 || prmIndex >= ctrls.count) HV_RETURN(nullptr);
+  HV_RETURN(&At(prmIndex));
 }
 
 void QGSCtrlBar::SetState(int QGSCtrl::*prmField, int prmCommand, int prmState,
                           int prmRedraw) {
+  QGS_TRACE("QGSCtrlBar::SetState", HV_RET_NONE);
   const int i = FndCtrl(prmCommand);
   if (i < 0 || At(i).*prmField == prmState) return;
   At(i).*prmField = prmState;
@@ -90,32 +94,39 @@ void QGSCtrlBar::SetState(int QGSCtrl::*prmField, int prmCommand, int prmState,
 }
 
 void QGSCtrlBar::Enabled(int prmCommand, int prmState, int prmRedraw) {
+  QGS_TRACE("QGSCtrlBar::Enabled", HV_RET_NONE);
   SetState(&QGSCtrl::enabled, prmCommand, prmState, prmRedraw);
 }
 
 void QGSCtrlBar::Checked(int prmCommand, int prmState, int prmRedraw) {
+  QGS_TRACE("QGSCtrlBar::Checked", HV_RET_NONE);
   SetState(&QGSCtrl::checked, prmCommand, prmState, prmRedraw);
 }
 
 void QGSCtrlBar::SetHide(int prmCommand, int prmState, int prmRedraw) {
+  QGS_TRACE("QGSCtrlBar::SetHide", HV_RET_NONE);
   SetState(&QGSCtrl::hidden, prmCommand, prmState, prmRedraw);
 }
 
 void QGSCtrlBar::SetFull(int prmCommand, int prmState, int prmRedraw) {
+  QGS_TRACE("QGSCtrlBar::SetFull", HV_RET_NONE);
   SetState(&QGSCtrl::full, prmCommand, prmState, prmRedraw);
 }
 
 int QGSCtrlBar::GetHide(int prmCommand) const {
+  QGS_TRACE("QGSCtrlBar::GetHide", HV_RET_INT);
   const int i = FndCtrl(prmCommand);
-  return i < 0 ? 0 : At(i).hidden;
+  HV_RETURN(i < 0 ? 0 : At(i).hidden);
 }
 
 int QGSCtrlBar::GetFull(int prmCommand) const {
+  QGS_TRACE("QGSCtrlBar::GetFull", HV_RET_INT);
   const int i = FndCtrl(prmCommand);
-  return i < 0 ? 0 : At(i).full;
+  HV_RETURN(i < 0 ? 0 : At(i).full);
 }
 
 void QGSCtrlBar::SetSetupEvent(int prmCommand, int prmSetupCommand) {
+  QGS_TRACE("QGSCtrlBar::SetSetupEvent", HV_RET_NONE);
   const int i = FndCtrl(prmCommand);
   if (i >= 0) At(i).setupCommand = static_cast<int16_t>(prmSetupCommand);
 }
@@ -133,19 +144,22 @@ void QGSCtrlBar::ChangeCaption() {
 }
 
 const char* QGSCtrlBar::ShownText(const QGSCtrl& prmCtrl) const {
+  QGS_TRACE("QGSCtrlBar::ShownText", HV_RET_TEXT);
   if (prmCtrl.full == 1 || prmCtrl.kind == QGS_CTRL_TITLE)
-    return prmCtrl.caption != nullptr ? prmCtrl.caption : "";
-  return prmCtrl.firstChar;
+    HV_RETURN(prmCtrl.caption != nullptr ? prmCtrl.caption : "");
+  HV_RETURN(prmCtrl.firstChar);
 }
 
 int QGSCtrlBar::TextWidth(const char* prmTextP) const {
+  QGS_TRACE("QGSCtrlBar::TextWidth", HV_RET_INT);
   int width = 0, leading = 0, ascent = 0, descent = 0;
   QGSGetTextSize(GetXvtWindow(), prmTextP, &width, &leading, &ascent, &descent, xvt::FS_PLAIN,
                  10);
-  return width;
+  HV_RETURN(width);
 }
 
 std::vector<QGSCtrlBar::Placed> QGSCtrlBar::Layout() const {
+  QGS_TRACE("QGSCtrlBar::Layout", HV_RET_NONE);
   std::vector<Placed> placed;
   const bool setup = setupGroup != -1;
   int x = kStartX;
@@ -166,11 +180,13 @@ std::vector<QGSCtrlBar::Placed> QGSCtrlBar::Layout() const {
 }
 
 bool QGSCtrlBar::Inside(const Placed& prmBox) const {
-  return prmBox.left >= kArrowZone &&
-         prmBox.right <= static_cast<int>(GetFrame().Width()) - kArrowZone;
+  QGS_TRACE("QGSCtrlBar::Inside", HV_RET_BOOL);
+  HV_RETURN(prmBox.left >= kArrowZone &&
+            prmBox.right <= static_cast<int>(GetFrame().Width()) - kArrowZone);
 }
 
 CRect QGSCtrlBar::GetCtrlRect(int prmIndex) const {
+  QGS_TRACE("QGSCtrlBar::GetCtrlRect", HV_RET_NONE);
   const CRect& f = GetFrame();
   for (const Placed& p : Layout())
     if (p.index == prmIndex)
@@ -180,18 +196,20 @@ CRect QGSCtrlBar::GetCtrlRect(int prmIndex) const {
 }
 
 int QGSCtrlBar::FindCtrlIndex(const CPoint& prmPoint, int prmGaps) const {
+  QGS_TRACE("QGSCtrlBar::FindCtrlIndex", HV_RET_INT);
   const int x = static_cast<int>(prmPoint.X()), y = static_cast<int>(prmPoint.Y());
-  if (y < kBoxTop || y > kBoxBottom) return -1;
+  if (y < kBoxTop || y > kBoxBottom) HV_RETURN(-1);
   const std::vector<Placed> placed = Layout();
   for (const Placed& p : placed)
-    if (Inside(p) && x >= p.left && x < p.right) return p.index;
+    if (Inside(p) && x >= p.left && x < p.right) HV_RETURN(p.index);
   if (prmGaps == 1)
     for (const Placed& p : placed)
-      if (Inside(p) && p.right >= x) return p.index;
-  return -1;
+      if (Inside(p) && p.right >= x) HV_RETURN(p.index);
+  HV_RETURN(-1);
 }
 
 int QGSCtrlBar::FindCtrlGroup(int prmGroup, int prmDirection, int prmTitlesOnly) const {
+  QGS_TRACE("QGSCtrlBar::FindCtrlGroup", HV_RET_INT);
   auto counts = [&](int i) { return prmTitlesOnly == 0 || At(i).kind == QGS_CTRL_TITLE; };
   int group = prmGroup;
   if (prmDirection == 1) {
@@ -206,19 +224,21 @@ int QGSCtrlBar::FindCtrlGroup(int prmGroup, int prmDirection, int prmTitlesOnly)
         group = At(i).group;
         found = true;
       }
-    if (!found) return -1;
+    if (!found) HV_RETURN(-1);
   }
-  if (prmDirection == 1 && group == -1) return -1;
+  if (prmDirection == 1 && group == -1) HV_RETURN(-1);
   for (int i = 0; i < ctrls.count; ++i)
-    if (At(i).group == group) return counts(i) ? i : -1;
-  return -1;
+    if (At(i).group == group) HV_RETURN(counts(i) ? i : -1);
+  HV_RETURN(-1);
 }
 
 void QGSCtrlBar::RunCommand(int prmCommand, bool prmShift, bool prmControl) {
+  QGS_TRACE("QGSCtrlBar::RunCommand", HV_RET_NONE);
   if (GetEnclosure() != nullptr) GetEnclosure()->DoMenuCommand(prmCommand, prmShift, prmControl);
 }
 
 void QGSCtrlBar::DrawCtrl(int prmIndex) {
+  QGS_TRACE("QGSCtrlBar::DrawCtrl", HV_RET_NONE);
   const CRect box = GetCtrlRect(prmIndex);
   if (box.Width() <= 0) return;
   Draw(box.Inset(-1, -1));
@@ -295,6 +315,7 @@ void QGSCtrlBar::Draw(const CRect& prmUpdate) {
 }
 
 CRect QGSCtrlBar::LabelRect(int prmIndex) const {
+  QGS_TRACE("QGSCtrlBar::LabelRect", HV_RET_NONE);
   const CRect box = GetCtrlRect(prmIndex);
   const QGSCtrl& b = At(prmIndex);
   std::string text = b.caption != nullptr ? b.caption : "";
@@ -344,6 +365,7 @@ void QGSCtrlBar::DrawLabel(int prmIndex) {
 }
 
 void QGSCtrlBar::RemoveLabel() {
+  QGS_TRACE("QGSCtrlBar::RemoveLabel", HV_RET_NONE);
   if (labelButton < 0) return;
   const CRect r = labelButton < ctrls.count ? LabelRect(labelButton) : CRect();
   labelButton = -1;
@@ -446,6 +468,7 @@ void QGSCtrlBar::MouseDouble(const CPoint& prmWhere, int prmButton, bool prmShif
 }
 
 void QGSCtrlBar::MouseMove(const CPoint& prmWhere, int, bool, bool) {
+  QGS_TRACE("QGSCtrlBar::MouseMove", HV_RET_NONE);
   const int i = FindCtrlIndex(prmWhere, 0);
   if (i < 0) {
     RemoveLabel();

@@ -61,7 +61,7 @@ std::string HeaderText(int prmColumn) {
 QGSLabelList::QGSLabelList(CView* prmEnclosure, const CRect& prmFrame, QGSGanttData* prmDataP,
                            int prmHeaderHeight)
     : CSubview(prmEnclosure, prmFrame), dataP(prmDataP), headerHeight(prmHeaderHeight) {
-  QGS_TRACE("QGSLabelList::QGSLabelList", HV_RET_NONE);
+  QGS_TRACE("QGSLabelList::CONSTRUCTOR", HV_RET_NONE);
   HV_PRECONDITION(prmEnclosure != nullptr);
   HV_PRECONDITION(prmDataP != nullptr);
   hvlstini(&columnWidths, kColumnCount, sizeof(int));
@@ -78,28 +78,32 @@ QGSLabelList::QGSLabelList(CView* prmEnclosure, const CRect& prmFrame, QGSGanttD
 }
 
 QGSLabelList::~QGSLabelList() {
-  QGS_TRACE("QGSLabelList::~QGSLabelList", HV_RET_NONE);
+  QGS_TRACE("QGSLabelList::DESTRUCTOR", HV_RET_NONE);
   hvlstfre(&columnWidths);
   hvlstfre(&rows);
 }
 
 void QGSLabelList::SetHScrollBar(NScrollBar* prmBarP) {
+  QGS_TRACE("QGSLabelList::SetHScrollBar", HV_RET_NONE);
   HV_PRECONDITION(prmBarP != nullptr);
   hScrollBarP = prmBarP;
   HV_ASSERT(hScrollBarP != nullptr);
 }
 
 NScrollBar* QGSLabelList::GetHScrollBar() const {
+  QGS_TRACE("QGSLabelList::GetHScrollBar", HV_RET_PTR);
   HV_POSTCONDITION(hScrollBarP != nullptr);
-  return hScrollBarP;
+  HV_RETURN(hScrollBarP);
 }
 
 int QGSLabelList::GetColumnWidth(int prmColumn) const {
-  if (prmColumn < 0 || prmColumn >= columnWidths.count) return 0;
-  return hvlstdat<int>(&columnWidths)[prmColumn];
+  QGS_TRACE("QGSLabelList::GetColumnWidth", HV_RET_INT);
+  if (prmColumn < 0 || prmColumn >= columnWidths.count) HV_RETURN(0);
+  HV_RETURN(hvlstdat<int>(&columnWidths)[prmColumn]);
 }
 
 std::string QGSLabelList::CellText(QGSGanttData* prmDataP, int prmLabelIndex, int prmColumn) {
+  QGS_TRACE("QGSLabelList::CellText", HV_RET_NONE);
   // A row may name a label that the chart no longer has: empty cells.
   if (prmDataP == nullptr || prmLabelIndex < 0 || prmLabelIndex >= prmDataP->CntLabel())
     return "";
@@ -208,6 +212,7 @@ void QGSLabelList::ScrollColumns(int prmDelta) {
 }
 
 void QGSLabelList::ResetColumn(const CRect& prmRect) {
+  QGS_TRACE("QGSLabelList::ResetColumn", HV_RET_NONE);
   const int* widths = hvlstdat<int>(&columnWidths);
   int remaining = static_cast<int>(prmRect.Width());
   int started = 0;
@@ -227,6 +232,7 @@ void QGSLabelList::ResetColumn(const CRect& prmRect) {
 }
 
 void QGSLabelList::ResetHScrollBar() {
+  QGS_TRACE("QGSLabelList::ResetHScrollBar", HV_RET_NONE);
   // The largest useful first column: the one from which the columns up to
   // the last fit the frame.
   const int* widths = hvlstdat<int>(&columnWidths);
@@ -269,6 +275,7 @@ void QGSLabelList::HScroll(int, float prmPosition) {
 }
 
 void QGSLabelList::FindRowOffset(int* prmRowP, int* prmHiddenP) const {
+  QGS_TRACE("QGSLabelList::FindRowOffset", HV_RET_NONE);
   const QGSLabelRow* data = hvlstdat<QGSLabelRow>(&rows);
   int pixels = firstRow * kCanvasLineHeight;
   int row = 1;

@@ -45,7 +45,7 @@ std::string Stripped(const char* prmTextP) {
 
 QGSTextBox::QGSTextBox(CView* prmEnclosure, const CRect& prmFrame)
     : CSubview(prmEnclosure, prmFrame) {
-  QGS_TRACE("QGSTextBox::QGSTextBox", HV_RET_NONE);
+  QGS_TRACE("QGSTextBox::CONSTRUCTOR", HV_RET_NONE);
   hvvecini(&rows, 10);
   hvvecini(&columnWidths, 10);
   SwitchStyleAndSize();
@@ -60,41 +60,47 @@ QGSTextBox::QGSTextBox(CView* prmEnclosure, const CRect& prmFrame)
 }
 
 QGSTextBox::~QGSTextBox() {
-  QGS_TRACE("QGSTextBox::~QGSTextBox", HV_RET_NONE);
+  QGS_TRACE("QGSTextBox::DESTRUCTOR", HV_RET_NONE);
   FreeAll();
 }
 
 void QGSTextBox::FreeAll() {
+  QGS_TRACE("QGSTextBox::FreeAll", HV_RET_NONE);
   QGSFreeInfoTable(&rows);
   hvvecfre(&rows);
   hvvecfre(&columnWidths);
 }
 
 void QGSTextBox::SetVScrollBar(NScrollBar* prmBarP) {
+  QGS_TRACE("QGSTextBox::SetVScrollBar", HV_RET_NONE);
   HV_PRECONDITION(prmBarP != nullptr);
   vScrollBarP = prmBarP;
   HV_ASSERT(vScrollBarP != nullptr);
 }
 
 NScrollBar* QGSTextBox::GetVScrollBar() const {
+  QGS_TRACE("QGSTextBox::GetVScrollBar", HV_RET_PTR);
   HV_POSTCONDITION(vScrollBarP != nullptr);
-  return vScrollBarP;
+  HV_RETURN(vScrollBarP);
 }
 
 void QGSTextBox::SetHScrollBar(NScrollBar* prmBarP) {
+  QGS_TRACE("QGSTextBox::SetHScrollBar", HV_RET_NONE);
   HV_PRECONDITION(prmBarP != nullptr);
   hScrollBarP = prmBarP;
   HV_ASSERT(hScrollBarP != nullptr);
 }
 
 NScrollBar* QGSTextBox::GetHScrollBar() const {
+  QGS_TRACE("QGSTextBox::GetHScrollBar", HV_RET_PTR);
   HV_POSTCONDITION(hScrollBarP != nullptr);
-  return hScrollBarP;
+  HV_RETURN(hScrollBarP);
 }
 
 int QGSTextBox::GetColumnWidth(int prmColumn) const {
-  if (prmColumn < 0 || prmColumn >= columnWidths.count) return 0;
-  return hvvecdat<int>(&columnWidths)[prmColumn];
+  QGS_TRACE("QGSTextBox::GetColumnWidth", HV_RET_INT);
+  if (prmColumn < 0 || prmColumn >= columnWidths.count) HV_RETURN(0);
+  HV_RETURN(hvvecdat<int>(&columnWidths)[prmColumn]);
 }
 
 void QGSTextBox::SwitchStyleAndSize() {
@@ -206,6 +212,7 @@ void QGSTextBox::ComputeColumnsWidth() {
 }
 
 void QGSTextBox::ResetRow(const CRect& prmRect) {
+  QGS_TRACE("QGSTextBox::ResetRow", HV_RET_NONE);
   const int bar = GetHScrollBar()->IsVisible() ? BarThickness() : 0;
   const int visible = static_cast<int>(prmRect.Height() - static_cast<float>(bar)) / rowHeight;
   const int excess = visible - (rowCount - firstRow);
@@ -213,6 +220,7 @@ void QGSTextBox::ResetRow(const CRect& prmRect) {
 }
 
 void QGSTextBox::ResetColumn(const CRect& prmRect) {
+  QGS_TRACE("QGSTextBox::ResetColumn", HV_RET_NONE);
   const int bar = GetVScrollBar()->IsVisible() ? BarThickness() : 0;
   const int visible = static_cast<int>(prmRect.Width() - 1.0f - static_cast<float>(bar));
   const int excess = visible - (naturalWidth - horizontalOffset);

@@ -197,8 +197,9 @@ int QGSGanttSubview::MoveBlock(int prmBlockIndex, int32_t prmNewBegin, int prmOl
 // ---- Undo and replay of records ----
 
 const QGSMoveRecord* QGSGanttSubview::GetMoveRecord(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= moves.count) return nullptr;
-  return &hvvecdat<QGSMoveRecord>(&moves)[prmIndex];
+  QGS_TRACE("QGSGanttSubview::GetMoveRecord", HV_RET_PTR);
+  if (prmIndex < 0 || prmIndex >= moves.count) HV_RETURN(nullptr);
+  HV_RETURN(&hvvecdat<QGSMoveRecord>(&moves)[prmIndex]);
 }
 
 int QGSGanttSubview::FindUndoIndex(int prmBlockIndex) const {

@@ -84,16 +84,20 @@ QGSColorPalette::QGSSlider::QGSSlider(QGSColorPalette* prmPaletteP, const CRect&
                                       double prmStep, double prmValue)
     : QGSBaseSlider(prmPaletteP, prmFrame, prmState, prmMinimum, prmMaximum, prmStep,
                               prmValue),
-      palette(*prmPaletteP) {}
+      palette(*prmPaletteP) {
+  QGS_TRACE("QGSColorPalette::QGSSlider::CONSTRUCTOR", HV_RET_NONE);
+}
 
 void QGSColorPalette::QGSSlider::MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift,
                                            bool prmControl) {
+  QGS_TRACE("QGSColorPalette::QGSSlider::MouseDown", HV_RET_NONE);
   QGSBaseSlider::MouseDown(prmWhere, prmButton, prmShift, prmControl);
   TrapPointer();
 }
 
 void QGSColorPalette::QGSSlider::MouseMove(const CPoint& prmWhere, int prmButton, bool prmShift,
                                            bool prmControl) {
+  QGS_TRACE("QGSColorPalette::QGSSlider::MouseMove", HV_RET_NONE);
   QGSBaseSlider::MouseMove(prmWhere, prmButton, prmShift, prmControl);
   if (GetState() == 1 || GetState() == 2) {
     palette.UpdateThumbColor();
@@ -103,6 +107,7 @@ void QGSColorPalette::QGSSlider::MouseMove(const CPoint& prmWhere, int prmButton
 
 void QGSColorPalette::QGSSlider::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift,
                                          bool prmControl) {
+  QGS_TRACE("QGSColorPalette::QGSSlider::MouseUp", HV_RET_NONE);
   QGSBaseSlider::MouseUp(prmWhere, prmButton, prmShift, prmControl);
   const int newValue = static_cast<int>(GetValue());
   QGSColorPalette& p = palette;
@@ -121,6 +126,7 @@ void QGSColorPalette::QGSSlider::MouseUp(const CPoint& prmWhere, int prmButton, 
 }
 
 void QGSColorPalette::QGSSlider::Draw(const CRect& prmUpdate) {
+  QGS_TRACE("QGSColorPalette::QGSSlider::Draw", HV_RET_NONE);
   if (palette.mode == 0)
     SetThumbColor(palette.NeededCells(palette.parameters[0]) <= palette.cellsAvailable
                       ? QGS_COLOR_DEFAULT_GREY
@@ -134,7 +140,7 @@ void QGSColorPalette::QGSSlider::Draw(const CRect& prmUpdate) {
 
 QGSColorPalette::QGSColorPalette(CView* prmEnclosure, const CRect& prmFrame)
     : CSubview(prmEnclosure, prmFrame), unit(HV_UNIT_DAY) {
-  QGS_TRACE("QGSColorPalette::QGSColorPalette", HV_RET_NONE);
+  QGS_TRACE("QGSColorPalette::CONSTRUCTOR", HV_RET_NONE);
   mode = 0;
   ChangeCaption();  // styles, information area and layout
   steps = std::min(cellsAvailable, parameters[0] / UnitSeconds());
@@ -159,16 +165,17 @@ int QGSColorPalette::GetColorIndex(int32_t prmSeconds) const {
 }
 
 double QGSColorPalette::ConvertValue(int32_t prmSeconds) const {
+  QGS_TRACE("QGSColorPalette::ConvertValue", HV_RET_DOUBLE);
   const double r = GetDurationRatio(prmSeconds);
   if (r > 0) {
-    if (parameters[2] >= parameters[0] || r < GetDurationRatio(parameters[2])) return 0;
-    return r;
+    if (parameters[2] >= parameters[0] || r < GetDurationRatio(parameters[2])) HV_RETURN(0);
+    HV_RETURN(r);
   }
   if (r < 0) {
-    if (parameters[1] >= parameters[0] || r > GetDurationRatio(-parameters[1])) return 0;
-    return r;
+    if (parameters[1] >= parameters[0] || r > GetDurationRatio(-parameters[1])) HV_RETURN(0);
+    HV_RETURN(r);
   }
-  return 0;
+  HV_RETURN(0);
 }
 
 int32_t QGSColorPalette::GetDurationColor_1(int32_t prmSeconds) const {
@@ -176,43 +183,51 @@ int32_t QGSColorPalette::GetDurationColor_1(int32_t prmSeconds) const {
 }
 
 int32_t QGSColorPalette::GetDurationColor_2(int prmIndex, int prmSteps) const {
+  QGS_TRACE("QGSColorPalette::GetDurationColor_2", HV_RET_INT);
   const int lo = GetColorIndex(parameters[1]);
   const int hi = GetColorIndex(parameters[2]);
   const int base = prmSteps <= 1 ? 255 : 400;
   const int s = base / std::max(prmSteps, 1);
   auto rgb = [](int r, int g, int b) { return static_cast<int32_t>((r << 16) | (g << 8) | b); };
-  if (prmSteps <= 0 || prmIndex == 0) return QGS_COLOR_DEFAULT_GREY;
+  if (prmSteps <= 0 || prmIndex == 0) HV_RETURN(QGS_COLOR_DEFAULT_GREY);
   if (prmIndex < 0) {
-    if (prmIndex >= -lo) return 0xA0B0A0;
+    if (prmIndex >= -lo) HV_RETURN(0xA0B0A0);
     const int v = 255 + s * prmIndex;
-    return v >= 0 ? rgb(v, 255, v) : rgb(0, 255 + v, 0);
+    HV_RETURN(v >= 0 ? rgb(v, 255, v) : rgb(0, 255 + v, 0));
   }
-  if (prmIndex <= hi) return 0xB0A0A0;
+  if (prmIndex <= hi) HV_RETURN(0xB0A0A0);
   const int v = 255 - s * prmIndex;
-  return v >= 0 ? rgb(255, v, v) : rgb(255 + v, 0, 0);
+  HV_RETURN(v >= 0 ? rgb(255, v, v) : rgb(255 + v, 0, 0));
 }
 
 void QGSColorPalette::SetCurrentValue(int32_t prmSeconds, int prmValid) {
+  QGS_TRACE("QGSColorPalette::SetCurrentValue", HV_RET_NONE);
   currentValue = prmSeconds;
   currentValid = prmValid;
 }
 
-void QGSColorPalette::SetColorScale(int prmScale) { colorScale = prmScale; }
+void QGSColorPalette::SetColorScale(int prmScale) {
+  QGS_TRACE("QGSColorPalette::SetColorScale", HV_RET_NONE);
+  colorScale = prmScale;
+}
 
 int QGSColorPalette::NeededCells(int32_t prmSeconds) const {
+  QGS_TRACE("QGSColorPalette::NeededCells", HV_RET_INT);
   const int units = prmSeconds / UnitSeconds();
   switch (colorScale) {
-    case 0: return 1;
-    case 2: return 2 * units;
-    default: return units;
+    case 0: HV_RETURN(1);
+    case 2: HV_RETURN(2 * units);
+    default: HV_RETURN(units);
   }
 }
 
 bool QGSColorPalette::ProperSize() const {
-  return GetFrame().Width() > 8 && I(GetFrame().Height()) == kHeight;
+  QGS_TRACE("QGSColorPalette::ProperSize", HV_RET_BOOL);
+  HV_RETURN(GetFrame().Width() > 8 && I(GetFrame().Height()) == kHeight);
 }
 
 void QGSColorPalette::SendLegendChanged() {
+  QGS_TRACE("QGSColorPalette::SendLegendChanged", HV_RET_NONE);
   int value = 0;
   if (GetEnclosure() != nullptr)
     GetEnclosure()->DoCommand(QGS_CMD_LEGEND_CHANGED, CommandData(static_cast<void*>(&value)));
@@ -230,6 +245,7 @@ void QGSColorPalette::ChangeCaption() {
 }
 
 void QGSColorPalette::ComputeInfoAreaWidth() {
+  QGS_TRACE("QGSColorPalette::ComputeInfoAreaWidth", HV_RET_NONE);
   xvt::Device* dev = GetXvtWindow();
   QGSSelectLanguageFont(0);
   int captions = TextWidth(dev, Message(kPrecisionCaption), captionStyle, captionSize);
@@ -244,6 +260,7 @@ void QGSColorPalette::ComputeInfoAreaWidth() {
 }
 
 void QGSColorPalette::SetSubAreaPlacement(const CRect& prmRect) {
+  QGS_TRACE("QGSColorPalette::SetSubAreaPlacement", HV_RET_NONE);
   const CRect& r = prmRect;
   stripRect = CRect(r.Left() + static_cast<float>(infoAreaWidth) + 8, r.Top() + 8,
                     r.Right() - 8, r.Bottom() - 32);
@@ -267,20 +284,22 @@ void QGSColorPalette::Size(const CRect& prmNewFrame) {
 }
 
 int QGSColorPalette::CellCount() const {
+  QGS_TRACE("QGSColorPalette::CellCount", HV_RET_INT);
   switch (colorScale) {
     case -1:
-    case 1: return steps != 0 ? steps : 1;
-    case 0: return 1;
-    case 2: return steps != 0 ? 2 * steps : 2;
-    default: return 0;
+    case 1: HV_RETURN(steps != 0 ? steps : 1);
+    case 0: HV_RETURN(1);
+    case 2: HV_RETURN(steps != 0 ? 2 * steps : 2);
+    default: HV_RETURN(0);
   }
 }
 
 int QGSColorPalette::CellIndex(int prmCell) const {
+  QGS_TRACE("QGSColorPalette::CellIndex", HV_RET_INT);
   const int g = steps < 1 ? 1 : steps;
   const int offset = colorScale == 1 ? steps + 1 : 0;
   const int start = prmCell / g * g;
-  return prmCell - g + (start >= steps ? 1 : offset);
+  HV_RETURN(prmCell - g + (start >= steps ? 1 : offset));
 }
 
 void QGSColorPalette::DrawColorPalette() {
@@ -366,6 +385,7 @@ void QGSColorPalette::DrawThumb() {
 }
 
 void QGSColorPalette::DrawDuration(int32_t prmSeconds, int prmUnit) {
+  QGS_TRACE("QGSColorPalette::DrawDuration", HV_RET_NONE);
   double value = 0;
   int shownUnit = prmUnit;
   if (prmUnit == 0) hvdurunt(prmSeconds, &value, &shownUnit);
@@ -426,6 +446,7 @@ void QGSColorPalette::Update() {
 }
 
 void QGSColorPalette::UpdateThumbColor() {
+  QGS_TRACE("QGSColorPalette::UpdateThumbColor", HV_RET_NONE);
   const int32_t value = static_cast<int32_t>(slider->GetValue());
   switch (mode) {
     case 0:
@@ -452,6 +473,7 @@ void QGSColorPalette::MouseDown(const CPoint& prmWhere, int, bool, bool) {
 }
 
 void QGSColorPalette::SetSliderRange(double prmMinimum, double prmMaximum, double prmValue) {
+  QGS_TRACE("QGSColorPalette::SetSliderRange", HV_RET_NONE);
   // A parameter left outside the range by later edits of the others shows
   // at the nearer end.
   slider->SetStep(UnitSeconds());

@@ -78,6 +78,7 @@ void QGSBaseSlider::SetThumb(int prmFromValue) {
 
 void QGSBaseSlider::GetThumbLayout(int* prmLeftP, int* prmTopP, int* prmRightP,
                                    int* prmBottomP) const {
+  QGS_TRACE("QGSBaseSlider::GetThumbLayout", HV_RET_NONE);
   const CRect c = GetClientRect();
   const int clientLeft = Trunc(c.Left()), clientRight = Trunc(c.Right()) - 1;
   int left = Trunc(c.Left() + pointer - thumbWidth / 2);
@@ -95,6 +96,7 @@ void QGSBaseSlider::GetThumbLayout(int* prmLeftP, int* prmTopP, int* prmRightP,
 }
 
 CRect QGSBaseSlider::ThumbRect() const {
+  QGS_TRACE("QGSBaseSlider::ThumbRect", HV_RET_NONE);
   int l = 0, t = 0, r = 0, b = 0;
   GetThumbLayout(&l, &t, &r, &b);
   return CRect(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r + 1),
@@ -137,9 +139,10 @@ void QGSBaseSlider::Draw(const CRect& prmUpdate) {
 }
 
 bool QGSBaseSlider::IsLeft(int prmButton) {
-  if (prmButton == MB_LEFT) return true;
+  QGS_TRACE("QGSBaseSlider::IsLeft", HV_RET_BOOL);
+  if (prmButton == MB_LEFT) HV_RETURN(true);
   if (prmButton != MB_RIGHT && prmButton != MB_MIDDLE) HV_DEFAULT_ASSERT();
-  return false;
+  HV_RETURN(false);
 }
 
 void QGSBaseSlider::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {

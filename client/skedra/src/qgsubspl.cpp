@@ -105,6 +105,7 @@ void QGSSplitter::MouseUp(const CPoint&, int prmButton, bool, bool) {
 // The band across the splitter's length at a centre, inverted: black in the
 // not-xor mode inverts every pixel, and drawing it again restores them.
 void QGSSplitter::DrawBand(int prmCentre) {
+  QGS_TRACE("QGSSplitter::DrawBand", HV_RET_NONE);
   const CRect& f = GetFrame();
   const int hw = Trunc(f.Width()) / 2, hh = Trunc(f.Height()) / 2;
   QGSSetDrawMode(6);

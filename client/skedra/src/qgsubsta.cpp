@@ -53,11 +53,12 @@ QGSStatusBar::QGSStatusBar(CView* prmEnclosure, const CRect& prmFrame) : CSubvie
 QGSStatusBar::~QGSStatusBar() { QGS_TRACE("QGSStatusBar::DESTRUCTOR", HV_RET_NONE); }
 
 int QGSStatusBar::Measure(const std::string& prmText, int prmStyle, int prmDataFont) {
+  QGS_TRACE("QGSStatusBar::Measure", HV_RET_INT);
   if (prmDataFont != 0) QGSSelectLanguageFont(1);
   int width = 0, leading = 0, ascent = 0, descent = 0;
   QGSGetTextSize(GetXvtWindow(), prmText.c_str(), &width, &leading, &ascent, &descent, prmStyle, 10);
   if (prmDataFont != 0) QGSSelectLanguageFont(0);
-  return width;
+  HV_RETURN(width);
 }
 
 void QGSStatusBar::ComputeCharUnit() {
@@ -101,6 +102,7 @@ void QGSStatusBar::Size(const CRect& prmFrame) {
 
 void QGSStatusBar::SetValue(Slot& prmSlot, const std::string& prmText, int prmMinimumUnits,
                             int prmDataFont) {
+  QGS_TRACE("QGSStatusBar::SetValue", HV_RET_NONE);
   prmSlot.value = prmText;
   // A value narrower than the slot's minimum keeps the box as it is: only a
   // box of another width lays the bar out again.
@@ -114,6 +116,7 @@ void QGSStatusBar::SetValue(Slot& prmSlot, const std::string& prmText, int prmMi
 }
 
 void QGSStatusBar::DrawValue(const Slot& prmSlot, int prmDataFont) {
+  QGS_TRACE("QGSStatusBar::DrawValue", HV_RET_NONE);
   if (prmSlot.shown == 0) return;
   const Box v = BoxOf(prmSlot.valueRect);
   xvt::Device* dev = GetXvtWindow();
@@ -125,6 +128,7 @@ void QGSStatusBar::DrawValue(const Slot& prmSlot, int prmDataFont) {
 }
 
 void QGSStatusBar::SetCaption(Slot& prmSlot, const char* prmTextP) {
+  QGS_TRACE("QGSStatusBar::SetCaption", HV_RET_NONE);
   if (prmTextP != nullptr) {
     prmSlot.caption = prmTextP;
     const int w = Measure(prmSlot.caption, captionStyle, 0);
@@ -138,6 +142,7 @@ void QGSStatusBar::SetCaption(Slot& prmSlot, const char* prmTextP) {
 }
 
 void QGSStatusBar::DrawCaption(const Slot& prmSlot) {
+  QGS_TRACE("QGSStatusBar::DrawCaption", HV_RET_NONE);
   if (prmSlot.shown == 0) return;
   const Box c = BoxOf(prmSlot.captionRect);
   QGSDrawText(GetXvtWindow(), c.l + 1, c.t + 1, c.r - 1, c.b - 1, prmSlot.caption.c_str(),

@@ -200,6 +200,7 @@ bool ReplaceFile(const std::string& prmPath, const std::string& prmText, std::st
 // ---- Where the file lies ----
 
 std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
+  QGS_TRACE("QGSGanttSubview::SettingsPath", HV_RET_NONE);
   QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
   const char* programDirectory = doc != nullptr ? doc->GetProgramDirectory() : nullptr;
   if (programDirectory == nullptr || programDirectory[0] == '\0') return "";
@@ -216,6 +217,7 @@ std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
 // ---- Writing ----
 
 void QGSGanttSubview::SaveControlValue(std::ostream& prmOut, int prmCommand, int prmLast) {
+  QGS_TRACE("QGSGanttSubview::SaveControlValue", HV_RET_NONE);
   int value = 0;
   if (ganttCtrlBarP->GetFull(prmCommand) == 0) value |= 1;
   if (ganttCtrlBarP->GetHide(prmCommand) != 0) value |= 2;
@@ -257,6 +259,7 @@ int QGSGanttSubview::SaveSettings() {
 // ---- Reading ----
 
 void QGSGanttSubview::LoadControlValue(std::istream& prmIn, int prmCommand) {
+  QGS_TRACE("QGSGanttSubview::LoadControlValue", HV_RET_NONE);
   std::string token;
   int value = 0;
   // A value that cannot be read counts as 0: expanded and visible.

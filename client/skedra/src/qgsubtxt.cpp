@@ -73,12 +73,14 @@ int QGSGanttSubview::UpdateInfoBox(int prmBlockId) {
 }
 
 void QGSGanttSubview::ShowInfoTable(const HVVector* prmTableP) {
+  QGS_TRACE("QGSGanttSubview::ShowInfoTable", HV_RET_NONE);
   ganttTextBoxP->ClearText();
   if (prmTableP != nullptr) ganttTextBoxP->SetText(prmTableP);
   if (ganttTextBoxP->IsVisible()) ganttTextBoxP->Draw(ganttTextBoxP->GetClientRect());
 }
 
 int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
+  QGS_TRACE("QGSGanttSubview::ShowBlockDetails", HV_RET_INT);
   QGSGanttData* data = GetGanttData();
   QGSGraph* graph = ganttGraphP;
   const int blockIndex = graph->CntCurrentBlock() > 0 ? graph->GetCurrentBlock(0) : -1;
@@ -88,7 +90,7 @@ int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
   const int blockKind = block != nullptr ? block->GetType() : -1;
   if (connection == nullptr || prmBlockId == 0 || blockKind != QGSWORKBLOCK) {
     ShowInfoTable(nullptr);
-    return 1;
+    HV_RETURN(1);
   }
 
   const int objectKind = data->GetObjectKind();
@@ -116,7 +118,7 @@ int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
   }
   QGSFreeInfoTable(&table);
   hvvecfre(&table);
-  return result;
+  HV_RETURN(result);
 }
 
 void QGSGanttSubview::ShowLoadWarnings() {
@@ -132,6 +134,7 @@ void QGSGanttSubview::ShowLoadWarnings() {
 }
 
 void QGSGanttSubview::CloseInfoBox() {
+  QGS_TRACE("QGSGanttSubview::CloseInfoBox", HV_RET_NONE);
   infoBoxShown = 0;
   ganttCtrlBarP->Checked(kInfoBoxControl, 0, 1);
   if (ganttTextBoxP->IsVisible()) {
@@ -142,6 +145,7 @@ void QGSGanttSubview::CloseInfoBox() {
 }
 
 void QGSGanttSubview::ShowGlobalMetrics() {
+  QGS_TRACE("QGSGanttSubview::ShowGlobalMetrics", HV_RET_NONE);
   const int total = statisticsTotals[3];
   QGSInfoStruct table;
   hvvecini(&table, 10);
@@ -159,6 +163,7 @@ void QGSGanttSubview::ShowGlobalMetrics() {
 }
 
 void QGSGanttSubview::OpenSuiteForm(int prmBlockId) {
+  QGS_TRACE("QGSGanttSubview::OpenSuiteForm", HV_RET_NONE);
   // Only the object kinds the suite has forms for, and only for a block.
   QGSGanttData* data = GetGanttData();
   if (data == nullptr || prmBlockId == QGSNULADR) return;

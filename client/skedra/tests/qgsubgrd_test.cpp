@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "qglibtest.h"
 #include "qgsubgrd.h"
 #include "qgwintest.h"
+#include "win/winshim.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
@@ -244,6 +246,34 @@ TEST_F(LabelList, EmptyFrameDrawsNothing) {
   Build(2, 0, 100);
   list->ComputeColumnsWidth(1);
   EXPECT_TRUE(Record().empty());
+}
+
+// A failed check inside a constructor names the constructor in the stack of
+// its report as "Class::CONSTRUCTOR" (the report's box, answered Ignore).
+std::string g_boxText;
+
+int IgnoreBox(const char* text, const char*, unsigned) {
+  g_boxText = text;
+  return IDIGNORE;
+}
+
+TEST_F(LabelList, CheckInTheConstructorNamesItInTheStack) {
+  hvdbgini(folder.c_str(), "TRC", "PRF", "ERR");
+  hvsetfat(nullptr);
+  const char* daemon = std::getenv("HDAEMON");
+  const std::string savedDaemon = daemon != nullptr ? daemon : "";
+  unsetenv("HDAEMON");
+  g_boxText.clear();
+  const WinBoxAnswerer previous = winSetBoxAnswerer(IgnoreBox);
+  auto* orphan = new QGSLabelList(win, CRect(kLeft, kTop, kLeft + 300, kTop + 200), nullptr, kHeader);
+  winSetBoxAnswerer(previous);
+  if (daemon != nullptr) setenv("HDAEMON", savedDaemon.c_str(), 1);
+  delete orphan;
+  hvdbgend();
+  const std::string stack = "\nStack: QGSLabelList::CONSTRUCTOR";
+  ASSERT_GE(g_boxText.size(), stack.size()) << g_boxText;
+  EXPECT_EQ(g_boxText.substr(g_boxText.size() - stack.size()), stack) << g_boxText;
+  EXPECT_NE(g_boxText.find("precondition=> prmDataP != nullptr"), std::string::npos) << g_boxText;
 }
 
 }  // namespace

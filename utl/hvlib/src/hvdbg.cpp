@@ -11,6 +11,7 @@
 #include "hvlib.h"
 
 int hvdbglvl = 10;
+HVTraceState hvdbgstate{};
 
 namespace {
 
@@ -32,12 +33,11 @@ void defaultPause() { std::getchar(); }
 
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
+// The rest of the facility's state; the masks, the re-entrancy count, the
+// active flag and the trace stack are in hvdbgstate.
 struct Facility {
-  uint32_t masks[4] = {0, 0, 0, 0};
   int realTime = 0;
   int createFiles = 1;
-  int active = 0;
-  int busy = 0;
   int indent = 0;
   int newline = 1;
   int indentNext = 1;
@@ -53,7 +53,6 @@ struct Facility {
   bool traceUnopenedReported = false;
   bool profileUnopenedReported = false;
   int64_t startTime = 0;
-  HVVector stack{};
   HVVector profile{};
   HVVector slots{};  // int*: the profile slots handed out, reset at the end
   HVPrintHook print = defaultPrint;
@@ -62,13 +61,14 @@ struct Facility {
 };
 
 Facility g;
+HVTraceState& state = hvdbgstate;
 
 // Re-entrancy rule: a facility call works only when the facility is active
 // and not already working.
 class Busy {
  public:
-  Busy() : ok_(g.busy++ == 0 && g.active) {}
-  ~Busy() { --g.busy; }
+  Busy() : ok_(state.busy++ == 0 && state.active) {}
+  ~Busy() { --state.busy; }
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
   bool ok() const { return ok_; }
@@ -88,16 +88,12 @@ int64_t now() {
 // Times are kept in clock units and printed in seconds.
 double seconds(int64_t t) { return static_cast<double>(t) / (g.realTime ? 1.0 : 1000.0); }
 
-uint32_t kindMask(int kind) {
-  return kind >= 1 && kind <= 32 ? uint32_t{1} << (kind - 1) : 0;
+// Keeps the union of the printing masks in step with the masks.
+void masksChanged() {
+  state.printMask = state.masks[kTraceMask] | state.masks[kDisplayMask] | state.masks[kPauseMask];
 }
 
-bool prints(uint32_t mask) {
-  return mask == 0 ||
-         (mask & (g.masks[kTraceMask] | g.masks[kDisplayMask] | g.masks[kPauseMask])) != 0;
-}
-
-HVTraceFrame* frameAt(int index) { return static_cast<HVTraceFrame*>(g.stack.data) + index; }
+HVTraceFrame* frameAt(int index) { return static_cast<HVTraceFrame*>(state.stack.data) + index; }
 
 HVProfileEntry* entryAt(int index) {
   return static_cast<HVProfileEntry*>(g.profile.data) + index;
@@ -252,7 +248,7 @@ void readDecimal(const char* variable, int* setting) {
 // Frees the trace stack and the profile table. The entries are gone, so the
 // functions' slots are reset: a later start profiles them afresh.
 void freeTables() {
-  hvvecfre(&g.stack);
+  hvvecfre(&state.stack);
   hvvecfre(&g.profile);
   for (int i = 0; i < g.slots.count; ++i) *static_cast<int**>(g.slots.data)[i] = -1;
   hvvecfre(&g.slots);
@@ -275,29 +271,30 @@ void hvdbgini(const char* directory, const char* traceName, const char* profileN
 
   if (g.traceFile != nullptr) hvclofic(&g.traceFile);
   freeTables();
-  hvvecini(&g.stack, kChunk);
+  hvvecini(&state.stack, kChunk);
   hvvecini(&g.profile, kChunk);
   hvvecini(&g.slots, kChunk);
   g.indent = 0;
   g.indentNext = 1;
 
-  readHex("HVDBGT", &g.masks[kTraceMask]);
-  readHex("HVDBGD", &g.masks[kDisplayMask]);
-  readHex("HVDBGP", &g.masks[kPauseMask]);
-  readHex("HVDBGM", &g.masks[kProfileMask]);
+  readHex("HVDBGT", &state.masks[kTraceMask]);
+  readHex("HVDBGD", &state.masks[kDisplayMask]);
+  readHex("HVDBGP", &state.masks[kPauseMask]);
+  readHex("HVDBGM", &state.masks[kProfileMask]);
+  masksChanged();
   readDecimal("HVDBGN", &hvdbglvl);
   readDecimal("HVDBGR", &g.realTime);
 
-  if (g.masks[kTraceMask] != 0 && g.named) openTraceFile(g.createFiles ? "w" : "a");
+  if (state.masks[kTraceMask] != 0 && g.named) openTraceFile(g.createFiles ? "w" : "a");
 
-  g.active = 1;
+  state.active = 1;
   hvsetxit(hvdbgend, 1);
   g.startTime = now();
 }
 
 void hvdbgend() {
   hvsetxit(hvdbgend, 0);
-  g.active = 0;
+  state.active = 0;
   if (g.traceFile != nullptr) hvclofic(&g.traceFile);
 
   if (g.profile.count > 0 && g.profileName != nullptr) {
@@ -316,20 +313,21 @@ void hvdbgend() {
   setText(&g.traceName, nullptr);
   setText(&g.profileName, nullptr);
   setText(&g.logName, nullptr);
-  for (uint32_t& mask : g.masks) mask = 0;
+  for (uint32_t& mask : state.masks) mask = 0;
+  masksChanged();
   freeTables();
 }
 
 void hvdbgin(int kind, const char* name, int returnKind, int* slot) {
   Busy busy;
   if (!busy.ok()) return;
-  HVTraceFrame frame{name, kindMask(kind), returnKind, -1, 0, 0};
-  int depth = g.stack.count;
-  hvvecadd(&g.stack, &frame, sizeof frame);
-  if (g.stack.count != depth + 1) return;  // the error hook returned
+  HVTraceFrame frame{name, hvdbgmsk(kind), returnKind, -1, 0, 0};
+  int depth = state.stack.count;
+  hvvecadd(&state.stack, &frame, sizeof frame);
+  if (state.stack.count != depth + 1) return;  // the error hook returned
   HVTraceFrame* top = frameAt(depth);
 
-  if ((top->mask & g.masks[kProfileMask]) == 0 && *slot == -1) return;
+  if ((top->mask & state.masks[kProfileMask]) == 0 && *slot == -1) return;
   if (*slot == -1) {
     HVProfileEntry entry{name, 0, 0, 0, 0, 0};
     int entries = g.profile.count;
@@ -349,16 +347,11 @@ void hvdbgin(int kind, const char* name, int returnKind, int* slot) {
   top->profileSlot = *slot;
 }
 
-int hvdbgon() {
-  if (g.stack.count <= 0) return 0;
-  return prints(frameAt(g.stack.count - 1)->mask) ? 1 : 0;
-}
-
 void hvdbgbeg(const char* format, ...) {
   Busy busy;
   if (!busy.ok()) return;
-  int last = g.stack.count - 1;
-  hvvecidx(&g.stack, last);
+  int last = state.stack.count - 1;
+  hvvecidx(&state.stack, last);
   if (last < 0) return;
   HVTraceFrame* frame = frameAt(last);
   frame->entryTime = now();
@@ -379,16 +372,19 @@ void hvdbgbeg(const char* format, ...) {
 void hvdbgout([[maybe_unused]] int slot, ...) {
   Busy busy;
   if (!busy.ok()) return;
-  int last = g.stack.count - 1;
-  hvvecidx(&g.stack, last);  // an exit without an open frame: invalid index
+  int last = state.stack.count - 1;
+  hvvecidx(&state.stack, last);  // an exit without an open frame: invalid index
   if (last < 0) return;
   HVTraceFrame* frame = frameAt(last);
-  int64_t t = now();
 
   // The frame's own slot: it was stored when the frame's profile entry was
-  // opened, and stays -1 when it was not.
-  int own = frame->profileSlot;
-  if (own >= 0 && own < g.profile.count) {
+  // opened, and stays -1 when it was not. The clock is read only for a frame
+  // that is profiled or printed.
+  const int own = frame->profileSlot;
+  const bool profiled = own >= 0 && own < g.profile.count;
+  const bool printed = hvdbgprn(frame->mask);
+  const int64_t t = profiled || printed ? now() : 0;
+  if (profiled) {
     HVProfileEntry* entry = entryAt(own);
     int64_t elapsed = t - frame->profileTime;
     if (--entry->activeCalls == 0) {
@@ -405,7 +401,7 @@ void hvdbgout([[maybe_unused]] int slot, ...) {
     }
   }
 
-  if (prints(frame->mask)) {
+  if (printed) {
     g.indent -= 2;
     Line line;
     line.add("} %s %.2f (%.2f)", frame->name, seconds(t), seconds(t - frame->entryTime));
@@ -416,12 +412,24 @@ void hvdbgout([[maybe_unused]] int slot, ...) {
     hvdbgwrt(line.text(), frame->mask);
   }
 
-  hvvectrc(&g.stack, last);
+  hvvectrc(&state.stack, last);
+}
+
+void HVTrace::close() const {
+  switch (returnKind_) {
+    case HV_RET_NONE: hvdbgout(*slot_); break;
+    case HV_RET_LONG: hvdbgout(*slot_, value_.l); break;
+    case HV_RET_PTR: hvdbgout(*slot_, value_.p); break;
+    case HV_RET_TEXT: hvdbgout(*slot_, value_.s); break;
+    case HV_RET_FLOAT:
+    case HV_RET_DOUBLE: hvdbgout(*slot_, value_.d); break;
+    default: hvdbgout(*slot_, static_cast<int>(value_.l)); break;
+  }
 }
 
 char* hvdbgstk(int max) {
-  if (g.stack.count <= 0) return nullptr;
-  ++g.busy;  // traced calls made while the text is built do nothing
+  if (state.stack.count <= 0) return nullptr;
+  ++state.busy;  // traced calls made while the text is built do nothing
   std::string text;
   int lines = 1;
   const char* runName = nullptr;
@@ -429,7 +437,7 @@ char* hvdbgstk(int max) {
   auto endRun = [&] {
     if (run > 1) text += " (" + std::to_string(run) + ")";
   };
-  for (int i = g.stack.count - 1; i >= 0; --i) {
+  for (int i = state.stack.count - 1; i >= 0; --i) {
     const char* name = frameAt(i)->name != nullptr ? frameAt(i)->name : "";
     if (runName != nullptr && std::strcmp(name, runName) == 0) {
       ++run;
@@ -460,16 +468,16 @@ char* hvdbgstk(int max) {
 
   char* result = static_cast<char*>(hvmemmlc(nullptr, text.size() + 1));
   if (result != nullptr) std::memcpy(result, text.c_str(), text.size() + 1);
-  --g.busy;
+  --state.busy;
   return result;
 }
 
 void hvdbgwrt(const char* line, uint32_t mask) {
-  if (mask == 0 || (mask & (g.masks[kDisplayMask] | g.masks[kPauseMask])) != 0) {
+  if (mask == 0 || (mask & (state.masks[kDisplayMask] | state.masks[kPauseMask])) != 0) {
     g.print("%s", line);
-    if (mask == 0 || (mask & g.masks[kPauseMask]) != 0) g.pause();
+    if (mask == 0 || (mask & state.masks[kPauseMask]) != 0) g.pause();
   }
-  if (g.traceFile != nullptr && (mask & g.masks[kTraceMask]) != 0) {
+  if (g.traceFile != nullptr && (mask & state.masks[kTraceMask]) != 0) {
     int blanks = g.indentNext && g.indent > 0 ? g.indent : 0;
     std::fprintf(g.traceFile, "%*s%s%s", blanks, "", line, g.newline ? "\n" : "");
     g.indentNext = g.newline;
@@ -482,7 +490,7 @@ uint32_t hvgetdbg(int maskNumber) {
     hverrorhook("HVERR GETDBG");
     return 0;
   }
-  return g.masks[maskNumber - 1];
+  return state.masks[maskNumber - 1];
 }
 
 void hvsetdbg(int maskNumber, int set, uint32_t value) {
@@ -491,10 +499,11 @@ void hvsetdbg(int maskNumber, int set, uint32_t value) {
     if (maskNumber < 1 || maskNumber > 4) {
       hverrorhook("HVERR SETDBG");
     } else {
-      g.masks[maskNumber - 1] = value;
+      state.masks[maskNumber - 1] = value;
+      masksChanged();
     }
   }
-  if (g.masks[kTraceMask] != 0 && g.traceFile == nullptr) {
+  if (state.masks[kTraceMask] != 0 && g.traceFile == nullptr) {
     openTraceFile(g.createFiles ? "w" : "a");
   }
 }
@@ -503,11 +512,11 @@ int hvgetlvl() { return hvdbglvl; }
 
 void hvsetlvl(int level) { hvdbglvl = level; }
 
-int hvdbgact() { return g.active; }
+int hvdbgact() { return state.active; }
 
-void hvdbgsel(int kind) { g.freeMask = kindMask(kind); }
+void hvdbgsel(int kind) { g.freeMask = hvdbgmsk(kind); }
 
-int hvdbgtst() { return prints(g.freeMask) ? 1 : 0; }
+int hvdbgtst() { return hvdbgprn(g.freeMask) ? 1 : 0; }
 
 void hvdbgprt(const char* format, ...) {
   Busy busy;
@@ -524,7 +533,7 @@ void hvdbgnl(int flag) { g.newline = flag; }
 
 void hvdbgflh() {
   Busy busy;
-  if (!busy.ok() || g.masks[kTraceMask] == 0) return;
+  if (!busy.ok() || state.masks[kTraceMask] == 0) return;
   if (g.traceFile == nullptr) {
     // A trace file that could not be opened has been reported already.
     if (!g.traceUnopenedReported) hverrorhook("HVERR FLH");
@@ -544,7 +553,7 @@ void hvdbgchg(const char* newName) {
     std::fprintf(g.traceFile, "      Changement de fichier --> %s\n", g.traceName);
     hvclofic(&g.traceFile);
   }
-  if (g.masks[kTraceMask] != 0) {
+  if (state.masks[kTraceMask] != 0) {
     openTraceFile("a");
     if (g.traceFile != nullptr) {
       std::fprintf(g.traceFile, "      Arrivee du fichier    <-- %s\n",
@@ -561,9 +570,9 @@ void hvsetpau(HVPauseHook hook) { g.pause = hook != nullptr ? hook : defaultPaus
 
 void hvsetclk(HVClock clock) { g.clock = clock; }
 
-int hvdbgent() { return g.busy++ == 0 && g.active ? 1 : 0; }
+int hvdbgent() { return state.busy++ == 0 && state.active ? 1 : 0; }
 
-void hvdbglev() { --g.busy; }
+void hvdbglev() { --state.busy; }
 
 const char* hvdbglog() { return g.named ? g.logName : nullptr; }
 

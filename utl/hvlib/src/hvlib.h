@@ -22,6 +22,15 @@
 // Tracing and profiling
 // ---------------------------------------------------------------------------
 
+// A vector of fixed-size records (the functions are further down).
+struct HVVector {
+  int cursor;
+  int count;
+  int capacity;
+  int chunk;  // 0: never initialised
+  void* data;
+};
+
 // Return kinds of a traced function (how its exit line prints the value).
 enum HVReturnKind {
   HV_RET_NONE = 0,
@@ -68,7 +77,6 @@ void hvdbgini(const char* directory, const char* traceName, const char* profileN
 // Exit handler: closes the trace file, writes the profile report, frees all.
 void hvdbgend();
 void hvdbgin(int kind, const char* name, int returnKind, int* slot);
-int hvdbgon();
 void hvdbgbeg(const char* format, ...);  // format may be nullptr
 // Closes the innermost frame. slot is the function's profile slot; the
 // accounting follows the slot recorded in the frame at its entry. The
@@ -112,6 +120,63 @@ void hvdbglev();
 const char* hvdbglog();
 FILE* hvdbgfic();
 
+// What the trace guard reads inline: the four masks (by mask number - 1)
+// and the union of the three that print (trace file, display, pause), the
+// re-entrancy count, the active flag and the trace stack. Only the facility
+// writes it.
+struct HVTraceState {
+  uint32_t masks[4];
+  uint32_t printMask;
+  int busy;
+  int active;
+  HVVector stack;  // of HVTraceFrame
+};
+extern HVTraceState hvdbgstate;
+
+// Mask of a kind: bit kind - 1, 0 for kind 0 and kinds out of range.
+constexpr uint32_t hvdbgmsk(int kind) {
+  return kind >= 1 && kind <= 32 ? uint32_t{1} << (kind - 1) : 0;
+}
+
+// Whether a frame or line of this mask prints: mask 0 always does, another
+// when it meets the trace-file, display or pause mask.
+inline bool hvdbgprn(uint32_t mask) { return mask == 0 || (mask & hvdbgstate.printMask) != 0; }
+
+inline int hvdbgon() {
+  const HVVector& stack = hvdbgstate.stack;
+  if (stack.count <= 0) return 0;
+  return hvdbgprn(static_cast<const HVTraceFrame*>(stack.data)[stack.count - 1].mask) ? 1 : 0;
+}
+
+// A traced function's entry: hvdbgin, then hvdbgon (whether its entry line
+// is to be written). The common case is done in place: the facility is
+// idle, the function has never been profiled and is not to be, and the
+// stack has room; the frame is then all there is to it.
+inline bool hvdbgpsh(int kind, const char* name, int returnKind, int* slot) {
+  HVTraceState& s = hvdbgstate;
+  const uint32_t mask = hvdbgmsk(kind);
+  if (s.busy == 0 && s.active != 0 && *slot == -1 && (mask & s.masks[2]) == 0 &&
+      s.stack.count < s.stack.capacity) {
+    static_cast<HVTraceFrame*>(s.stack.data)[s.stack.count++] =
+        HVTraceFrame{name, mask, returnKind, -1, 0, 0};
+    return hvdbgprn(mask);
+  }
+  hvdbgin(kind, name, returnKind, slot);
+  return hvdbgon() != 0;
+}
+
+// hvdbgout's common case done in place: the facility is idle and the
+// innermost frame is neither profiled nor printed, so it is popped without
+// reading the clock. Returns false when hvdbgout must close the frame.
+inline bool hvdbgpop() {
+  HVTraceState& s = hvdbgstate;
+  if (s.busy != 0 || s.active == 0 || s.stack.count <= 0) return false;
+  const HVTraceFrame& top = static_cast<const HVTraceFrame*>(s.stack.data)[s.stack.count - 1];
+  if (top.profileSlot != -1 || hvdbgprn(top.mask)) return false;
+  --s.stack.count;
+  return true;
+}
+
 // Reports a traced function's entry at construction and its exit, with the
 // value handed to ret(), at destruction. The level is tested once, at entry,
 // so entry and exit always balance.
@@ -120,8 +185,7 @@ class HVTrace {
   HVTrace(int threshold, int kind, const char* name, int returnKind, int* slot)
       : active_(hvdbglvl >= threshold), returnKind_(returnKind), slot_(slot) {
     if (active_) {
-      hvdbgin(kind, name, returnKind, slot);
-      if (hvdbgon()) hvdbgbeg(nullptr);
+      if (hvdbgpsh(kind, name, returnKind, slot)) hvdbgbeg(nullptr);
     }
   }
   template <class... Args>
@@ -129,23 +193,13 @@ class HVTrace {
           const char* format, Args... args)
       : active_(hvdbglvl >= threshold), returnKind_(returnKind), slot_(slot) {
     if (active_) {
-      hvdbgin(kind, name, returnKind, slot);
-      if (hvdbgon()) hvdbgbeg(format, args...);
+      if (hvdbgpsh(kind, name, returnKind, slot)) hvdbgbeg(format, args...);
     }
   }
   HVTrace(const HVTrace&) = delete;
   HVTrace& operator=(const HVTrace&) = delete;
   ~HVTrace() {
-    if (!active_) return;
-    switch (returnKind_) {
-      case HV_RET_NONE: hvdbgout(*slot_); break;
-      case HV_RET_LONG: hvdbgout(*slot_, value_.l); break;
-      case HV_RET_PTR: hvdbgout(*slot_, value_.p); break;
-      case HV_RET_TEXT: hvdbgout(*slot_, value_.s); break;
-      case HV_RET_FLOAT:
-      case HV_RET_DOUBLE: hvdbgout(*slot_, value_.d); break;
-      default: hvdbgout(*slot_, static_cast<int>(value_.l)); break;
-    }
+    if (active_ && !hvdbgpop()) close();
   }
   // Records the returned value and hands it back: return trace.ret(x);
   template <class T>
@@ -168,6 +222,8 @@ class HVTrace {
   }
 
  private:
+  void close() const;  // hvdbgout with the value read by the return kind
+
   bool active_;
   int returnKind_;
   int* slot_;
@@ -366,13 +422,7 @@ int hvsnfmt(char* buffer, size_t size, const char* format, ...);
 // Vectors and lists of fixed-size records
 // ---------------------------------------------------------------------------
 
-struct HVVector {
-  int cursor;
-  int count;
-  int capacity;
-  int chunk;  // 0: never initialised
-  void* data;
-};
+// HVVector is declared with the trace facility, whose stack is one.
 
 struct HVList {
   int count;

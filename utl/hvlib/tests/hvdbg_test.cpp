@@ -581,6 +581,125 @@ TEST_F(TraceTest, GuardPopsOnException) {
   EXPECT_EQ(stackText(0), "<none>");
 }
 
+// Traced functions that run an action inside their frame. A frame that is
+// neither profiled nor printed is pushed and popped without the clock; the
+// tests below change the settings while such a frame is open.
+void outerCall(const std::function<void()>& inside) {
+  QGS_TRACE("Sample::Outer", HV_RET_NONE);
+  inside();
+}
+
+void innerCall(const std::function<void()>& inside) {
+  QGS_TRACE("Sample::Inner", HV_RET_NONE);
+  inside();
+}
+
+int deepCall(int depth, std::string* bottom) {
+  QGS_TRACE("Sample::Deep", HV_RET_INT);
+  if (depth > 1) HV_RETURN(deepCall(depth - 1, bottom) + 1);
+  *bottom = stackText(0);
+  HV_RETURN(1);
+}
+
+// The display mask set inside a quiet frame: its exit line is written, from
+// an entry time of 0 since it wrote no entry line.
+TEST_F(TraceTest, DisplayMaskSetInsideAQuietFrameShowsItsExit) {
+  start();
+  g_clock = 1000;
+  outerCall([] {
+    g_clock = 3000;
+    hvsetdbg(2, 1, 0x1);
+  });
+  EXPECT_EQ(g_printed, std::vector<std::string>{"} Sample::Outer 3.00 (3.00)"});
+  EXPECT_EQ(stackText(0), "<none>");
+}
+
+// The profile mask set inside a quiet frame: the open frame stays out of the
+// profile, the calls made from then on are counted.
+TEST_F(TraceTest, ProfileMaskSetInsideAQuietFrameCountsOnlyLaterCalls) {
+  setenv("HVDBGR", "1", 1);
+  start();
+  g_clock = 0;
+  outerCall([] {
+    hvsetdbg(3, 1, 0x1);
+    g_clock = 2;
+    innerCall([] { g_clock = 5; });
+    g_clock = 10;
+  });
+  hvdbgend();
+  const std::string text = readFile(path("PRF"));
+  EXPECT_EQ(profileRow(text, "Sample::Outer").calls, -1) << text;
+  const Row inner = profileRow(text, "Sample::Inner");
+  EXPECT_EQ(inner.calls, 1) << text;
+  EXPECT_DOUBLE_EQ(inner.with, 3.0);
+  EXPECT_DOUBLE_EQ(inner.without, 3.0);
+}
+
+// Once profiled, a guarded function keeps being counted, with its time,
+// after the profile mask is cleared; others are not profiled.
+TEST_F(TraceTest, GuardedFunctionOnceProfiledStaysProfiled) {
+  setenv("HVDBGR", "1", 1);
+  setenv("HVDBGM", "1", 1);
+  start();
+  g_clock = 0;
+  innerCall([] { g_clock = 1; });
+  hvsetdbg(3, 1, 0);
+  g_clock = 2;
+  innerCall([] { g_clock = 6; });
+  outerCall([] { g_clock = 7; });
+  hvdbgend();
+  const std::string text = readFile(path("PRF"));
+  const Row inner = profileRow(text, "Sample::Inner");
+  EXPECT_EQ(inner.calls, 2) << text;
+  EXPECT_DOUBLE_EQ(inner.with, 5.0);
+  EXPECT_EQ(profileRow(text, "Sample::Outer").calls, -1) << text;
+}
+
+// A stack deeper than its first chunk grows and shrinks back; the second
+// descent finds the room already there.
+TEST_F(TraceTest, GuardedRecursionDeeperThanAChunk) {
+  start();
+  for (int round = 0; round < 2; ++round) {
+    std::string bottom;
+    EXPECT_EQ(deepCall(60, &bottom), 60);
+    EXPECT_EQ(bottom, "Sample::Deep (60)") << "round " << round;
+    EXPECT_EQ(stackText(0), "<none>");
+  }
+  EXPECT_TRUE(g_printed.empty());
+}
+
+// A guarded call made while the facility works (here from the print hook
+// while the outer entry line is written), or while it is inactive, keeps no
+// frame.
+std::string g_stackInHook;
+
+void printAndProbe(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  g_printed.push_back(hvtest::formatText(format, args));
+  va_end(args);
+  if (g_stackInHook.empty()) innerCall([] { g_stackInHook = stackText(0); });
+}
+
+TEST_F(TraceTest, GuardedCallsWhileTheFacilityWorksOrIsInactiveKeepNoFrame) {
+  std::string inactive;
+  innerCall([&] { inactive = stackText(0); });
+  EXPECT_EQ(inactive, "<none>");
+
+  start();
+  hvsetprt(printAndProbe);
+  hvsetdbg(2, 1, 0x2);  // kind 2 prints; the viewer's kind does not
+  g_stackInHook.clear();
+  g_clock = 500;
+  [] {
+    HV_TRACE(10, HV_KIND_UTIL, "hvouter", HV_RET_NONE);
+    innerCall([] {});
+  }();
+  EXPECT_EQ(g_stackInHook, "hvouter");
+  EXPECT_EQ(g_printed, (std::vector<std::string>{"{ hvouter 0.50", "} hvouter 0.50 (0.00)"}));
+  EXPECT_EQ(stackText(0), "<none>");
+}
+
 TEST(TraceDeathTest, UnbalancedExitIsAnInvalidIndex) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // With every mask 0 and nothing profiled the facility writes no file.
