@@ -484,12 +484,13 @@ void QGSGanttSubview::ChooseDateMode(int prmCommand) {
   // The recorded moves hold dates of the kind shown when they were made:
   // any change of the date kind ends editing.
   if (old != bit) EndEditMode();
+  // The display is rebuilt once, with its statistics; the views' values
+  // that follow change none of the figures the statistics count.
   if (ResetDataDateMode() == 1) {
     CreateDataDisplay(1);
     UpdateCompareView();
     UpdateLateness();
     UpdateDelayView();
-    ComputeLabelStatistics(0);
   }
   UpdateStatusBar();
   RedrawWindow();
