@@ -127,7 +127,8 @@ void Fill(CMenu* menu, const MenuEntry* entries, size_t count) {
 }  // namespace
 
 CMenu* QGSApplication::NewMenu(long number, long message) {
-  return new CMenu(number, MenuText(message), QGSGetMenuMnemonic(message), true);
+  QGS_TRACE("QGSApplication::NewMenu", HV_RET_PTR);
+  HV_RETURN(new CMenu(number, MenuText(message), QGSGetMenuMnemonic(message), true));
 }
 
 void QGSApplication::SetUpMenus(CMenuBar* prmMenuBarP) {
@@ -230,6 +231,7 @@ void QGSApplication::UpdateMenus() {
 
 void QGSApplication::RetextMenuItem(long menuNumber, long menuMessage, long itemNumber,
                                     long itemMessage) {
+  QGS_TRACE("QGSApplication::RetextMenuItem", HV_RET_NONE);
   CMenu* menu = GetMenuBar()->FindMenu(menuNumber);
   if (menu == nullptr) return;
   menu->SetTitle(MenuText(menuMessage));
@@ -307,6 +309,7 @@ void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) 
 }
 
 void QGSApplication::ChangeLanguage(long command) {
+  QGS_TRACE("QGSApplication::ChangeLanguage", HV_RET_NONE);
   if (languageMenu && languageMenu->FindItem(command) != nullptr &&
       languageMenu->IsChecked(command))
     return;
