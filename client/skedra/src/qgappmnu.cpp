@@ -166,9 +166,11 @@ void QGSApplication::SetUpMenus(CMenuBar* prmMenuBarP) {
 
 void QGSApplication::BuildWindowMenu() {
   QGS_TRACE("QGSApplication::BuildWindowMenu", HV_RET_NONE);
+  // The menu is filled anew in place: the bar keeps its menus from start-up.
   CMenuBar* bar = GetMenuBar();
-  bar->RemoveMenu(QGS_MENU_WINDOW);
-  windowMenu.reset(NewMenu(QGS_MENU_WINDOW, 550149));
+  windowMenu->RemoveAll();
+  windowMenu->SetTitle(MenuText(550149));
+  windowMenu->SetMnemonic(QGSGetMenuMnemonic(550149));
   Fill(windowMenu.get(), kWindowItems, std::size(kWindowItems));
   const bool any = !windows.empty();
   for (long id : {17010L, 17011L, 17012L}) windowMenu->Enable(id, any);
@@ -182,7 +184,7 @@ void QGSApplication::BuildWindowMenu() {
                              windows[i].window == GetFrontWindow());
     }
   }
-  bar->InsertMenu(windowMenu.get(), QGS_MENU_HELP);
+  if (bar->FindMenu(QGS_MENU_WINDOW) == nullptr) bar->InsertMenu(windowMenu.get(), QGS_MENU_HELP);
 }
 
 void QGSApplication::UpdateMenus() {
@@ -252,10 +254,13 @@ void QGSApplication::RetextMenus() {
     HV_DEFAULT_ASSERT();
     return;
   }
-  bar->RemoveMenu(QGS_MENU_LANGUAGE);
-  languageMenu.reset(NewMenu(QGS_MENU_LANGUAGE, 550080));
+  // The Language menu is filled anew in place, sorted by the new texts.
+  languageMenu->RemoveAll();
+  languageMenu->SetTitle(MenuText(550080));
+  languageMenu->SetMnemonic(QGSGetMenuMnemonic(550080));
   CreateLanguageMenus();
-  bar->InsertMenu(languageMenu.get(), QGS_MENU_WINDOW);
+  if (bar->FindMenu(QGS_MENU_LANGUAGE) == nullptr)
+    bar->InsertMenu(languageMenu.get(), QGS_MENU_WINDOW);
   bar->Refresh();
   for (const MenuEntry& e : kWindowItems) RetextMenuItem(QGS_MENU_WINDOW, 550149, e.number, e.message);
   for (const MenuEntry& e : kHelpItems)
@@ -292,12 +297,15 @@ void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) 
   std::unique_ptr<CMenu>* slot = menu->GetNumber() == QGS_MENU_VIEWS   ? &viewsMenu
                                  : menu->GetNumber() == QGS_MENU_LINKS ? &linksMenu
                                                                        : nullptr;
-  if (slot == nullptr) return;
-  CMenuBar* bar = GetMenuBar();
-  const bool shown = bar->FindMenu(menu->GetNumber()) != nullptr;
-  if (shown) bar->RemoveMenu(menu->GetNumber());
-  *slot = std::move(menu);
-  if (shown) bar->InsertMenu(slot->get(), before);
+  if (slot == nullptr || !*slot) return;
+  // The bar's menu takes the new title, state and items in place; it keeps
+  // its position in front of `before`.
+  (void)before;
+  CMenu* kept = slot->get();
+  kept->SetTitle(menu->GetTitle());
+  kept->SetMnemonic(menu->GetMnemonic());
+  kept->SetEnabled(menu->IsEnabled());
+  kept->TakeItems(menu.get());
 }
 
 void QGSApplication::ChangeLanguage(long command) {

@@ -9,16 +9,7 @@
 // QGSGanttBlock
 // ---------------------------------------------------------------------------
 
-int QGSGanttBlock::PairOf(int prmDateMode) {
-  switch (prmDateMode) {
-    case QGSDUEDATE: return 0;
-    case QGSPLANNEDDATE: return 1;
-    case QGSCALCULATEDDATE: return 2;
-    case QGSLEVELEDDATE: return 3;
-    case QGSBACKUPDATE: return 4;
-    default: return -1;
-  }
-}
+int QGSGanttBlock::PairOf(int prmDateMode) { return PairIndex(prmDateMode); }
 
 void QGSGanttBlock::SetId(int prmId) {
   QGS_TRACE("QGSGanttBlock::SetId", HV_RET_NONE);

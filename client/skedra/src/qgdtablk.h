@@ -86,14 +86,33 @@ class QGSGanttBlock {
   // Position of a date mode's pair, -1 for any other mode.
   static int PairOf(int prmDateMode);
 
-  // Untraced reads for the loops that visit every block (the canvas's
-  // drawing, hit tests and focus group): a date of a pair position (see
-  // PairOf, 0 to kPairs - 1), the kind, the sequence key and the code.
+  // Untraced twins of the getters, for the loops over every block (the
+  // canvas, the displays, the readers): no trace frame and no check; a date
+  // mode that names no pair gives 0.
+  int Id() const { return id; }
+  int Kind() const { return kind; }
+  int SequenceKey() const { return sequenceKey; }
+  const char* Code() const { return codeP; }
+  HVMoment BeginDate(int prmDateMode) const {
+    const int pair = PairIndex(prmDateMode);
+    return pair >= 0 ? begin[pair] : 0;
+  }
+  HVMoment EndDate(int prmDateMode) const {
+    const int pair = PairIndex(prmDateMode);
+    return pair >= 0 ? end[pair] : 0;
+  }
+  static constexpr int PairIndex(int prmDateMode) {
+    return prmDateMode == QGSDUEDATE          ? 0
+           : prmDateMode == QGSPLANNEDDATE    ? 1
+           : prmDateMode == QGSCALCULATEDDATE ? 2
+           : prmDateMode == QGSLEVELEDDATE    ? 3
+           : prmDateMode == QGSBACKUPDATE     ? 4
+                                              : -1;
+  }
+  // Untraced dates of a pair position (see PairOf, 0 to kPairs - 1), for
+  // the canvas, which maps its date mode to a pair once per redraw.
   HVMoment PeekBeginDate(int prmPair) const { return begin[prmPair]; }
   HVMoment PeekEndDate(int prmPair) const { return end[prmPair]; }
-  int PeekType() const { return kind; }
-  int PeekSequenceKey() const { return sequenceKey; }
-  const char* PeekCode() const { return codeP; }
 
  private:
   friend class QGSGanttData;
@@ -156,6 +175,12 @@ class QGSGanttConnection {
   HVList* GetChildIndexCollection() { return &childIndexCollection; }
   const HVList* GetChildIndexCollection() const { return &childIndexCollection; }
   void FreeChildren() { hvlstfre(&childIndexCollection); }
+
+  // Untraced twins, for the loops over every line and block: no trace frame
+  // and no check.
+  int LabelIndex() const { return labelIndex; }
+  int ChildCount() const { return childIndexCollection.count; }
+  int ChildAt(int prmChildIndex) const { return hvlstdat<int>(&childIndexCollection)[prmChildIndex]; }
 
  private:
   friend class QGSGanttData;

@@ -382,8 +382,8 @@ int PixelAt(const QGSBlockPaint& p, int32_t prmMoment) {
 void BarColors(const QGSBlockPaint& p, int k, int32_t* prmOwnP, int32_t* prmBarP) {
   const QGSGanttBlock& block = p.blocks[k];
   int32_t own;
-  if (block.PeekType() == QGSDOWNTIMEBLOCK) own = 0xB0B0B0;
-  else if (p.editing) own = QGSGetColor(block.PeekSequenceKey(), 1);
+  if (block.Kind() == QGSDOWNTIMEBLOCK) own = 0xB0B0B0;
+  else if (p.editing) own = QGSGetColor(block.SequenceKey(), 1);
   else if (k < p.viewCount) own = p.view[k].color;
   else own = p.data->GetViewColor(k);  // reports the missing entry
   *prmOwnP = own;
@@ -401,7 +401,7 @@ bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prm
     return false;
   if (k < 0 || k >= p.blockCount) return false;
   const QGSGanttBlock& block = p.blocks[k];
-  const bool work = block.PeekType() != QGSDOWNTIMEBLOCK;
+  const bool work = block.Kind() != QGSDOWNTIMEBLOCK;
   if (!work) {
     y1 += 5;
     y2 -= 3;
@@ -442,7 +442,7 @@ bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prm
 
   xvt::Device* dev = p.dev;
   QGSDrawBlock(dev, x1, y1, x2, y2, barColor, 0, 0);
-  const char* code = block.PeekCode();
+  const char* code = block.Code();
   if (work && x2 - x1 > 75 && code != nullptr && code[0] != '\0') {
     const uint32_t rgb = static_cast<uint32_t>(barColor) & 0xFFFFFFu;
     const double lum = 0.212671 * ((rgb >> 16) & 0xFF) + 0.71516 * ((rgb >> 8) & 0xFF) +
@@ -547,7 +547,7 @@ void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY,
       }
       int32_t own, bar;
       BarColors(p, k, &own, &bar);
-      if (p.blocks[k].PeekType() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
+      if (p.blocks[k].Kind() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
       else prmFillsP->Add(x1, y1, shownX2, y2, bar);
       continue;
     }

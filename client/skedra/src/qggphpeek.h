@@ -19,7 +19,7 @@ struct QGSChartPeek {
   bool Valid(int prmBlock) const { return prmBlock >= 0 && prmBlock < count; }
   int32_t Begin(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].PeekBeginDate(pair) : 0; }
   int32_t End(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].PeekEndDate(pair) : 0; }
-  int SequenceKey(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].PeekSequenceKey() : 0; }
+  int SequenceKey(int prmBlock) const { return Valid(prmBlock) ? blocks[prmBlock].SequenceKey() : 0; }
   // The block's colour in the current view (an entry the view lacks is
   // reported by the chart data).
   int32_t ViewColor(int prmBlock) const {

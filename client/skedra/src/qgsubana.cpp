@@ -42,6 +42,36 @@ int32_t Clamped(int64_t prmValue) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// The reference date kind of each compare date mode.
+constexpr int kReferenceKinds[5] = {QGSDUEDATE, QGSPLANNEDDATE, QGSLEVELEDDATE,
+                                    QGSCALCULATEDDATE, QGSBACKUPDATE};
+
+// Seconds by which the shown dates are later than the reference dates,
+// compared at the begin (kind 0), the end (1) or as durations (2); 0 when
+// either side is not set.
+int32_t CompareDates(int64_t prmBegin, int64_t prmEnd, int64_t prmReferenceBegin,
+                     int64_t prmReferenceEnd, int prmKind) {
+  int64_t actual = 0, reference = 0;
+  switch (prmKind) {
+    case 0:
+      actual = prmBegin;
+      reference = prmReferenceBegin;
+      break;
+    case 1:
+      actual = prmEnd;
+      reference = prmReferenceEnd;
+      break;
+    case 2:
+      actual = prmEnd - prmBegin;
+      reference = prmReferenceEnd - prmReferenceBegin;
+      break;
+    default:
+      HV_DEFAULT_ASSERT();
+      break;
+  }
+  return actual != 0 && reference != 0 ? Clamped(actual - reference) : 0;
+}
+
 // The text of a constraint type on its marker, and the text's colour.
 struct MarkerText {
   long message;  // 0: the fixed text
@@ -64,6 +94,42 @@ MarkerText MarkerTextOf(int prmType) {
     case 12: return {0, QGS_COLOR_WHITE};       // transfer time
     default: return {550294, QGS_COLOR_BLACK};
   }
+}
+
+// The palette counts a lateness as on time (its converted value 0),
+// earlier (below 0) or later (above 0); the converted value follows the
+// lateness's sign and grows with it. The two limits of the on-time band,
+// found once through the palette itself, class the lateness of every block
+// without a call per block.
+struct LatenessBand {
+  int64_t earlierTo;  // the latest lateness counted earlier
+  int64_t laterFrom;  // the earliest lateness counted later
+};
+
+LatenessBand BandOf(const QGSColorPalette& prmPalette) {
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  auto converted = [&](int64_t prmSeconds) {
+    return prmPalette.ConvertValue(static_cast<int32_t>(prmSeconds));
+  };
+  LatenessBand band{kMin - 1, kMax + 1};
+  if (converted(kMax) > 0) {
+    int64_t onTime = 0, later = kMax;
+    while (later - onTime > 1) {
+      const int64_t middle = onTime + (later - onTime) / 2;
+      (converted(middle) > 0 ? later : onTime) = middle;
+    }
+    band.laterFrom = later;
+  }
+  if (converted(kMin) < 0) {
+    int64_t earlier = kMin, onTime = 0;
+    while (onTime - earlier > 1) {
+      const int64_t middle = earlier + (onTime - earlier) / 2;
+      (converted(middle) < 0 ? earlier : onTime) = middle;
+    }
+    band.earlierTo = earlier;
+  }
+  return band;
 }
 
 // The progress bar of a view update, while the companion library is there.
@@ -118,8 +184,6 @@ void QGSGanttSubview::GetCompareDates(int prmBlockIndex, int32_t* prmBeginP, int
   QGSGanttData* data = GetGanttData();
   if (data == nullptr || prmBlockIndex < 0 || prmBlockIndex >= data->CntBlock()) return;
   if (data->GetGanttView()->GetCurrentViewIndex() >= kFirstCustomView) return;
-  static const int kReferenceKinds[5] = {QGSDUEDATE, QGSPLANNEDDATE, QGSLEVELEDDATE,
-                                         QGSCALCULATEDDATE, QGSBACKUPDATE};
   if (compareDateMode < 0 || compareDateMode > 4) {
     HV_DEFAULT_ASSERT();
     return;
@@ -141,26 +205,8 @@ int32_t QGSGanttSubview::GetCompareValue(int prmBlockIndex) {
   GetCompareDates(prmBlockIndex, &referenceBegin, &referenceEnd);
   const QGSGanttBlock* block = data->GetBlock(prmBlockIndex);
   const int mode = data->GetDateMode();
-  const int64_t begin = block->GetBeginDate(mode), end = block->GetEndDate(mode);
-  int64_t actual = 0, reference = 0;
-  switch (compareKind) {
-    case 0:
-      actual = begin;
-      reference = referenceBegin;
-      break;
-    case 1:
-      actual = end;
-      reference = referenceEnd;
-      break;
-    case 2:
-      actual = end - begin;
-      reference = static_cast<int64_t>(referenceEnd) - referenceBegin;
-      break;
-    default:
-      HV_DEFAULT_ASSERT();
-      break;
-  }
-  HV_RETURN(actual != 0 && reference != 0 ? Clamped(actual - reference) : 0);
+  HV_RETURN(CompareDates(block->GetBeginDate(mode), block->GetEndDate(mode), referenceBegin,
+                         referenceEnd, compareKind));
 }
 
 void QGSGanttSubview::UpdateLateness() {
@@ -444,6 +490,14 @@ void QGSGanttSubview::ComputeLabelStatistics(int prmRedraw) {
 
     const std::vector<int> lineLabels = LineLabels(ganttLabelListP, ganttGraphP);
     const int mode = data->GetDateMode();
+    // The loop visits every displayed block: it reads them through the
+    // untraced getters, and computes the compare values itself unless a
+    // custom view or a setting out of range asks for GetCompareValue.
+    const bool direct = data->GetGanttView()->GetCurrentViewIndex() < kFirstCustomView &&
+                        compareDateMode >= 0 && compareDateMode <= 4 && compareKind >= 0 &&
+                        compareKind <= 2;
+    const int referenceMode = direct ? kReferenceKinds[compareDateMode] : 0;
+    const LatenessBand band = BandOf(*ganttColorPaletteP);
     const int first = std::max(ganttGraphP->GetFirstLine(), 0);
     const int last = std::min(ganttGraphP->GetLastLine(), ganttGraphP->CntRowData() - 1);
     for (int line = first; line <= last; ++line) {
@@ -457,16 +511,19 @@ void QGSGanttSubview::ComputeLabelStatistics(int prmRedraw) {
         const int index = ganttGraphP->GetRowDataChild(line, p);
         if (index < 0 || index >= data->CntBlock()) continue;
         const QGSGanttBlock* block = data->GetBlock(index);
-        const int64_t span =
-            static_cast<int64_t>(block->GetEndDate(mode)) - block->GetBeginDate(mode);
-        if (block->GetType() == QGSWORKBLOCK) {
-          const double c = ganttColorPaletteP->ConvertValue(GetCompareValue(index));
-          if (c == 0) ++counters.onTime;
-          else if (c < 0) ++counters.earlier;
-          else ++counters.later;
+        const int64_t begin = block->BeginDate(mode), end = block->EndDate(mode);
+        const int64_t span = end - begin;
+        if (block->Kind() == QGSWORKBLOCK) {
+          const int32_t value =
+              direct ? CompareDates(begin, end, block->BeginDate(referenceMode),
+                                    block->EndDate(referenceMode), compareKind)
+                     : GetCompareValue(index);
+          if (value <= band.earlierTo) ++counters.earlier;
+          else if (value >= band.laterFrom) ++counters.later;
+          else ++counters.onTime;
           ++counters.blocks;
           counters.duration += span;
-        } else if (block->GetType() == QGSDOWNTIMEBLOCK) {
+        } else if (block->Kind() == QGSDOWNTIMEBLOCK) {
           counters.downTime += span;
         } else {
           HV_DEFAULT_ASSERT();

@@ -44,16 +44,19 @@ int HighestBit(int prmWord, int prmFirst, int prmLast) {
 void QGSGanttSubview::RedrawWindow() { Invalidate(); }
 
 void QGSGanttSubview::RebuildDataDisplay() {
+  QGS_TRACE("QGSGanttSubview::RedrawWindow", HV_RET_NONE);
   if (UpdateDataDisplay() == 1) RedrawWindow();
 }
 
 void QGSGanttSubview::EndEditMode() {
+  QGS_TRACE("QGSGanttSubview::EndEditMode", HV_RET_NONE);
   if (editMode == 0) return;
   editMode = 0;
   UpdateEditMenu(1);
 }
 
 void QGSGanttSubview::CanvasRefresh() {
+  QGS_TRACE("QGSGanttSubview::CanvasRefresh", HV_RET_NONE);
   if (UpdateDynamicFilterIsNeed() != 0) {
     RebuildDataDisplay();
     return;
@@ -64,6 +67,7 @@ void QGSGanttSubview::CanvasRefresh() {
 }
 
 void QGSGanttSubview::FollowPaletteShown() {
+  QGS_TRACE("QGSGanttSubview::FollowPaletteShown", HV_RET_NONE);
   if (focusMode != 0) ganttGraphP->UpdateFocusGroup(0);
   const bool visible = ganttColorPaletteP->IsVisible();
   if (paletteShown == 1 && !visible)
@@ -75,6 +79,7 @@ void QGSGanttSubview::FollowPaletteShown() {
 }
 
 void QGSGanttSubview::ViewRefresh() {
+  QGS_TRACE("QGSGanttSubview::ViewRefresh", HV_RET_NONE);
   if (UpdateDynamicFilterIsNeed() != 0) {
     RebuildDataDisplay();
     return;
@@ -90,25 +95,25 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
   const int c = static_cast<int16_t>(prmCommand);
   if (c >= 16001 && c <= 16998) {
     LanguageChanged();
-    return 1;
+    HV_RETURN(1);
   }
   QGSGanttData* data = GetGanttData();
-  if (data == nullptr || ganttGraphP == nullptr) return 0;
+  if (data == nullptr || ganttGraphP == nullptr) HV_RETURN(0);
   const int views = data->GetGanttView()->CntView();
   if ((c >= 12001 && c < 12100 && c - 11998 < views) || c == 12100 || c == 12200 || c == 12300 ||
       c == 12400) {
     ChooseView(c);
     MirrorControls();
-    return 1;
+    HV_RETURN(1);
   }
   const int groups = data->GetGanttLink()->CntGroup();
   if (c >= 13001 && c < 13100 && c - 13001 < groups) {
     SwitchLinkGroup(c - 13001);
-    return 1;
+    HV_RETURN(1);
   }
   if (c == QGS_CMD_LINKS_MORE || c == QGS_CMD_CUSTOM_LINKS_MORE) {
     ChooseMoreLinks(c);
-    return 1;
+    HV_RETURN(1);
   }
 
   switch (c) {
@@ -422,15 +427,16 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
       SaveSettings();
       break;
     default:
-      return 0;
+      HV_RETURN(0);
   }
   MirrorControls();
-  return 1;
+  HV_RETURN(1);
 }
 
 // ---- Edit mode ----
 
 void QGSGanttSubview::SwitchEditMode() {
+  QGS_TRACE("QGSGanttSubview::SwitchEditMode", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   QGSGanttView* views = data->GetGanttView();
   const int show = editMode == 0 ? 0 : savedViewIndex;
@@ -472,6 +478,7 @@ void QGSGanttSubview::SwitchEditMode() {
 // ---- Date kinds ----
 
 void QGSGanttSubview::ChooseDateMode(int prmCommand) {
+  QGS_TRACE("QGSGanttSubview::ChooseDateMode", HV_RET_NONE);
   const int old = HighestBit(dateMode, 0, 3);
   const int bit = prmCommand - 11101;
   if (old >= 0) {
@@ -484,12 +491,13 @@ void QGSGanttSubview::ChooseDateMode(int prmCommand) {
   // The recorded moves hold dates of the kind shown when they were made:
   // any change of the date kind ends editing.
   if (old != bit) EndEditMode();
+  // The display is rebuilt once, with its statistics; the views' values
+  // that follow change none of the figures the statistics count.
   if (ResetDataDateMode() == 1) {
     CreateDataDisplay(1);
     UpdateCompareView();
     UpdateLateness();
     UpdateDelayView();
-    ComputeLabelStatistics(0);
   }
   UpdateStatusBar();
   RedrawWindow();
@@ -498,6 +506,7 @@ void QGSGanttSubview::ChooseDateMode(int prmCommand) {
 // ---- Special views ----
 
 void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
+  QGS_TRACE("QGSGanttSubview::SwitchSpecialView", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   QGSGanttView* views = data->GetGanttView();
   bool on = false;
@@ -610,6 +619,7 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
 }
 
 void QGSGanttSubview::CompareRefresh() {
+  QGS_TRACE("QGSGanttSubview::CompareRefresh", HV_RET_NONE);
   if (UpdateDynamicFilterIsNeed() != 0) {
     RebuildDataDisplay();
     return;
@@ -622,6 +632,7 @@ void QGSGanttSubview::CompareRefresh() {
 }
 
 void QGSGanttSubview::ConstraintViewRefresh() {
+  QGS_TRACE("QGSGanttSubview::ConstraintViewRefresh", HV_RET_NONE);
   if (UpdateDynamicFilterIsNeed() != 0) {
     RebuildDataDisplay();
     return;
@@ -632,6 +643,7 @@ void QGSGanttSubview::ConstraintViewRefresh() {
 }
 
 void QGSGanttSubview::ShowHideMarkersOfSelection(int prmAdd) {
+  QGS_TRACE("QGSGanttSubview::ShowHideMarkersOfSelection", HV_RET_NONE);
   for (int i = 0; i < ganttGraphP->CntCurrentBlock(); ++i)
     UpdateConstraintMarkers(ganttGraphP->GetCurrentBlock(i), prmAdd, 1);
 }
@@ -657,6 +669,7 @@ void QGSSchSettingsCallBack(int prmTypes, int prmKind, int prmOptions, void* prm
 }
 
 void QGSGanttSubview::ApplyCompareSettings() {
+  QGS_TRACE("QGSGanttSubview::ApplyCompareSettings", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   if (data == nullptr) return;
   const int current = data->GetGanttView()->GetCurrentViewIndex();
@@ -674,6 +687,7 @@ void QGSGanttSubview::ApplyCompareSettings() {
 }
 
 void QGSGanttSubview::ApplyConstraintSettings() {
+  QGS_TRACE("QGSGanttSubview::ApplyConstraintSettings", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   if (data == nullptr) return;
   const int current = data->GetGanttView()->GetCurrentViewIndex();
@@ -700,6 +714,7 @@ void QGSGanttSubview::ApplyConstraintSettings() {
 // ---- Sequences ----
 
 void QGSGanttSubview::ShowSequences() {
+  QGS_TRACE("QGSGanttSubview::ShowSequences", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   int one = 1, option2 = 1, option3 = 0;
   int answer;
@@ -740,6 +755,7 @@ void QGSGanttSubview::ShowSequences() {
 // ---- Colour scale ----
 
 void QGSGanttSubview::ChangeColorScale(int prmCommand) {
+  QGS_TRACE("QGSGanttSubview::ChangeColorScale", HV_RET_NONE);
   const int word = colorScale ^ (1 << (prmCommand - 15501));
   if (word == colorScale || word == 0) return;  // never both colours off
   colorScale = word;
@@ -759,6 +775,7 @@ void QGSGanttSubview::ChangeColorScale(int prmCommand) {
 // ---- Views and link groups ----
 
 void QGSGanttSubview::ChooseView(int prmCommand) {
+  QGS_TRACE("QGSGanttSubview::ChooseView", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   QGSGanttView* views = data->GetGanttView();
   int chosen = prmCommand;
@@ -830,6 +847,7 @@ void QGSGanttSubview::ChooseView(int prmCommand) {
 }
 
 void QGSGanttSubview::SwitchLinkGroup(int prmGroup) {
+  QGS_TRACE("QGSGanttSubview::SwitchLinkGroup", HV_RET_NONE);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   const int selected = links->GetIsSelected_2(prmGroup) ? 0 : 1;
   SetItem(13001 + prmGroup, -1, selected, false);
@@ -839,6 +857,7 @@ void QGSGanttSubview::SwitchLinkGroup(int prmGroup) {
 }
 
 void QGSGanttSubview::ChooseMoreLinks(int prmCommand) {
+  QGS_TRACE("QGSGanttSubview::ChooseMoreLinks", HV_RET_NONE);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   const bool custom = prmCommand == QGS_CMD_CUSTOM_LINKS_MORE;
   const std::string title = QGSGetString(550086);

@@ -21,6 +21,92 @@ bool IsKnownDateMode(int prmDateMode) {
   return prmDateMode == 1 || prmDateMode == 2 || prmDateMode == 4 || prmDateMode == 8;
 }
 
+// Lays the chart's line groups out into the canvas's lines and the label
+// list's rows under the filters word. After a block move (moving 1) the
+// canvas and the list keep their scroll position when it still lies within
+// them; otherwise they go back to the top. The blocks are read through the
+// untraced getters: this runs over every block of the chart.
+void LayOutLines(QGSGanttData* prmDataP, QGSGraph* prmGraphP, QGSLabelList* prmListP,
+                 int prmFilters, int prmMoving, int prmFallbackMode) {
+  const int topLine = prmGraphP->GetTopLine();
+  const int firstRow = prmListP->GetFirstRow();
+  const bool hideEmpty = (prmFilters & 0x01) != 0;
+  const bool selectedGroups = (prmFilters & 0x0C) != 0;
+  const bool selectedBlocks = (prmFilters & 0x08) != 0;
+  const bool hideDownTimes = (prmFilters & 0x10) != 0;
+
+  prmGraphP->FreRowData();
+  prmListP->FreeRows();
+  prmGraphP->IniRowData(10);
+  prmListP->ResetRows(0);
+
+  HVVector lineEnds;  // HVMoment: the end of the last block of each line
+  hvvecini(&lineEnds, 100);
+  const int mode = prmDataP != nullptr ? prmDataP->GetDateMode() : prmFallbackMode;
+  const int groups = prmDataP != nullptr ? prmDataP->CntConnection() : 0;
+  const int lineHeight = prmGraphP->GetLineHeight();
+  for (int g = 0; g < groups; ++g) {
+    const QGSGanttConnection* group = prmDataP->GetConnection(g);
+    const int children = group->ChildCount();
+    bool shown = true;
+    bool downTimeMet = false;
+    hvvectrc(&lineEnds, 0);
+    const int base = prmGraphP->CntRowData();
+
+    if (selectedGroups && children > 0) {
+      shown = false;
+      for (int c = 0; c < children && !shown; ++c) {
+        const int block = group->ChildAt(c);
+        shown = prmGraphP->IsInCurrent(block) || prmGraphP->IsBlockInFocusGroup(block);
+      }
+    }
+    if (!shown) continue;
+
+    if (children == 0) {
+      if (hideEmpty) continue;
+      prmGraphP->SetRowData(base, -1);
+    }
+    for (int c = 0; c < children; ++c) {
+      const int blockIndex = group->ChildAt(c);
+      const QGSGanttBlock* block = prmDataP->GetBlock(blockIndex);
+      const bool workBlock = block->Kind() != kDownTime;
+      // A hidden down time keeps no line for itself.
+      if (!workBlock && hideDownTimes) continue;
+      if (selectedBlocks && !prmGraphP->IsInCurrent(blockIndex) &&
+          !prmGraphP->IsBlockInFocusGroup(blockIndex))
+        continue;
+      const HVMoment begin = block->BeginDate(mode);
+      const HVMoment end = block->EndDate(mode);
+      if (!workBlock) downTimeMet = true;
+      HVMoment* ends = hvvecdat<HVMoment>(&lineEnds);
+      int r = 0;
+      while (r < lineEnds.count &&
+             (ends[r] > begin || (r == 0 && downTimeMet && workBlock)))
+        ++r;
+      if (r < lineEnds.count) ends[r] = end;
+      else hvvecadd(&lineEnds, &end, sizeof end);
+      prmGraphP->SetRowData(base + r, blockIndex);
+    }
+    // A group all of whose blocks were filtered away keeps one empty line,
+    // so that its label row has a canvas line beside it.
+    if (prmGraphP->CntRowData() == base) prmGraphP->SetRowData(base, -1);
+    const int lines = prmGraphP->CntRowData() - base;
+    prmListP->SetRow(prmListP->CntRow(), group->LabelIndex(), lineHeight * std::max(lines, 1));
+  }
+  hvvecfre(&lineEnds);
+
+  const int lineCount = prmGraphP->CntRowData();
+  if (prmMoving == 1 && lineCount > topLine && prmListP->CntRow() > firstRow) {
+    prmGraphP->SetTopLine(topLine);
+    prmListP->SetFirstRow(firstRow);
+  } else {
+    prmGraphP->SetTopLine(0);
+    prmListP->SetFirstRow(0);
+  }
+  prmGraphP->SetFirstLine(0);
+  prmGraphP->SetLastLine(lineCount - 1);
+}
+
 }  // namespace
 
 int QGSGanttSubview::ResetDataDateMode() {
@@ -38,84 +124,7 @@ int QGSGanttSubview::ResetDataDateMode() {
 
 void QGSGanttSubview::CreateDataDisplay(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::CreateDataDisplay", HV_RET_NONE);
-  QGSGanttData* data = GetGanttData();
-  const int topLine = ganttGraphP->GetTopLine();
-  const int firstRow = ganttLabelListP->GetFirstRow();
-  const int filters = filterMode;
-  const bool hideEmpty = (filters & 0x01) != 0;
-  const bool selectedGroups = (filters & 0x0C) != 0;
-  const bool selectedBlocks = (filters & 0x08) != 0;
-  const bool hideDownTimes = (filters & 0x10) != 0;
-
-  DestroyDataDisplay();
-  ganttGraphP->IniRowData(10);
-  ganttLabelListP->ResetRows(0);
-
-  HVVector lineEnds;  // HVMoment: the end of the last block of each line
-  hvvecini(&lineEnds, 100);
-  const int mode = data != nullptr ? data->GetDateMode() : dateMode;
-  const int groups = data != nullptr ? data->CntConnection() : 0;
-  for (int g = 0; g < groups; ++g) {
-    QGSGanttConnection* group = data->GetConnection(g);
-    const int children = group->CntChild();
-    bool shown = true;
-    bool downTimeMet = false;
-    hvvectrc(&lineEnds, 0);
-    const int base = ganttGraphP->CntRowData();
-
-    if (selectedGroups && children > 0) {
-      shown = false;
-      for (int c = 0; c < children && !shown; ++c) {
-        const int block = group->GetChild(c);
-        shown = ganttGraphP->IsInCurrent(block) || ganttGraphP->IsBlockInFocusGroup(block);
-      }
-    }
-    if (!shown) continue;
-
-    if (children == 0) {
-      if (hideEmpty) continue;
-      ganttGraphP->SetRowData(base, -1);
-    }
-    for (int c = 0; c < children; ++c) {
-      const int blockIndex = group->GetChild(c);
-      const QGSGanttBlock* block = data->GetBlock(blockIndex);
-      const HVMoment begin = block->GetBeginDate(mode);
-      const HVMoment end = block->GetEndDate(mode);
-      const bool workBlock = block->GetType() != kDownTime;
-      // A hidden down time keeps no line for itself.
-      if (!workBlock && hideDownTimes) continue;
-      if (selectedBlocks && !ganttGraphP->IsInCurrent(blockIndex) &&
-          !ganttGraphP->IsBlockInFocusGroup(blockIndex))
-        continue;
-      if (!workBlock) downTimeMet = true;
-      HVMoment* ends = hvvecdat<HVMoment>(&lineEnds);
-      int r = 0;
-      while (r < lineEnds.count &&
-             (ends[r] > begin || (r == 0 && downTimeMet && workBlock)))
-        ++r;
-      if (r < lineEnds.count) ends[r] = end;
-      else hvvecadd(&lineEnds, &end, sizeof end);
-      ganttGraphP->SetRowData(base + r, blockIndex);
-    }
-    // A group all of whose blocks were filtered away keeps one empty line,
-    // so that its label row has a canvas line beside it.
-    if (ganttGraphP->CntRowData() == base) ganttGraphP->SetRowData(base, -1);
-    const int lines = ganttGraphP->CntRowData() - base;
-    ganttLabelListP->SetRow(ganttLabelListP->CntRow(), group->GetLabelIndex(),
-                            ganttGraphP->GetLineHeight() * std::max(lines, 1));
-  }
-  hvvecfre(&lineEnds);
-
-  const int lineCount = ganttGraphP->CntRowData();
-  if (moving == 1 && lineCount > topLine && ganttLabelListP->CntRow() > firstRow) {
-    ganttGraphP->SetTopLine(topLine);
-    ganttLabelListP->SetFirstRow(firstRow);
-  } else {
-    ganttGraphP->SetTopLine(0);
-    ganttLabelListP->SetFirstRow(0);
-  }
-  ganttGraphP->SetFirstLine(0);
-  ganttGraphP->SetLastLine(lineCount - 1);
+  LayOutLines(GetGanttData(), ganttGraphP, ganttLabelListP, filterMode, moving, dateMode);
   ComputeLabelStatistics(0);
   if (prmRedraw == 1) ganttGraphP->Size(ganttGraphP->GetFrame());
 }
@@ -123,16 +132,24 @@ void QGSGanttSubview::CreateDataDisplay(int prmRedraw) {
 int QGSGanttSubview::UpdateDataDisplay() {
   QGS_TRACE("QGSGanttSubview::UpdateDataDisplay", HV_RET_INT);
   int result = 1;
+  // The analysis views and the focus group read the unfiltered lines; the
+  // filtered display is then built once, with its statistics. Without
+  // filters the unfiltered lines are the display itself.
   const int filters = filterMode;
   filterMode = 0;
-  CreateDataDisplay(0);
+  LayOutLines(GetGanttData(), ganttGraphP, ganttLabelListP, 0, moving, dateMode);
   UpdateCompareView();
   UpdateSynchView();
   UpdateDelayView();
   if (focusMode == 0) ganttGraphP->DestroyFocusGroup_1();
   else ganttGraphP->UpdateFocusGroup(0);
   filterMode = filters;
-  CreateDataDisplay(1);
+  if (filters != 0) {
+    CreateDataDisplay(1);
+  } else {
+    ComputeLabelStatistics(0);
+    ganttGraphP->Size(ganttGraphP->GetFrame());
+  }
   ganttLabelListP->Invalidate();
   if (paletteShown == 1) {
     if (!ganttColorPaletteP->IsVisible()) {

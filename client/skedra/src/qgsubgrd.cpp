@@ -132,6 +132,10 @@ void QGSLabelList::ComputeColumnsWidth(int prmHideEmptyColumns) {
   int width = 0, leading = 0, ascent = 0, descent = 0;
 
   QGSSelectLanguageFont(1);
+  if (cellWidthsFont != QGSGetLanguageFont()) {
+    cellWidths.clear();
+    cellWidthsFont = QGSGetLanguageFont();
+  }
   for (int g = 0; g < dataP->CntConnection(); ++g) {
     QGSGanttConnection* group = dataP->GetConnection(g);
     QGSGanttLabel* label = dataP->GetConnectionLabel(g);
@@ -139,7 +143,13 @@ void QGSLabelList::ComputeColumnsWidth(int prmHideEmptyColumns) {
     const int index = group->GetLabelIndex();
     for (int c = 1; c < kColumnCount; ++c) {
       const std::string text = CellText(dataP, index, c);
-      QGSGetTextSize(dev, text.c_str(), &width, &leading, &ascent, &descent, xvt::FS_PLAIN, 10);
+      const auto known = cellWidths.find(text);
+      if (known != cellWidths.end()) {
+        width = known->second;
+      } else {
+        QGSGetTextSize(dev, text.c_str(), &width, &leading, &ascent, &descent, xvt::FS_PLAIN, 10);
+        cellWidths.emplace(text, width);
+      }
       widths[c] = std::max(widths[c], width);
     }
     hasData[3] |= label->GetEarlierCount() != 0;

@@ -7,6 +7,9 @@
 // canvas through SetFirstRow.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "framework/view.h"
 #include "hvlib.h"
 
@@ -71,4 +74,9 @@ class QGSLabelList : public CSubview {
   int visibleColumns = 0;
   int hideEmptyColumns = 1;
   NScrollBar* hScrollBarP = nullptr;
+  // The widths of the cell texts measured so far, in the font named by
+  // cellWidthsFont: a display rebuilt after a filter or a date change
+  // measures only the texts it has not met before.
+  std::unordered_map<std::string, int> cellWidths;
+  std::string cellWidthsFont;
 };

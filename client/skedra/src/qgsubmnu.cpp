@@ -44,27 +44,31 @@ std::unique_ptr<CMenu> NewMenu(long prmNumber, long prmMessage) {
 // ---- The menu bar and the items ----
 
 CMenuBar* QGSGanttSubview::ChartMenuBar() const {
+  QGS_TRACE("QGSGanttSubview::ChartMenuBar", HV_RET_PTR);
   if (CWindow* window = GetCWindow(); window != nullptr && window->GetMenuBar() != nullptr)
-    return window->GetMenuBar();
+    HV_RETURN(window->GetMenuBar());
   QGSApplication* app = QGSGetApplication();
-  if (app == nullptr) return nullptr;
+  if (app == nullptr) HV_RETURN(nullptr);
   // The one bar shows the menus of the current chart only.
   const QGSDocument* doc = app->GetCurrentDocument();
-  if (doc == nullptr || doc->GetController() != this) return nullptr;
-  return app->GetMenuBar();
+  if (doc == nullptr || doc->GetController() != this) HV_RETURN(nullptr);
+  HV_RETURN(app->GetMenuBar());
 }
 
 CMenu* QGSGanttSubview::ChartMenu(long prmNumber) const {
+  QGS_TRACE("QGSGanttSubview::ChartMenu", HV_RET_PTR);
   CMenuBar* bar = ChartMenuBar();
-  return bar != nullptr ? bar->FindMenu(prmNumber) : nullptr;
+  HV_RETURN(bar != nullptr ? bar->FindMenu(prmNumber) : nullptr);
 }
 
 void QGSGanttSubview::RedrawMenuBar(int prmRedraw) {
+  QGS_TRACE("QGSGanttSubview::RedrawMenuBar", HV_RET_NONE);
   if (prmRedraw != 1) return;
   if (CMenuBar* bar = ChartMenuBar()) bar->Refresh();
 }
 
 void QGSGanttSubview::SetCtrl(long prmCommand, int prmEnabled, int prmChecked) {
+  QGS_TRACE("QGSGanttSubview::SetCtrl", HV_RET_NONE);
   if (ganttCtrlBarP == nullptr) return;
   const int command = static_cast<int>(prmCommand);
   if (prmEnabled >= 0) ganttCtrlBarP->Enabled(command, prmEnabled, 1);
@@ -72,6 +76,7 @@ void QGSGanttSubview::SetCtrl(long prmCommand, int prmEnabled, int prmChecked) {
 }
 
 void QGSGanttSubview::SetItem(long prmCommand, int prmEnabled, int prmChecked, bool prmControl) {
+  QGS_TRACE("QGSGanttSubview::SetItem", HV_RET_NONE);
   if (CMenuBar* bar = ChartMenuBar()) {
     if (CMenuItem* item = bar->FindItem(prmCommand); item != nullptr && item->GetSubmenu() == nullptr) {
       for (CMenu* menu : bar->GetMenus()) {
@@ -86,18 +91,20 @@ void QGSGanttSubview::SetItem(long prmCommand, int prmEnabled, int prmChecked, b
 }
 
 bool QGSGanttSubview::ItemChecked(long prmCommand) const {
+  QGS_TRACE("QGSGanttSubview::ItemChecked", HV_RET_BOOL);
   CMenuBar* bar = ChartMenuBar();
   if (bar == nullptr) {
     // Without the menus the button holds the same state.
-    if (ganttCtrlBarP == nullptr) return false;
+    if (ganttCtrlBarP == nullptr) HV_RETURN(false);
     const int i = ganttCtrlBarP->FndCtrl(static_cast<int>(prmCommand));
-    return i >= 0 && ganttCtrlBarP->GetCtrl(i)->checked != 0;
+    HV_RETURN(i >= 0 && ganttCtrlBarP->GetCtrl(i)->checked != 0);
   }
   const CMenuItem* item = bar->FindItem(prmCommand);
-  return item != nullptr && item->IsChecked();
+  HV_RETURN(item != nullptr && item->IsChecked());
 }
 
 void QGSGanttSubview::MirrorControls() {
+  QGS_TRACE("QGSGanttSubview::MirrorControls", HV_RET_NONE);
   CMenuBar* bar = ChartMenuBar();
   if (bar == nullptr || ganttCtrlBarP == nullptr) return;
   for (int i = 0; i < ganttCtrlBarP->CntCtrl(); ++i) {
@@ -111,8 +118,9 @@ void QGSGanttSubview::MirrorControls() {
 }
 
 bool QGSGanttSubview::SpecialViewOn() const {
+  QGS_TRACE("QGSGanttSubview::SpecialViewOn", HV_RET_BOOL);
   QGSGanttData* data = GetGanttData();
-  if (data == nullptr) return false;
+  if (data == nullptr) HV_RETURN(false);
   const int current = data->GetGanttView()->GetCurrentViewIndex();
   return (compareOn == 1 && current == 1) || (ItemChecked(11301) && current == 2) ||
          synchronisation != 0;
@@ -139,6 +147,7 @@ void QGSGanttSubview::UpdateEditMenu(int prmRedraw) {
 }
 
 void QGSGanttSubview::UpdateGotoMenu(int prmRedraw) {
+  QGS_TRACE("QGSGanttSubview::UpdateGotoMenu", HV_RET_NONE);
   SetItem(10700, ganttGraphP != nullptr && ganttGraphP->CntCurrentBlock() > 0, -1);
   RedrawMenuBar(prmRedraw);
 }
@@ -173,6 +182,7 @@ void QGSGanttSubview::UpdateAnalyseMenu(int prmRedraw) {
 }
 
 void QGSGanttSubview::UpdateCompareMenu(int prmNotInForce) {
+  QGS_TRACE("QGSGanttSubview::UpdateCompareMenu", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   if (data == nullptr) return;
   const int dates = data->GetDateCount();
@@ -186,6 +196,7 @@ void QGSGanttSubview::UpdateCompareMenu(int prmNotInForce) {
 }
 
 void QGSGanttSubview::UpdateViewMenu(int prmSpecialViewOn) {
+  QGS_TRACE("QGSGanttSubview::UpdateViewMenu", HV_RET_NONE);
   if (CMenu* views = ChartMenu(QGS_MENU_VIEWS)) views->SetEnabled(prmSpecialViewOn != 1);
 }
 
@@ -340,6 +351,7 @@ void QGSGanttSubview::UpdateSettingsMenu(int prmRedraw) {
 }
 
 void QGSGanttSubview::UpdateAllMenus() {
+  QGS_TRACE("QGSGanttSubview::UpdateAllMenus", HV_RET_NONE);
   UpdateAnalyseMenu(0);
   UpdateEditMenu(0);
   UpdateGotoMenu(0);
@@ -353,6 +365,7 @@ void QGSGanttSubview::UpdateAllMenus() {
 }
 
 int QGSGanttSubview::UpdateDynamicFilterIsNeed() {
+  QGS_TRACE("QGSGanttSubview::UpdateDynamicFilterIsNeed", HV_RET_INT);
   const bool dynamic = (filterMode & 0xC) != 0;
   int answer = 0;
   if (automaticUpdate == 1) {
@@ -365,10 +378,11 @@ int QGSGanttSubview::UpdateDynamicFilterIsNeed() {
   }
   SetItem(14201, updatePending == 1, -1);
   RedrawMenuBar(1);
-  return answer;
+  HV_RETURN(answer);
 }
 
 void QGSGanttSubview::UpdateSequence(int prmBlockIndex) {
+  QGS_TRACE("QGSGanttSubview::UpdateSequence", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   if (data == nullptr || ganttGraphP == nullptr || prmBlockIndex < 0 ||
       prmBlockIndex >= data->CntBlock())

@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
 #include "framework/menu.h"
 #include "framework/window.h"
 #include "hvlib.h"
@@ -566,6 +571,70 @@ TEST_F(Commands, MenusFollowTheActiveWindow) {
   EXPECT_EQ(second->GetController()->GetGridMode() & 8, 0);
 }
 
+// The bar's Qt menus are made once: opening charts, switching between
+// them, a change of language and closing update their items in place, and
+// every action shows its item's text and state.
+TEST_F(Commands, MenuBarIsMadeOnceAndUpdatedInPlace) {
+  OpenViewer();
+  QMenuBar* qbar = app->GetQMenuBar();
+  std::vector<QPointer<QMenu>> menus;
+  for (QAction* a : qbar->actions()) menus.emplace_back(a->menu());
+  ASSERT_EQ(menus.size(), 10u);
+  const QPointer<QAction> downTimes = xvttest::findAction(app.get(), 14207);
+  const QPointer<QAction> close = xvttest::findAction(app.get(), QGS_CMD_CLOSE);
+  ASSERT_TRUE(downTimes && close);
+  auto languageCommand = [&](const char* code) {
+    const auto& list = app->GetLanguageList();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].code == code) return QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    return 0L;
+  };
+  // Each menu of the bar is the one made at the start, and each action
+  // shows its item as the model holds it.
+  auto expectSameMenusShowingTheModel = [&](const char* step) {
+    SCOPED_TRACE(step);
+    app->RefreshMenuBar();
+    const QList<QAction*> shown = qbar->actions();
+    ASSERT_EQ(static_cast<size_t>(shown.size()), menus.size());
+    for (size_t i = 0; i < menus.size(); ++i) {
+      EXPECT_EQ(shown[static_cast<qsizetype>(i)]->menu(), menus[i].data()) << i;
+      const CMenu* model = app->GetMenuBar()->GetMenus()[i];
+      EXPECT_EQ(menus[i]->title().remove(QLatin1Char('&')).toStdString(), model->GetTitle());
+    }
+    EXPECT_EQ(xvttest::findAction(app.get(), 14207), downTimes.data());
+    EXPECT_EQ(xvttest::findAction(app.get(), QGS_CMD_CLOSE), close.data());
+    for (long id : {14207L, long{QGS_CMD_CLOSE}, 11104L, 15202L}) {
+      const CMenuItem* item = Item(id);
+      QAction* a = xvttest::findAction(app.get(), id);
+      ASSERT_TRUE(item != nullptr && a != nullptr) << id;
+      EXPECT_EQ(a->text().remove(QLatin1Char('&')).toStdString(), item->GetTitle()) << id;
+      EXPECT_EQ(a->isEnabled(), item->IsEnabled()) << id;
+      EXPECT_EQ(a->isChecked(), item->IsChecked()) << id;
+    }
+  };
+  expectSameMenusShowingTheModel("opened");
+  const std::string englishTitle = downTimes->text().toStdString();
+
+  ASSERT_TRUE(Choose(languageCommand("FRA")));
+  expectSameMenusShowingTheModel("in French");
+  EXPECT_NE(downTimes->text().toStdString(), englishTitle);
+
+  ASSERT_TRUE(Choose(14207));
+  EXPECT_TRUE(downTimes->isChecked());
+  ASSERT_EQ(app->OpenGanttDocument("demo.gna"), 1);
+  xvttest::processEvents();
+  expectSameMenusShowingTheModel("second chart in front");
+  EXPECT_FALSE(downTimes->isChecked());
+  doc->GetChartWindow()->BringToFront();
+  xvttest::processEvents();
+  expectSameMenusShowingTheModel("first chart in front again");
+  EXPECT_TRUE(downTimes->isChecked());
+
+  ASSERT_TRUE(Choose(languageCommand("ENU")));
+  expectSameMenusShowingTheModel("in English again");
+  EXPECT_EQ(downTimes->text().toStdString(), englishTitle);
+}
+
 TEST_F(Commands, CompareSettingsDialogAppliesItsValues) {
   Open("1|db|planner||planner", 1, "ShowCompSettings 1|3|2|1|apply\n");
   EXPECT_FALSE(Enabled(11401));
@@ -762,6 +831,124 @@ TEST_F(Commands, LanguageChangeRetextsEveryPane) {
     EXPECT_EQ(ctl->GetStatusBar()->GetFrame().Bottom(), bottom);
     ExpectButtonsFollowItems();
   }
+}
+
+// ---- The display after a filter or a date-kind change ----
+
+// The display as the panes hold it: the canvas's lines with the identifiers
+// of their blocks, the label list's rows, the labels' statistics and the
+// column widths.
+std::string DisplayDump(QGSGanttSubview* prmCtl, QGSGanttData* prmData) {
+  std::string out;
+  auto add = [&](const std::string& text) { out += text; };
+  QGSGraph* graph = prmCtl->GetGraph();
+  QGSLabelList* list = prmCtl->GetLabelList();
+  add("date mode " + std::to_string(prmData->GetDateMode()) + ", lines " +
+      std::to_string(graph->CntRowData()) + " from " + std::to_string(graph->GetFirstLine()) +
+      " to " + std::to_string(graph->GetLastLine()) + ", top " +
+      std::to_string(graph->GetTopLine()) + "\n");
+  for (int line = 0; line < graph->CntRowData(); ++line) {
+    add("line " + std::to_string(line) + ":");
+    for (int p = 0; p < graph->CntRowDataChild(line); ++p) {
+      const int block = graph->GetRowDataChild(line, p);
+      add(" " + std::to_string(block < 0 ? -1 : prmData->GetBlock(block)->GetId()));
+    }
+    add("\n");
+  }
+  for (int r = 0; r < list->CntRow(); ++r) {
+    const QGSLabelRow row = list->GetRow(r);
+    add("row " + std::to_string(r) + ": label " + std::to_string(row.labelIndex) + ", height " +
+        std::to_string(row.height) + "\n");
+  }
+  for (int i = 0; i < prmData->CntLabel(); ++i) {
+    const QGSGanttLabel* label = prmData->GetLabel(i);
+    add("label " + std::to_string(i) + ": " + std::to_string(label->GetEarlierCount()) + " " +
+        std::to_string(label->GetOnTimeCount()) + " " + std::to_string(label->GetLaterCount()) +
+        " " + std::to_string(label->GetBlockCount()) + " " + std::to_string(label->GetDuration()) +
+        " " + std::to_string(label->GetDownTime()) + "\n");
+  }
+  add("totals");
+  for (int t = 0; t < 4; ++t) add(" " + std::to_string(prmCtl->GetStatisticsTotal(t)));
+  add("\nwidths");
+  for (int c = 0; c < QGSLabelList::kColumnCount; ++c)
+    add(" " + std::to_string(list->GetColumnWidth(c)));
+  add("\n");
+  return out;
+}
+
+// Each filter and date-kind change, chosen in the menu bar or on the
+// control bar, builds the display once: the trace shows one layout and one
+// count of the statistics per change. The display each change leaves is
+// the one stored in the golden file (made before the display was built
+// once per change). After a deliberate change of the display, store it
+// anew with
+//   SKEDRA_UPDATE_GOLDEN=1 QT_QPA_PLATFORM=offscreen build/release/bin/skedra_commands_tests
+//       --gtest_filter=Commands.EachFilterOrDateKindChangeBuildsTheDisplayOnce
+TEST_F(Commands, EachFilterOrDateKindChangeBuildsTheDisplayOnce) {
+  for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
+    if (e.path().filename().string().rfind("plant.", 0) == 0 && e.path().extension() != ".py")
+      fs::copy_file(e.path(), folder / "charts" / e.path().filename());
+  Open("1|db|planner||planner", 1, "", "plant.gna");
+  QGSGanttData* data = doc->GetGanttData();
+
+  // The viewer's entry lines go to the trace file while a change runs.
+  const fs::path traces = folder / "traces";
+  fs::create_directories(traces);
+  hvdbgini(traces.c_str(), "TRC", "PRF", "ERR");
+  size_t read = 0;
+  auto entries = [&](const std::string& name) {
+    std::ifstream in(traces / "TRC");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    const std::string entry = "{ " + name + " ";
+    for (size_t at = text.find(entry, read); at != std::string::npos; at = text.find(entry, at + 1))
+      ++n;
+    return n;
+  };
+
+  struct Step {
+    const char* what;
+    long command;
+    bool button;  // pressed on the control bar, else chosen in the menu bar
+  };
+  const Step steps[] = {
+      {"down times hidden", 14207, false},
+      {"planned dates", 11102, false},
+      {"empty lines shown", 14203, false},
+      {"scheduled dates (button)", 11104, true},
+      {"planned dates (button)", 11102, true},
+      {"down times shown", 14207, false},
+      {"empty columns hidden", 14204, false},
+      {"scheduled dates", 11104, false},
+      {"empty lines hidden", 14203, false},
+  };
+  std::string dump = "opened\n" + DisplayDump(ctl, data);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    hvsetdbg(1, 1, 0x1);
+    if (step.button) Press(step.command);
+    else ASSERT_TRUE(Choose(step.command));
+    hvsetdbg(1, 1, 0);
+    if (FILE* file = hvdbgfic()) std::fflush(file);
+    EXPECT_EQ(entries("QGSGanttSubview::CreateDataDisplay"), 1);
+    EXPECT_EQ(entries("QGSGanttSubview::ComputeLabelStatistics"), 1);
+    {
+      std::ifstream in(traces / "TRC", std::ios::ate);
+      read = static_cast<size_t>(in.tellg());
+    }
+    dump += std::string(step.what) + "\n" + DisplayDump(ctl, data);
+  }
+  hvdbgend();
+
+  const std::string golden = std::string(SKEDRA_GOLDEN_DIR) + "/plant_display.txt";
+  if (std::getenv("SKEDRA_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(golden) << dump;
+    GTEST_SKIP() << "stored " << golden;
+  }
+  std::ifstream in(golden);
+  ASSERT_TRUE(in.good()) << golden << " is missing: store it (see above)";
+  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(dump, want);
 }
 
 // ---- The selection ----

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 
 #include "framework/application.h"
 #include "framework/window.h"
@@ -36,6 +37,33 @@ QString mnemonicText(const std::string& title, char mnemonic) {
   }
   return head + tail;
 }
+
+// Whether the mirror's actions stand for the menu's items one for one: the
+// same separators, submenus and numbers in the same order.
+bool SameItems(const QMenu* q, const CMenu* m) {
+  const QList<QAction*> actions = q->actions();
+  const auto& items = m->GetItems();
+  if (actions.size() != static_cast<qsizetype>(items.size())) return false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const CMenuItem* item = items[i].get();
+    const QAction* a = actions[static_cast<qsizetype>(i)];
+    if (item->IsSeparator() != a->isSeparator()) return false;
+    if (item->IsSeparator()) continue;
+    if ((item->GetSubmenu() != nullptr) != (a->menu() != nullptr)) return false;
+    if (a->data().toLongLong() != item->GetId()) return false;
+  }
+  return true;
+}
+
+// Takes every action out of the mirror. They are deleted once the current
+// event is handled: a triggered action of it may still be running.
+void ClearMirror(QMenu* q) {
+  for (QAction* a : q->actions()) {
+    q->removeAction(a);
+    if (QMenu* sub = a->menu(); sub != nullptr && sub->parent() == q) sub->deleteLater();
+    else if (a->parent() == q) a->deleteLater();
+  }
+}
 }  // namespace
 
 CApplication* GetApplication() { return g_application; }
@@ -57,7 +85,11 @@ class CApplication::Impl {
   std::unique_ptr<QApplication> ownedApp;
   QPointer<TaskWindow> task;
   QMdiArea* desktop = nullptr;
-  std::vector<QPointer<QMenu>> mirrored;
+  // The mirror of each menu of the bar, by menu number: made the first time
+  // the menu is shown and then kept, its items updated in place.
+  std::map<long, QPointer<QMenu>> mirrors;
+  const CMenuBar* mirroredBar = nullptr;  // the bar the mirror shows
+  bool mirrorStale = true;                // the model changed since
   bool refreshScheduled = false;
   bool graveScheduled = false;
   int argc = 1;
@@ -67,6 +99,7 @@ class CApplication::Impl {
 CApplication::CApplication() : impl_(std::make_unique<Impl>()) {
   g_application = this;
   menuBar_.onChanged = [this] {
+    impl_->mirrorStale = true;
     if (impl_->refreshScheduled || !impl_->task) return;
     impl_->refreshScheduled = true;
     QTimer::singleShot(0, impl_->task, [this] { RefreshMenuBar(); });
@@ -117,8 +150,10 @@ void CApplication::FinishFramework() {
   while (!documents_.empty()) delete documents_.back();  // each leaves the list
   FlushGraveyard();
   xvt::timerDestroyAll();
-  for (auto& m : impl_->mirrored) delete m.data();
-  impl_->mirrored.clear();
+  for (auto& [number, m] : impl_->mirrors) delete m.data();
+  impl_->mirrors.clear();
+  impl_->mirroredBar = nullptr;
+  impl_->mirrorStale = true;
   delete impl_->task.data();
   impl_->desktop = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -231,12 +266,11 @@ void CApplication::RefreshMenuBar() {
   QMenuBar* qbar = GetQMenuBar();
   if (!qbar) return;
   CMenuBar* bar = front_ && front_->GetMenuBar() ? front_->GetMenuBar() : &menuBar_;
-  for (auto& m : impl_->mirrored)
-    if (m) {
-      qbar->removeAction(m->menuAction());
-      m->deleteLater();  // a triggered action of it may still be running
-    }
-  impl_->mirrored.clear();
+  if (bar == impl_->mirroredBar && !impl_->mirrorStale) return;
+  impl_->mirroredBar = bar;
+  impl_->mirrorStale = false;
+
+  // A new action for each item of the menu.
   std::function<void(QMenu*, const CMenu*)> fill = [&](QMenu* q, const CMenu* m) {
     for (const auto& item : m->GetItems()) {
       if (item->IsSeparator()) {
@@ -260,13 +294,49 @@ void CApplication::RefreshMenuBar() {
       }
     }
   };
+  // The menu's texts and states into its mirror: in place while the items
+  // are the same ones, refilled when the menu gained or lost items.
+  std::function<void(QMenu*, const CMenu*)> sync = [&](QMenu* q, const CMenu* m) {
+    if (!SameItems(q, m)) {
+      ClearMirror(q);
+      fill(q, m);
+      return;
+    }
+    const QList<QAction*> actions = q->actions();
+    const auto& items = m->GetItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const CMenuItem* item = items[i].get();
+      QAction* a = actions[static_cast<qsizetype>(i)];
+      if (item->IsSeparator()) continue;
+      if (CMenu* sub = item->GetSubmenu()) {
+        a->setText(mnemonicText(sub->GetTitle(), sub->GetMnemonic()));
+        a->menu()->setEnabled(sub->IsEnabled() && item->IsEnabled());
+        sync(a->menu(), sub);
+      } else {
+        a->setText(mnemonicText(item->GetTitle(), item->GetMnemonic()));
+        a->setEnabled(item->IsEnabled());
+        a->setCheckable(item->IsCheckable() || item->IsChecked());
+        a->setChecked(item->IsChecked());
+      }
+    }
+  };
+
+  QList<QAction*> shown;
   for (const CMenu* m : bar->GetMenus()) {
-    auto* q = new QMenu(mnemonicText(m->GetTitle(), m->GetMnemonic()), qbar);
+    QPointer<QMenu>& q = impl_->mirrors[m->GetNumber()];
+    if (!q) {
+      q = new QMenu(qbar);
+      q->menuAction()->setData(QVariant::fromValue<qlonglong>(m->GetNumber()));
+    }
+    q->setTitle(mnemonicText(m->GetTitle(), m->GetMnemonic()));
     q->setEnabled(m->IsEnabled());
-    q->menuAction()->setData(QVariant::fromValue<qlonglong>(m->GetNumber()));
-    fill(q, m);
-    qbar->addMenu(q);
-    impl_->mirrored.emplace_back(q);
+    sync(q, m);
+    shown.push_back(q->menuAction());
+  }
+  // The bar's order changes only when menus come or go.
+  if (qbar->actions() != shown) {
+    for (QAction* a : qbar->actions()) qbar->removeAction(a);
+    qbar->addActions(shown);
   }
 }
 

@@ -79,6 +79,15 @@ void CMenu::RemoveAll() {
   Changed();
 }
 
+void CMenu::TakeItems(CMenu* source) {
+  if (source == nullptr || source == this) return;
+  items_ = std::move(source->items_);
+  source->items_.clear();
+  for (auto& item : items_)
+    if (item->submenu_) item->submenu_->parent_ = this;
+  Changed();
+}
+
 CMenuItem* CMenu::FindItem(long id) const {
   for (const auto& item : items_) {
     if (item->separator_) continue;

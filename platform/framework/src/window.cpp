@@ -287,6 +287,8 @@ void CWindow::SetMenuBar(CMenuBar* bar) {
   menuBar_ = bar;
   if (CApplication* app = GetApplication()) {
     if (bar) bar->onChanged = app->GetMenuBar()->onChanged;
+    // Another bar, though it may lie where an old one lay: shown anew.
+    app->GetMenuBar()->Changed();
     if (app->GetFrontWindow() == this) app->RefreshMenuBar();
   }
 }

@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include "fixture.h"
@@ -108,6 +109,58 @@ TEST_F(Shell, MenuModelIsMirroredWithMnemonicsAndNoShortcuts) {
   EXPECT_EQ(nullptr, xvttest::findAction(app.get(), 10200));  // Edit not in the bar yet
   // Every action of the bar: no key sequence registered.
   for (QAction* a : app->GetQMenuBar()->findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty());
+}
+
+// The bar's Qt menus and actions are made once: a change of state or text
+// reaches the same objects; only a menu whose items came or went is filled
+// anew, and a menu that leaves the bar comes back as the same menu.
+TEST_F(Shell, MenuMirrorIsUpdatedInPlace) {
+  QMenuBar* qbar = app->GetQMenuBar();
+  const QPointer<QMenu> fileMenu = qbar->actions().at(0)->menu();
+  const QPointer<QAction> close = xvttest::findAction(app.get(), 9003);
+  const QPointer<QAction> exit = xvttest::findAction(app.get(), 9011);
+  ASSERT_TRUE(fileMenu && close && exit);
+
+  app->file->Enable(9003, true);
+  app->file->SetItemTitle(9011, "Quit");
+  app->file->SetItemMnemonic(9011, 'Q');
+  app->file->SetTitle("Files");
+  app->GetMenuBar()->Refresh();
+  EXPECT_EQ(close.data(), xvttest::findAction(app.get(), 9003));
+  EXPECT_TRUE(close->isEnabled());
+  EXPECT_EQ(exit.data(), xvttest::findAction(app.get(), 9011));
+  EXPECT_EQ("&Quit", exit->text().toStdString());
+  EXPECT_EQ(fileMenu.data(), qbar->actions().at(0)->menu());
+  EXPECT_EQ("&Files", fileMenu->title().toStdString());
+
+  // A chart window brings the Edit menu; a check mark in a submenu
+  // follows the model on the same action.
+  RoutingDoc* doc = openChart("one");
+  const QPointer<QMenu> editMenu = qbar->actions().at(1)->menu();
+  const QPointer<QAction> grid = xvttest::findAction(app.get(), 10801);
+  ASSERT_TRUE(editMenu && grid);
+  EXPECT_FALSE(grid->isChecked());
+  app->edit->Check(10801, true);
+  app->GetMenuBar()->Refresh();
+  EXPECT_TRUE(grid->isChecked());
+  EXPECT_EQ(grid.data(), xvttest::findAction(app.get(), 10801));
+
+  // Items added: the menu is filled anew, in its place in the bar.
+  app->file->AppendItem(9012, "Recent", 'R');
+  app->GetMenuBar()->Refresh();
+  ASSERT_NE(nullptr, xvttest::findAction(app.get(), 9012));
+  EXPECT_EQ(fileMenu.data(), qbar->actions().at(0)->menu());
+  EXPECT_EQ(5, fileMenu->actions().size());
+
+  // The Edit menu leaves with the last window and comes back as itself.
+  EXPECT_TRUE(doc->DoClose());
+  xvttest::processEvents();
+  EXPECT_EQ((std::vector<std::string>{"&Files", "&Help && Info"}), xvttest::barTitles(app.get()));
+  openChart("two");
+  EXPECT_EQ((std::vector<std::string>{"&Files", "&Edit", "&Help && Info"}),
+            xvttest::barTitles(app.get()));
+  EXPECT_EQ(editMenu.data(), qbar->actions().at(1)->menu());
+  EXPECT_EQ(fileMenu.data(), qbar->actions().at(0)->menu());
 }
 
 TEST_F(Shell, WithoutAWindowCommandsGoToTheApplication) {

@@ -57,6 +57,8 @@ class CMenu {
   CMenu* AppendSubmenu(long number, const std::string& title, char mnemonic = 0);
   void RemoveItem(long id);
   void RemoveAll();
+  // Replaces the items by those of the other menu, which is left empty.
+  void TakeItems(CMenu* source);
 
   const std::vector<std::unique_ptr<CMenuItem>>& GetItems() const { return items_; }
   // Finds an item (or a submenu's entry) by number, also inside submenus.
