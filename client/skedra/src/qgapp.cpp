@@ -119,7 +119,7 @@ void RedrawAfterBox() {
 }  // namespace
 
 QGSApplication::QGSApplication() {
-  QGS_TRACE("QGSApplication::CONSTRUCTOR", HV_RET_NONE);
+  QGS_TRACE("QGSApplication::DEFAULT_CONSTRUCTOR", HV_RET_NONE);
   g_application = this;
   previousBoxClosedHook = winSetBoxClosedHook(RedrawAfterBox);
 }

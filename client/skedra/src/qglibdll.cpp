@@ -44,7 +44,7 @@ Function* entry(const char* name) {
 }  // namespace
 
 QGSFormsLibrary::QGSFormsLibrary() : progressBar_(0), selectionList_(0) {
-  HV_TRACE(10, HV_KIND_VIEWER, "QGSFormsLibrary::CONSTRUCTOR", HV_RET_NONE);
+  HV_TRACE(10, HV_KIND_VIEWER, "QGSFormsLibrary::DEFAULT_CONSTRUCTOR", HV_RET_NONE);
 }
 
 QGSFormsLibrary::~QGSFormsLibrary() {
