@@ -3,9 +3,11 @@
 // files.
 #pragma once
 
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -45,6 +47,16 @@ class QGSChartText {
  public:
   static constexpr int kLineSize = 1024;  // a line holds at most 1023 bytes
 
+  // A line as ReadLine would give it, left in place in the text: length
+  // bytes from text (the line end, and whatever follows a CR or a NUL byte,
+  // left out); tab points at the first TAB, which reads as a blank, or is
+  // nullptr.
+  struct Line {
+    const char* text = "";
+    size_t length = 0;
+    const char* tab = nullptr;
+  };
+
   QGSChartText() = default;
   ~QGSChartText();
   QGSChartText(const QGSChartText&) = delete;
@@ -56,10 +68,17 @@ class QGSChartText {
   // the first TAB becomes a blank, the text ends at its first LF or CR. A
   // longer line is read as several lines. false at the end of the text,
   // with the buffer unchanged.
-  bool ReadLine(char* prmBufferP);
+  bool ReadLine(char* prmBufferP) {
+    Line line;
+    if (!TakeLine(&line)) return false;
+    std::memcpy(prmBufferP, line.text, line.length);
+    prmBufferP[line.length] = '\0';
+    if (line.tab != nullptr) prmBufferP[line.tab - line.text] = ' ';
+    return true;
+  }
   // Reads an integer after any white space, then skips the white space that
   // follows it. false when no number stands there.
-  bool ScanInt(int* prmValueP);
+  bool ScanInt(int* prmValueP) { return TakeInt(prmValueP); }
   bool AtEnd() const { return position >= size; }
   // Number of the line that the last read began on (from 1).
   int LineNumber() const { return lineNumber; }
@@ -82,7 +101,91 @@ class QGSChartText {
   void Rewind() { Seek({0, 0, true}); }
   size_t Size() const { return size; }
 
+  // The line as ReadLine reads it, left in place. Like ReadLine and
+  // ScanInt, untraced: the readers call them for every line.
+  bool TakeLine(Line* prmLineP) {
+    if (position >= size) return false;
+    if (atLineStart) ++lineNumber;
+    atLineStart = false;
+    const char* start = text + position;
+    size_t available = size - position;
+    if (available > static_cast<size_t>(kLineSize - 1)) available = kLineSize - 1;
+    const char* end = start + available;
+    const char* cut = nullptr;
+    const char* tab = nullptr;
+    bool binary = false;
+    const char* p = start;
+    for (; p < end; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c > '\r') continue;
+      if (c == '\n') {
+        atLineStart = true;
+        break;
+      }
+      if (c == '\r') {
+        if (cut == nullptr) cut = p;
+      } else if (c == '\t') {
+        if (cut == nullptr && tab == nullptr) tab = p;
+      } else if (c == '\0') {
+        if (cut == nullptr) cut = p;
+        binary = true;
+      }
+    }
+    position += static_cast<size_t>(p - start) + (atLineStart ? 1 : 0);
+    if (!atLineStart && p - start == kLineSize - 1 && position < size) {
+      // A line of exactly the buffer's size ends here with its line end.
+      size_t next = position;
+      if (text[next] == '\r') ++next;
+      if (next < size && text[next] == '\n') {
+        position = next + 1;
+        atLineStart = true;
+      } else {
+        Note(longLines);
+      }
+    }
+    if (binary) Note(binaryLines);
+    prmLineP->text = start;
+    prmLineP->length = static_cast<size_t>((cut != nullptr ? cut : p) - start);
+    prmLineP->tab = tab;
+    return true;
+  }
+  bool TakeInt(int* prmValueP) {
+    while (position < size && IsSpace(text[position])) Step();
+    if (position >= size) return false;
+    const size_t start = position;
+    size_t p = position;
+    if (text[p] == '+' || text[p] == '-') ++p;
+    if (p >= size || !IsDigit(text[p])) return false;
+    long long value = 0;
+    while (p < size && IsDigit(text[p])) {
+      if (value < 10000000000LL) value = value * 10 + (text[p] - '0');
+      ++p;
+    }
+    if (text[start] == '-') value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    while (position < p) Step();
+    *prmValueP = static_cast<int>(value);
+    numberLine = lineNumber;
+    while (position < size && IsSpace(text[position])) Step();
+    return true;
+  }
+
  private:
+  static bool IsSpace(char prmC) {
+    return prmC == ' ' || (prmC >= '\t' && prmC <= '\r');
+  }
+  static bool IsDigit(char prmC) { return prmC >= '0' && prmC <= '9'; }
+  void Step() {
+    const char c = text[position++];
+    if (atLineStart) ++lineNumber;
+    atLineStart = c == '\n';
+  }
+  // Notes the current line once.
+  void Note(std::vector<int>& prmLines) {
+    if (prmLines.empty() || prmLines.back() < lineNumber) prmLines.push_back(lineNumber);
+  }
+
   char* text = nullptr;
   size_t size = 0;
   size_t position = 0;
@@ -93,6 +196,33 @@ class QGSChartText {
   std::vector<int> binaryLines;
 };
 
+// What the chart's date reader keeps between two dates: the chart's format
+// taken apart for the dates written as the viewer writes them, the text of
+// moment 0, and the moments of the days met so far.
+struct QGSDateReading {
+  // One piece of a date format: a field of fixed width or one character.
+  struct Piece {
+    char field;  // 'Y', 'y', 'm', 'd', 'H', 'M', 'S', or 0 for a character
+    char character;
+  };
+  static constexpr int kMostPieces = 32;
+  Piece pieces[kMostPieces] = {};
+  int pieceCount = 0;
+  size_t length = 0;     // the length of every date the pieces read
+  bool quick = false;    // false: every date goes through the general scanner
+  bool hasLetter = false;  // the format holds a character that no digit matches
+  int originYear = 0;    // as the scanner reads years
+  std::string zeroText;  // the text of moment 0 in the format
+  // The moments of the midnights met so far, by day: the dates of a chart
+  // fall on few days, and the time of day adds to them.
+  struct Day {
+    int key = -1;
+    HVMoment midnight = 0;
+  };
+  static constexpr int kDays = 1024;
+  Day days[kDays];
+  bool outOfRange = false;  // the last date read lies outside the moments
+};
 class QGSGanttData {
  public:
   QGSGanttData();
@@ -210,6 +340,25 @@ class QGSGanttData {
   static std::string ResolveCompanion(const char* prmPathP, const char* prmNameP,
                                       const char* prmExtP);
 
+  // Untraced twins of the getters, for the loops over every block (the
+  // canvas, the displays): no trace frame and no index check.
+  QGSGanttBlock& BlockAt(int prmIndex) { return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex]; }
+  const QGSGanttBlock& BlockAt(int prmIndex) const {
+    return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex];
+  }
+  QGSGanttLabel& LabelAt(int prmIndex) { return hvlstdat<QGSGanttLabel>(&labels)[prmIndex]; }
+  QGSGanttConnection& ConnectionAt(int prmIndex) {
+    return hvlstdat<QGSGanttConnection>(&connections)[prmIndex];
+  }
+  int DateMode() const { return dateMode; }
+  // The value and the colour of a block in the current view.
+  int32_t ViewValueAt(int prmBlockIndex) const {
+    return ganttView.EntryAt(ganttView.GetCurrentViewIndex(), prmBlockIndex).value;
+  }
+  int32_t ViewColorAt(int prmBlockIndex) const {
+    return ganttView.EntryAt(ganttView.GetCurrentViewIndex(), prmBlockIndex).color;
+  }
+
  private:
   struct ParseResult;
   bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
@@ -286,12 +435,9 @@ class QGSGanttData {
   bool dateOutOfRange = false;  // the last date read lies outside the moments
   int filterLine = 0;           // the line of the filter's first date, 0: none
 
-  // Reading aids: the text of moment 0 in the date format, and the moments
-  // of the days met so far.
-  std::string zeroText;
-  struct DayCache {
-    int key = -1;
-    HVMoment midnight = 0;
-  };
-  DayCache dayCache[64];
+  // The date reader's state; the codes of the blocks read from the file,
+  // in chunks that live as long as the chart.
+  QGSDateReading dateReading;
+  std::vector<char*> codeChunks;
+  size_t codeChunkUsed = 0;  // bytes taken of the last chunk
 };

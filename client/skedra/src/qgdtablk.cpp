@@ -10,13 +10,14 @@
 // ---------------------------------------------------------------------------
 
 int QGSGanttBlock::PairOf(int prmDateMode) {
+  QGS_TRACE("QGSGanttBlock::PairOf", HV_RET_INT);
   switch (prmDateMode) {
-    case QGSDUEDATE: return 0;
-    case QGSPLANNEDDATE: return 1;
-    case QGSCALCULATEDDATE: return 2;
-    case QGSLEVELEDDATE: return 3;
-    case QGSBACKUPDATE: return 4;
-    default: return -1;
+    case QGSDUEDATE: HV_RETURN(0);
+    case QGSPLANNEDDATE: HV_RETURN(1);
+    case QGSCALCULATEDDATE: HV_RETURN(2);
+    case QGSLEVELEDDATE: HV_RETURN(3);
+    case QGSBACKUPDATE: HV_RETURN(4);
+    default: HV_RETURN(-1);
   }
 }
 
@@ -32,18 +33,31 @@ int QGSGanttBlock::GetId() const {
   HV_RETURN(id);
 }
 
-void QGSGanttBlock::SetKind(int prmKind) { kind = prmKind; }
-int QGSGanttBlock::GetType() const { return kind; }
-void QGSGanttBlock::SetSequenceKey(int prmKey) { sequenceKey = prmKey; }
-int QGSGanttBlock::GetSequenceKey() const { return sequenceKey; }
+void QGSGanttBlock::SetKind(int prmKind) {
+  QGS_TRACE("QGSGanttBlock::SetKind", HV_RET_NONE);
+  kind = prmKind;
+}
+int QGSGanttBlock::GetType() const {
+  QGS_TRACE("QGSGanttBlock::GetType", HV_RET_INT);
+  HV_RETURN(kind);
+}
+void QGSGanttBlock::SetSequenceKey(int prmKey) {
+  QGS_TRACE("QGSGanttBlock::SetSequenceKey", HV_RET_NONE);
+  sequenceKey = prmKey;
+}
+int QGSGanttBlock::GetSequenceKey() const {
+  QGS_TRACE("QGSGanttBlock::GetSequenceKey", HV_RET_INT);
+  HV_RETURN(sequenceKey);
+}
 
 void QGSGanttBlock::SetCode(const char* prmCodeP) {
   QGS_TRACE("QGSGanttBlock::SetCode", HV_RET_NONE);
   HV_PRECONDITION(prmCodeP != 0);
   if (prmCodeP == nullptr) return;
   char* copy = hvstrdup(prmCodeP);
-  hvmemfre(codeP);
+  if (!codeShared) hvmemfre(codeP);
   codeP = copy;
+  codeShared = false;
   HV_POSTCONDITION(codeP != 0);
 }
 
@@ -63,7 +77,10 @@ void QGSGanttBlock::SetName(const char* prmNameP) {
   HV_POSTCONDITION(nameP != 0);
 }
 
-const char* QGSGanttBlock::GetName() const { return nameP; }
+const char* QGSGanttBlock::GetName() const {
+  QGS_TRACE("QGSGanttBlock::GetName", HV_RET_TEXT);
+  HV_RETURN(nameP);
+}
 
 void QGSGanttBlock::SetBeginDate(int prmDateMode, HVMoment prmMoment) {
   QGS_TRACE("QGSGanttBlock::SetBeginDate", HV_RET_NONE);
@@ -108,8 +125,10 @@ HVMoment QGSGanttBlock::GetEndDate(int prmDateMode) const {
 }
 
 void QGSGanttBlock::FreeTexts() {
-  hvmemfre(codeP);
+  QGS_TRACE("QGSGanttBlock::FreeTexts", HV_RET_NONE);
+  if (!codeShared) hvmemfre(codeP);
   hvmemfre(nameP);
+  codeShared = false;
   codeP = nullptr;
   nameP = nullptr;
 }
@@ -161,6 +180,7 @@ const char* QGSGanttLabel::GetName() const {
 }
 
 void QGSGanttLabel::FreeTexts() {
+  QGS_TRACE("QGSGanttLabel::FreeTexts", HV_RET_NONE);
   hvmemfre(codeP);
   hvmemfre(nameP);
   codeP = nullptr;
@@ -171,9 +191,18 @@ void QGSGanttLabel::FreeTexts() {
 // QGSGanttConnection
 // ---------------------------------------------------------------------------
 
-void QGSGanttConnection::SetLabelIndex(int prmLabelIndex) { labelIndex = prmLabelIndex; }
-int QGSGanttConnection::GetLabelIndex() const { return labelIndex; }
-int QGSGanttConnection::CntChild() const { return childIndexCollection.count; }
+void QGSGanttConnection::SetLabelIndex(int prmLabelIndex) {
+  QGS_TRACE("QGSGanttConnection::SetLabelIndex", HV_RET_NONE);
+  labelIndex = prmLabelIndex;
+}
+int QGSGanttConnection::GetLabelIndex() const {
+  QGS_TRACE("QGSGanttConnection::GetLabelIndex", HV_RET_INT);
+  HV_RETURN(labelIndex);
+}
+int QGSGanttConnection::CntChild() const {
+  QGS_TRACE("QGSGanttConnection::CntChild", HV_RET_INT);
+  HV_RETURN(childIndexCollection.count);
+}
 
 int QGSGanttConnection::GetChild(int prmChildIndex) const {
   QGS_TRACE("QGSGanttConnection::GetChild", HV_RET_INT);

@@ -86,11 +86,36 @@ class QGSGanttBlock {
   // Position of a date mode's pair, -1 for any other mode.
   static int PairOf(int prmDateMode);
 
+  // Untraced twins of the getters, for the loops over every block (the
+  // canvas, the displays, the readers): no trace frame and no check; a date
+  // mode that names no pair gives 0.
+  int Id() const { return id; }
+  int Kind() const { return kind; }
+  int SequenceKey() const { return sequenceKey; }
+  const char* Code() const { return codeP; }
+  HVMoment BeginDate(int prmDateMode) const {
+    const int pair = PairIndex(prmDateMode);
+    return pair >= 0 ? begin[pair] : 0;
+  }
+  HVMoment EndDate(int prmDateMode) const {
+    const int pair = PairIndex(prmDateMode);
+    return pair >= 0 ? end[pair] : 0;
+  }
+  static constexpr int PairIndex(int prmDateMode) {
+    return prmDateMode == QGSDUEDATE          ? 0
+           : prmDateMode == QGSPLANNEDDATE    ? 1
+           : prmDateMode == QGSCALCULATEDDATE ? 2
+           : prmDateMode == QGSLEVELEDDATE    ? 3
+           : prmDateMode == QGSBACKUPDATE     ? 4
+                                              : -1;
+  }
+
  private:
   friend class QGSGanttData;
   int id = 0;
   int kind = 0;
   int sequenceKey = 0;
+  bool codeShared = false;  // the code lies in the chart's code chunks, not freed here
   char* codeP = nullptr;
   char* nameP = nullptr;
   HVMoment begin[kPairs] = {};
@@ -147,6 +172,12 @@ class QGSGanttConnection {
   HVList* GetChildIndexCollection() { return &childIndexCollection; }
   const HVList* GetChildIndexCollection() const { return &childIndexCollection; }
   void FreeChildren() { hvlstfre(&childIndexCollection); }
+
+  // Untraced twins, for the loops over every line and block: no trace frame
+  // and no check.
+  int LabelIndex() const { return labelIndex; }
+  int ChildCount() const { return childIndexCollection.count; }
+  int ChildAt(int prmChildIndex) const { return hvlstdat<int>(&childIndexCollection)[prmChildIndex]; }
 
  private:
   friend class QGSGanttData;
