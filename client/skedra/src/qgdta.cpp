@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,19 +44,113 @@ QGSFileLocale::~QGSFileLocale() {
 // QGSChartText
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Room for a text: a large one mapped with its pages at once, which costs
+// far less than taking them one by one as the file is read into them.
+constexpr size_t kMappedText = 1 << 20;
+
+char* newText(size_t bytes) {
+  if (bytes < kMappedText) return static_cast<char*>(std::malloc(bytes));
+  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return room != MAP_FAILED ? static_cast<char*>(room) : nullptr;
+}
+
+void freeText(char* text, size_t bytes) {
+  if (text == nullptr) return;
+  if (bytes < kMappedText) std::free(text);
+  else munmap(text, bytes);
+}
+
+}  // namespace
+
 QGSChartText::~QGSChartText() {
   QGS_TRACE("QGSChartText::DESTRUCTOR", HV_RET_NONE);
-  std::free(text);
+  Close();
+}
+
+void QGSChartText::Close() {
+  QGS_TRACE("QGSChartText::Close", HV_RET_NONE);
+  if (stream != nullptr) std::fclose(stream);
+  stream = nullptr;
+  freeText(text, capacity);
+  text = nullptr;
+  capacity = 0;
+  size = 0;
+  total = 0;
+  base = 0;
+  longLines.clear();
+  binaryLines.clear();
+  Rewind();
+}
+
+bool QGSChartText::OpenStream(const char* prmPathP) {
+  QGS_TRACE("QGSChartText::OpenStream", HV_RET_BOOL);
+  Close();
+  if (prmPathP == nullptr) HV_RETURN(false);
+  FILE* file = std::fopen(prmPathP, "rb");
+  if (file == nullptr) HV_RETURN(false);
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fclose(file);
+    HV_RETURN(false);
+  }
+  // Unbuffered: the window is the buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  constexpr size_t kWindow = 256 * 1024;
+  stream = file;
+  total = static_cast<size_t>(status.st_size);
+  capacity = kWindow;
+  text = newText(capacity);
+  if (text == nullptr) {
+    Close();
+    HV_RETURN(false);
+  }
+  Refill();
+  if (stream != nullptr && std::ferror(stream)) {
+    Close();
+    HV_RETURN(false);
+  }
+  HV_RETURN(true);
+}
+
+bool QGSChartText::Refill() {
+  if (stream == nullptr) return false;
+  // The text before position is done with, unless the header may still go
+  // back to it: the first window is kept until it is read through.
+  if (position > 0 && (base > 0 || position > capacity / 2)) {
+    std::memmove(text, text + position, size - position);
+    base += position;
+    size -= position;
+    position = 0;
+  }
+  if (size == capacity) {
+    // A number longer than the window: the window grows.
+    char* grown = newText(capacity * 2);
+    if (grown == nullptr) return false;
+    std::memcpy(grown, text, size);
+    freeText(text, capacity);
+    text = grown;
+    capacity *= 2;
+  }
+  const size_t before = size;
+  while (size < capacity) {
+    const size_t read = std::fread(text + size, 1, capacity - size, stream);
+    size += read;
+    if (read == 0) {
+      // The end of the file, or a fault reading it: either ends the text.
+      std::fclose(stream);
+      stream = nullptr;
+      break;
+    }
+  }
+  return size > before;
 }
 
 bool QGSChartText::Open(const char* prmPathP) {
   QGS_TRACE("QGSChartText::Open", HV_RET_BOOL);
-  std::free(text);
-  text = nullptr;
-  size = 0;
-  longLines.clear();
-  binaryLines.clear();
-  Rewind();
+  Close();
   if (prmPathP == nullptr) HV_RETURN(false);
   FILE* file = std::fopen(prmPathP, "rb");
   if (file == nullptr) HV_RETURN(false);
@@ -64,28 +159,32 @@ bool QGSChartText::Open(const char* prmPathP) {
   if (ok && status.st_size > 0) {
     // The size is only a hint: the file is read to its end once, whatever
     // it grows or shrinks to meanwhile.
-    size_t capacity = static_cast<size_t>(status.st_size) + 1;
-    text = static_cast<char*>(std::malloc(capacity));
+    capacity = static_cast<size_t>(status.st_size) + 1;
+    text = newText(capacity);
     ok = text != nullptr;
     while (ok) {
       size += std::fread(text + size, 1, capacity - size, file);
       if (size < capacity) break;
-      capacity *= 2;
-      char* grown = static_cast<char*>(std::realloc(text, capacity));
+      char* grown = newText(capacity * 2);
       if (grown == nullptr) {
         ok = false;
         break;
       }
+      std::memcpy(grown, text, size);
+      freeText(text, capacity);
       text = grown;
+      capacity *= 2;
     }
     if (ok && std::ferror(file)) ok = false;
   }
   std::fclose(file);
   if (!ok) {
-    std::free(text);
+    freeText(text, capacity);
     text = nullptr;
+    capacity = 0;
     size = 0;
   }
+  total = size;
   HV_RETURN(ok);
 }
 
@@ -412,14 +511,13 @@ void prepareDateReading(QGSDateReading& prmReading, const char* prmFormatP) {
       }
     }
     if (piece.field == 0) {
-      // A digit or a blank in the format lets the scanner read fields of
-      // other widths; the empty-date mark reads as moment 0.
+      // A text holding the empty-date mark reads as moment 0.
       const char c = piece.character;
-      if ((c >= '0' && c <= '9') || c == '_' || c == ' ' || (c >= '\t' && c <= '\r')) {
+      if (c == '_') {
         prmReading.quick = false;
         break;
       }
-      prmReading.hasLetter = true;
+      if (c < '0' || c > '9') prmReading.hasLetter = true;
     }
     if (prmReading.pieceCount == QGSDateReading::kMostPieces) {
       prmReading.quick = false;
@@ -709,6 +807,22 @@ char* keepText(std::vector<char*>& chunks, size_t& used, const QGSChartText::Lin
   return const_cast<char*>(lineCopy(line, copy));
 }
 
+// Takes the pages of a large piece of new memory at once rather than one by
+// one as it is first written (where the system can).
+void prefault(void* from, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > begin + 16 * kPage) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
 // A list filled element by element, its room doubled as it fills; Finish
 // cuts it to the elements filled.
 template <class T>
@@ -729,6 +843,7 @@ class Filling {
       if (list_->count > INT_MAX / 2) return nullptr;
       hvlstrsz<T>(list_, room);
       if (list_->count != room) return nullptr;
+      prefault(hvlstdat<T>(list_) + filled_, sizeof(T) * static_cast<size_t>(room - filled_));
     }
     T* element = &hvlstdat<T>(list_)[filled_++];
     *element = T{};
@@ -905,8 +1020,8 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
         current = labelList.Count() - 1;
         ++loadCounter;
         if (prmProgressP != nullptr && textSize > 0) {
-          const int percent =
-              static_cast<int>(static_cast<uint64_t>(prmText.Tell().position) * 50 / textSize);
+          const size_t done = std::min(prmText.Offset(), textSize);
+          const int percent = static_cast<int>(static_cast<uint64_t>(done) * 50 / textSize);
           if (percent != lastPercent) prmProgressP->SetProgression(percent);
           lastPercent = percent;
         }
@@ -1159,7 +1274,7 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   {
     QGSChartText text;
     std::string full = std::string(filePath) + fileName + fileExt;
-    if (text.Open(full.c_str())) {
+    if (text.OpenStream(full.c_str())) {
       QGSFileLocale fileLocale;
       result = LoadMain(text, progress);
       mainFileRead = result == 1;

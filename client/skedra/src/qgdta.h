@@ -3,6 +3,7 @@
 // files.
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <clocale>
 #include <cstdint>
@@ -64,6 +65,13 @@ class QGSChartText {
 
   // Reads the whole file; false when it cannot be read.
   bool Open(const char* prmPathP);
+  // Opens the file to be read from start to end through a window of it
+  // that stays in the processor's caches: the lines taken are read on
+  // demand. Tell and Seek reach back only inside the first window (the
+  // header of a chart). false when the file cannot be read.
+  bool OpenStream(const char* prmPathP);
+  // Lets the file and the text go.
+  void Close();
   // Reads the next line of at most 1023 bytes into buffer (kLineSize bytes):
   // the first TAB becomes a blank, the text ends at its first LF or CR. A
   // longer line is read as several lines. false at the end of the text,
@@ -79,7 +87,10 @@ class QGSChartText {
   // Reads an integer after any white space, then skips the white space that
   // follows it. false when no number stands there.
   bool ScanInt(int* prmValueP) { return TakeInt(prmValueP); }
-  bool AtEnd() const { return position >= size; }
+  bool AtEnd() {
+    if (position >= size) Refill();
+    return position >= size;
+  }
   // Number of the line that the last read began on (from 1).
   int LineNumber() const { return lineNumber; }
   // Number of the line of the last number read by ScanInt.
@@ -99,11 +110,14 @@ class QGSChartText {
   const std::vector<int>& BinaryLines() const { return binaryLines; }
   void Seek(const Mark& prmMark);
   void Rewind() { Seek({0, 0, true}); }
-  size_t Size() const { return size; }
+  // The size of the file as it was opened, and the bytes of it read so far.
+  size_t Size() const { return total; }
+  size_t Offset() const { return base + position; }
 
   // The line as ReadLine reads it, left in place. Like ReadLine and
   // ScanInt, untraced: the readers call them for every line.
   bool TakeLine(Line* prmLineP) {
+    if (size - position < kLookAhead) Refill();
     if (position >= size) return false;
     if (atLineStart) ++lineNumber;
     atLineStart = false;
@@ -116,8 +130,9 @@ class QGSChartText {
     bool binary = false;
     const char* p = start;
     for (; p < end; ++p) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c > '\r') continue;
+      p = NextControl(p, end);
+      if (p == end) break;
+      const char c = *p;
       if (c == '\n') {
         atLineStart = true;
         break;
@@ -150,24 +165,30 @@ class QGSChartText {
     return true;
   }
   bool TakeInt(int* prmValueP) {
-    while (position < size && IsSpace(text[position])) Step();
+    SkipSpace();
+    if (size - position < kLookAhead) Refill();
     if (position >= size) return false;
-    const size_t start = position;
-    size_t p = position;
-    if (text[p] == '+' || text[p] == '-') ++p;
-    if (p >= size || !IsDigit(text[p])) return false;
+    // The text from position on stays where it is while the window moves;
+    // p counts from position.
+    size_t p = 0;
+    const bool negative = text[position] == '-';
+    if (text[position] == '+' || negative) ++p;
+    if (position + p >= size || !IsDigit(text[position + p])) return false;
     long long value = 0;
-    while (p < size && IsDigit(text[p])) {
-      if (value < 10000000000LL) value = value * 10 + (text[p] - '0');
+    for (;;) {
+      if (position + p >= size && !Refill()) break;
+      if (!IsDigit(text[position + p])) break;
+      if (value < 10000000000LL) value = value * 10 + (text[position + p] - '0');
       ++p;
     }
-    if (text[start] == '-') value = -value;
+    if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;
     if (value < INT_MIN) value = INT_MIN;
-    while (position < p) Step();
+    const size_t end = position + p;
+    while (position < end) Step();
     *prmValueP = static_cast<int>(value);
     numberLine = lineNumber;
-    while (position < size && IsSpace(text[position])) Step();
+    SkipSpace();
     return true;
   }
 
@@ -176,6 +197,38 @@ class QGSChartText {
     return prmC == ' ' || (prmC >= '\t' && prmC <= '\r');
   }
   static bool IsDigit(char prmC) { return prmC >= '0' && prmC <= '9'; }
+  // The first byte from p on that is a control character up to CR (NUL,
+  // TAB, LF, CR and their neighbours), or end; eight bytes at a time.
+  static const char* NextControl(const char* prmP, const char* prmEnd) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    while (prmEnd - prmP >= 8) {
+      uint64_t word;
+      std::memcpy(&word, prmP, 8);
+      // A byte below 14 borrows into its high bit; the lowest one is exact.
+      const uint64_t found = (word - kOnes * 14) & ~word & (kOnes * 0x80);
+      if (found != 0) {
+        if constexpr (std::endian::native == std::endian::little) {
+          return prmP + __builtin_ctzll(found) / 8;
+        } else {
+          break;
+        }
+      }
+      prmP += 8;
+    }
+    while (prmP < prmEnd && static_cast<unsigned char>(*prmP) > '\r') ++prmP;
+    return prmP;
+  }
+  // A line of the buffer's size, its CR and its LF: what TakeLine looks at.
+  static constexpr size_t kLookAhead = kLineSize + 2;
+  void SkipSpace() {
+    for (;;) {
+      while (position < size && IsSpace(text[position])) Step();
+      if (position < size || !Refill()) return;
+    }
+  }
+  // Moves the window on to keep the text from position and read more of
+  // the file after it; false when nothing more was read.
+  bool Refill();
   void Step() {
     const char c = text[position++];
     if (atLineStart) ++lineNumber;
@@ -187,8 +240,12 @@ class QGSChartText {
   }
 
   char* text = nullptr;
-  size_t size = 0;
+  size_t capacity = 0;  // bytes held for the text
+  size_t size = 0;      // bytes of the text held
   size_t position = 0;
+  size_t total = 0;     // the size of the file
+  size_t base = 0;      // where the text held starts in the file
+  FILE* stream = nullptr;  // read on demand; nullptr: the whole file is held
   int lineNumber = 0;
   int numberLine = 0;
   bool atLineStart = true;

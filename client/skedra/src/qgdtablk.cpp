@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <vector>
 
 #include "qgdta.h"
 
@@ -236,12 +237,27 @@ void QGSGanttData::SortBlockId() {
   QGS_TRACE("QGSGanttData::SortBlockId", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
   const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
-  // By identifier, work blocks before down-time blocks, then file order.
-  std::sort(order, order + sortedBlocks.count, [all](int a, int b) {
-    if (all[a].id != all[b].id) return all[a].id < all[b].id;
-    if (all[a].kind != all[b].kind) return all[a].kind < all[b].kind;
-    return a < b;
-  });
+  // By identifier, work blocks before down-time blocks, then file order:
+  // the keys sorted side by side, not through the blocks.
+  struct Key {
+    int id;
+    int kind;
+    int index;
+    bool operator<(const Key& prmOther) const {
+      if (id != prmOther.id) return id < prmOther.id;
+      if (kind != prmOther.kind) return kind < prmOther.kind;
+      return index < prmOther.index;
+    }
+  };
+  std::vector<Key> keys(static_cast<size_t>(sortedBlocks.count));
+  bool sorted = true;
+  for (int i = 0; i < sortedBlocks.count; ++i) {
+    keys[static_cast<size_t>(i)] = {all[order[i]].id, all[order[i]].kind, order[i]};
+    sorted = sorted && (i == 0 || keys[static_cast<size_t>(i - 1)] < keys[static_cast<size_t>(i)]);
+  }
+  if (sorted) return;
+  std::sort(keys.begin(), keys.end());
+  for (int i = 0; i < sortedBlocks.count; ++i) order[i] = keys[static_cast<size_t>(i)].index;
 }
 
 void QGSGanttData::SortConnection() {
