@@ -1,14 +1,14 @@
 // Loading a large chart: time, and memory held per block.
 //
 //   build/release/bin/chart_bench
-//   build/release/bin/chart_bench --benchmark_filter='/500000$'
+//   build/release/bin/chart_bench --benchmark_filter=/500000/
 //
 // BM_LoadChart/<blocks> times the load of a chart of that many blocks (5,000
 // to 2,000,000), BM_WcLines/<blocks> "wc -l" on the same file, the pace of
 // the disk. Each chart is written to the temporary folder the first time a
-// benchmark of its size runs (the largest is about 200 MB) and removed at
-// the end of the run; with
-// SKEDRA_BENCH_MAX_BLOCKS set, larger sizes are left out.
+// benchmark of its size runs (the largest is about 190 MB) and removed at
+// the end of the run; with SKEDRA_BENCH_MAX_BLOCKS set, larger sizes are
+// left out (SKEDRA_BENCH_MAX_BLOCKS=5000 for a quick run).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>

@@ -116,7 +116,8 @@ bool QGSChartText::OpenStream(const char* prmPathP) {
 }
 
 bool QGSChartText::Refill() {
-  if (stream == nullptr) return false;
+  QGS_TRACE("QGSChartText::Refill", HV_RET_BOOL);
+  if (stream == nullptr) HV_RETURN(false);
   // The text before position is done with, unless the header may still go
   // back to it: the first window is kept until it is read through.
   if (position > 0 && (base > 0 || position > capacity / 2)) {
@@ -128,7 +129,7 @@ bool QGSChartText::Refill() {
   if (size == capacity) {
     // A number longer than the window: the window grows.
     char* grown = newText(capacity * 2);
-    if (grown == nullptr) return false;
+    if (grown == nullptr) HV_RETURN(false);
     std::memcpy(grown, text, size);
     freeText(text, capacity);
     text = grown;
@@ -145,7 +146,7 @@ bool QGSChartText::Refill() {
       break;
     }
   }
-  return size > before;
+  HV_RETURN(size > before);
 }
 
 bool QGSChartText::Open(const char* prmPathP) {

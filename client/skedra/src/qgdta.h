@@ -88,7 +88,7 @@ class QGSChartText {
   // follows it. false when no number stands there.
   bool ScanInt(int* prmValueP) { return TakeInt(prmValueP); }
   bool AtEnd() {
-    if (position >= size) Refill();
+    if (stream != nullptr && position >= size) Refill();
     return position >= size;
   }
   // Number of the line that the last read began on (from 1).
@@ -117,7 +117,7 @@ class QGSChartText {
   // The line as ReadLine reads it, left in place. Like ReadLine and
   // ScanInt, untraced: the readers call them for every line.
   bool TakeLine(Line* prmLineP) {
-    if (size - position < kLookAhead) Refill();
+    if (stream != nullptr && size - position < kLookAhead) Refill();
     if (position >= size) return false;
     if (atLineStart) ++lineNumber;
     atLineStart = false;
@@ -166,7 +166,7 @@ class QGSChartText {
   }
   bool TakeInt(int* prmValueP) {
     SkipSpace();
-    if (size - position < kLookAhead) Refill();
+    if (stream != nullptr && size - position < kLookAhead) Refill();
     if (position >= size) return false;
     // The text from position on stays where it is while the window moves;
     // p counts from position.
@@ -176,7 +176,7 @@ class QGSChartText {
     if (position + p >= size || !IsDigit(text[position + p])) return false;
     long long value = 0;
     for (;;) {
-      if (position + p >= size && !Refill()) break;
+      if (position + p >= size && (stream == nullptr || !Refill())) break;
       if (!IsDigit(text[position + p])) break;
       if (value < 10000000000LL) value = value * 10 + (text[position + p] - '0');
       ++p;
@@ -223,7 +223,7 @@ class QGSChartText {
   void SkipSpace() {
     for (;;) {
       while (position < size && IsSpace(text[position])) Step();
-      if (position < size || !Refill()) return;
+      if (position < size || stream == nullptr || !Refill()) return;
     }
   }
   // Moves the window on to keep the text from position and read more of
