@@ -221,7 +221,12 @@ QGSGanttData::~QGSGanttData() {
 
 void QGSGanttData::FreeContents() {
   QGS_TRACE("QGSGanttData::FreeContents", HV_RET_NONE);
-  for (int i = 0; i < blocks.count; ++i) Block(i).FreeTexts();
+  // Codes read from the file lie in the code chunks, freed below.
+  QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
+  for (int i = 0; i < blocks.count; ++i) {
+    if (all[i].codeP != nullptr && !all[i].codeShared) hvmemfre(all[i].codeP);
+    if (all[i].nameP != nullptr) hvmemfre(all[i].nameP);
+  }
   hvlstfre(&blocks);
   hvlstfre(&sortedBlocks);
   for (int i = 0; i < labels.count; ++i) hvlstdat<QGSGanttLabel>(&labels)[i].FreeTexts();
@@ -746,6 +751,8 @@ struct QGSGanttData::ParseResult {
   std::string file;  // for the warnings
   int labelCount = 0;
   int blockCount = 0;
+  std::vector<int> ids;  // building: the identifiers and kinds of the blocks read
+  std::vector<char> kinds;
 };
 
 namespace {
@@ -1092,6 +1099,8 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       } else if (block != nullptr) {
         ++prmResultP->blockCount;
         groupOf.push_back(current);
+        prmResultP->ids.push_back(block->id);
+        prmResultP->kinds.push_back(static_cast<char>(kind));
         if (current < 0 && !orphanWarned) {
           Warn(file, recordLine, "blocks before the first label belong to no line and are not shown");
           orphanWarned = true;
@@ -1213,7 +1222,7 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   CreateBuiltInViews(blocks.count);
   HVList* builtIn[3] = {ganttView.EntriesOf(0), ganttView.EntriesOf(1), ganttView.EntriesOf(2)};
   for (int i = 0; i < blocks.count; ++i) {
-    const int id = Block(i).id;
+    const int id = result.ids[static_cast<size_t>(i)];
     const QGSGanttViewEntry entries[3] = {{id, QGSGetColor(id, 1)}, {id, 0x07000000}, {id, 0x07000000}};
     for (int view = 0; view < 3; ++view) {
       if (builtIn[view] != nullptr && i < builtIn[view]->count) {
@@ -1221,6 +1230,7 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
       }
     }
   }
+  SortBlockIdOf(result.ids, result.kinds);
   WarnLineFaults(prmText, full.c_str());
   dateMode = QGSCALCULATEDDATE;
   if (filterBegin != 0 || filterEnd != 0) {
@@ -1285,7 +1295,7 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   }
 
   QGSUseDataLocale();
-  SortBlockId();
+  if (!mainFileRead) SortBlockId();  // the reader sorted the blocks it read
   SortConnectionChild_1();
   SortConnection();
   QGSUseInterfaceLocale();

@@ -342,6 +342,9 @@ class QGSGanttData {
 
   // Sorting and lookups.
   void SortBlockId();
+  // The same order from the identifiers and kinds of the blocks, by block
+  // index, as the reader keeps them.
+  void SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds);
   void SortConnection();
   void SortConnectionChild_1();
   void SortConnectionChild_2(int prmConnectionIndex);

@@ -233,31 +233,51 @@ void QGSGanttConnection::DelChild(int prmChildIndex) {
 // lookup after it, gives the same answer on every run.
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A block's place in the order by identifier: work blocks before down-time
+// blocks of the same identifier, then file order.
+struct BlockKey {
+  int id;
+  int kind;
+  int index;
+  bool operator<(const BlockKey& prmOther) const {
+    if (id != prmOther.id) return id < prmOther.id;
+    if (kind != prmOther.kind) return kind < prmOther.kind;
+    return index < prmOther.index;
+  }
+};
+
+// Sorts the keys side by side (not through the blocks) and writes their
+// order; an order already sorted is left as it is.
+void sortKeys(std::vector<BlockKey>& prmKeys, int* prmOrderP) {
+  if (std::is_sorted(prmKeys.begin(), prmKeys.end())) return;
+  std::sort(prmKeys.begin(), prmKeys.end());
+  for (size_t i = 0; i < prmKeys.size(); ++i) prmOrderP[i] = prmKeys[i].index;
+}
+
+}  // namespace
+
 void QGSGanttData::SortBlockId() {
   QGS_TRACE("QGSGanttData::SortBlockId", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
   const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
-  // By identifier, work blocks before down-time blocks, then file order:
-  // the keys sorted side by side, not through the blocks.
-  struct Key {
-    int id;
-    int kind;
-    int index;
-    bool operator<(const Key& prmOther) const {
-      if (id != prmOther.id) return id < prmOther.id;
-      if (kind != prmOther.kind) return kind < prmOther.kind;
-      return index < prmOther.index;
-    }
-  };
-  std::vector<Key> keys(static_cast<size_t>(sortedBlocks.count));
-  bool sorted = true;
+  std::vector<BlockKey> keys(static_cast<size_t>(sortedBlocks.count));
   for (int i = 0; i < sortedBlocks.count; ++i) {
     keys[static_cast<size_t>(i)] = {all[order[i]].id, all[order[i]].kind, order[i]};
-    sorted = sorted && (i == 0 || keys[static_cast<size_t>(i - 1)] < keys[static_cast<size_t>(i)]);
   }
-  if (sorted) return;
-  std::sort(keys.begin(), keys.end());
-  for (int i = 0; i < sortedBlocks.count; ++i) order[i] = keys[static_cast<size_t>(i)].index;
+  sortKeys(keys, order);
+}
+
+void QGSGanttData::SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds) {
+  QGS_TRACE("QGSGanttData::SortBlockIdOf", HV_RET_NONE);
+  int* order = hvlstdat<int>(&sortedBlocks);
+  std::vector<BlockKey> keys(static_cast<size_t>(sortedBlocks.count));
+  for (int i = 0; i < sortedBlocks.count; ++i) {
+    const size_t block = static_cast<size_t>(order[i]);
+    keys[static_cast<size_t>(i)] = {prmIds[block], prmKinds[block], order[i]};
+  }
+  sortKeys(keys, order);
 }
 
 void QGSGanttData::SortConnection() {
