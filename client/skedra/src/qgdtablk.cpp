@@ -309,14 +309,17 @@ void QGSGanttData::SortConnectionChild_2(int prmConnectionIndex) {
   if (children->count <= 1) return;
   int* order = hvlstdat<int>(children);
   const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
-  int pair = QGSGanttBlock::PairOf(dateMode);
-  if (pair < 0) pair = QGSGanttBlock::PairOf(QGSCALCULATEDDATE);
-  // Down-time blocks first, then by begin in the current date mode.
-  std::sort(order, order + children->count, [all, pair](int a, int b) {
+  int pair = QGSGanttBlock::PairIndex(dateMode);
+  if (pair < 0) pair = QGSGanttBlock::PairIndex(QGSCALCULATEDDATE);
+  // Down-time blocks first, then by begin in the current date mode; a line
+  // read in that order already stays as it is.
+  auto before = [all, pair](int a, int b) {
     if (all[a].kind != all[b].kind) return all[a].kind > all[b].kind;
     if (all[a].begin[pair] != all[b].begin[pair]) return all[a].begin[pair] < all[b].begin[pair];
     return a < b;
-  });
+  };
+  if (std::is_sorted(order, order + children->count, before)) return;
+  std::sort(order, order + children->count, before);
 }
 
 // ---------------------------------------------------------------------------
