@@ -996,6 +996,13 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
   Filling<QGSGanttLabel> labelList(build ? &labels : nullptr);
   Filling<QGSGanttBlock> blockList(build ? &blocks : nullptr);
   std::vector<int> groupOf;  // the line group of every block read, -1: none
+  if (build) {
+    // Room for the blocks of a chart of the usual density; more grow it.
+    const size_t expected = prmText.Size() / 64;
+    groupOf.reserve(expected);
+    prmResultP->ids.reserve(expected);
+    prmResultP->kinds.reserve(expected);
+  }
   int current = -1;          // the current line group
   bool orphanWarned = false;
   int lastPercent = -1;
