@@ -851,7 +851,14 @@ class Filling {
       if (list_->count > INT_MAX / 2) return nullptr;
       hvlstrsz<T>(list_, room);
       if (list_->count != room) return nullptr;
-      prefault(hvlstdat<T>(list_) + filled_, sizeof(T) * static_cast<size_t>(room - filled_));
+    }
+    if (filled_ >= ready_) {
+      // The pages just ahead are taken while what the system writes into
+      // them is still in the caches.
+      const int step = static_cast<int>((256 * 1024) / sizeof(T));
+      const int end = list_->count - filled_ > step ? filled_ + step : list_->count;
+      prefault(hvlstdat<T>(list_) + filled_, sizeof(T) * static_cast<size_t>(end - filled_));
+      ready_ = end;
     }
     T* element = &hvlstdat<T>(list_)[filled_++];
     *element = T{};
@@ -865,6 +872,7 @@ class Filling {
  private:
   HVList* list_;
   int filled_ = 0;
+  int ready_ = 0;  // the elements whose pages were taken
 };
 
 // The date kind set by date line j of a block, in file order.
@@ -1015,6 +1023,8 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     bool pending = false;
     int nextKind = 0;
     const int recordLine = kindLine;
+    // The lines of the record's head are used after all of them are taken.
+    prmText.Ahead(3);
     if (kind == 0) {
       QGSChartText::Line id, code, name;
       bool whole = prmText.TakeLine(&id);

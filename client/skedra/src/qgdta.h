@@ -114,6 +114,15 @@ class QGSChartText {
   size_t Size() const { return total; }
   size_t Offset() const { return base + position; }
 
+  // Holds at least the next prmLines lines of the file (all of it that is
+  // left, at its end): the lines taken up to there stay in place until the
+  // next call. Reading through a window, the lines taken before may move
+  // when it runs out.
+  void Ahead(int prmLines) {
+    if (stream != nullptr && size - position < static_cast<size_t>(prmLines) * kLookAhead) {
+      Refill();
+    }
+  }
   // The line as ReadLine reads it, left in place. Like ReadLine and
   // ScanInt, untraced: the readers call them for every line.
   bool TakeLine(Line* prmLineP) {

@@ -1073,3 +1073,43 @@ TEST_F(ChartMainFile, ManyCodesThenOneReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+class ChartLargeFile : public ChartTest {};
+
+// A chart larger than the part of the file held at a time: the identifier,
+// code and name of every record stay with their record wherever the file is
+// read on, even lines of nearly 1 KB.
+TEST_F(ChartLargeFile, EveryRecordKeepsItsLinesWhereverTheFileIsReadOn) {
+  std::string text = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
+  const int count = 700;
+  for (int i = 1; i <= count; ++i) {
+    if (i % 50 == 1) {
+      text += "0\n" + std::string(990, '0') + std::to_string(i) + "\nL" + std::to_string(i) + "-" +
+              std::string(900, 'l') + "\nname " + std::to_string(i) + "\n";
+    }
+    text += "1\n" + std::string(990, '0') + std::to_string(i) + "\nC" + std::to_string(i) + "-" +
+            std::string(900, 'c') + "\n2024.03.04 08:00\n2024.03.04 09:00\n";
+  }
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("large.gna", text).c_str()), 1);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  ASSERT_EQ(chart.CntBlock(), count);
+  ASSERT_EQ(chart.CntLabel(), count / 50);
+  for (int i = 0; i < count; ++i) {
+    const QGSGanttBlock* block = chart.GetBlock(i);
+    ASSERT_EQ(block->GetId(), i + 1);
+    ASSERT_EQ(std::string(block->GetCode()), "C" + std::to_string(i + 1) + "-" + std::string(900, 'c'));
+    ASSERT_EQ(block->GetEndDate(QGSCALCULATEDDATE), At("2024.03.04 09:00")) << i;
+  }
+  for (int i = 0; i < chart.CntLabel(); ++i) {
+    ASSERT_EQ(chart.GetLabel(i)->GetId(), i * 50 + 1);
+    ASSERT_EQ(std::string(chart.GetLabel(i)->GetName()), "name " + std::to_string(i * 50 + 1));
+    EXPECT_EQ(chart.GetConnection(i)->CntChild(), 50);
+  }
+}
+
+}  // namespace
