@@ -753,6 +753,9 @@ struct QGSGanttData::ParseResult {
   int blockCount = 0;
   std::vector<int> ids;  // building: the identifiers and kinds of the blocks read
   std::vector<char> kinds;
+  // Building: whether the blocks of each line group came in the order of
+  // the line (down times first, then by calculated begin).
+  std::vector<char> inOrder;
 };
 
 namespace {
@@ -1012,6 +1015,11 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     prmResultP->kinds.reserve(expected);
   }
   int current = -1;          // the current line group
+  struct GroupEnd {
+    int kind;
+    HVMoment begin;
+  };
+  std::vector<GroupEnd> groupEnds;  // the last block of each line group
   bool orphanWarned = false;
   int lastPercent = -1;
   const size_t textSize = prmText.Size();
@@ -1043,6 +1051,8 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
         label->codeP = lineText(code);
         label->nameP = lineText(name);
         current = labelList.Count() - 1;
+        groupEnds.push_back({0, 0});
+        prmResultP->inOrder.push_back(1);
         ++loadCounter;
         if (prmProgressP != nullptr && textSize > 0) {
           const size_t done = std::min(prmText.Offset(), textSize);
@@ -1116,6 +1126,15 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       } else if (block != nullptr) {
         ++prmResultP->blockCount;
         groupOf.push_back(current);
+        if (current >= 0) {
+          GroupEnd& last = groupEnds[static_cast<size_t>(current)];
+          const HVMoment begin = block->begin[QGSGanttBlock::PairIndex(QGSCALCULATEDDATE)];
+          if (last.kind != 0 &&
+              !(last.kind > kind || (last.kind == kind && last.begin <= begin))) {
+            prmResultP->inOrder[static_cast<size_t>(current)] = 0;
+          }
+          last = {kind, begin};
+        }
         prmResultP->ids.push_back(block->id);
         prmResultP->kinds.push_back(static_cast<char>(kind));
         if (current < 0 && !orphanWarned) {
@@ -1248,8 +1267,11 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
     }
   }
   SortBlockIdOf(result.ids, result.kinds);
-  WarnLineFaults(prmText, full.c_str());
   dateMode = QGSCALCULATEDDATE;
+  for (int g = 0; g < connections.count; ++g) {
+    if (result.inOrder[static_cast<size_t>(g)] == 0) SortConnectionChild_2(g);
+  }
+  WarnLineFaults(prmText, full.c_str());
   if (filterBegin != 0 || filterEnd != 0) {
     // A filter is a period: both dates, the end after the begin. Any other
     // gives way to the range of the blocks.
@@ -1312,8 +1334,11 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   }
 
   QGSUseDataLocale();
-  if (!mainFileRead) SortBlockId();  // the reader sorted the blocks it read
-  SortConnectionChild_1();
+  if (!mainFileRead) {
+    // The reader sorted the blocks and the line groups it read.
+    SortBlockId();
+    SortConnectionChild_1();
+  }
   SortConnection();
   QGSUseInterfaceLocale();
 
