@@ -351,7 +351,7 @@ class QGSGanttData {
 
   // Sorting and lookups.
   void SortBlockId();
-  // The same order from the identifiers and kinds of the blocks, by block
+  // The same order from the identifiers and kinds of every block, by block
   // index, as the reader keeps them.
   void SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds);
   void SortConnection();

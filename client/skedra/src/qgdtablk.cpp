@@ -1,6 +1,7 @@
 // Blocks, labels, line groups; the sorts and lookups of the chart data.
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -272,12 +273,34 @@ void QGSGanttData::SortBlockId() {
 void QGSGanttData::SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds) {
   QGS_TRACE("QGSGanttData::SortBlockIdOf", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
-  std::vector<BlockKey> keys(static_cast<size_t>(sortedBlocks.count));
-  for (int i = 0; i < sortedBlocks.count; ++i) {
-    const size_t block = static_cast<size_t>(order[i]);
-    keys[static_cast<size_t>(i)] = {prmIds[block], prmKinds[block], order[i]};
+  const size_t count = static_cast<size_t>(sortedBlocks.count);
+  // One number per block, in the order of the blocks, orders as the keys
+  // do: the identifier (its sign turned into order), whether the block is
+  // a down time (the reader makes blocks of the two kinds only), then the
+  // block's index.
+  std::vector<uint64_t> keys(count);
+  bool sorted = true;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t id = static_cast<uint32_t>(prmIds[i]) ^ 0x80000000u;
+    const uint64_t down = prmKinds[i] == QGSDOWNTIMEBLOCK ? 1 : 0;
+    keys[i] = (((id << 1) | down) << 31) | static_cast<uint64_t>(i);
+    sorted = sorted && (i == 0 || keys[i - 1] < keys[i]);
   }
-  sortKeys(keys, order);
+  if (sorted) {
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
+    return;
+  }
+  // Sorted by the 33 bits above the index, eleven at a time, keeping the
+  // order of what is equal: the indices stay in their order.
+  std::vector<uint64_t> spare(count);
+  for (int shift = 31; shift < 64; shift += 11) {
+    size_t start[2049] = {};
+    for (uint64_t key : keys) ++start[((key >> shift) & 2047) + 1];
+    for (int b = 1; b <= 2048; ++b) start[b] += start[b - 1];
+    for (uint64_t key : keys) spare[start[(key >> shift) & 2047]++] = key;
+    keys.swap(spare);
+  }
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(keys[i] & 0x7FFFFFFFu);
 }
 
 void QGSGanttData::SortConnection() {
