@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,126 +31,177 @@ locale_t fileLocale() {
 
 }  // namespace
 
-QGSFileLocale::QGSFileLocale() : previous(uselocale(fileLocale())) {}
+QGSFileLocale::QGSFileLocale() : previous(uselocale(fileLocale())) {
+  QGS_TRACE("QGSFileLocale::DEFAULT_CONSTRUCTOR", HV_RET_NONE);
+}
 
-QGSFileLocale::~QGSFileLocale() { uselocale(previous); }
+QGSFileLocale::~QGSFileLocale() {
+  QGS_TRACE("QGSFileLocale::DESTRUCTOR", HV_RET_NONE);
+  uselocale(previous);
+}
 
 // ---------------------------------------------------------------------------
 // QGSChartText
 // ---------------------------------------------------------------------------
 
-QGSChartText::~QGSChartText() { std::free(text); }
+namespace {
+
+// Room for a text: a large one mapped with its pages at once, which costs
+// far less than taking them one by one as the file is read into them.
+constexpr size_t kMappedText = 1 << 20;
+
+char* newText(size_t bytes) {
+  if (bytes < kMappedText) return static_cast<char*>(std::malloc(bytes));
+  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return room != MAP_FAILED ? static_cast<char*>(room) : nullptr;
+}
+
+void freeText(char* text, size_t bytes) {
+  if (text == nullptr) return;
+  if (bytes < kMappedText) std::free(text);
+  else munmap(text, bytes);
+}
+
+}  // namespace
+
+QGSChartText::~QGSChartText() {
+  QGS_TRACE("QGSChartText::DESTRUCTOR", HV_RET_NONE);
+  Close();
+}
+
+void QGSChartText::Close() {
+  QGS_TRACE("QGSChartText::Close", HV_RET_NONE);
+  if (stream != nullptr) std::fclose(stream);
+  stream = nullptr;
+  freeText(text, capacity);
+  text = nullptr;
+  capacity = 0;
+  size = 0;
+  total = 0;
+  base = 0;
+  fault = false;
+  longLines.clear();
+  binaryLines.clear();
+  Rewind();
+}
+
+bool QGSChartText::OpenStream(const char* prmPathP) {
+  QGS_TRACE("QGSChartText::OpenStream", HV_RET_BOOL);
+  Close();
+  if (prmPathP == nullptr) HV_RETURN(false);
+  FILE* file = std::fopen(prmPathP, "rb");
+  if (file == nullptr) HV_RETURN(false);
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fclose(file);
+    HV_RETURN(false);
+  }
+  // Unbuffered: the window is the buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  constexpr size_t kWindow = 256 * 1024;
+  stream = file;
+  total = static_cast<size_t>(status.st_size);
+  capacity = kWindow;
+  text = newText(capacity);
+  if (text == nullptr) {
+    Close();
+    HV_RETURN(false);
+  }
+  Refill();
+  if (stream != nullptr && std::ferror(stream)) {
+    Close();
+    HV_RETURN(false);
+  }
+  HV_RETURN(true);
+}
+
+bool QGSChartText::Refill() {
+  QGS_TRACE("QGSChartText::Refill", HV_RET_BOOL);
+  if (stream == nullptr) HV_RETURN(false);
+  // The text before position is done with, unless the header may still go
+  // back to it: the first window is kept until it is read through.
+  if (position > 0 && (base > 0 || position > capacity / 2)) {
+    std::memmove(text, text + position, size - position);
+    base += position;
+    size -= position;
+    position = 0;
+  }
+  if (size == capacity) {
+    // A number longer than the window: the window grows.
+    char* grown = newText(capacity * 2);
+    if (grown == nullptr) {
+      fault = true;
+      std::fclose(stream);
+      stream = nullptr;
+      HV_RETURN(false);
+    }
+    std::memcpy(grown, text, size);
+    freeText(text, capacity);
+    text = grown;
+    capacity *= 2;
+  }
+  const size_t before = size;
+  while (size < capacity) {
+    const size_t read = std::fread(text + size, 1, capacity - size, stream);
+    size += read;
+    if (read == 0) {
+      // The end of the file, or a fault reading it: either ends the text,
+      // and a fault makes the load fail as a file that cannot be read.
+      if (std::ferror(stream)) fault = true;
+      std::fclose(stream);
+      stream = nullptr;
+      break;
+    }
+  }
+  HV_RETURN(size > before);
+}
 
 bool QGSChartText::Open(const char* prmPathP) {
-  std::free(text);
-  text = nullptr;
-  size = 0;
-  Rewind();
-  if (prmPathP == nullptr) return false;
+  QGS_TRACE("QGSChartText::Open", HV_RET_BOOL);
+  Close();
+  if (prmPathP == nullptr) HV_RETURN(false);
   FILE* file = std::fopen(prmPathP, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) HV_RETURN(false);
   struct stat status {};
   bool ok = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
   if (ok && status.st_size > 0) {
     // The size is only a hint: the file is read to its end once, whatever
     // it grows or shrinks to meanwhile.
-    size_t capacity = static_cast<size_t>(status.st_size) + 1;
-    text = static_cast<char*>(std::malloc(capacity));
+    capacity = static_cast<size_t>(status.st_size) + 1;
+    text = newText(capacity);
     ok = text != nullptr;
     while (ok) {
       size += std::fread(text + size, 1, capacity - size, file);
       if (size < capacity) break;
-      capacity *= 2;
-      char* grown = static_cast<char*>(std::realloc(text, capacity));
+      char* grown = newText(capacity * 2);
       if (grown == nullptr) {
         ok = false;
         break;
       }
+      std::memcpy(grown, text, size);
+      freeText(text, capacity);
       text = grown;
+      capacity *= 2;
     }
     if (ok && std::ferror(file)) ok = false;
   }
   std::fclose(file);
   if (!ok) {
-    std::free(text);
+    freeText(text, capacity);
     text = nullptr;
+    capacity = 0;
     size = 0;
   }
-  return ok;
+  total = size;
+  HV_RETURN(ok);
 }
 
 void QGSChartText::Seek(const Mark& prmMark) {
+  QGS_TRACE("QGSChartText::Seek", HV_RET_NONE);
   position = prmMark.position <= size ? prmMark.position : size;
   lineNumber = prmMark.lineNumber;
   atLineStart = prmMark.atLineStart;
-}
-
-bool QGSChartText::ReadLine(char* prmBufferP) {
-  if (position >= size) return false;
-  if (atLineStart) ++lineNumber;
-  size_t n = 0;
-  const size_t limit = kLineSize - 1;
-  atLineStart = false;
-  while (n < limit && position < size) {
-    char c = text[position++];
-    prmBufferP[n++] = c;
-    if (c == '\n') {
-      atLineStart = true;
-      break;
-    }
-  }
-  prmBufferP[n] = '\0';
-  // A line cut at the buffer's size, or one holding a NUL byte, is noted
-  // once for the reader's warnings.
-  auto note = [this](std::vector<int>& lines) {
-    if (lines.empty() || lines.back() < lineNumber) lines.push_back(lineNumber);
-  };
-  if (!atLineStart && n == limit && position < size) {
-    // A line of exactly the buffer's size ends here with its line end.
-    size_t next = position;
-    if (text[next] == '\r') ++next;
-    if (next < size && text[next] == '\n') {
-      position = next + 1;
-      atLineStart = true;
-    } else {
-      note(longLines);
-    }
-  }
-  if (std::memchr(prmBufferP, '\0', n) != nullptr) note(binaryLines);
-  char* tab = std::strchr(prmBufferP, '\t');
-  if (tab != nullptr) *tab = ' ';
-  char* cut = std::strchr(prmBufferP, '\n');
-  if (cut != nullptr) *cut = '\0';
-  cut = std::strchr(prmBufferP, '\r');
-  if (cut != nullptr) *cut = '\0';
-  return true;
-}
-
-bool QGSChartText::ScanInt(int* prmValueP) {
-  auto step = [this]() {
-    char c = text[position++];
-    if (atLineStart) ++lineNumber;
-    atLineStart = c == '\n';
-  };
-  while (position < size && std::isspace(static_cast<unsigned char>(text[position]))) step();
-  if (position >= size) return false;
-  size_t start = position;
-  size_t p = position;
-  if (text[p] == '+' || text[p] == '-') ++p;
-  if (p >= size || !std::isdigit(static_cast<unsigned char>(text[p]))) return false;
-  long long value = 0;
-  while (p < size && std::isdigit(static_cast<unsigned char>(text[p]))) {
-    if (value < 10000000000LL) value = value * 10 + (text[p] - '0');
-    ++p;
-  }
-  if (text[start] == '-') value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  while (position < p) step();
-  *prmValueP = static_cast<int>(value);
-  numberLine = lineNumber;
-  while (position < size && std::isspace(static_cast<unsigned char>(text[position]))) step();
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +228,13 @@ QGSGanttData::~QGSGanttData() {
 }
 
 void QGSGanttData::FreeContents() {
-  for (int i = 0; i < blocks.count; ++i) Block(i).FreeTexts();
+  QGS_TRACE("QGSGanttData::FreeContents", HV_RET_NONE);
+  // Codes read from the file lie in the code chunks, freed below.
+  QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
+  for (int i = 0; i < blocks.count; ++i) {
+    if (all[i].codeP != nullptr && !all[i].codeShared) hvmemfre(all[i].codeP);
+    if (all[i].nameP != nullptr) hvmemfre(all[i].nameP);
+  }
   hvlstfre(&blocks);
   hvlstfre(&sortedBlocks);
   for (int i = 0; i < labels.count; ++i) hvlstdat<QGSGanttLabel>(&labels)[i].FreeTexts();
@@ -185,6 +243,9 @@ void QGSGanttData::FreeContents() {
     hvlstdat<QGSGanttConnection>(&connections)[i].FreeChildren();
   }
   hvlstfre(&connections);
+  for (char* chunk : codeChunks) hvmemfre(chunk);
+  codeChunks.clear();
+  codeChunkUsed = 0;
 }
 
 void QGSGanttData::SetTitle(const char* prmTitleP) {
@@ -215,24 +276,29 @@ void QGSGanttData::SplitFileName(const char* prmLongFileNameP) {
 }
 
 QGSGanttLabel* QGSGanttData::GetLabel(int prmIndex) {
-  return &hvlstget<QGSGanttLabel>(&labels, prmIndex);
+  QGS_TRACE("QGSGanttData::GetLabel", HV_RET_PTR);
+  HV_RETURN(&hvlstget<QGSGanttLabel>(&labels, prmIndex));
 }
 
 QGSGanttBlock* QGSGanttData::GetBlock(int prmIndex) {
-  return &hvlstget<QGSGanttBlock>(&blocks, prmIndex);
+  QGS_TRACE("QGSGanttData::GetBlock", HV_RET_PTR);
+  HV_RETURN(&hvlstget<QGSGanttBlock>(&blocks, prmIndex));
 }
 
 QGSGanttConnection* QGSGanttData::GetConnection(int prmIndex) {
-  return &hvlstget<QGSGanttConnection>(&connections, prmIndex);
+  QGS_TRACE("QGSGanttData::GetConnection", HV_RET_PTR);
+  HV_RETURN(&hvlstget<QGSGanttConnection>(&connections, prmIndex));
 }
 
 QGSGanttLabel* QGSGanttData::GetConnectionLabel(int prmConnectionIndex) {
-  return GetLabel(GetConnection(prmConnectionIndex)->GetLabelIndex());
+  QGS_TRACE("QGSGanttData::GetConnectionLabel", HV_RET_PTR);
+  HV_RETURN(GetLabel(GetConnection(prmConnectionIndex)->GetLabelIndex()));
 }
 
 int QGSGanttData::GetDateMode() const {
+  QGS_TRACE("QGSGanttData::GetDateMode", HV_RET_INT);
   HV_ASSERT(dateMode >= QGSDUEDATE && dateMode <= QGSBACKUPDATE);
-  return dateMode;
+  HV_RETURN(dateMode);
 }
 
 void QGSGanttData::SetDateMode(int prmDateMode) {
@@ -242,16 +308,19 @@ void QGSGanttData::SetDateMode(int prmDateMode) {
 }
 
 int16_t QGSGanttData::GetDateCount() const {
+  QGS_TRACE("QGSGanttData::GetDateCount", HV_RET_INT);
   HV_POSTCONDITION(dateCount >= 0);
-  return dateCount;
+  HV_RETURN(dateCount);
 }
 
 int QGSGanttData::GetScheduleDate() const {
+  QGS_TRACE("QGSGanttData::GetScheduleDate", HV_RET_INT);
   HV_POSTCONDITION(scheduleDate >= 0);
-  return scheduleDate;
+  HV_RETURN(scheduleDate);
 }
 
 void QGSGanttData::SetScheduleDate(int prmScheduleDate) {
+  QGS_TRACE("QGSGanttData::SetScheduleDate", HV_RET_NONE);
   HV_PRECONDITION(prmScheduleDate >= 0);
   scheduleDate = prmScheduleDate;
   HV_POSTCONDITION(scheduleDate >= 0);
@@ -265,26 +334,29 @@ void QGSGanttData::SetDateFormat(const char* prmFormat) {
   hvmemfre(dateFormat);
   dateFormat = copy;
   QGSFileLocale fileLocale;
-  zeroText = hvMomentToString(0, dateFormat);
   ClearDayCache();
+  dateReading.zeroText = hvMomentToString(0, dateFormat);
 }
 
 void QGSGanttData::GetLimitDate(HVMoment* prmBeginP, HVMoment* prmEndP) const {
+  QGS_TRACE("QGSGanttData::GetLimitDate", HV_RET_NONE);
   *prmBeginP = limitBegin;
   *prmEndP = limitEnd;
 }
 
 void QGSGanttData::GetFilterDate(HVMoment* prmBeginP, HVMoment* prmEndP) const {
+  QGS_TRACE("QGSGanttData::GetFilterDate", HV_RET_NONE);
   *prmBeginP = filterBegin;
   *prmEndP = filterEnd;
 }
 
 const char* QGSGanttData::GetLoadWarning(int prmIndex) const {
-  if (prmIndex < 0 || prmIndex >= loadWarnings.count) return "";
+  QGS_TRACE("QGSGanttData::GetLoadWarning", HV_RET_TEXT);
+  if (prmIndex < 0 || prmIndex >= loadWarnings.count) HV_RETURN("");
   const QGSInfoRow& row = hvvecdat<QGSInfoRow>(&loadWarnings)[prmIndex];
-  if (row.cells.count == 0) return "";
+  if (row.cells.count == 0) HV_RETURN("");
   const char* text = hvvecdat<QGSInfoCell>(&row.cells)[0].text;
-  return text != nullptr ? text : "";
+  HV_RETURN(text != nullptr ? text : "");
 }
 
 void QGSGanttData::PutLineError(const char* prmFormatP, ...) {
@@ -306,18 +378,21 @@ void QGSGanttData::PutLineError(const char* prmFormatP, ...) {
 }
 
 std::string QGSGanttData::FullName() const {
+  QGS_TRACE("QGSGanttData::FullName", HV_RET_NONE);
   return std::string(filePath != nullptr ? filePath : "") + (fileName != nullptr ? fileName : "") +
          (fileExt != nullptr ? fileExt : "");
 }
 
 void QGSGanttData::Warn(const char* prmFileP, int prmLine, const char* prmWhatP) {
+  QGS_TRACE("QGSGanttData::Warn", HV_RET_NONE);
   PutLineError("File: %s at line %5d: Warning: %s", prmFileP != nullptr ? prmFileP : "", prmLine,
                prmWhatP);
 }
 
 int QGSGanttData::GetSortedBlockIndex(int prmPosition) const {
-  if (prmPosition < 0 || prmPosition >= sortedBlocks.count) return -1;
-  return SortedEntry(prmPosition);
+  QGS_TRACE("QGSGanttData::GetSortedBlockIndex", HV_RET_INT);
+  if (prmPosition < 0 || prmPosition >= sortedBlocks.count) HV_RETURN(-1);
+  HV_RETURN(SortedEntry(prmPosition));
 }
 
 void QGSGanttData::ReplaceSequenceKey(int prmOldKey, int prmNewKey) {
@@ -377,23 +452,20 @@ void QGSGanttData::ChangeLanguage() {
 // ---------------------------------------------------------------------------
 
 bool QGSGanttData::IsUsableDateFormat(const char* prmFormatP) {
-  if (prmFormatP == nullptr || prmFormatP[0] == '\0') return false;
+  QGS_TRACE("QGSGanttData::IsUsableDateFormat", HV_RET_BOOL);
+  if (prmFormatP == nullptr || prmFormatP[0] == '\0') HV_RETURN(false);
   bool year = false, month = false, day = false;
   for (const char* p = prmFormatP; *p != '\0'; ++p) {
     if (*p != '%') continue;
     ++p;
-    if (*p == '\0' || std::strchr("YymdHMSbBaA%", *p) == nullptr) return false;
+    if (*p == '\0' || std::strchr("YymdHMSbBaA%", *p) == nullptr) HV_RETURN(false);
     year = year || *p == 'Y' || *p == 'y';
     month = month || *p == 'm' || *p == 'b' || *p == 'B';
     day = day || *p == 'd';
   }
   // Without a year, a month and a day no line gives a date of the chart,
   // and short lines such as record kinds could be taken for dates.
-  return year && month && day;
-}
-
-void QGSGanttData::ClearDayCache() {
-  for (DayCache& day : dayCache) day = DayCache{};
+  HV_RETURN(year && month && day);
 }
 
 namespace {
@@ -417,19 +489,100 @@ bool isDateBeforeOrigin(const char* prmLineP, const char* prmFormatP) {
   return scanned && broken.tm_year < origin;
 }
 
-}  // namespace
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-bool QGSGanttData::ReadDate(const char* prmLineP, HVMoment* prmMomentP) {
-  dateOutOfRange = false;
-  if (zeroText == prmLineP) {
+int daysOfMonth(int month, int year) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 1 && isLeapYear(year)) return 29;
+  return days[month];
+}
+
+// Takes a chart's date format apart for the quick reader: it reads the
+// dates whose every field is written in full digits (a year of four, the
+// other fields of two) and whose text is no more than the format gives.
+// Formats with names, or with the character that marks an empty date, go
+// through the general scanner only.
+void prepareDateReading(QGSDateReading& prmReading, const char* prmFormatP) {
+  prmReading.pieceCount = 0;
+  prmReading.length = 0;
+  prmReading.quick = prmFormatP != nullptr;
+  prmReading.hasLetter = false;
+  for (QGSDateReading::Day& day : prmReading.days) day = QGSDateReading::Day{};
+  for (const char* f = prmFormatP; prmReading.quick && *f != '\0'; ++f) {
+    QGSDateReading::Piece piece{0, *f};
+    size_t width = 1;
+    if (*f == '%') {
+      ++f;
+      if (*f == '%') {
+        piece.character = '%';
+      } else if (*f != '\0' && std::strchr("YymdHMS", *f) != nullptr) {
+        piece.field = *f;
+        piece.character = 0;
+        width = *f == 'Y' ? 4 : 2;
+      } else {
+        prmReading.quick = false;
+        break;
+      }
+    }
+    if (piece.field == 0) {
+      // A text holding the empty-date mark reads as moment 0.
+      const char c = piece.character;
+      if (c == '_') {
+        prmReading.quick = false;
+        break;
+      }
+      if (c < '0' || c > '9') prmReading.hasLetter = true;
+    }
+    if (prmReading.pieceCount == QGSDateReading::kMostPieces) {
+      prmReading.quick = false;
+      break;
+    }
+    prmReading.pieces[prmReading.pieceCount++] = piece;
+    prmReading.length += width;
+  }
+  if (!prmReading.quick) prmReading.hasLetter = false;
+  prmReading.originYear = hvgetorg();
+}
+
+// The moment of a date the scanner read: the moment of the day's midnight,
+// kept, plus the time of day.
+HVMoment momentOf(QGSDateReading& prmReading, struct tm& prmBroken) {
+  const int key = ((prmBroken.tm_year * 12) + prmBroken.tm_mon) * 32 + prmBroken.tm_mday;
+  QGSDateReading::Day& day = prmReading.days[static_cast<unsigned>(key) % QGSDateReading::kDays];
+  if (day.key != key) {
+    struct tm midnight = prmBroken;
+    midnight.tm_hour = 0;
+    midnight.tm_min = 0;
+    midnight.tm_sec = 0;
+    day.key = key;
+    day.midnight = hvtmmmt(&midnight);
+  }
+  int64_t moment = static_cast<int64_t>(day.midnight) + prmBroken.tm_hour * 3600 +
+                   prmBroken.tm_min * 60 + prmBroken.tm_sec;
+  if (day.midnight == 0 || moment > INT32_MAX) moment = hvtmmmt(&prmBroken);
+  if ((prmBroken.tm_year > 137 && prmBroken.tm_year + 1900 > lastMomentYear()) ||
+      (moment == 0 && day.midnight == 0)) {
+    prmReading.outOfRange = true;
+    moment = 0;
+  }
+  return static_cast<HVMoment>(moment);
+}
+
+// Reads a date of the format through the general scanner; false when the
+// text is none. A date the moments cannot hold (before the origin year,
+// after the last year) reads as 0 and sets outOfRange.
+bool readDate(QGSDateReading& prmReading, const char* prmFormatP, const char* prmLineP,
+              HVMoment* prmMomentP) {
+  prmReading.outOfRange = false;
+  if (prmReading.zeroText == prmLineP) {
     *prmMomentP = 0;
     return true;
   }
   struct tm broken {};
-  if (!scndat(prmLineP, dateFormat, &broken)) {
+  if (!scndat(prmLineP, prmFormatP, &broken)) {
     // A date the moments cannot hold counts as no date, and is reported.
-    if (!isDateBeforeOrigin(prmLineP, dateFormat)) return false;
-    dateOutOfRange = true;
+    if (!isDateBeforeOrigin(prmLineP, prmFormatP)) return false;
+    prmReading.outOfRange = true;
     *prmMomentP = 0;
     return true;
   }
@@ -437,31 +590,109 @@ bool QGSGanttData::ReadDate(const char* prmLineP, HVMoment* prmMomentP) {
     *prmMomentP = 0;  // as hvStringToMoment reads such a text
     return true;
   }
-  // The moment of the day's midnight is kept: dates of a chart fall on few
-  // days, and the time of day adds to it.
-  int key = ((broken.tm_year * 12) + broken.tm_mon) * 32 + broken.tm_mday;
-  DayCache& day = dayCache[static_cast<unsigned>(key) % 64];
-  if (day.key != key) {
-    struct tm midnight = broken;
-    midnight.tm_hour = 0;
-    midnight.tm_min = 0;
-    midnight.tm_sec = 0;
-    day.key = key;
-    day.midnight = hvtmmmt(&midnight);
-  }
-  int64_t moment = static_cast<int64_t>(day.midnight) + broken.tm_hour * 3600 +
-                   broken.tm_min * 60 + broken.tm_sec;
-  if (day.midnight == 0 || moment > INT32_MAX) moment = hvtmmmt(&broken);
-  if ((broken.tm_year > 137 && broken.tm_year + 1900 > lastMomentYear()) ||
-      (moment == 0 && day.midnight == 0)) {
-    dateOutOfRange = true;
-    moment = 0;
-  }
-  *prmMomentP = static_cast<HVMoment>(moment);
+  *prmMomentP = momentOf(prmReading, broken);
   return true;
 }
 
+// A line as ReadLine gives it, in a buffer of QGSChartText::kLineSize bytes.
+const char* lineCopy(const QGSChartText::Line& prmLine, char* prmBufferP) {
+  std::memcpy(prmBufferP, prmLine.text, prmLine.length);
+  prmBufferP[prmLine.length] = '\0';
+  if (prmLine.tab != nullptr) prmBufferP[prmLine.tab - prmLine.text] = ' ';
+  return prmBufferP;
+}
+
+// Reads a date of the format from a line in place: a date written in full
+// digits is read here, as the scanner reads it; any other text goes to the
+// general scanner.
+bool readDateLine(QGSDateReading& prmReading, const char* prmFormatP,
+                  const QGSChartText::Line& prmLine, HVMoment* prmMomentP) {
+  if (prmReading.quick && prmLine.tab == nullptr) {
+    const char* p = prmLine.text;
+    if (prmLine.length == prmReading.length &&
+        (prmLine.length != prmReading.zeroText.size() ||
+         std::memcmp(p, prmReading.zeroText.data(), prmLine.length) != 0)) {
+      struct tm broken {};
+      bool ok = true;
+      bool year = false, month = false, day = false;
+      for (int i = 0; ok && i < prmReading.pieceCount; ++i) {
+        const QGSDateReading::Piece& piece = prmReading.pieces[i];
+        if (piece.field == 0) {
+          ok = *p++ == piece.character;
+          continue;
+        }
+        int value = 0;
+        const int width = piece.field == 'Y' ? 4 : 2;
+        for (int k = 0; k < width; ++k, ++p) {
+          if (*p < '0' || *p > '9') ok = false;
+          value = value * 10 + (*p - '0');
+        }
+        if (!ok) break;
+        switch (piece.field) {
+          case 'Y':
+            ok = value - 1900 >= prmReading.originYear;
+            broken.tm_year = value - 1900;
+            year = true;
+            break;
+          case 'y':
+            broken.tm_year = value < prmReading.originYear ? value + 100 : value;
+            year = true;
+            break;
+          case 'm':
+            ok = value >= 1 && value <= 12;
+            broken.tm_mon = value - 1;
+            month = true;
+            break;
+          case 'd':
+            ok = value >= 1 && value <= 31;
+            broken.tm_mday = value;
+            day = true;
+            break;
+          case 'H': ok = value <= 23; broken.tm_hour = value; break;
+          case 'M': ok = value <= 59; broken.tm_min = value; break;
+          default: ok = value <= 59; broken.tm_sec = value; break;
+        }
+      }
+      if (ok && day && month &&
+          broken.tm_mday > daysOfMonth(broken.tm_mon, year ? broken.tm_year + 1900 : 2000)) {
+        ok = false;
+      }
+      if (ok) {
+        prmReading.outOfRange = false;
+        *prmMomentP = momentOf(prmReading, broken);
+        return true;
+      }
+    } else if (prmReading.hasLetter) {
+      // A line of digits only (a record kind, an identifier) cannot hold the
+      // format's other characters, nor is it the text of moment 0.
+      size_t i = 0;
+      while (i < prmLine.length && p[i] >= '0' && p[i] <= '9') ++i;
+      if (i == prmLine.length) {
+        prmReading.outOfRange = false;
+        return false;
+      }
+    }
+  }
+  char buffer[QGSChartText::kLineSize];
+  return readDate(prmReading, prmFormatP, lineCopy(prmLine, buffer), prmMomentP);
+}
+
+}  // namespace
+
+void QGSGanttData::ClearDayCache() {
+  QGS_TRACE("QGSGanttData::ClearDayCache", HV_RET_NONE);
+  prepareDateReading(dateReading, dateFormat);
+}
+
+bool QGSGanttData::ReadDate(const char* prmLineP, HVMoment* prmMomentP) {
+  QGS_TRACE("QGSGanttData::ReadDate", HV_RET_BOOL);
+  const bool read = readDate(dateReading, dateFormat, prmLineP, prmMomentP);
+  dateOutOfRange = dateReading.outOfRange;
+  HV_RETURN(read);
+}
+
 void QGSGanttData::WarnLineFaults(const QGSChartText& prmText, const char* prmFileP) {
+  QGS_TRACE("QGSGanttData::WarnLineFaults", HV_RET_NONE);
   for (int line : prmText.LongLines())
     Warn(prmFileP, line, "the line is longer than 1023 bytes; its rest is read as further lines");
   for (int line : prmText.BinaryLines())
@@ -469,6 +700,7 @@ void QGSGanttData::WarnLineFaults(const QGSChartText& prmText, const char* prmFi
 }
 
 void QGSGanttData::WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP) {
+  QGS_TRACE("QGSGanttData::WarnDateRange", HV_RET_NONE);
   char what[QGSChartText::kLineSize + 128];
   hvsnfmt(what, sizeof what, "the date \"%s\" is outside the years %d to %d; it counts as no date",
           prmDateP, hvgetorg() + 1900, lastMomentYear());
@@ -478,6 +710,7 @@ void QGSGanttData::WarnDateRange(const char* prmFileP, int prmLine, const char* 
 std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
                                                           const char* prmNameP,
                                                           const char* prmExtPrefixP) {
+  QGS_TRACE("QGSGanttData::FindCompanionFiles", HV_RET_NONE);
   std::vector<std::string> names;
   std::string path = prmPathP != nullptr ? prmPathP : "";
   std::string prefix = std::string(prmNameP != nullptr ? prmNameP : "") + "." +
@@ -504,6 +737,7 @@ std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
 
 std::string QGSGanttData::ResolveCompanion(const char* prmPathP, const char* prmNameP,
                                            const char* prmExtP) {
+  QGS_TRACE("QGSGanttData::ResolveCompanion", HV_RET_NONE);
   std::string path = prmPathP != nullptr ? prmPathP : "";
   std::string wanted = std::string(prmNameP != nullptr ? prmNameP : "") +
                        (prmExtP != nullptr ? prmExtP : "");
@@ -522,24 +756,135 @@ std::string QGSGanttData::ResolveCompanion(const char* prmPathP, const char* prm
 
 struct QGSGanttData::ParseResult {
   bool build = false;
-  std::string file;         // for the warnings
+  std::string file;  // for the warnings
   int labelCount = 0;
   int blockCount = 0;
-  std::vector<int> children;  // blocks per label, from the first pass
+  std::vector<int> ids;  // building: the identifiers and kinds of the blocks read
+  std::vector<char> kinds;
+  // Building: whether the blocks of each line group came in the order of
+  // the line (down times first, then by calculated begin).
+  std::vector<char> inOrder;
 };
 
 namespace {
 
-// The decimal number a line starts with; false when it has none.
-bool lineNumberValue(const char* line, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(line, &end, 10);
-  if (end == line) return false;
-  if (errno == ERANGE || v > INT_MAX || v < INT_MIN) v = v < 0 ? INT_MIN : INT_MAX;
-  *value = v;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number a line starts with, as strtol reads it (values beyond
+// an int held at its limits); false when it has none.
+bool lineNumberValue(const QGSChartText::Line& line, long* value) {
+  const char* p = line.text;
+  const char* end = p + line.length;
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  if (p >= end || !isDigit(*p)) return false;
+  long long v = 0;
+  for (; p < end && isDigit(*p); ++p) {
+    if (v < 10000000000LL) v = v * 10 + (*p - '0');
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  *value = static_cast<long>(v);
   return true;
 }
+
+// Whether a line reads as a record kind ("%d"), and which.
+bool lineKind(const QGSChartText::Line& line, int* kind) {
+  if (line.length > 0 && line.length < 10) {
+    int v = 0;
+    size_t i = 0;
+    for (; i < line.length && isDigit(line.text[i]); ++i) v = v * 10 + (line.text[i] - '0');
+    if (i == line.length) {
+      *kind = v;
+      return true;
+    }
+  }
+  char buffer[QGSChartText::kLineSize];
+  return std::sscanf(lineCopy(line, buffer), "%d", kind) == 1;
+}
+
+// A copy of a line as ReadLine gives it, allocated.
+char* lineText(const QGSChartText::Line& line) {
+  char* copy = static_cast<char*>(hvmemmlc(nullptr, line.length + 1));
+  if (copy != nullptr) lineCopy(line, copy);
+  return copy;
+}
+
+// A copy of a line in the chunks, which are freed all at once.
+constexpr size_t kCodeChunk = 64 * 1024;
+char* keepText(std::vector<char*>& chunks, size_t& used, const QGSChartText::Line& line) {
+  if (chunks.empty() || used + line.length + 1 > kCodeChunk) {
+    char* chunk = static_cast<char*>(hvmemmlc(nullptr, kCodeChunk));
+    if (chunk == nullptr) return nullptr;
+    chunks.push_back(chunk);
+    used = 0;
+  }
+  char* copy = chunks.back() + used;
+  used += line.length + 1;
+  return const_cast<char*>(lineCopy(line, copy));
+}
+
+// Takes the pages of a large piece of new memory at once rather than one by
+// one as it is first written (where the system can).
+void prefault(void* from, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > begin + 16 * kPage) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+// A list filled element by element, its room doubled as it fills; Finish
+// cuts it to the elements filled.
+template <class T>
+class Filling {
+ public:
+  // Without a list (counting) nothing is filled.
+  explicit Filling(HVList* list) : list_(list) {
+    if (list_ != nullptr) hvlstfre(list_);
+  }
+  ~Filling() { Finish(); }
+  Filling(const Filling&) = delete;
+  Filling& operator=(const Filling&) = delete;
+  // The next element, default-constructed; nullptr when no room is left.
+  T* Next() {
+    if (list_ == nullptr) return nullptr;
+    if (filled_ == list_->count) {
+      const int room = list_->count < 64 ? 64 : list_->count * 2;
+      if (list_->count > INT_MAX / 2) return nullptr;
+      hvlstrsz<T>(list_, room);
+      if (list_->count != room) return nullptr;
+    }
+    if (filled_ >= ready_) {
+      // The pages just ahead are taken while what the system writes into
+      // them is still in the caches.
+      const int step = static_cast<int>((256 * 1024) / sizeof(T));
+      const int end = list_->count - filled_ > step ? filled_ + step : list_->count;
+      prefault(hvlstdat<T>(list_) + filled_, sizeof(T) * static_cast<size_t>(end - filled_));
+      ready_ = end;
+    }
+    T* element = &hvlstdat<T>(list_)[filled_++];
+    *element = T{};
+    return element;
+  }
+  int Count() const { return filled_; }
+  void Finish() {
+    if (list_ != nullptr && list_->count != filled_) hvlstrsz<T>(list_, filled_);
+  }
+
+ private:
+  HVList* list_;
+  int filled_ = 0;
+  int ready_ = 0;  // the elements whose pages were taken
+};
 
 // The date kind set by date line j of a block, in file order.
 constexpr int kFileOrder[5] = {QGSCALCULATEDDATE, QGSPLANNEDDATE, QGSDUEDATE, QGSLEVELEDDATE,
@@ -548,6 +893,7 @@ constexpr int kFileOrder[5] = {QGSCALCULATEDDATE, QGSPLANNEDDATE, QGSDUEDATE, QG
 }  // namespace
 
 bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP) {
+  QGS_TRACE("QGSGanttData::ParseHeader", HV_RET_NONE);
   char line[QGSChartText::kLineSize] = "";
   // The line after the last one read, where the header was cut off.
   auto truncated = [&prmText]() {
@@ -657,69 +1003,79 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
   return true;
 }
 
-// Both passes read the records here, the first to count, the second (build)
-// to fill the lists that the first sized.
+// Reads the records in one pass. Building, it fills the lists as it goes;
+// counting (CountData) it only counts.
 bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
                                 QGSLoadProgress* prmProgressP) {
+  QGS_TRACE("QGSGanttData::ParseRecords", HV_RET_BOOL);
   const bool build = prmResultP->build;
   const char* file = prmResultP->file.c_str();
-  char line[QGSChartText::kLineSize] = "";
-  int labelIndex = 0;
-  int blockIndex = 0;
-  int current = -1;  // the current line group
-  std::vector<int> filled;
-  if (build) filled.assign(static_cast<size_t>(labels.count), 0);
-  else prmResultP->children.clear();
+  const char* format = dateFormat;
+  dateReading.originYear = hvgetorg();
+  Filling<QGSGanttLabel> labelList(build ? &labels : nullptr);
+  Filling<QGSGanttBlock> blockList(build ? &blocks : nullptr);
+  std::vector<int> groupOf;  // the line group of every block read, -1: none
+  if (build) {
+    // Room for the blocks of a chart of the usual density; more grow it.
+    const size_t expected = prmText.Size() / 64;
+    groupOf.reserve(expected);
+    prmResultP->ids.reserve(expected);
+    prmResultP->kinds.reserve(expected);
+  }
+  int current = -1;          // the current line group
+  struct GroupEnd {
+    int kind;
+    HVMoment begin;
+  };
+  std::vector<GroupEnd> groupEnds;  // the last block of each line group
   bool orphanWarned = false;
+  int lastPercent = -1;
+  const size_t textSize = prmText.Size();
 
   int kind = 0;
-  bool haveKind = prmText.ScanInt(&kind);
+  bool haveKind = prmText.TakeInt(&kind);
   int kindLine = prmText.NumberLine();
   while (haveKind) {
     bool pending = false;
     int nextKind = 0;
     const int recordLine = kindLine;
+    // The lines of the record's head are used after all of them are taken.
+    prmText.Ahead(3);
     if (kind == 0) {
-      char id[QGSChartText::kLineSize] = "";
-      char code[QGSChartText::kLineSize] = "";
-      char name[QGSChartText::kLineSize] = "";
-      bool whole = prmText.ReadLine(id);
-      int idLine = prmText.LineNumber();
-      whole = prmText.ReadLine(code) && whole;
-      whole = prmText.ReadLine(name) && whole;
+      QGSChartText::Line id, code, name;
+      bool whole = prmText.TakeLine(&id);
+      const int idLine = prmText.LineNumber();
+      whole = prmText.TakeLine(&code) && whole;
+      whole = prmText.TakeLine(&name) && whole;
       if (!whole && build) Warn(file, recordLine, "the file ends inside a label record");
-      if (!build) {
-        prmResultP->children.push_back(0);
-        ++prmResultP->labelCount;
-        current = static_cast<int>(prmResultP->children.size()) - 1;
-      } else if (labelIndex < labels.count) {
+      ++prmResultP->labelCount;
+      QGSGanttLabel* label = build ? labelList.Next() : nullptr;
+      if (label != nullptr) {
         long value = 0;
         if (!lineNumberValue(id, &value) || value <= QGSNULADR) {
           Warn(file, idLine, "the label identifier is not above 0");
         }
-        QGSGanttLabel& label = hvlstdat<QGSGanttLabel>(&labels)[labelIndex];
-        label = QGSGanttLabel{};
-        label.id = static_cast<int>(value);
-        label.codeP = hvstrdup(code);
-        label.nameP = hvstrdup(name);
-        QGSGanttConnection& group = hvlstdat<QGSGanttConnection>(&connections)[labelIndex];
-        group = QGSGanttConnection{};
-        group.labelIndex = labelIndex;
-        hvlstini<int>(&group.childIndexCollection, prmResultP->children[labelIndex]);
-        current = labelIndex;
-        ++labelIndex;
+        label->id = static_cast<int>(value);
+        label->codeP = lineText(code);
+        label->nameP = lineText(name);
+        current = labelList.Count() - 1;
+        groupEnds.push_back({0, 0});
+        prmResultP->inOrder.push_back(1);
         ++loadCounter;
-        if (prmProgressP != nullptr && labels.count > 0) {
-          prmProgressP->SetProgression(static_cast<int>(static_cast<int64_t>(loadCounter) * 50 /
-                                                        labels.count));
+        if (prmProgressP != nullptr && textSize > 0) {
+          const size_t done = std::min(prmText.Offset(), textSize);
+          const int percent = static_cast<int>(static_cast<uint64_t>(done) * 50 / textSize);
+          if (percent != lastPercent) prmProgressP->SetProgression(percent);
+          lastPercent = percent;
         }
+      } else if (!build) {
+        current = prmResultP->labelCount - 1;
       }
     } else if (kind == QGSWORKBLOCK || kind == QGSDOWNTIMEBLOCK) {
-      char id[QGSChartText::kLineSize] = "";
-      char code[QGSChartText::kLineSize] = "";
-      bool whole = prmText.ReadLine(id);
-      int idLine = prmText.LineNumber();
-      whole = prmText.ReadLine(code) && whole;
+      QGSChartText::Line id, code, line;
+      bool whole = prmText.TakeLine(&id);
+      const int idLine = prmText.LineNumber();
+      whole = prmText.TakeLine(&code) && whole;
       if (!whole && build) Warn(file, recordLine, "the file ends inside a block record");
       QGSGanttBlock* block = nullptr;
       // A block is known by its identifier: one that is not above 0 names
@@ -729,27 +1085,27 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       if (!named && build) {
         Warn(file, idLine, "the block identifier is not above 0; the block is dropped");
       }
-      if (named && build && blockIndex < blocks.count) {
-        block = &Block(blockIndex);
-        *block = QGSGanttBlock{};
+      if (named && build) block = blockList.Next();
+      if (block != nullptr) {
         block->kind = kind;
         block->id = static_cast<int>(value);
-        block->codeP = hvstrdup(code);
-        hvlstdat<int>(&sortedBlocks)[blockIndex] = blockIndex;
+        block->codeP = keepText(codeChunks, codeChunkUsed, code);
+        block->codeShared = block->codeP != nullptr;
       }
       for (int j = 0; j < 10 && whole; ++j) {
-        if (!prmText.ReadLine(line)) break;
+        if (!prmText.TakeLine(&line)) break;
         HVMoment moment = 0;
-        if (ReadDate(line, &moment)) {
-          if (dateOutOfRange && build) WarnDateRange(file, prmText.LineNumber(), line);
-          if (kind == QGSWORKBLOCK && !build && dateCount < j + 1) {
-            dateCount = static_cast<int16_t>(j + 1);
+        if (readDateLine(dateReading, format, line, &moment)) {
+          if (dateReading.outOfRange && build) {
+            char text[QGSChartText::kLineSize];
+            WarnDateRange(file, prmText.LineNumber(), lineCopy(line, text));
           }
+          if (kind == QGSWORKBLOCK && dateCount < j + 1) dateCount = static_cast<int16_t>(j + 1);
           if (block != nullptr) {
-            int from = j / 2;
-            int to = kind == QGSWORKBLOCK ? from : 4;
+            const int from = j / 2;
+            const int to = kind == QGSWORKBLOCK ? from : 4;
             for (int k = from; k <= to; ++k) {
-              int pair = QGSGanttBlock::PairOf(kFileOrder[k]);
+              const int pair = QGSGanttBlock::PairIndex(kFileOrder[k]);
               if (j % 2 == 0) block->begin[pair] = moment;
               else block->end[pair] = moment;
             }
@@ -763,7 +1119,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
               }
             }
           }
-        } else if (std::sscanf(line, "%d", &nextKind) == 1) {
+        } else if (lineKind(line, &nextKind)) {
           pending = true;
           kindLine = prmText.LineNumber();
           break;
@@ -775,23 +1131,24 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
         // counted nowhere
       } else if (!build) {
         ++prmResultP->blockCount;
-        if (current >= 0) ++prmResultP->children[static_cast<size_t>(current)];
       } else if (block != nullptr) {
-        int32_t color = QGSGetColor(block->id, 1);
-        ganttView.SetInformation(0, blockIndex, {block->id, color});
-        ganttView.SetInformation(1, blockIndex, {block->id, 0x07000000});
-        ganttView.SetInformation(2, blockIndex, {block->id, 0x07000000});
+        ++prmResultP->blockCount;
+        groupOf.push_back(current);
         if (current >= 0) {
-          QGSGanttConnection& group = hvlstdat<QGSGanttConnection>(&connections)[current];
-          int& at = filled[static_cast<size_t>(current)];
-          if (at < group.childIndexCollection.count) {
-            hvlstdat<int>(&group.childIndexCollection)[at++] = blockIndex;
+          GroupEnd& last = groupEnds[static_cast<size_t>(current)];
+          const HVMoment begin = block->begin[QGSGanttBlock::PairIndex(QGSCALCULATEDDATE)];
+          if (last.kind != 0 &&
+              !(last.kind > kind || (last.kind == kind && last.begin <= begin))) {
+            prmResultP->inOrder[static_cast<size_t>(current)] = 0;
           }
-        } else if (!orphanWarned) {
+          last = {kind, begin};
+        }
+        prmResultP->ids.push_back(block->id);
+        prmResultP->kinds.push_back(static_cast<char>(kind));
+        if (current < 0 && !orphanWarned) {
           Warn(file, recordLine, "blocks before the first label belong to no line and are not shown");
           orphanWarned = true;
         }
-        ++blockIndex;
       }
     } else if (build) {
       char what[96];
@@ -802,14 +1159,43 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       kind = nextKind;
       continue;
     }
-    haveKind = prmText.ScanInt(&kind);
+    haveKind = prmText.TakeInt(&kind);
     kindLine = prmText.NumberLine();
   }
   if (!prmText.AtEnd() && build) {
     Warn(file, prmText.NextLineNumber(),
          "the line is not a record kind; the rest of the file is not read");
   }
-  return true;
+  if (!build) HV_RETURN(true);
+
+  // The lists take the size they were filled to; the line groups, one per
+  // label, take the blocks read after their label, in file order.
+  labelList.Finish();
+  blockList.Finish();
+  prmResultP->labelCount = labels.count;
+  prmResultP->blockCount = blocks.count;
+  std::vector<int> children(static_cast<size_t>(labels.count), 0);
+  for (int group : groupOf) {
+    if (group >= 0) ++children[static_cast<size_t>(group)];
+  }
+  hvlstini<QGSGanttConnection>(&connections, labels.count);
+  QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
+  for (int g = 0; g < connections.count; ++g) {
+    groups[g] = QGSGanttConnection{};
+    groups[g].labelIndex = g;
+    hvlstini<int>(&groups[g].childIndexCollection, children[static_cast<size_t>(g)]);
+    children[static_cast<size_t>(g)] = 0;
+  }
+  for (size_t b = 0; b < groupOf.size(); ++b) {
+    const int group = groupOf[b];
+    if (group < 0 || group >= connections.count) continue;
+    hvlstdat<int>(&groups[group].childIndexCollection)[children[static_cast<size_t>(group)]++] =
+        static_cast<int>(b);
+  }
+  hvlstini<int>(&sortedBlocks, blocks.count);
+  int* sorted = hvlstdat<int>(&sortedBlocks);
+  for (int b = 0; b < sortedBlocks.count; ++b) sorted[b] = b;
+  HV_RETURN(true);
 }
 
 int QGSGanttData::CountData(int* prmLabelCountP, int* prmBlockCountP) {
@@ -832,6 +1218,7 @@ int QGSGanttData::CountData(int* prmLabelCountP, int* prmBlockCountP) {
 }
 
 void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
+  QGS_TRACE("QGSGanttData::CreateBuiltInViews", HV_RET_NONE);
   static const struct {
     long message;
     int type;
@@ -847,10 +1234,12 @@ void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
   ganttView.SetCurrentViewIndex(0);
 }
 
-// Reads the main file from its copy in memory: the first pass counts, the
-// second fills the lists sized by the first. Gives 1, or 0 with an error
-// among the load warnings.
+// Reads the main file from its copy in memory, in one pass: the header is
+// checked first, so that a file that is no chart gives its error alone, then
+// read again with the records. Gives 1, or 0 with an error among the load
+// warnings.
 int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP) {
+  QGS_TRACE("QGSGanttData::LoadMain", HV_RET_INT);
   std::string full = std::string(filePath) + fileName + fileExt;
   std::string error;
   ParseResult result;
@@ -865,23 +1254,32 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
     }
     PutLineError("File: %s: Error: %s", full.c_str(), error.c_str());
     CreateBuiltInViews(0);
-    return 0;
+    HV_RETURN(0);
   }
-  ParseRecords(prmText, &result, nullptr);
 
   prmText.Rewind();
   limitBegin = limitEnd = filterBegin = filterEnd = 0;
   filterLine = 0;
   ParseHeader(prmText, true, &error);
-  hvlstini<QGSGanttLabel>(&labels, result.labelCount);
-  hvlstini<QGSGanttConnection>(&connections, result.labelCount);
-  hvlstini<QGSGanttBlock>(&blocks, result.blockCount);
-  hvlstini<int>(&sortedBlocks, result.blockCount);
-  CreateBuiltInViews(result.blockCount);
   result.build = true;
   ParseRecords(prmText, &result, prmProgressP);
-  WarnLineFaults(prmText, full.c_str());
+  CreateBuiltInViews(blocks.count);
+  HVList* builtIn[3] = {ganttView.EntriesOf(0), ganttView.EntriesOf(1), ganttView.EntriesOf(2)};
+  for (int i = 0; i < blocks.count; ++i) {
+    const int id = result.ids[static_cast<size_t>(i)];
+    const QGSGanttViewEntry entries[3] = {{id, QGSGetColor(id, 1)}, {id, 0x07000000}, {id, 0x07000000}};
+    for (int view = 0; view < 3; ++view) {
+      if (builtIn[view] != nullptr && i < builtIn[view]->count) {
+        hvlstdat<QGSGanttViewEntry>(builtIn[view])[i] = entries[view];
+      }
+    }
+  }
+  SortBlockIdOf(result.ids, result.kinds);
   dateMode = QGSCALCULATEDDATE;
+  for (int g = 0; g < connections.count; ++g) {
+    if (result.inOrder[static_cast<size_t>(g)] == 0) SortConnectionChild_2(g);
+  }
+  WarnLineFaults(prmText, full.c_str());
   if (filterBegin != 0 || filterEnd != 0) {
     // A filter is a period: both dates, the end after the begin. Any other
     // gives way to the range of the blocks.
@@ -911,7 +1309,7 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
       if (filterBegin == filterEnd) filterBegin = filterEnd - 86400;
     }
   }
-  return 1;
+  HV_RETURN(1);
 }
 
 int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP) {
@@ -934,9 +1332,10 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   {
     QGSChartText text;
     std::string full = std::string(filePath) + fileName + fileExt;
-    if (text.Open(full.c_str())) {
+    if (text.OpenStream(full.c_str())) {
       QGSFileLocale fileLocale;
       result = LoadMain(text, progress);
+      if (text.Faulted()) result = 0;
       mainFileRead = result == 1;
     } else {
       CreateBuiltInViews(0);
@@ -944,8 +1343,11 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   }
 
   QGSUseDataLocale();
-  SortBlockId();
-  SortConnectionChild_1();
+  if (!mainFileRead) {
+    // The reader sorted the blocks and the line groups it read.
+    SortBlockId();
+    SortConnectionChild_1();
+  }
   SortConnection();
   QGSUseInterfaceLocale();
 
@@ -1057,6 +1459,7 @@ bool closeWritten(FILE* file) {
 }  // namespace
 
 std::vector<int> QGSGanttData::FileOrder() const {
+  QGS_TRACE("QGSGanttData::FileOrder", HV_RET_NONE);
   std::vector<int> order;
   order.reserve(static_cast<size_t>(blocks.count));
   std::vector<char> grouped(static_cast<size_t>(blocks.count), 0);
@@ -1101,7 +1504,7 @@ bool QGSGanttData::WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder) {
     if (pairs < 1) pairs = 1;
     if (pairs > 5) pairs = 5;
     for (int k = 0; k < pairs; ++k) {
-      int pair = QGSGanttBlock::PairOf(kFileOrder[k]);
+      int pair = QGSGanttBlock::PairIndex(kFileOrder[k]);
       std::fprintf(f, "%s\r\n", hvMomentToString(block.begin[pair], dateFormat));
       std::fprintf(f, "%s\r\n", hvMomentToString(block.end[pair], dateFormat));
     }
@@ -1132,15 +1535,17 @@ bool QGSGanttData::WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder) {
 bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
                                   std::vector<std::pair<std::string, std::string>>* prmFilesP,
                                   const std::function<bool(FILE*)>& prmBody) {
+  QGS_TRACE("QGSGanttData::WriteCompanion", HV_RET_BOOL);
   std::string temporary;
   FILE* f = openTemporary(prmFinal, &temporary);
-  if (f == nullptr) return false;
+  if (f == nullptr) HV_RETURN(false);
   prmFilesP->emplace_back(temporary, prmFinal);
   bool ok = prmBody(f);
-  return closeWritten(f) && ok;
+  HV_RETURN(closeWritten(f) && ok);
 }
 
 bool QGSGanttData::PlaceFiles(const std::vector<std::pair<std::string, std::string>>& prmFilesP) {
+  QGS_TRACE("QGSGanttData::PlaceFiles", HV_RET_NONE);
   // Each target that exists is kept under a second name until every file
   // is in place, so that a failure half-way can put all of them back.
   std::vector<std::string> kept(prmFilesP.size());

@@ -3,9 +3,12 @@
 // files.
 #pragma once
 
+#include <bit>
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -45,6 +48,16 @@ class QGSChartText {
  public:
   static constexpr int kLineSize = 1024;  // a line holds at most 1023 bytes
 
+  // A line as ReadLine would give it, left in place in the text: length
+  // bytes from text (the line end, and whatever follows a CR or a NUL byte,
+  // left out); tab points at the first TAB, which reads as a blank, or is
+  // nullptr.
+  struct Line {
+    const char* text = "";
+    size_t length = 0;
+    const char* tab = nullptr;
+  };
+
   QGSChartText() = default;
   ~QGSChartText();
   QGSChartText(const QGSChartText&) = delete;
@@ -52,15 +65,36 @@ class QGSChartText {
 
   // Reads the whole file; false when it cannot be read.
   bool Open(const char* prmPathP);
+  // Opens the file to be read from start to end through a window of it
+  // that stays in the processor's caches: the lines taken are read on
+  // demand. Tell and Seek reach back only inside the first window (the
+  // header of a chart). false when the file cannot be read.
+  bool OpenStream(const char* prmPathP);
+  // Whether reading the file on failed (a read fault, or no memory for a
+  // longer window): the text then ends early and must not count as the
+  // whole file.
+  bool Faulted() const { return fault; }
+  // Lets the file and the text go.
+  void Close();
   // Reads the next line of at most 1023 bytes into buffer (kLineSize bytes):
   // the first TAB becomes a blank, the text ends at its first LF or CR. A
   // longer line is read as several lines. false at the end of the text,
   // with the buffer unchanged.
-  bool ReadLine(char* prmBufferP);
+  bool ReadLine(char* prmBufferP) {
+    Line line;
+    if (!TakeLine(&line)) return false;
+    std::memcpy(prmBufferP, line.text, line.length);
+    prmBufferP[line.length] = '\0';
+    if (line.tab != nullptr) prmBufferP[line.tab - line.text] = ' ';
+    return true;
+  }
   // Reads an integer after any white space, then skips the white space that
   // follows it. false when no number stands there.
-  bool ScanInt(int* prmValueP);
-  bool AtEnd() const { return position >= size; }
+  bool ScanInt(int* prmValueP) { return TakeInt(prmValueP); }
+  bool AtEnd() {
+    if (stream != nullptr && position >= size) Refill();
+    return position >= size;
+  }
   // Number of the line that the last read began on (from 1).
   int LineNumber() const { return lineNumber; }
   // Number of the line of the last number read by ScanInt.
@@ -80,12 +114,152 @@ class QGSChartText {
   const std::vector<int>& BinaryLines() const { return binaryLines; }
   void Seek(const Mark& prmMark);
   void Rewind() { Seek({0, 0, true}); }
-  size_t Size() const { return size; }
+  // The size of the file as it was opened, and the bytes of it read so far.
+  size_t Size() const { return total; }
+  size_t Offset() const { return base + position; }
+
+  // Holds at least the next prmLines lines of the file (all of it that is
+  // left, at its end): the lines taken up to there stay in place until the
+  // next call. Reading through a window, the lines taken before may move
+  // when it runs out.
+  void Ahead(int prmLines) {
+    if (stream != nullptr && size - position < static_cast<size_t>(prmLines) * kLookAhead) {
+      Refill();
+    }
+  }
+  // The line as ReadLine reads it, left in place. Like ReadLine and
+  // ScanInt, untraced: the readers call them for every line.
+  bool TakeLine(Line* prmLineP) {
+    if (stream != nullptr && size - position < kLookAhead) Refill();
+    if (position >= size) return false;
+    if (atLineStart) ++lineNumber;
+    atLineStart = false;
+    const char* start = text + position;
+    size_t available = size - position;
+    if (available > static_cast<size_t>(kLineSize - 1)) available = kLineSize - 1;
+    const char* end = start + available;
+    const char* cut = nullptr;
+    const char* tab = nullptr;
+    bool binary = false;
+    const char* p = start;
+    for (; p < end; ++p) {
+      p = NextControl(p, end);
+      if (p == end) break;
+      const char c = *p;
+      if (c == '\n') {
+        atLineStart = true;
+        break;
+      }
+      if (c == '\r') {
+        if (cut == nullptr) cut = p;
+      } else if (c == '\t') {
+        if (cut == nullptr && tab == nullptr) tab = p;
+      } else if (c == '\0') {
+        if (cut == nullptr) cut = p;
+        binary = true;
+      }
+    }
+    position += static_cast<size_t>(p - start) + (atLineStart ? 1 : 0);
+    if (!atLineStart && p - start == kLineSize - 1 && position < size) {
+      // A line of exactly the buffer's size ends here with its line end.
+      size_t next = position;
+      if (text[next] == '\r') ++next;
+      if (next < size && text[next] == '\n') {
+        position = next + 1;
+        atLineStart = true;
+      } else {
+        Note(longLines);
+      }
+    }
+    if (binary) Note(binaryLines);
+    prmLineP->text = start;
+    prmLineP->length = static_cast<size_t>((cut != nullptr ? cut : p) - start);
+    prmLineP->tab = tab;
+    return true;
+  }
+  bool TakeInt(int* prmValueP) {
+    SkipSpace();
+    if (stream != nullptr && size - position < kLookAhead) Refill();
+    if (position >= size) return false;
+    // The text from position on stays where it is while the window moves;
+    // p counts from position.
+    size_t p = 0;
+    const bool negative = text[position] == '-';
+    if (text[position] == '+' || negative) ++p;
+    if (position + p >= size || !IsDigit(text[position + p])) return false;
+    long long value = 0;
+    for (;;) {
+      if (position + p >= size && (stream == nullptr || !Refill())) break;
+      if (!IsDigit(text[position + p])) break;
+      if (value < 10000000000LL) value = value * 10 + (text[position + p] - '0');
+      ++p;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    const size_t end = position + p;
+    while (position < end) Step();
+    *prmValueP = static_cast<int>(value);
+    numberLine = lineNumber;
+    SkipSpace();
+    return true;
+  }
 
  private:
+  static bool IsSpace(char prmC) {
+    return prmC == ' ' || (prmC >= '\t' && prmC <= '\r');
+  }
+  static bool IsDigit(char prmC) { return prmC >= '0' && prmC <= '9'; }
+  // The first byte from p on that is a control character up to CR (NUL,
+  // TAB, LF, CR and their neighbours), or end; eight bytes at a time.
+  static const char* NextControl(const char* prmP, const char* prmEnd) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    while (prmEnd - prmP >= 8) {
+      uint64_t word;
+      std::memcpy(&word, prmP, 8);
+      // A byte below 14 borrows into its high bit; the lowest one is exact.
+      const uint64_t found = (word - kOnes * 14) & ~word & (kOnes * 0x80);
+      if (found != 0) {
+        if constexpr (std::endian::native == std::endian::little) {
+          return prmP + __builtin_ctzll(found) / 8;
+        } else {
+          break;
+        }
+      }
+      prmP += 8;
+    }
+    while (prmP < prmEnd && static_cast<unsigned char>(*prmP) > '\r') ++prmP;
+    return prmP;
+  }
+  // A line of the buffer's size, its CR and its LF: what TakeLine looks at.
+  static constexpr size_t kLookAhead = kLineSize + 2;
+  void SkipSpace() {
+    for (;;) {
+      while (position < size && IsSpace(text[position])) Step();
+      if (position < size || stream == nullptr || !Refill()) return;
+    }
+  }
+  // Moves the window on to keep the text from position and read more of
+  // the file after it; false when nothing more was read.
+  bool Refill();
+  void Step() {
+    const char c = text[position++];
+    if (atLineStart) ++lineNumber;
+    atLineStart = c == '\n';
+  }
+  // Notes the current line once.
+  void Note(std::vector<int>& prmLines) {
+    if (prmLines.empty() || prmLines.back() < lineNumber) prmLines.push_back(lineNumber);
+  }
+
   char* text = nullptr;
-  size_t size = 0;
+  size_t capacity = 0;  // bytes held for the text
+  size_t size = 0;      // bytes of the text held
   size_t position = 0;
+  size_t total = 0;     // the size of the file
+  size_t base = 0;      // where the text held starts in the file
+  FILE* stream = nullptr;  // read on demand; nullptr: the whole file is held
+  bool fault = false;
   int lineNumber = 0;
   int numberLine = 0;
   bool atLineStart = true;
@@ -93,6 +267,33 @@ class QGSChartText {
   std::vector<int> binaryLines;
 };
 
+// What the chart's date reader keeps between two dates: the chart's format
+// taken apart for the dates written as the viewer writes them, the text of
+// moment 0, and the moments of the days met so far.
+struct QGSDateReading {
+  // One piece of a date format: a field of fixed width or one character.
+  struct Piece {
+    char field;  // 'Y', 'y', 'm', 'd', 'H', 'M', 'S', or 0 for a character
+    char character;
+  };
+  static constexpr int kMostPieces = 32;
+  Piece pieces[kMostPieces] = {};
+  int pieceCount = 0;
+  size_t length = 0;     // the length of every date the pieces read
+  bool quick = false;    // false: every date goes through the general scanner
+  bool hasLetter = false;  // the format holds a character that no digit matches
+  int originYear = 0;    // as the scanner reads years
+  std::string zeroText;  // the text of moment 0 in the format
+  // The moments of the midnights met so far, by day: the dates of a chart
+  // fall on few days, and the time of day adds to them.
+  struct Day {
+    int key = -1;
+    HVMoment midnight = 0;
+  };
+  static constexpr int kDays = 1024;
+  Day days[kDays];
+  bool outOfRange = false;  // the last date read lies outside the moments
+};
 class QGSGanttData {
  public:
   QGSGanttData();
@@ -155,6 +356,9 @@ class QGSGanttData {
 
   // Sorting and lookups.
   void SortBlockId();
+  // The same order from the identifiers and kinds of every block, by block
+  // index, as the reader keeps them.
+  void SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds);
   void SortConnection();
   void SortConnectionChild_1();
   void SortConnectionChild_2(int prmConnectionIndex);
@@ -209,6 +413,25 @@ class QGSGanttData {
   // the folder whose name equals name + extension without regard to case.
   static std::string ResolveCompanion(const char* prmPathP, const char* prmNameP,
                                       const char* prmExtP);
+
+  // Untraced twins of the getters, for the loops over every block (the
+  // canvas, the displays): no trace frame and no index check.
+  QGSGanttBlock& BlockAt(int prmIndex) { return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex]; }
+  const QGSGanttBlock& BlockAt(int prmIndex) const {
+    return hvlstdat<QGSGanttBlock>(&blocks)[prmIndex];
+  }
+  QGSGanttLabel& LabelAt(int prmIndex) { return hvlstdat<QGSGanttLabel>(&labels)[prmIndex]; }
+  QGSGanttConnection& ConnectionAt(int prmIndex) {
+    return hvlstdat<QGSGanttConnection>(&connections)[prmIndex];
+  }
+  int DateMode() const { return dateMode; }
+  // The value and the colour of a block in the current view.
+  int32_t ViewValueAt(int prmBlockIndex) const {
+    return ganttView.EntryAt(ganttView.GetCurrentViewIndex(), prmBlockIndex).value;
+  }
+  int32_t ViewColorAt(int prmBlockIndex) const {
+    return ganttView.EntryAt(ganttView.GetCurrentViewIndex(), prmBlockIndex).color;
+  }
 
  private:
   struct ParseResult;
@@ -286,12 +509,9 @@ class QGSGanttData {
   bool dateOutOfRange = false;  // the last date read lies outside the moments
   int filterLine = 0;           // the line of the filter's first date, 0: none
 
-  // Reading aids: the text of moment 0 in the date format, and the moments
-  // of the days met so far.
-  std::string zeroText;
-  struct DayCache {
-    int key = -1;
-    HVMoment midnight = 0;
-  };
-  DayCache dayCache[64];
+  // The date reader's state; the codes of the blocks read from the file,
+  // in chunks that live as long as the chart.
+  QGSDateReading dateReading;
+  std::vector<char*> codeChunks;
+  size_t codeChunkUsed = 0;  // bytes taken of the last chunk
 };

@@ -1,7 +1,9 @@
 // Blocks, labels, line groups; the sorts and lookups of the chart data.
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "qgdta.h"
 
@@ -9,7 +11,10 @@
 // QGSGanttBlock
 // ---------------------------------------------------------------------------
 
-int QGSGanttBlock::PairOf(int prmDateMode) { return PairIndex(prmDateMode); }
+int QGSGanttBlock::PairOf(int prmDateMode) {
+  QGS_TRACE("QGSGanttBlock::PairOf", HV_RET_INT);
+  HV_RETURN(PairIndex(prmDateMode));
+}
 
 void QGSGanttBlock::SetId(int prmId) {
   QGS_TRACE("QGSGanttBlock::SetId", HV_RET_NONE);
@@ -23,18 +28,31 @@ int QGSGanttBlock::GetId() const {
   HV_RETURN(id);
 }
 
-void QGSGanttBlock::SetKind(int prmKind) { kind = prmKind; }
-int QGSGanttBlock::GetType() const { return kind; }
-void QGSGanttBlock::SetSequenceKey(int prmKey) { sequenceKey = prmKey; }
-int QGSGanttBlock::GetSequenceKey() const { return sequenceKey; }
+void QGSGanttBlock::SetKind(int prmKind) {
+  QGS_TRACE("QGSGanttBlock::SetKind", HV_RET_NONE);
+  kind = prmKind;
+}
+int QGSGanttBlock::GetType() const {
+  QGS_TRACE("QGSGanttBlock::GetType", HV_RET_INT);
+  HV_RETURN(kind);
+}
+void QGSGanttBlock::SetSequenceKey(int prmKey) {
+  QGS_TRACE("QGSGanttBlock::SetSequenceKey", HV_RET_NONE);
+  sequenceKey = prmKey;
+}
+int QGSGanttBlock::GetSequenceKey() const {
+  QGS_TRACE("QGSGanttBlock::GetSequenceKey", HV_RET_INT);
+  HV_RETURN(sequenceKey);
+}
 
 void QGSGanttBlock::SetCode(const char* prmCodeP) {
   QGS_TRACE("QGSGanttBlock::SetCode", HV_RET_NONE);
   HV_PRECONDITION(prmCodeP != 0);
   if (prmCodeP == nullptr) return;
   char* copy = hvstrdup(prmCodeP);
-  hvmemfre(codeP);
+  if (!codeShared) hvmemfre(codeP);
   codeP = copy;
+  codeShared = false;
   HV_POSTCONDITION(codeP != 0);
 }
 
@@ -54,7 +72,10 @@ void QGSGanttBlock::SetName(const char* prmNameP) {
   HV_POSTCONDITION(nameP != 0);
 }
 
-const char* QGSGanttBlock::GetName() const { return nameP; }
+const char* QGSGanttBlock::GetName() const {
+  QGS_TRACE("QGSGanttBlock::GetName", HV_RET_TEXT);
+  HV_RETURN(nameP);
+}
 
 void QGSGanttBlock::SetBeginDate(int prmDateMode, HVMoment prmMoment) {
   QGS_TRACE("QGSGanttBlock::SetBeginDate", HV_RET_NONE);
@@ -99,8 +120,10 @@ HVMoment QGSGanttBlock::GetEndDate(int prmDateMode) const {
 }
 
 void QGSGanttBlock::FreeTexts() {
-  hvmemfre(codeP);
+  QGS_TRACE("QGSGanttBlock::FreeTexts", HV_RET_NONE);
+  if (!codeShared) hvmemfre(codeP);
   hvmemfre(nameP);
+  codeShared = false;
   codeP = nullptr;
   nameP = nullptr;
 }
@@ -152,6 +175,7 @@ const char* QGSGanttLabel::GetName() const {
 }
 
 void QGSGanttLabel::FreeTexts() {
+  QGS_TRACE("QGSGanttLabel::FreeTexts", HV_RET_NONE);
   hvmemfre(codeP);
   hvmemfre(nameP);
   codeP = nullptr;
@@ -162,9 +186,18 @@ void QGSGanttLabel::FreeTexts() {
 // QGSGanttConnection
 // ---------------------------------------------------------------------------
 
-void QGSGanttConnection::SetLabelIndex(int prmLabelIndex) { labelIndex = prmLabelIndex; }
-int QGSGanttConnection::GetLabelIndex() const { return labelIndex; }
-int QGSGanttConnection::CntChild() const { return childIndexCollection.count; }
+void QGSGanttConnection::SetLabelIndex(int prmLabelIndex) {
+  QGS_TRACE("QGSGanttConnection::SetLabelIndex", HV_RET_NONE);
+  labelIndex = prmLabelIndex;
+}
+int QGSGanttConnection::GetLabelIndex() const {
+  QGS_TRACE("QGSGanttConnection::GetLabelIndex", HV_RET_INT);
+  HV_RETURN(labelIndex);
+}
+int QGSGanttConnection::CntChild() const {
+  QGS_TRACE("QGSGanttConnection::CntChild", HV_RET_INT);
+  HV_RETURN(childIndexCollection.count);
+}
 
 int QGSGanttConnection::GetChild(int prmChildIndex) const {
   QGS_TRACE("QGSGanttConnection::GetChild", HV_RET_INT);
@@ -194,16 +227,73 @@ void QGSGanttConnection::DelChild(int prmChildIndex) {
 // lookup after it, gives the same answer on every run.
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A block's place in the order by identifier: work blocks before down-time
+// blocks of the same identifier, then file order.
+struct BlockKey {
+  int id;
+  int kind;
+  int index;
+  bool operator<(const BlockKey& prmOther) const {
+    if (id != prmOther.id) return id < prmOther.id;
+    if (kind != prmOther.kind) return kind < prmOther.kind;
+    return index < prmOther.index;
+  }
+};
+
+// Sorts the keys side by side (not through the blocks) and writes their
+// order; an order already sorted is left as it is.
+void sortKeys(std::vector<BlockKey>& prmKeys, int* prmOrderP) {
+  if (std::is_sorted(prmKeys.begin(), prmKeys.end())) return;
+  std::sort(prmKeys.begin(), prmKeys.end());
+  for (size_t i = 0; i < prmKeys.size(); ++i) prmOrderP[i] = prmKeys[i].index;
+}
+
+}  // namespace
+
 void QGSGanttData::SortBlockId() {
   QGS_TRACE("QGSGanttData::SortBlockId", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
   const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
-  // By identifier, work blocks before down-time blocks, then file order.
-  std::sort(order, order + sortedBlocks.count, [all](int a, int b) {
-    if (all[a].id != all[b].id) return all[a].id < all[b].id;
-    if (all[a].kind != all[b].kind) return all[a].kind < all[b].kind;
-    return a < b;
-  });
+  std::vector<BlockKey> keys(static_cast<size_t>(sortedBlocks.count));
+  for (int i = 0; i < sortedBlocks.count; ++i) {
+    keys[static_cast<size_t>(i)] = {all[order[i]].id, all[order[i]].kind, order[i]};
+  }
+  sortKeys(keys, order);
+}
+
+void QGSGanttData::SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds) {
+  QGS_TRACE("QGSGanttData::SortBlockIdOf", HV_RET_NONE);
+  int* order = hvlstdat<int>(&sortedBlocks);
+  const size_t count = static_cast<size_t>(sortedBlocks.count);
+  // One number per block, in the order of the blocks, orders as the keys
+  // do: the identifier (its sign turned into order), whether the block is
+  // a down time (the reader makes blocks of the two kinds only), then the
+  // block's index.
+  std::vector<uint64_t> keys(count);
+  bool sorted = true;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t id = static_cast<uint32_t>(prmIds[i]) ^ 0x80000000u;
+    const uint64_t down = prmKinds[i] == QGSDOWNTIMEBLOCK ? 1 : 0;
+    keys[i] = (((id << 1) | down) << 31) | static_cast<uint64_t>(i);
+    sorted = sorted && (i == 0 || keys[i - 1] < keys[i]);
+  }
+  if (sorted) {
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
+    return;
+  }
+  // Sorted by the 33 bits above the index, eleven at a time, keeping the
+  // order of what is equal: the indices stay in their order.
+  std::vector<uint64_t> spare(count);
+  for (int shift = 31; shift < 64; shift += 11) {
+    size_t start[2049] = {};
+    for (uint64_t key : keys) ++start[((key >> shift) & 2047) + 1];
+    for (int b = 1; b <= 2048; ++b) start[b] += start[b - 1];
+    for (uint64_t key : keys) spare[start[(key >> shift) & 2047]++] = key;
+    keys.swap(spare);
+  }
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(keys[i] & 0x7FFFFFFFu);
 }
 
 void QGSGanttData::SortConnection() {
@@ -235,14 +325,17 @@ void QGSGanttData::SortConnectionChild_2(int prmConnectionIndex) {
   if (children->count <= 1) return;
   int* order = hvlstdat<int>(children);
   const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
-  int pair = QGSGanttBlock::PairOf(dateMode);
-  if (pair < 0) pair = QGSGanttBlock::PairOf(QGSCALCULATEDDATE);
-  // Down-time blocks first, then by begin in the current date mode.
-  std::sort(order, order + children->count, [all, pair](int a, int b) {
+  int pair = QGSGanttBlock::PairIndex(dateMode);
+  if (pair < 0) pair = QGSGanttBlock::PairIndex(QGSCALCULATEDDATE);
+  // Down-time blocks first, then by begin in the current date mode; a line
+  // read in that order already stays as it is.
+  auto before = [all, pair](int a, int b) {
     if (all[a].kind != all[b].kind) return all[a].kind > all[b].kind;
     if (all[a].begin[pair] != all[b].begin[pair]) return all[a].begin[pair] < all[b].begin[pair];
     return a < b;
-  });
+  };
+  if (std::is_sorted(order, order + children->count, before)) return;
+  std::sort(order, order + children->count, before);
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,7 @@ class QGSGanttBlock {
   int id = 0;
   int kind = 0;
   int sequenceKey = 0;
+  bool codeShared = false;  // the code lies in the chart's code chunks, not freed here
   char* codeP = nullptr;
   char* nameP = nullptr;
   HVMoment begin[kPairs] = {};

@@ -3,14 +3,21 @@
 
 #include "qgdtablk.h"
 
-QGSCurrentData::QGSCurrentData() : currentDataIndexV{} { hvvecini(&currentDataIndexV, 1); }
+QGSCurrentData::QGSCurrentData() : currentDataIndexV{} {
+  QGS_TRACE("QGSCurrentData::DEFAULT_CONSTRUCTOR", HV_RET_NONE);
+  hvvecini(&currentDataIndexV, 1);
+}
 
-QGSCurrentData::~QGSCurrentData() { hvvecfre(&currentDataIndexV); }
+QGSCurrentData::~QGSCurrentData() {
+  QGS_TRACE("QGSCurrentData::DESTRUCTOR", HV_RET_NONE);
+  hvvecfre(&currentDataIndexV);
+}
 
 bool QGSCurrentData::ValidPosition(int prmPosition) const {
+  QGS_TRACE("QGSCurrentData::ValidPosition", HV_RET_BOOL);
   QGS_CHECK_TEXT(prmPosition >= 0 && prmPosition < currentDataIndexV.count,
                  "precondition=> prmPosition >= 0 && prmPosition < ((currentDataIndexV).lvc)");
-  return prmPosition >= 0 && prmPosition < currentDataIndexV.count;
+  HV_RETURN(prmPosition >= 0 && prmPosition < currentDataIndexV.count);
 }
 
 int QGSCurrentData::Insert(int prmType, int prmIndex1, int prmIndex2, int prmPosition) {
@@ -44,7 +51,7 @@ void QGSCurrentData::SetType(int prmPosition, int prmType) {
 
 int QGSCurrentData::GetType(int prmPosition) const {
   // Traced under the setter's name, as the trace files have always shown it.
-  QGS_TRACE("QGSCurrentData::SetType", HV_RET_INT);
+  QGS_TRACE("QGSCurrentData::GetType", HV_RET_INT);
   if (!ValidPosition(prmPosition)) HV_RETURN(0);
   int dataType = hvvecget<Record>(&currentDataIndexV, prmPosition).dataType;
   HV_POSTCONDITION(dataType >= 0);

@@ -46,12 +46,14 @@ QGSGanttDelay::~QGSGanttDelay() {
 }
 
 const QGSGanttDelayEntry* QGSGanttDelay::Entry(int prmEntryIndex) const {
-  if (prmEntryIndex < 0 || prmEntryIndex >= entries.count) return nullptr;
-  return &hvvecdat<QGSGanttDelayEntry>(&entries)[prmEntryIndex];
+  QGS_TRACE("QGSGanttDelay::Entry", HV_RET_PTR);
+  if (prmEntryIndex < 0 || prmEntryIndex >= entries.count) HV_RETURN(nullptr);
+  HV_RETURN(&hvvecdat<QGSGanttDelayEntry>(&entries)[prmEntryIndex]);
 }
 
 bool QGSGanttDelay::ValidType(int prmType) const {
-  return prmType >= 1 && prmType <= validTypes.count;
+  QGS_TRACE("QGSGanttDelay::ValidType", HV_RET_BOOL);
+  HV_RETURN(prmType >= 1 && prmType <= validTypes.count);
 }
 
 void QGSGanttDelay::AddDelay(int prmBlockIndex, int prmBlockId, int prmType, HVMoment prmMoment,
@@ -107,22 +109,25 @@ bool QGSGanttDelay::GetDelay(int prmEntryIndex, int prmPosition, int* prmBlockId
 }
 
 HVMoment QGSGanttDelay::GetDelayDate(int prmEntryIndex, int prmPosition) const {
+  QGS_TRACE("QGSGanttDelay::GetDelayDate", HV_RET_INT);
   int id = 0, type = 0;
   HVMoment moment = 0;
   GetDelay(prmEntryIndex, prmPosition, &id, &type, &moment);
-  return moment;
+  HV_RETURN(moment);
 }
 
 int QGSGanttDelay::GetDelayType(int prmEntryIndex, int prmPosition) const {
+  QGS_TRACE("QGSGanttDelay::GetDelayType", HV_RET_INT);
   int id = 0, type = 0;
   HVMoment moment = 0;
   GetDelay(prmEntryIndex, prmPosition, &id, &type, &moment);
-  return type;
+  HV_RETURN(type);
 }
 
 int QGSGanttDelay::CntDelay_1(int prmEntryIndex) const {
+  QGS_TRACE("QGSGanttDelay::CntDelay_1", HV_RET_INT);
   const QGSGanttDelayEntry* entry = Entry(prmEntryIndex);
-  return entry != nullptr ? entry->contrainte.count : 0;
+  HV_RETURN(entry != nullptr ? entry->contrainte.count : 0);
 }
 
 int QGSGanttDelay::GetDelayFirst(int prmEntryIndex, int* prmBlockIdP, int* prmTypeP,
@@ -150,6 +155,7 @@ int QGSGanttDelay::GetDelayLast(int prmEntryIndex, int* prmBlockIdP, int* prmTyp
 // kept, which moves on only when the gap is the largest (smallest) so far.
 int QGSGanttDelay::GapWalk(int prmEntryIndex, bool prmLargest, int* prmBlockIdP, int* prmTypeP,
                            HVMoment* prmMomentP) const {
+  QGS_TRACE("QGSGanttDelay::GapWalk", HV_RET_INT);
   const int count = CntDelay_1(prmEntryIndex);
   HVMoment previous = 0;
   int previousPosition = -1;
@@ -176,7 +182,7 @@ int QGSGanttDelay::GapWalk(int prmEntryIndex, bool prmLargest, int* prmBlockIdP,
     }
   }
   GetDelay(prmEntryIndex, result, prmBlockIdP, prmTypeP, prmMomentP);
-  return result;
+  HV_RETURN(result);
 }
 
 int QGSGanttDelay::GetDelayMin(int prmEntryIndex, int* prmBlockIdP, int* prmTypeP,
@@ -214,8 +220,9 @@ void QGSGanttDelay::SetValidType(int prmType, int prmFlag) {
 }
 
 int QGSGanttDelay::GetValidType(int prmType) const {
-  if (!ValidType(prmType)) return 0;
-  return hvvecdat<int>(&validTypes)[prmType - 1];
+  QGS_TRACE("QGSGanttDelay::GetValidType", HV_RET_INT);
+  if (!ValidType(prmType)) HV_RETURN(0);
+  HV_RETURN(hvvecdat<int>(&validTypes)[prmType - 1]);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,23 +38,26 @@ QGSGanttLink::~QGSGanttLink() {
 }
 
 QGSGanttLink::QGSGanttLinkHeader* QGSGanttLink::Header(int prmGroupIndex) {
+  QGS_TRACE("QGSGanttLink::Header", HV_RET_PTR);
   bool valid = prmGroupIndex >= 0 && prmGroupIndex < linkHeaderV.count;
   QGS_CHECK_TEXT(valid, kGroupText);
-  return valid ? &hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex] : nullptr;
+  HV_RETURN(valid ? &hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex] : nullptr);
 }
 
 const QGSGanttLink::QGSGanttLinkHeader* QGSGanttLink::Header(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::Header", HV_RET_PTR);
   bool valid = prmGroupIndex >= 0 && prmGroupIndex < linkHeaderV.count;
   QGS_CHECK_TEXT(valid, kGroupText);
-  return valid ? &hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex] : nullptr;
+  HV_RETURN(valid ? &hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex] : nullptr);
 }
 
 const QGSGanttLinkRecord* QGSGanttLink::Record(int prmGroupIndex, int prmLinkIndex) const {
+  QGS_TRACE("QGSGanttLink::Record", HV_RET_PTR);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  if (header == nullptr) return nullptr;
+  if (header == nullptr) HV_RETURN(nullptr);
   bool valid = prmLinkIndex >= 0 && prmLinkIndex < header->linkV.count;
   QGS_CHECK_TEXT(valid, kLinkText);
-  return valid ? &hvlstdat<QGSGanttLinkRecord>(&header->linkV)[prmLinkIndex] : nullptr;
+  HV_RETURN(valid ? &hvlstdat<QGSGanttLinkRecord>(&header->linkV)[prmLinkIndex] : nullptr);
 }
 
 int QGSGanttLink::AddGroup(const char* prmGroupNameP, const char* prmGroupExtP,
@@ -74,30 +77,36 @@ int QGSGanttLink::AddGroup(const char* prmGroupNameP, const char* prmGroupExtP,
 }
 
 void QGSGanttLink::SetGroupType(int prmGroupIndex, int prmType) {
+  QGS_TRACE("QGSGanttLink::SetGroupType", HV_RET_NONE);
   if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->type = prmType;
 }
 
 int QGSGanttLink::GetGroupType(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::GetGroupType", HV_RET_INT);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  return header != nullptr ? header->type : 0;
+  HV_RETURN(header != nullptr ? header->type : 0);
 }
 
 void QGSGanttLink::SetGroupDataType(int prmGroupIndex, int prmDataType) {
+  QGS_TRACE("QGSGanttLink::SetGroupDataType", HV_RET_NONE);
   if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->dataType = prmDataType;
 }
 
 int QGSGanttLink::GetGroupDataType(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::GetGroupDataType", HV_RET_INT);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  return header != nullptr ? header->dataType : 0;
+  HV_RETURN(header != nullptr ? header->dataType : 0);
 }
 
 void QGSGanttLink::SetGroupColor(int prmGroupIndex, int32_t prmColor) {
+  QGS_TRACE("QGSGanttLink::SetGroupColor", HV_RET_NONE);
   if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->color = prmColor;
 }
 
 int32_t QGSGanttLink::GetGroupColor(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::GetGroupColor", HV_RET_INT);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  return header != nullptr ? header->color : 0;
+  HV_RETURN(header != nullptr ? header->color : 0);
 }
 
 void QGSGanttLink::SetGroupName(int prmGroupIndex, const char* prmNameP) {
@@ -112,24 +121,27 @@ void QGSGanttLink::SetGroupName(int prmGroupIndex, const char* prmNameP) {
 }
 
 const char* QGSGanttLink::GetGroupName(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::GetGroupName", HV_RET_TEXT);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  if (header == nullptr) return "";
+  if (header == nullptr) HV_RETURN("");
   const char* nameP = header->nameP;
   HV_POSTCONDITION(nameP != 0);
-  return nameP != nullptr ? nameP : "";
+  HV_RETURN(nameP != nullptr ? nameP : "");
 }
 
 const char* QGSGanttLink::GetGroupExt(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::GetGroupExt", HV_RET_TEXT);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  if (header == nullptr) return "";
+  if (header == nullptr) HV_RETURN("");
   const char* extP = header->extP;
   HV_POSTCONDITION(extP != 0);
-  return extP != nullptr ? extP : "";
+  HV_RETURN(extP != nullptr ? extP : "");
 }
 
 bool QGSGanttLink::IsCustomLink(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::IsCustomLink", HV_RET_BOOL);
   const char* ext = GetGroupExt(prmGroupIndex);
-  return ext[0] == '.' && (ext[1] == 'N' || ext[1] == 'n');
+  HV_RETURN(ext[0] == '.' && (ext[1] == 'N' || ext[1] == 'n'));
 }
 
 void QGSGanttLink::SetLink(int prmFromIndex, int prmToIndex, int prmValue, int prmGroupIndex,
@@ -155,8 +167,9 @@ void QGSGanttLink::GetLink(int* prmFromIndexP, int* prmToIndexP, int* prmValueP,
 }
 
 int QGSGanttLink::CntLink(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::CntLink", HV_RET_INT);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  return header != nullptr ? header->linkV.count : 0;
+  HV_RETURN(header != nullptr ? header->linkV.count : 0);
 }
 
 void QGSGanttLink::DelLink(int prmGroupIndex, int prmLinkIndex) {
@@ -177,6 +190,7 @@ void QGSGanttLink::SortGroup(int prmGroupIndex) {
 }
 
 void QGSGanttLink::SetLinks(int prmGroupIndex, const QGSGanttLinkRecord* prmLinksP, int prmCount) {
+  QGS_TRACE("QGSGanttLink::SetLinks", HV_RET_NONE);
   QGSGanttLinkHeader* header = Header(prmGroupIndex);
   if (header == nullptr || prmCount < 0) return;
   hvlstfre(&header->linkV);
@@ -188,20 +202,23 @@ void QGSGanttLink::SetLinks(int prmGroupIndex, const QGSGanttLinkRecord* prmLink
 }
 
 void QGSGanttLink::SetIsSelected(int prmFlag, int prmGroupIndex) {
+  QGS_TRACE("QGSGanttLink::SetIsSelected", HV_RET_NONE);
   if (QGSGanttLinkHeader* header = Header(prmGroupIndex)) header->selected = prmFlag;
 }
 
 bool QGSGanttLink::GetIsSelected_1() const {
+  QGS_TRACE("QGSGanttLink::GetIsSelected_1", HV_RET_BOOL);
   const QGSGanttLinkHeader* all = hvlstdat<QGSGanttLinkHeader>(&linkHeaderV);
   for (int i = 0; i < linkHeaderV.count; ++i) {
-    if (all[i].selected) return true;
+    if (all[i].selected) HV_RETURN(true);
   }
-  return false;
+  HV_RETURN(false);
 }
 
 bool QGSGanttLink::GetIsSelected_2(int prmGroupIndex) const {
+  QGS_TRACE("QGSGanttLink::GetIsSelected_2", HV_RET_BOOL);
   const QGSGanttLinkHeader* header = Header(prmGroupIndex);
-  return header != nullptr && header->selected != 0;
+  HV_RETURN(header != nullptr && header->selected != 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +277,7 @@ void QGSGanttData::GetLinkTypeName(int prmDataType, char** prmTextP) {
 // The blocks of an identifier from its first position in the sorted order;
 // with work blocks only, the walk stops at the first block that is not one.
 int QGSGanttData::CountIdBlocks(int prmBlockId, bool prmWorkOnly) const {
+  QGS_TRACE("QGSGanttData::CountIdBlocks", HV_RET_INT);
   int count = 0;
   int position = FindSortIndex(prmBlockId);
   for (; position >= 0 && position < sortedBlocks.count; ++position) {
@@ -267,7 +285,7 @@ int QGSGanttData::CountIdBlocks(int prmBlockId, bool prmWorkOnly) const {
     if (block.id != prmBlockId || (prmWorkOnly && block.kind != QGSWORKBLOCK)) break;
     ++count;
   }
-  return count;
+  HV_RETURN(count);
 }
 
 int QGSGanttData::CountLink(QGSChartText& prmText) {

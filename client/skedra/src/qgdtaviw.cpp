@@ -45,23 +45,27 @@ QGSGanttView::~QGSGanttView() {
 }
 
 QGSGanttView::QGSGanttViewHeader& QGSGanttView::Header(int prmViewId) {
+  QGS_TRACE("QGSGanttView::Header", HV_RET_NONE);
   return hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[prmViewId];
 }
 
 const QGSGanttView::QGSGanttViewHeader& QGSGanttView::Header(int prmViewId) const {
+  QGS_TRACE("QGSGanttView::Header", HV_RET_NONE);
   return hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[prmViewId];
 }
 
 bool QGSGanttView::ValidView(int prmViewId) const {
+  QGS_TRACE("QGSGanttView::ValidView", HV_RET_BOOL);
   bool valid = prmViewId >= 0 && prmViewId < viewHeaderV.count;
   QGS_CHECK_TEXT(valid, kViewsText);
-  return valid;
+  HV_RETURN(valid);
 }
 
 bool QGSGanttView::ValidEntry(const QGSGanttViewHeader& prmHeader, int prmIndex) const {
+  QGS_TRACE("QGSGanttView::ValidEntry", HV_RET_BOOL);
   bool valid = prmHeader.viewVP != nullptr && prmIndex >= 0 && prmIndex < prmHeader.viewVP->count;
   QGS_CHECK_TEXT(valid, kEntryText);
-  return valid;
+  HV_RETURN(valid);
 }
 
 int QGSGanttView::AddViewHeader() {
@@ -116,36 +120,43 @@ void QGSGanttView::RemoveView(int prmViewId) {
 }
 
 void QGSGanttView::SetInformation(int prmViewId, int prmIndex, const QGSGanttViewEntry& prmEntry) {
+  QGS_TRACE("QGSGanttView::SetInformation", HV_RET_NONE);
   if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return;
   hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex] = prmEntry;
 }
 
 QGSGanttViewEntry QGSGanttView::GetInformation(int prmViewId, int prmIndex) const {
+  QGS_TRACE("QGSGanttView::GetInformation", HV_RET_NONE);
   if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return QGSCLEAREDENTRY;
   return hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex];
 }
 
 void QGSGanttView::SetValue(int prmViewId, int prmIndex, int32_t prmValue) {
+  QGS_TRACE("QGSGanttView::SetValue", HV_RET_NONE);
   if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return;
   hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex].value = prmValue;
 }
 
 void QGSGanttView::SetColor(int prmViewId, int prmIndex, int32_t prmColor) {
+  QGS_TRACE("QGSGanttView::SetColor", HV_RET_NONE);
   if (!ValidView(prmViewId) || !ValidEntry(Header(prmViewId), prmIndex)) return;
   hvlstdat<QGSGanttViewEntry>(Header(prmViewId).viewVP)[prmIndex].color = prmColor;
 }
 
 int32_t QGSGanttView::GetValue(int prmViewId, int prmIndex) const {
-  return GetInformation(prmViewId, prmIndex).value;
+  QGS_TRACE("QGSGanttView::GetValue", HV_RET_INT);
+  HV_RETURN(GetInformation(prmViewId, prmIndex).value);
 }
 
 int QGSGanttView::CntEntry(int prmViewId) const {
-  if (!ValidView(prmViewId)) return 0;
+  QGS_TRACE("QGSGanttView::CntEntry", HV_RET_INT);
+  if (!ValidView(prmViewId)) HV_RETURN(0);
   const QGSGanttViewHeader& header = Header(prmViewId);
-  return header.viewVP != nullptr ? header.viewVP->count : 0;
+  HV_RETURN(header.viewVP != nullptr ? header.viewVP->count : 0);
 }
 
 void QGSGanttView::SetViewName(int prmViewId, const char* prmViewNameP) {
+  QGS_TRACE("QGSGanttView::SetViewName", HV_RET_NONE);
   HV_PRECONDITION(prmViewNameP != 0);
   if (!ValidView(prmViewId) || prmViewNameP == nullptr) return;
   char* copy = hvstrdup(prmViewNameP);
@@ -154,6 +165,7 @@ void QGSGanttView::SetViewName(int prmViewId, const char* prmViewNameP) {
 }
 
 void QGSGanttView::SetViewExt(int prmViewIndex, const char* prmViewExtP) {
+  QGS_TRACE("QGSGanttView::SetViewExt", HV_RET_NONE);
   HV_PRECONDITION(prmViewExtP != 0);
   bool valid = prmViewIndex >= 0 && prmViewIndex < viewHeaderV.count;
   QGS_CHECK_TEXT(valid, "precondition=> prmViewIndex < ((viewHeaderV).lls)");
@@ -164,57 +176,68 @@ void QGSGanttView::SetViewExt(int prmViewIndex, const char* prmViewExtP) {
 }
 
 void QGSGanttView::SetViewType(int prmViewId, int prmType) {
+  QGS_TRACE("QGSGanttView::SetViewType", HV_RET_NONE);
   if (ValidView(prmViewId)) Header(prmViewId).viewType = prmType;
 }
 
 void QGSGanttView::SetViewDataType(int prmViewId, int prmDataType) {
+  QGS_TRACE("QGSGanttView::SetViewDataType", HV_RET_NONE);
   if (ValidView(prmViewId)) Header(prmViewId).dataType = prmDataType;
 }
 
 void QGSGanttView::SetViewSize(int prmViewId, int prmSize) {
+  QGS_TRACE("QGSGanttView::SetViewSize", HV_RET_NONE);
   if (ValidView(prmViewId)) Header(prmViewId).size = prmSize;
 }
 
 const char* QGSGanttView::GetViewName(int prmViewId) const {
-  if (!ValidView(prmViewId)) return "";
+  QGS_TRACE("QGSGanttView::GetViewName", HV_RET_TEXT);
+  if (!ValidView(prmViewId)) HV_RETURN("");
   const char* viewNameP = Header(prmViewId).viewNameP;
   HV_POSTCONDITION(viewNameP != 0);
-  return viewNameP != nullptr ? viewNameP : "";
+  HV_RETURN(viewNameP != nullptr ? viewNameP : "");
 }
 
 const char* QGSGanttView::GetViewExt(int prmViewId) const {
-  if (!ValidView(prmViewId)) return "";
+  QGS_TRACE("QGSGanttView::GetViewExt", HV_RET_TEXT);
+  if (!ValidView(prmViewId)) HV_RETURN("");
   const char* viewExtP = Header(prmViewId).viewExtP;
   HV_POSTCONDITION(viewExtP != 0);
-  return viewExtP != nullptr ? viewExtP : "";
+  HV_RETURN(viewExtP != nullptr ? viewExtP : "");
 }
 
 int QGSGanttView::GetViewType(int prmViewId) const {
-  return ValidView(prmViewId) ? Header(prmViewId).viewType : 0;
+  QGS_TRACE("QGSGanttView::GetViewType", HV_RET_INT);
+  HV_RETURN(ValidView(prmViewId) ? Header(prmViewId).viewType : 0);
 }
 
 int QGSGanttView::GetViewDataType(int prmViewId) const {
-  return ValidView(prmViewId) ? Header(prmViewId).dataType : 0;
+  QGS_TRACE("QGSGanttView::GetViewDataType", HV_RET_INT);
+  HV_RETURN(ValidView(prmViewId) ? Header(prmViewId).dataType : 0);
 }
 
 int QGSGanttView::GetViewSize(int prmViewId) const {
-  return ValidView(prmViewId) ? Header(prmViewId).size : 0;
+  QGS_TRACE("QGSGanttView::GetViewSize", HV_RET_INT);
+  HV_RETURN(ValidView(prmViewId) ? Header(prmViewId).size : 0);
 }
 
 void QGSGanttView::SetCurrentViewIndex(int prmCurrentViewIndex) {
+  QGS_TRACE("QGSGanttView::SetCurrentViewIndex", HV_RET_NONE);
   bool valid = prmCurrentViewIndex < viewHeaderV.count;
   QGS_CHECK_TEXT(valid, "precondition=> prmCurrentViewIndex < ((viewHeaderV).lls)");
   if (valid) currentViewIndex = prmCurrentViewIndex;
 }
 
 bool QGSGanttView::IsViewAllreadyAllocated(int prmViewId) const {
-  return ValidView(prmViewId) && Header(prmViewId).viewVP != nullptr;
+  QGS_TRACE("QGSGanttView::IsViewAllreadyAllocated", HV_RET_BOOL);
+  HV_RETURN(ValidView(prmViewId) && Header(prmViewId).viewVP != nullptr);
 }
 
 bool QGSGanttView::IsCustomView(int prmViewId) const {
-  if (!ValidView(prmViewId)) return false;
+  QGS_TRACE("QGSGanttView::IsCustomView", HV_RET_BOOL);
+  if (!ValidView(prmViewId)) HV_RETURN(false);
   const char* ext = Header(prmViewId).viewExtP;
-  return ext != nullptr && ext[0] == '.' && (ext[1] == 'C' || ext[1] == 'c');
+  HV_RETURN(ext != nullptr && ext[0] == '.' && (ext[1] == 'C' || ext[1] == 'c'));
 }
 
 // ---------------------------------------------------------------------------
@@ -379,8 +402,14 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
     } else {
       continue;
     }
+    HVList* entries = ganttView.EntriesOf(prmViewIndex);
     for (; position < sortedBlocks.count && Block(SortedEntry(position)).id == id; ++position) {
-      ganttView.SetInformation(prmViewIndex, SortedEntry(position), entry);
+      const int block = SortedEntry(position);
+      if (entries != nullptr && block >= 0 && block < entries->count) {
+        hvlstdat<QGSGanttViewEntry>(entries)[block] = entry;
+      } else {
+        ganttView.SetInformation(prmViewIndex, block, entry);  // reports the fault
+      }
     }
   }
   if (!quietViews) WarnLineFaults(text, prmViewFile);
@@ -412,15 +441,17 @@ bool QGSGanttData::CloseView(const char* prmExtP) {
 }
 
 int32_t QGSGanttData::GetViewValue(int prmBlockIndex) const {
+  QGS_TRACE("QGSGanttData::GetViewValue", HV_RET_INT);
   int view = ganttView.GetCurrentViewIndex();
-  if (view < 0 || view >= ganttView.CntView()) return 0;
-  return ganttView.GetInformation(view, prmBlockIndex).value;
+  if (view < 0 || view >= ganttView.CntView()) HV_RETURN(0);
+  HV_RETURN(ganttView.GetInformation(view, prmBlockIndex).value);
 }
 
 int32_t QGSGanttData::GetViewColor(int prmBlockIndex) const {
+  QGS_TRACE("QGSGanttData::GetViewColor", HV_RET_INT);
   int view = ganttView.GetCurrentViewIndex();
-  if (view < 0 || view >= ganttView.CntView()) return QGSCLEAREDENTRY.color;
-  return ganttView.GetInformation(view, prmBlockIndex).color;
+  if (view < 0 || view >= ganttView.CntView()) HV_RETURN(QGSCLEAREDENTRY.color);
+  HV_RETURN(ganttView.GetInformation(view, prmBlockIndex).color);
 }
 
 // Writes one file view: its header lines, then for every block the block's
@@ -441,7 +472,7 @@ bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOl
   const int colorMode =
       ganttView.IsCustomView(prmViewIndex) ? 10 : ganttView.GetViewType(prmViewIndex);
   for (int b : prmOrder) {
-    const QGSGanttViewEntry entry = ganttView.GetInformation(prmViewIndex, b);
+    const QGSGanttViewEntry entry = ganttView.EntryAt(prmViewIndex, b);
     int32_t valueColor = 0;
     safeColor(entry.value, colorMode, &valueColor);
     const bool cleared =

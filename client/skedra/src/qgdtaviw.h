@@ -70,6 +70,21 @@ class QGSGanttView {
     return hvlstdat<QGSGanttViewEntry>(entries);
   }
 
+  // Untraced twins, for the loops over every block: no trace frame and no
+  // check. The entry of a block in a view; the cleared entry when the view
+  // or the entry does not exist.
+  QGSGanttViewEntry EntryAt(int prmViewId, int prmIndex) const {
+    if (prmViewId < 0 || prmViewId >= viewHeaderV.count) return QGSCLEAREDENTRY;
+    const HVList* entries = hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[prmViewId].viewVP;
+    if (entries == nullptr || prmIndex < 0 || prmIndex >= entries->count) return QGSCLEAREDENTRY;
+    return hvlstdat<QGSGanttViewEntry>(entries)[prmIndex];
+  }
+  // The entry list of a view, nullptr when the view has none.
+  HVList* EntriesOf(int prmViewId) {
+    if (prmViewId < 0 || prmViewId >= viewHeaderV.count) return nullptr;
+    return hvlstdat<QGSGanttViewHeader>(&viewHeaderV)[prmViewId].viewVP;
+  }
+
  private:
   QGSGanttViewHeader& Header(int prmViewId);
   const QGSGanttViewHeader& Header(int prmViewId) const;

@@ -901,3 +901,215 @@ TEST_F(ChartSaveAs, ColourGivenAsRedGreenBlueStaysAtEverySave) {
 }
 
 }  // namespace
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+// Lines and dates in the forms a chart file can hold them, read in place:
+// line ends of every kind, lines at the buffer's size, TABs, and dates and
+// numbers in forms that only the general scanner reads.
+struct LineBlock {
+  int id;
+  const char* code;
+  const char* begin;  // calculated begin and end; nullptr: no date
+  const char* end;
+};
+
+struct LineCase {
+  const char* name;
+  std::string records;  // after a header and one label
+  std::vector<LineBlock> blocks;
+  std::vector<std::string> warnings;  // a fragment of each warning, in order
+};
+
+const std::string kReadHead = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n0\n501\nMCH-01\nLathe 1\n";
+
+std::vector<LineCase> LineCases() {
+  static const std::string x1023(1023, 'x');
+  static const std::string x1024(1024, 'x');
+  return {
+      {"LastDateWithoutLineEnd", "1\r\n9001\r\nc\r\n2024.03.04 08:00\r\n2024.03.04 12:00",
+       {{9001, "c", "2024.03.04 08:00", "2024.03.04 12:00"}}, {}},
+      {"CrLfMixedWithLf", "1\r\n9001\nc1\r\n2024.03.04 08:00\n2024.03.04 12:00\r\n",
+       {{9001, "c1", "2024.03.04 08:00", "2024.03.04 12:00"}}, {}},
+      {"LoneCrCutsTheLine", "1\n9001\nab\rcd\n2024.03.04 08:00\rjunk\n2024.03.04 12:00\r\r\n",
+       {{9001, "ab", "2024.03.04 08:00", "2024.03.04 12:00"}}, {}},
+      {"FirstTabReadsAsABlank", "1\n9001\na\tb\tc\n2024.03.04\t08:00\n2024.03.04 12:00\n",
+       {{9001, "a b\tc", "2024.03.04 08:00", "2024.03.04 12:00"}}, {}},
+      {"CodeOf1023BytesWithCrLf", "1\n9001\n" + x1023 + "\r\n2024.03.04 08:00\r\n2024.03.04 12:00\r\n",
+       {{9001, x1023.c_str(), "2024.03.04 08:00", "2024.03.04 12:00"}}, {}},
+      {"CodeOf1024BytesWithCrLf", "1\n9001\n" + x1024 + "\r\n2024.03.04 08:00\r\n2024.03.04 12:00\r\n",
+       {{9001, x1023.c_str(), nullptr, "2024.03.04 08:00"}},
+       {"line    12: Warning: neither a date nor a record kind",
+        "line    12: Warning: the line is longer than 1023 bytes"}},
+      {"DatesTheGeneralScannerReads",
+       "1\n9001\nc\n 2024.03.04 08:00\n2024.3.4 9:05\n"
+       "1\n9002\nd\n2024.03.04 10:00 and more\n2024.03.04 11:00\n",
+       {{9001, "c", "2024.03.04 08:00", "2024.03.04 09:05"},
+        {9002, "d", "2024.03.04 10:00", "2024.03.04 11:00"}},
+       {}},
+      // No 31 April: the line is no date, and reads as the record kind 2024.
+      {"ImpossibleDayIsNoDate", "1\n9001\nc\n2024.03.04 08:00\n2024.04.31 08:00\n",
+       {{9001, "c", "2024.03.04 08:00", nullptr}},
+       {"line    14: Warning: record kind 2024 is unknown"}},
+      {"KindLinesInOtherForms",
+       "1\n9001\nc\n2024.03.04 08:00\n2024.03.04 09:00\n 1\n9002\nd\n2024.03.04 10:00\n"
+       "2024.03.04 11:00\n01\n9003\ne\n2024.03.04 12:00\n2024.03.04 13:00\n+1\n9004\nf\n",
+       {{9001, "c", "2024.03.04 08:00", "2024.03.04 09:00"},
+        {9002, "d", "2024.03.04 10:00", "2024.03.04 11:00"},
+        {9003, "e", "2024.03.04 12:00", "2024.03.04 13:00"},
+        {9004, "f", nullptr, nullptr}},
+       {}},
+      {"IdentifiersInOtherForms", "1\n 42\na\n1\n7x\nb\n1\n+5\nc\n1\n99999999999\nd\n",
+       {{42, "a", nullptr, nullptr}, {7, "b", nullptr, nullptr}, {5, "c", nullptr, nullptr},
+        {INT_MAX, "d", nullptr, nullptr}},
+       {}},
+  };
+}
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class ChartLines : public ChartTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ChartLines, ReadAsLinesOfAtMost1023Bytes) {
+  const LineCase& c = GetParam();
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("lines.gna", kReadHead + c.records).c_str()), 1);
+  ASSERT_EQ(chart.CntBlock(), static_cast<int>(c.blocks.size()));
+  for (size_t i = 0; i < c.blocks.size(); ++i) {
+    const LineBlock& b = c.blocks[i];
+    const QGSGanttBlock* block = chart.GetBlock(static_cast<int>(i));
+    EXPECT_EQ(block->GetId(), b.id) << i;
+    EXPECT_STREQ(block->GetCode(), b.code) << i;
+    EXPECT_EQ(block->GetBeginDate(QGSCALCULATEDDATE), b.begin ? At(b.begin) : 0) << i;
+    EXPECT_EQ(block->GetEndDate(QGSCALCULATEDDATE), b.end ? At(b.end) : 0) << i;
+  }
+  std::vector<std::string> warnings = Warnings(chart);
+  ASSERT_EQ(warnings.size(), c.warnings.size()) << ::testing::PrintToString(warnings);
+  for (size_t i = 0; i < warnings.size(); ++i) {
+    EXPECT_NE(warnings[i].find(c.warnings[i]), std::string::npos) << warnings[i];
+  }
+  EXPECT_EQ(chart.GetConnection(0)->CntChild(), chart.CntBlock());
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChartLines, ::testing::ValuesIn(LineCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every date format a chart may use gives the moments the date scan gives,
+// whether its dates are read in full digits or by the general scanner; the
+// record kind after the dates is read as one.
+struct FormatCase {
+  const char* name;
+  const char* format;
+  const char* begin;    // in the format
+  const char* end;
+  const char* expectedBegin;  // in the default format
+  const char* expectedEnd;
+  int seconds;  // added to the expected begin
+};
+
+class ChartDateFormats : public ChartTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ChartDateFormats, GiveTheMomentsOfTheDateScan) {
+  const FormatCase& c = GetParam();
+  std::string text = std::string("Chart\n1.00\n4 8 1\nTitle\n") + c.format + "\n0\n501\nM\nL\n";
+  for (int id : {9001, 9002}) {
+    text += "1\n" + std::to_string(id) + "\nc\n" + c.begin + "\n" + c.end + "\n";
+  }
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("formats.gna", text).c_str()), 1);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  ASSERT_EQ(chart.CntBlock(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(chart.GetBlock(i)->GetBeginDate(QGSCALCULATEDDATE), At(c.expectedBegin) + c.seconds);
+    EXPECT_EQ(chart.GetBlock(i)->GetEndDate(QGSCALCULATEDDATE), At(c.expectedEnd));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChartDateFormats,
+    ::testing::Values(
+        FormatCase{"Default", "%Y.%m.%d %H:%M", "2024.03.04 08:00", "2024.10.27 02:30",
+                   "2024.03.04 08:00", "2024.10.27 02:30", 0},
+        FormatCase{"Seconds", "%Y-%m-%d %H:%M:%S", "2024-03-04 08:00:30", "2024-03-31 02:30:00",
+                   "2024.03.04 08:00", "2024.03.31 02:30", 30},
+        FormatCase{"DayFirst", "%d.%m.%Y %H:%M", "04.03.2024 08:00", "29.02.2024 23:59",
+                   "2024.03.04 08:00", "2024.02.29 23:59", 0},
+        FormatCase{"ShortYear", "%d/%m/%y %H:%M", "04/03/24 08:00", "31/12/99 23:59",
+                   "2024.03.04 08:00", "1999.12.31 23:59", 0},
+        FormatCase{"DigitsOnly", "%Y%m%d%H%M", "202403040800", "202403041230", "2024.03.04 08:00",
+                   "2024.03.04 12:30", 0},
+        FormatCase{"PercentSign", "%Y.%m.%d %H:%M%%", "2024.03.04 08:00%", "2024.03.04 09:00%",
+                   "2024.03.04 08:00", "2024.03.04 09:00", 0},
+        FormatCase{"MonthNames", "%d %b %Y %H:%M", "04 Mar 2024 08:00", "05 Mar 2024 09:00",
+                   "2024.03.04 08:00", "2024.03.05 09:00", 0},
+        FormatCase{"DayNames", "%a %d %B %Y", "Mon 04 March 2024", "Tue 05 March 2024",
+                   "2024.03.04 00:00", "2024.03.05 00:00", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Block codes live in chunks that the chart frees at once; a code replaced
+// later is the block's own.
+TEST_F(ChartMainFile, ManyCodesThenOneReplaced) {
+  std::string text = kHead + kLabel;
+  const int count = 3000;  // codes of more than one chunk
+  for (int i = 1; i <= count; ++i) {
+    text += "1\n" + std::to_string(i) + "\ncode-" + std::string(40, 'a' + i % 26) + "-" +
+            std::to_string(i) + "\n";
+  }
+  auto* chart = new QGSGanttData;
+  ASSERT_EQ(chart->Load(Write("codes.gna", text).c_str()), 1);
+  ASSERT_EQ(chart->CntBlock(), count);
+  for (int i : {0, 1499, count - 1}) {
+    EXPECT_EQ(chart->GetBlock(i)->GetCode(),
+              "code-" + std::string(40, 'a' + (i + 1) % 26) + "-" + std::to_string(i + 1));
+  }
+  chart->GetBlock(7)->SetCode("replaced");
+  chart->GetBlock(7)->SetCode("again");
+  EXPECT_STREQ(chart->GetBlock(7)->GetCode(), "again");
+  EXPECT_STREQ(chart->GetBlock(8)->GetCode(), ("code-" + std::string(40, 'a' + 9) + "-9").c_str());
+  delete chart;  // the sanitizer build sees a code freed twice or never
+}
+
+}  // namespace
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+class ChartLargeFile : public ChartTest {};
+
+// A chart larger than the part of the file held at a time: the identifier,
+// code and name of every record stay with their record wherever the file is
+// read on, even lines of nearly 1 KB.
+TEST_F(ChartLargeFile, EveryRecordKeepsItsLinesWhereverTheFileIsReadOn) {
+  std::string text = "Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
+  const int count = 700;
+  for (int i = 1; i <= count; ++i) {
+    if (i % 50 == 1) {
+      text += "0\n" + std::string(990, '0') + std::to_string(i) + "\nL" + std::to_string(i) + "-" +
+              std::string(900, 'l') + "\nname " + std::to_string(i) + "\n";
+    }
+    text += "1\n" + std::string(990, '0') + std::to_string(i) + "\nC" + std::to_string(i) + "-" +
+            std::string(900, 'c') + "\n2024.03.04 08:00\n2024.03.04 09:00\n";
+  }
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("large.gna", text).c_str()), 1);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  ASSERT_EQ(chart.CntBlock(), count);
+  ASSERT_EQ(chart.CntLabel(), count / 50);
+  for (int i = 0; i < count; ++i) {
+    const QGSGanttBlock* block = chart.GetBlock(i);
+    ASSERT_EQ(block->GetId(), i + 1);
+    ASSERT_EQ(std::string(block->GetCode()), "C" + std::to_string(i + 1) + "-" + std::string(900, 'c'));
+    ASSERT_EQ(block->GetEndDate(QGSCALCULATEDDATE), At("2024.03.04 09:00")) << i;
+  }
+  for (int i = 0; i < chart.CntLabel(); ++i) {
+    ASSERT_EQ(chart.GetLabel(i)->GetId(), i * 50 + 1);
+    ASSERT_EQ(std::string(chart.GetLabel(i)->GetName()), "name " + std::to_string(i * 50 + 1));
+    EXPECT_EQ(chart.GetConnection(i)->CntChild(), 50);
+  }
+}
+
+}  // namespace
