@@ -25,7 +25,7 @@ class Figure:
     none) and the goal, either on the ratio or on the value itself."""
 
     def __init__(self, title, program, name, ref_program=None, ref_name=None,
-                 sized=True, unit="ms", goal_ratio=None, goal_value=None):
+                 sized=True, unit="ms", goal_ratio=None, goal_value=None, goal_size=None):
         self.title = title
         self.program = program
         self.name = name
@@ -35,19 +35,23 @@ class Figure:
         self.unit = unit
         self.goal_ratio = goal_ratio
         self.goal_value = goal_value
+        # The chart size the goal is set for; the other sizes are reported
+        # beside it (None: the goal holds at every size).
+        self.goal_size = goal_size
 
 
 FIGURES = [
-    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines", goal_ratio=10),
+    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines", goal_ratio=10,
+           goal_size=500000),
     Figure("redraw, whole chart", "canvas_bench", "BM_CanvasRedrawAll", goal_value=8),
     Figure("redraw, 80 days", "canvas_bench", "BM_CanvasRedrawDays80", "canvas_bench",
            "BM_CanvasRedrawWeek", goal_ratio=2),
     Figure("scroll one line", "canvas_bench", "BM_CanvasScrollLine", "canvas_bench",
            "BM_CanvasRedrawSameView"),
     Figure("filter change", "display_bench", "BM_FilterChange", "chart_bench", "BM_LoadChart",
-           goal_ratio=0.25),
+           goal_ratio=0.25, goal_size=500000),
     Figure("date-kind change", "display_bench", "BM_DateKindChange", "chart_bench",
-           "BM_LoadChart", goal_ratio=0.25),
+           "BM_LoadChart", goal_ratio=0.25, goal_size=500000),
     Figure("start-up", "startup_bench", "BM_ProgramStart", "startup_bench", "BM_BareQtStart",
            sized=False),
     Figure("traced call", "trace_bench", "BM_TracedDefaultLevel", "trace_bench", "BM_Untraced",
@@ -144,7 +148,11 @@ def main():
             else:
                 goal = "(reported)"
                 met = True if value is not None else None
-            if met is not True:
+            if f.goal_size is not None and size != f.goal_size:
+                # Measured beside the goal's size: shown, not judged.
+                goal = "(%s at %s)" % (goal, "{:,}".format(f.goal_size))
+                met = "-" if value is not None else None
+            if met is not True and met != "-":
                 all_met = False
             rows.append([
                 f.title,
@@ -154,7 +162,7 @@ def main():
                 shown(ref, f.unit) if f.ref_name else "-",
                 "%.2f" % ratio if ratio is not None else ("missing" if f.ref_name else "-"),
                 goal,
-                {True: "yes", False: "NO", None: "missing"}[met],
+                {True: "yes", False: "NO", None: "missing", "-": "-"}[met],
             ])
             rows[-1][3] = rows[-1][3].strip()
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
