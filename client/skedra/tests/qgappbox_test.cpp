@@ -20,6 +20,7 @@
 #include "qgappdoc.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
 #include "xvt/qtdevice.h"
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using qglibtest::RecordReport;
 using qglibtest::Reports;
 
 int g_boxes = 0;
@@ -50,35 +50,12 @@ struct BoxCase {
 
 void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
-class AfterABox : public ::testing::TestWithParam<BoxCase> {
+class AfterABox : public qgprogtest::Program, public ::testing::WithParamInterface<BoxCase> {
  protected:
+  AfterABox() : Program("afterbox", ConfirmBox) {}
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_afterbox_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
+    Program::SetUp();
     g_boxes = 0;
-  }
-  void TearDown() override {
-    if (app) {
-      app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    winSetBoxAnswerer(previousAnswerer);
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    unsetenv("GANTTFILEPATH");
-    hvsetfat(nullptr);
   }
 
   std::string Log() const {
@@ -95,9 +72,6 @@ class AfterABox : public ::testing::TestWithParam<BoxCase> {
     return drawn;
   }
 
-  fs::path oldDir, folder;
-  std::unique_ptr<QGSApplication> app;
-  WinBoxAnswerer previousAnswerer = nullptr;
 };
 
 TEST_P(AfterABox, TheChartWindowIsDrawnWhole) {
@@ -109,18 +83,7 @@ TEST_P(AfterABox, TheChartWindowIsDrawnWhole) {
   std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 2\n"
                                       "GetLanguageList English|ENU\n"
                                    << script;
-  ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-  app = std::make_unique<QGSApplication>();
-  std::vector<std::string> storage = {(folder / "skedra").string(), "/Open:demo.gna"};
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(argv.size()) - 1;
-  ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-  xvttest::processEvents();
-  QGSDocument* demo = nullptr;
-  for (CDocument* d : app->GetDocuments())
-    if (auto* q = dynamic_cast<QGSDocument*>(d); q != nullptr && demo == nullptr) demo = q;
+  QGSDocument* demo = Start({"/Open:demo.gna"});
   ASSERT_NE(demo, nullptr);
   CWindow* window = demo->GetChartWindow();
   ASSERT_NE(window, nullptr);

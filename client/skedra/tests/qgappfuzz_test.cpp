@@ -18,6 +18,7 @@
 #include "qgdta.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using qglibtest::RecordReport;
 using qglibtest::Reports;
 
 int ConfirmBox(const char*, const char*, unsigned) { return IDOK; }
@@ -40,39 +40,9 @@ struct Finding {
 
 void PrintTo(const Finding& f, std::ostream* out) { *out << f.name; }
 
-class FuzzFinding : public ::testing::TestWithParam<Finding> {
+class FuzzFinding : public qgprogtest::Program, public ::testing::WithParamInterface<Finding> {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_fuzzfinding_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
-  }
-  void TearDown() override {
-    if (app) {
-      app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    winSetBoxAnswerer(previousAnswerer);
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    unsetenv("GANTTFILEPATH");
-    hvsetfat(nullptr);
-  }
-
-  fs::path oldDir, folder;
-  std::unique_ptr<QGSApplication> app;
-  WinBoxAnswerer previousAnswerer = nullptr;
+  FuzzFinding() : Program("fuzzfinding", ConfirmBox) {}
 };
 
 TEST_P(FuzzFinding, OpensWithAWarningAndNoCheck) {
@@ -80,19 +50,8 @@ TEST_P(FuzzFinding, OpensWithAWarningAndNoCheck) {
   std::ofstream(folder / "charts" / f.file, std::ios::binary | std::ios::trunc) << f.text;
   // No database: the window opens without a connection.
   std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
-  ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-  app = std::make_unique<QGSApplication>();
-  std::vector<std::string> storage = {(folder / "skedra").string(), "/dsn:none", "/user:planner",
-                                      "/login:planner", "/Open:demo.gna"};
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(argv.size()) - 1;
-  ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-  xvttest::processEvents();
-  QGSDocument* doc = nullptr;
-  for (CDocument* d : app->GetDocuments())
-    if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+  QGSDocument* doc =
+      Start({"/dsn:none", "/user:planner", "/login:planner", "/Open:demo.gna"});
   ASSERT_NE(doc, nullptr);
   ASSERT_NE(doc->GetChartWindow(), nullptr);
   doc->GetChartWindow()->Invalidate();

@@ -19,6 +19,7 @@
 #include "qggntdrw.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "qgsub.h"
 #include "qgsubbar.h"
@@ -30,60 +31,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using qglibtest::RecordReport;
 using qglibtest::Reports;
 
 int ConfirmBox(const char*, const char*, unsigned) { return IDOK; }
 
-class EditableBar : public ::testing::Test {
+class EditableBar : public qgprogtest::Program {
  protected:
+  EditableBar() : Program("ctrlbar", ConfirmBox) {}
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_ctrlbar_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    Program::SetUp();
     fs::current_path(folder);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
     const std::string db = (folder / "demo.db").string();
     fs::copy_file(SKEDRA_DEMO_DB, db, fs::copy_options::overwrite_existing);
     fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     std::ofstream(folder / "script") << "GetZelvoInfo 1|" << db << "|planner||planner\n"
                                      << "GanttAccess 2\nGetLanguageList English|ENU\n";
-    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments())
-      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    doc = Start({"/Open:demo.gna"});
     ASSERT_NE(doc, nullptr);
     ctl = doc->GetController();
     ASSERT_NE(ctl, nullptr);
     bar = ctl->GetCtrlBar();
-  }
-  void TearDown() override {
-    if (app) {
-      app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    winSetBoxAnswerer(previousAnswerer);
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
   }
 
   // The caption colour each button's text is drawn in, by caption.
@@ -99,13 +66,9 @@ class EditableBar : public ::testing::Test {
     return colours;
   }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
   QGSDocument* doc = nullptr;
   QGSGanttSubview* ctl = nullptr;
   QGSCtrlBar* bar = nullptr;
-  WinBoxAnswerer previousAnswerer = nullptr;
 };
 
 // What the planner sees: a collapsed group's title in white, pressable

@@ -1,0 +1,100 @@
+// Shared by the tests that run the whole program in the test process: the
+// application started from a command line the way main starts it, on a
+// folder of its own holding the demo charts, with the scripted companion
+// library and the viewer's own boxes answered by the test; everything it
+// changed is put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hvlib.h"
+#include "qgapp.h"
+#include "qgappdoc.h"
+#include "qglibdll.h"
+#include "qglibtest.h"
+#include "qglibutl.h"
+#include "win/winshim.h"
+#include "xvttest/xvttest.h"
+
+namespace qgprogtest {
+
+class Program : public ::testing::Test {
+ protected:
+  // name: part of the folder's name; answerer: what the viewer's own boxes
+  // get.
+  Program(const char* name, WinBoxAnswerer answerer) : name_(name), answerer_(answerer) {}
+
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    hvsetorg(86);
+    qglibtest::Reports().clear();
+    hvsetfat(qglibtest::RecordReport);
+    xvttest::ensureApplication();
+    oldDir = std::filesystem::current_path();
+    folder = std::filesystem::temp_directory_path() /
+             ("skedra_" + name_ + "_" + std::to_string(getpid()));
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    qglibtest::UseEnglishTexts();
+    QGSSetDataLanguage("");
+    previousAnswerer = winSetBoxAnswerer(answerer_);
+  }
+
+  void TearDown() override {
+    if (app) {
+      app->FinishFramework();
+      app.reset();
+    }
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+    winSetBoxAnswerer(previousAnswerer);
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(folder);
+    unsetenv("GANTTFILEPATH");
+    hvsetfat(nullptr);
+  }
+
+  // Loads the companion library and begins the application with these
+  // command-line words (the program's name comes first by itself); the
+  // chart window it opened, nullptr when it opened none.
+  QGSDocument* Start(const std::vector<std::string>& words) {
+    if (QGSFormsLibrary::Load() == nullptr) {
+      ADD_FAILURE() << "the companion library does not load";
+      return nullptr;
+    }
+    app = std::make_unique<QGSApplication>();
+    storage = {(folder / "skedra").string()};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    if (app->Begin(argc, argv.data()) != 1) {
+      ADD_FAILURE() << "the application did not begin";
+      return nullptr;
+    }
+    xvttest::processEvents();
+    QGSDocument* doc = nullptr;
+    for (CDocument* d : app->GetDocuments())
+      if (auto* q = dynamic_cast<QGSDocument*>(d); q != nullptr && doc == nullptr) doc = q;
+    return doc;
+  }
+
+  std::filesystem::path oldDir, folder;
+  std::unique_ptr<QGSApplication> app;
+  std::vector<std::string> storage;
+
+ private:
+  std::string name_;
+  WinBoxAnswerer answerer_;
+  WinBoxAnswerer previousAnswerer = nullptr;
+};
+
+}  // namespace qgprogtest
