@@ -25,6 +25,7 @@
 #include "qgdta.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
@@ -44,37 +45,9 @@ const std::string kDemoTitle = "demo.gna : Manufacturing Order Steps / Resources
 
 // A QGSApplication over the scripted companion library, in a folder of its
 // own, started the way the program entry starts it (without the event loop).
-class Shell : public ::testing::Test {
+class Shell : public qgprogtest::Program {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_shell_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
-  }
-  void TearDown() override {
-    winSetBoxAnswerer(previousAnswerer);
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
-  }
-
+  Shell() : Program("shell", ConfirmBox) {}
   // The script of the companion library; the login answered, access level 2
   // and three installed languages unless the test writes another.
   void Script(const std::string& text) { std::ofstream(folder / "script") << text; }
@@ -132,10 +105,6 @@ class Shell : public ::testing::Test {
     return numbers;
   }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   WinBoxAnswerer previousAnswerer = nullptr;
 };
 

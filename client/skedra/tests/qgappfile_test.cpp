@@ -22,6 +22,7 @@
 #include "qgdta.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
@@ -46,37 +47,9 @@ std::string ReadFile(const fs::path& path) {
 
 // A QGSApplication over the scripted companion library, in a folder of its
 // own, started the way the program entry starts it (without the event loop).
-class FileCommands : public ::testing::Test {
+class FileCommands : public qgprogtest::Program {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_files_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
-  }
-  void TearDown() override {
-    winSetBoxAnswerer(previousAnswerer);
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
-  }
-
+  FileCommands() : Program("files", ConfirmBox) {}
   void Script(const std::string& text) { std::ofstream(folder / "script") << text; }
   static std::string DefaultScript() {
     return "GetZelvoInfo 1|db|planner|secret|planner\n"
@@ -111,10 +84,6 @@ class FileCommands : public ::testing::Test {
     return chosen;
   }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   WinBoxAnswerer previousAnswerer = nullptr;
 };
 

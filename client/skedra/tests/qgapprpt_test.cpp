@@ -28,6 +28,7 @@
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
 #include "xvt/recorder.h"
@@ -197,37 +198,9 @@ class Spiller : public CSubview {
 
 // The program's application over the scripted companion library, in a
 // folder of its own, with the demo chart open.
-class Print : public ::testing::Test {
+class Print : public qgprogtest::Program {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::Reports().clear();
-    hvsetfat(qglibtest::RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_print_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
-  }
-  void TearDown() override {
-    winSetBoxAnswerer(previousAnswerer);
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
-  }
-
+  Print() : Program("print", ConfirmBox) {}
   // Starts the program on the demo chart with these extra script lines.
   QGSDocument* Open(const std::string& script) {
     std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\n"
@@ -268,10 +241,6 @@ class Print : public ::testing::Test {
     EXPECT_EQ(QGSGetDrawWindow(), nullptr);
   }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   WinBoxAnswerer previousAnswerer = nullptr;
 };
 

@@ -28,8 +28,9 @@ namespace qgprogtest {
 class Program : public ::testing::Test {
  protected:
   // name: part of the folder's name; answerer: what the viewer's own boxes
-  // get.
-  Program(const char* name, WinBoxAnswerer answerer) : name_(name), answerer_(answerer) {}
+  // get; enterFolder: the test runs inside the folder.
+  Program(const char* name, WinBoxAnswerer answerer, bool enterFolder = false)
+      : name_(name), answerer_(answerer), enterFolder_(enterFolder) {}
 
   void SetUp() override {
     setenv("TZ", "UTC", 1);
@@ -42,23 +43,25 @@ class Program : public ::testing::Test {
     folder = std::filesystem::temp_directory_path() /
              ("skedra_" + name_ + "_" + std::to_string(getpid()));
     qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    if (enterFolder_) std::filesystem::current_path(folder);
     qglibtest::UseEnglishTexts();
     QGSSetDataLanguage("");
     previousAnswerer = winSetBoxAnswerer(answerer_);
   }
 
   void TearDown() override {
+    winSetBoxAnswerer(previousAnswerer);
     if (app) {
-      app->FinishFramework();
+      if (started) app->FinishFramework();
       app.reset();
     }
     xvttest::processEvents();
     QGSFormsLibrary::Unload();
-    winSetBoxAnswerer(previousAnswerer);
     std::filesystem::current_path(oldDir);
     std::filesystem::remove_all(folder);
-    unsetenv("GANTTFILEPATH");
     hvsetfat(nullptr);
+    unsetenv("GANTTFILEPATH");
+    qglibtest::UseEnglishTexts();
   }
 
   // Loads the companion library and begins the application with these
@@ -76,7 +79,8 @@ class Program : public ::testing::Test {
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(argv.size()) - 1;
-    if (app->Begin(argc, argv.data()) != 1) {
+    started = app->Begin(argc, argv.data()) == 1;
+    if (!started) {
       ADD_FAILURE() << "the application did not begin";
       return nullptr;
     }
@@ -89,11 +93,14 @@ class Program : public ::testing::Test {
 
   std::filesystem::path oldDir, folder;
   std::unique_ptr<QGSApplication> app;
+  // Whether the application began: only then is its framework finished.
+  bool started = false;
   std::vector<std::string> storage;
 
  private:
   std::string name_;
   WinBoxAnswerer answerer_;
+  bool enterFolder_;
   WinBoxAnswerer previousAnswerer = nullptr;
 };
 

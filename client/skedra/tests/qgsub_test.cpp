@@ -26,6 +26,7 @@
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
+#include "qgprogtest.h"
 #include "qglibutl.h"
 #include "qgsub.h"
 #include "qgsubbar.h"
@@ -65,37 +66,12 @@ std::string Trimmed(std::string text) {
 
 // The program's application over the scripted companion library, with the
 // demo chart opened on the command line.
-class ChartWindow : public ::testing::Test {
+class ChartWindow : public qgprogtest::Program {
  protected:
+  ChartWindow() : Program("window", ConfirmBox, true) {}
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_window_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    fs::current_path(folder);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
+    Program::SetUp();
     Boxes().clear();
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
-  }
-  void TearDown() override {
-    winSetBoxAnswerer(previousAnswerer);
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
   }
 
   // Opens the demo chart; the login as the script answers it.
@@ -176,10 +152,6 @@ class ChartWindow : public ::testing::Test {
     EXPECT_EQ(panes[3].second.Right(), client.Right() - bar);
   }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   QGSDocument* doc = nullptr;
   CWindow* win = nullptr;
   QGSGanttSubview* ctl = nullptr;
