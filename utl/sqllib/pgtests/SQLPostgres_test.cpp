@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -219,6 +221,60 @@ TEST_F(PostgresLibrary, ForeignKeysOffAndOn) {
   EnableForeignKeys("M_Child", {"nothing_here"});
   ASSERT_EQ(1u, g_boxes.size());
   EXPECT_NE(std::string::npos, g_boxes[0].find("nothing_here")) << g_boxes[0];
+}
+
+// A foreign key switched off in one process is switched on in another: its
+// definition is kept in the database, and only once the drop committed.
+TEST_F(PostgresLibrary, AKeySwitchedOffInOneProcessIsSwitchedOnInAnother) {
+  Sql("CREATE TABLE M_MO (MOID INTEGER PRIMARY KEY)");
+  Sql("CREATE TABLE M_MOStep (MOStepID INTEGER PRIMARY KEY)");
+  Sql("CREATE TABLE M_Child (ChildID INTEGER PRIMARY KEY, "
+      "MOID INTEGER CONSTRAINT child_mo REFERENCES M_MO (MOID), "
+      "MOStepID INTEGER CONSTRAINT child_step REFERENCES M_MOStep (MOStepID) ON DELETE CASCADE)");
+  const std::string keys =
+      "SELECT conname || ' ' || pg_get_constraintdef(oid) FROM pg_constraint "
+      "WHERE contype = 'f' ORDER BY 1";
+  const std::vector<std::string> before = pgtest::Rows(connect_, keys);
+  ASSERT_EQ(2u, before.size());
+  {
+    // Switched off and rolled back: nothing changed, nothing kept.
+    auto c = Connected();
+    std::vector<std::string> names;
+    DisableForeignKeys("M_Child", names, c.get());
+    EXPECT_EQ(2u, names.size());
+    EXPECT_EQ(1, c->Rollback());
+    EXPECT_EQ(before, pgtest::Rows(connect_, keys));
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    auto c = std::make_unique<DatabaseConnection>(1);
+    int rc = 1;
+    try {
+      c->Connect(pgtest::kUser, pgtest::kPassword, connect_.c_str());
+      std::vector<std::string> names;
+      DisableForeignKeys("M_Child", names, c.get());
+      rc = names.size() == 2 && c->Commit() == 1 ? 0 : 2;
+    } catch (...) {
+      rc = 3;
+    }
+    c.reset();
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  EXPECT_TRUE(pgtest::Rows(connect_, keys).empty());
+
+  auto c = Connected();
+  SetForeignKeys("M_Child", 1, c.get());
+  EXPECT_EQ(1, c->Commit());
+  EXPECT_EQ(before, pgtest::Rows(connect_, keys));
+  EXPECT_EQ((std::vector<std::string>{"0"}),
+            pgtest::Rows(connect_, "SELECT count(*) FROM M_DisabledForeignKey"));
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 TEST_F(PostgresLibrary, LockAndTruncate) {

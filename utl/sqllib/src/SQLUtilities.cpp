@@ -328,12 +328,12 @@ void SqliteSwitchForeignKeys(int prmOn, DatabaseConnection* prmConnectionP) {
 
 // PostgreSQL has no switch per constraint: a foreign key is switched off by
 // dropping it and on again by adding it back, from the definition the
-// server gave for it (kept here, per table, in this process). Adding it
-// back checks the rows already there, as Oracle's enable does.
-std::map<std::string, std::map<std::string, std::string>>& KeptForeignKeys() {
-  static std::map<std::string, std::map<std::string, std::string>> kept;
-  return kept;
-}
+// server gave for it. The definition is kept in the database, in the table
+// below, written in the transaction that drops the key and deleted in the
+// one that adds it back: any session can switch it on again, and a drop
+// that is rolled back keeps no definition. Adding it back checks the rows
+// already there, as Oracle's enable does.
+constexpr const char* kKeptKeysTable = "M_DisabledForeignKey";
 
 std::string Upper(const std::string& prmText) {
   std::string out = prmText;
@@ -346,6 +346,90 @@ std::string QuotedName(const std::string& prmName) {
   std::string out = "\"";
   for (char c : prmName) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
+}
+
+// Runs the work in one transaction: on a connection that commits by itself,
+// commits once at the end (rolls back when the work throws); otherwise the
+// caller commits.
+template <class Work>
+void InOneTransaction(DatabaseConnection* prmConnectionP, Work prmWork) {
+  const int autocommit = prmConnectionP->GetAutoCommit();
+  if (!autocommit) {
+    prmWork();
+    return;
+  }
+  prmConnectionP->SetAutoCommit(0);
+  try {
+    prmWork();
+  } catch (...) {
+    prmConnectionP->Rollback();
+    prmConnectionP->SetAutoCommit(1);
+    throw;
+  }
+  const int committed = prmConnectionP->Commit();
+  prmConnectionP->SetAutoCommit(1);
+  if (!committed) throw SQLException("The change could not be committed", nullptr, 0, "");
+}
+
+// PostgreSQL: makes the table of kept definitions when the schema has none.
+void PgMakeKeptKeysTable(DatabaseConnection* prmConnectionP) {
+  int count = 0;
+  const int none = 0;
+  {
+    SQLSelect select(prmConnectionP);
+    select.BindInt("count(*)", &count, &none);
+    select.From() << "pg_class";
+    select.Where() << "relname = lower('" << kKeptKeysTable << "') AND relkind = 'r'"
+                   << " AND pg_table_is_visible(oid)";
+    select.Execute();
+    select.Fetch();
+  }
+  if (count > 0) return;
+  SQLStatement create(prmConnectionP);
+  create << "CREATE TABLE IF NOT EXISTS " << kKeptKeysTable
+         << " (TableName VARCHAR(128) NOT NULL, ConstraintName VARCHAR(128) NOT NULL,"
+            " Definition VARCHAR(2048) NOT NULL, PRIMARY KEY (TableName, ConstraintName))";
+  create.Execute();
+}
+
+// PostgreSQL: the kept definition of a switched-off key; "" when none.
+std::string PgKeptDefinition(const std::string& prmTable, const std::string& prmName,
+                             DatabaseConnection* prmConnectionP) {
+  PgMakeKeptKeysTable(prmConnectionP);
+  char table[kMaxIdentifier + 1];
+  char name[kMaxIdentifier + 1];
+  std::snprintf(table, sizeof table, "%s", Upper(prmTable).c_str());
+  std::snprintf(name, sizeof name, "%s", prmName.c_str());
+  char definition[2048] = "";
+  SQLSelect select(prmConnectionP);
+  select.BindString("Definition", definition, sizeof definition);
+  select.AddTable(kKeptKeysTable);
+  HCOREString tableVar = select.GenerateVarName(table, SQL_STRING_T, sizeof table);
+  HCOREString nameVar = select.GenerateVarName(name, SQL_STRING_T, sizeof name);
+  select.Where() << "TableName = " << tableVar.Data() << " AND ConstraintName = "
+                 << nameVar.Data();
+  select.Execute();
+  if (!select.Fetch()) return "";
+  return definition;
+}
+
+// PostgreSQL: the names of the table's switched-off keys.
+std::vector<std::string> PgKeptNames(const std::string& prmTable,
+                                     DatabaseConnection* prmConnectionP) {
+  PgMakeKeptKeysTable(prmConnectionP);
+  char table[kMaxIdentifier + 1];
+  std::snprintf(table, sizeof table, "%s", Upper(prmTable).c_str());
+  char name[kMaxIdentifier + 1] = "";
+  SQLSelect select(prmConnectionP);
+  select.BindString("ConstraintName", name, sizeof name);
+  select.AddTable(kKeptKeysTable);
+  HCOREString tableVar = select.GenerateVarName(table, SQL_STRING_T, sizeof table);
+  select.Where() << "TableName = " << tableVar.Data();
+  select.AppendTail("ORDER BY ConstraintName");
+  select.Execute();
+  std::vector<std::string> names;
+  while (select.Fetch()) names.push_back(name);
+  return names;
 }
 
 // PostgreSQL: the table's foreign keys, name -> definition.
@@ -369,30 +453,59 @@ std::vector<std::pair<std::string, std::string>> PgForeignKeys(const std::string
   return keys;
 }
 
-// PostgreSQL: drops one foreign key, keeping its definition.
+// PostgreSQL: drops one foreign key, keeping its definition in the
+// database in the same transaction.
 void PgDropForeignKey(const std::string& prmTable, const std::string& prmName,
                       const std::string& prmDefinition, DatabaseConnection* prmConnectionP) {
-  SQLStatement statement(prmConnectionP);
-  statement << "alter table " << prmTable.c_str() << " drop constraint "
-            << QuotedName(prmName).c_str();
-  statement.Execute();
-  KeptForeignKeys()[Upper(prmTable)][prmName] = prmDefinition;
+  if (prmDefinition.size() >= 2048)
+    throw SQLException("The foreign key's definition is too long to be kept", nullptr, 0, "");
+  InOneTransaction(prmConnectionP, [&] {
+    PgMakeKeptKeysTable(prmConnectionP);
+    char table[kMaxIdentifier + 1];
+    char name[kMaxIdentifier + 1];
+    char definition[2048];
+    std::snprintf(table, sizeof table, "%s", Upper(prmTable).c_str());
+    std::snprintf(name, sizeof name, "%s", prmName.c_str());
+    std::snprintf(definition, sizeof definition, "%s", prmDefinition.c_str());
+    SQLInsert keep(prmConnectionP);
+    keep.AddTable(kKeptKeysTable);
+    keep.AssignBound("TableName", table, sizeof table);
+    keep.AssignBound("ConstraintName", name, sizeof name);
+    keep.AssignBound("Definition", definition, sizeof definition);
+    keep.Execute();
+    SQLStatement statement(prmConnectionP);
+    statement << "alter table " << prmTable.c_str() << " drop constraint "
+              << QuotedName(prmName).c_str();
+    statement.Execute();
+  });
 }
 
-// PostgreSQL: adds a dropped foreign key back.
+// PostgreSQL: adds a dropped foreign key back from its kept definition,
+// which is deleted in the same transaction.
 void PgAddForeignKey(const std::string& prmTable, const std::string& prmName,
                      DatabaseConnection* prmConnectionP) {
-  auto& kept = KeptForeignKeys()[Upper(prmTable)];
-  auto it = kept.find(prmName);
-  if (it == kept.end()) {
-    std::string text = "No foreign key " + prmName + " of " + prmTable + " was switched off here";
-    throw SQLException(text.c_str(), nullptr, 0, "");
-  }
-  SQLStatement statement(prmConnectionP);
-  statement << "alter table " << prmTable.c_str() << " add constraint "
-            << QuotedName(prmName).c_str() << " " << it->second.c_str();
-  statement.Execute();
-  kept.erase(it);
+  InOneTransaction(prmConnectionP, [&] {
+    const std::string definition = PgKeptDefinition(prmTable, prmName, prmConnectionP);
+    if (definition.empty()) {
+      std::string text = "No foreign key " + prmName + " of " + prmTable + " is switched off";
+      throw SQLException(text.c_str(), nullptr, 0, "");
+    }
+    SQLStatement statement(prmConnectionP);
+    statement << "alter table " << prmTable.c_str() << " add constraint "
+              << QuotedName(prmName).c_str() << " " << definition.c_str();
+    statement.Execute();
+    char table[kMaxIdentifier + 1];
+    char name[kMaxIdentifier + 1];
+    std::snprintf(table, sizeof table, "%s", Upper(prmTable).c_str());
+    std::snprintf(name, sizeof name, "%s", prmName.c_str());
+    SQLDelete forget(prmConnectionP);
+    forget.AddTable(kKeptKeysTable);
+    HCOREString tableVar = forget.GenerateVarName(table, SQL_STRING_T, sizeof table);
+    HCOREString nameVar = forget.GenerateVarName(name, SQL_STRING_T, sizeof name);
+    forget.Where() << "TableName = " << tableVar.Data() << " AND ConstraintName = "
+                   << nameVar.Data();
+    forget.Execute();
+  });
 }
 
 }  // namespace
@@ -469,9 +582,7 @@ void SetForeignKeys(const char* prmTableP, int prmFlag, DatabaseConnection* prmC
       return;
     case TableForm::PostgreSQL:
       if (prmFlag) {
-        std::vector<std::string> names;
-        for (const auto& kept : KeptForeignKeys()[Upper(table)]) names.push_back(kept.first);
-        for (const std::string& name : names) PgAddForeignKey(table, name, c);
+        for (const std::string& name : PgKeptNames(table, c)) PgAddForeignKey(table, name, c);
       } else {
         for (const auto& [name, definition] : PgForeignKeys(table, c))
           PgDropForeignKey(table, name, definition, c);

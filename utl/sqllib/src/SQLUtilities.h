@@ -108,10 +108,12 @@ int WriteParam(int prmNumber, int prmTableCode, SQLUpdate& prmUpdate);
 //   outside a transaction (commit or roll back first). The constraint names
 //   are "<table>_FK<n>".
 // - PostgreSQL has no switch per constraint: switching a foreign key off
-//   drops it, keeping the server's definition of it in this process;
+//   drops it and keeps the server's definition of it in the database (table
+//   M_DisabledForeignKey, made when first needed), in the same transaction;
 //   switching it on adds it back from that definition, which checks the rows
-//   already there. The names are the server's constraint names. A foreign
-//   key switched off by another process cannot be switched on here.
+//   already there, and forgets the definition. Any session can switch on a
+//   key that another one switched off. The names are the server's
+//   constraint names.
 // Lock, truncate and the foreign keys on PostgreSQL take effect inside the
 // current transaction (SQLite: lock and truncate): the caller commits.
 // ---------------------------------------------------------------------------
