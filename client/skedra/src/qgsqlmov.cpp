@@ -2,11 +2,15 @@
 // qgsqlmov.h).
 #include "qgsqlmov.h"
 
+#include <map>
+#include <tuple>
+
 #include "DatabaseConnection.h"
 #include "SQLDate.h"
 #include "SQLOracle.h"
 #include "SQLStatement.h"
 #include "SQLUtilities.h"
+#include "oci/oci.h"
 
 namespace {
 
@@ -41,6 +45,48 @@ int CommitOrRollBack(DatabaseConnection* prmConnectionP) {
   Fail(prmConnectionP, SQLException("The changes could not be committed; they were rolled back.",
                                     nullptr, 0));
   return 0;
+}
+
+// Appends one record per stored row; SQLException on failure.
+void ReadStoredMoves(DatabaseConnection* prmConnectionP, HVVector* prmMovesP) {
+  SQLId step, resource;
+  SQLDate newDate;
+  SQLSelect select(prmConnectionP);
+  select.BindId("M_UserMOStepMove.MOStepID", &step);
+  select.BindDate("M_UserMOStepMove.NewDate", &newDate);
+  select.BindId("M_UserMOStepMove.ResourceID", &resource);
+  select.AddTable(kMoveTable);
+  select.Execute();
+  while (select.Fetch()) {
+    QGSMoveRecord record{static_cast<int32_t>(step.GetValue()), newDate.GetMoment(), 0,
+                         static_cast<int32_t>(resource.GetValue())};
+    hvvecadd(prmMovesP, record);
+  }
+}
+
+// What a stored row says: step, date, resource.
+using StoredRow = std::tuple<int32_t, int32_t, int32_t>;
+
+StoredRow RowOf(const QGSMoveRecord& prmRecord) {
+  return {prmRecord.blockId, prmRecord.moment, prmRecord.toLabel};
+}
+
+// Counts of the rows the records say.
+std::map<StoredRow, int> CountRows(const HVVector* prmMovesP) {
+  std::map<StoredRow, int> counts;
+  if (prmMovesP == nullptr) return counts;
+  const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(prmMovesP);
+  for (int i = 0; i < prmMovesP->count; ++i) ++counts[RowOf(records[i])];
+  return counts;
+}
+
+// Takes the moves table for this transaction: saves on one database follow
+// one another. The wait is bounded by the session's lock timeout (SQLite:
+// its busy timeout); SQLException after it.
+void LockMoveTable(DatabaseConnection* prmConnectionP) {
+  SQLStatement lock(prmConnectionP);
+  lock << "lock table " << kMoveTable << " in exclusive mode";
+  lock.Execute();
 }
 
 }  // namespace
@@ -130,19 +176,7 @@ int QGSQueryUserMoves(DatabaseConnection* prmConnectionP, HVVector* prmMovesP) {
   HV_PRECONDITION(prmConnectionP != nullptr);
   if (prmConnectionP == nullptr) return 0;
   try {
-    SQLId step, resource;
-    SQLDate newDate;
-    SQLSelect select(prmConnectionP);
-    select.BindId("M_UserMOStepMove.MOStepID", &step);
-    select.BindDate("M_UserMOStepMove.NewDate", &newDate);
-    select.BindId("M_UserMOStepMove.ResourceID", &resource);
-    select.AddTable(kMoveTable);
-    select.Execute();
-    while (select.Fetch()) {
-      QGSMoveRecord record{static_cast<int32_t>(step.GetValue()), newDate.GetMoment(), 0,
-                           static_cast<int32_t>(resource.GetValue())};
-      hvvecadd(prmMovesP, record);
-    }
+    ReadStoredMoves(prmConnectionP, prmMovesP);
   } catch (const SQLException& e) {
     e.Display();
     return 0;
@@ -154,15 +188,55 @@ void QGSFreeUserMoves(HVVector* prmMovesP) {
   hvvecfre(prmMovesP);
 }
 
-int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMovesP) {
+int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMovesP,
+                     const HVVector* prmExpectedP, HVVector* prmUnseenP) {
   HV_PRECONDITION(prmConnectionP != nullptr);
-  if (prmConnectionP == nullptr) return 0;
-  // The delete and the inserts form one transaction even on a connection
-  // that commits by itself.
+  if (prmConnectionP == nullptr) return QGS_SAVE_FAILED;
+  // The lock, the delete and the inserts form one transaction even on a
+  // connection that commits by itself.
   int autocommit = prmConnectionP->GetAutoCommit();
   if (autocommit) prmConnectionP->SetAutoCommit(0);
-  int result = 0;
+  int result = QGS_SAVE_FAILED;
   try {
+    try {
+      LockMoveTable(prmConnectionP);
+    } catch (const SQLException& e) {
+      if (e.GetVendorCode() != oci::kResourceBusy) throw;
+      prmConnectionP->Rollback();
+      if (autocommit) prmConnectionP->SetAutoCommit(1);
+      return QGS_SAVE_BUSY;
+    }
+    if (prmExpectedP != nullptr) {
+      HVVector stored;
+      hvvecini(&stored, 10);
+      try {
+        ReadStoredMoves(prmConnectionP, &stored);
+      } catch (...) {
+        hvvecfre(&stored);
+        throw;
+      }
+      // A stored row counts as seen as often as the expected rows and the
+      // records name it.
+      std::map<StoredRow, int> seen = CountRows(prmExpectedP);
+      for (const auto& [row, count] : CountRows(prmMovesP)) seen[row] += count;
+      int unseen = 0;
+      const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(&stored);
+      for (int i = 0; i < stored.count; ++i) {
+        auto it = seen.find(RowOf(records[i]));
+        if (it != seen.end() && it->second > 0) {
+          --it->second;
+          continue;
+        }
+        ++unseen;
+        if (prmUnseenP != nullptr) hvvecadd(prmUnseenP, records[i]);
+      }
+      hvvecfre(&stored);
+      if (unseen > 0) {
+        prmConnectionP->Rollback();
+        if (autocommit) prmConnectionP->SetAutoCommit(1);
+        return QGS_SAVE_CHANGED;
+      }
+    }
     SQLDelete remove(prmConnectionP);
     remove.AddTable(kMoveTable);
     remove.Execute();
@@ -183,10 +257,10 @@ int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMove
       resource = static_cast<HRId>(records[i].toLabel);
       insert.Execute();
     }
-    result = CommitOrRollBack(prmConnectionP);
+    result = CommitOrRollBack(prmConnectionP) ? QGS_SAVE_DONE : QGS_SAVE_FAILED;
   } catch (const SQLException& e) {
     Fail(prmConnectionP, e);
-    result = 0;
+    result = QGS_SAVE_FAILED;
   }
   if (autocommit) prmConnectionP->SetAutoCommit(1);
   return result;

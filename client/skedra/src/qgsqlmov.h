@@ -48,7 +48,26 @@ int QGSIsResourceQualified(DatabaseConnection* prmConnectionP, int32_t prmStepId
 int QGSQueryUserMoves(DatabaseConnection* prmConnectionP, HVVector* prmMovesP);
 // Frees the records; the vector is empty.
 void QGSFreeUserMoves(HVVector* prmMovesP);
-// Replaces every stored move by the records, in one transaction: 1 when all
-// rows were committed; 0 when anything failed: the transaction was rolled
-// back, the old rows are whole, and the failure was shown once.
-int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMovesP);
+// Results of QGSSaveUserMoves.
+enum QGSSaveResult : int {
+  QGS_SAVE_FAILED = 0,   // a database failure: rolled back, shown once
+  QGS_SAVE_DONE = 1,     // every row committed
+  QGS_SAVE_BUSY = 2,     // another save held the table longer than the wait
+                         // allows: nothing written, nothing shown
+  QGS_SAVE_CHANGED = 3,  // stored moves the caller has not seen would be
+                         // replaced: nothing written (see below)
+};
+// Replaces every stored move by the records, in one transaction that first
+// locks the table, so that saves on one database follow one another: each
+// save finds the rows of the one before it, and no step is stored twice.
+// The lock is awaited for a bounded time (QGS_SAVE_BUSY after it).
+//
+// With prmExpectedP (the stored moves the caller last read or saved), the
+// save first reads the stored rows under the lock: a row that is neither
+// expected nor one of the records (same step, date and resource) would be
+// lost to whoever stored it. Then nothing is written, those rows are
+// appended to *prmUnseenP (when given) and the answer is QGS_SAVE_CHANGED;
+// the caller asks, and saves again with those rows added to the expected.
+// The records are written as given; the caller gives one per step.
+int QGSSaveUserMoves(DatabaseConnection* prmConnectionP, const HVVector* prmMovesP,
+                     const HVVector* prmExpectedP = nullptr, HVVector* prmUnseenP = nullptr);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,9 +280,11 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // menu. The moves count as saved only once the save committed.
   void SaveMoves();
   // The body of DoCommand 10902: one row per moved block replaces the
-  // stored moves, in one transaction. 1 committed (moves state 0); 0 when
-  // there is no connection or the save failed (shown, rolled back, the
-  // moves stay unsaved and undoable).
+  // stored moves, in one transaction. Stored moves that this window has not
+  // read or saved are replaced only when the planner says so. 1 committed
+  // (moves state 0); 0 when there is no connection, the planner kept the
+  // stored moves, another save held the table too long (told) or the save
+  // failed (shown, rolled back): the moves stay unsaved and undoable.
   int SaveMovesToDatabase();
   // Command 10300: the time fence on or off.
   void SwitchTimeFence();
@@ -457,6 +460,12 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
 
   // State of the block moves.
   int movesDateMode = 0;  // date kind of the recorded moves (0: none yet)
+  // The stored moves this window last read or saved: a save that would
+  // replace other stored moves asks first.
+  std::vector<QGSMoveRecord> storedMoves;
+  // Steps whose stored move, replayed, had no date: saved without a date
+  // while their begin is the one they had then.
+  std::set<int32_t> undatedReplays;
 
   // end of state of the block moves
 

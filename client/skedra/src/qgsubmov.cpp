@@ -64,6 +64,20 @@ void PutBlockAt(QGSGanttBlock* prmBlockP, int prmDateMode, int32_t prmBegin) {
   prmBlockP->SetEndDate(prmDateMode, prmBegin + (end - begin));
 }
 
+// The records of a vector.
+std::vector<QGSMoveRecord> RecordsOf(const HVVector* prmMovesP) {
+  const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(prmMovesP);
+  return std::vector<QGSMoveRecord>(records, records + prmMovesP->count);
+}
+
+// A vector of the records; the caller frees it.
+HVVector VectorOf(const std::vector<QGSMoveRecord>& prmRecords) {
+  HVVector v;
+  hvvecini(&v, 10);
+  for (const QGSMoveRecord& record : prmRecords) hvvecadd(&v, record);
+  return v;
+}
+
 }  // namespace
 
 // ---- Checks asked by the canvas ----
@@ -238,7 +252,10 @@ int QGSGanttSubview::MoveBlockUndo(int prmUndoIndex) {
   SortGroupOfLabel(data, from);
   SortGroupOfLabel(data, to);
   hvvecdel<QGSMoveRecord>(&moves, prmUndoIndex, 1);
-  if (FindUndoIndex(blockIndex) == -1) block->SetSequenceKey(0);
+  if (FindUndoIndex(blockIndex) == -1) {
+    block->SetSequenceKey(0);
+    undatedReplays.erase(record.blockId);
+  }
   HV_RETURN(1);
 }
 
@@ -305,6 +322,7 @@ void QGSGanttSubview::OfferStoredMoves() {
     return;
   }
   bool replay = false;
+  const std::vector<QGSMoveRecord> read = RecordsOf(&stored);
   if (stored.count > 0) {
     const std::string keep = Line(550011);
     const std::string lost = Line(550012);
@@ -351,6 +369,7 @@ void QGSGanttSubview::OfferStoredMoves() {
       block->SetSequenceKey(block->GetId());
       hvvecadd(&moves, record);
       MoveBlockRedo(moves.count - 1);
+      if (records[i].moment == 0) undatedReplays.insert(records[i].blockId);
     }
   }
   QGSFreeUserMoves(&stored);
@@ -361,8 +380,11 @@ void QGSGanttSubview::OfferStoredMoves() {
     for (auto it = keys.rbegin(); it != keys.rend(); ++it)
       data->GetBlock(it->first)->SetSequenceKey(it->second);
     hvvecdel<QGSMoveRecord>(&moves, 0, moves.count);
+    undatedReplays.clear();
     movesDateMode = 0;
   }
+  // Whether kept, declined or not replayable, the planner has seen them.
+  storedMoves = read;
   if (UpdateDataDisplay() == 1) Invalidate();
   if (failed) {
     const std::string title = QGSGetMessage(550004);
@@ -382,26 +404,71 @@ int QGSGanttSubview::SaveMovesToDatabase() {
   QGSGanttData* data = GetGanttData();
   if (connection == nullptr || data == nullptr) HV_RETURN(0);
   // One record per moved block: its begin now, the labels of its last move.
-  HVVector rows;
-  hvvecini(&rows, 10);
+  // A block whose stored move had no date keeps none while it begins where
+  // it began before that move was replayed.
+  std::vector<QGSMoveRecord> rows;
   const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(&moves);
   for (int i = 0; i < moves.count; ++i) {
     const int blockIndex = data->FindBlockIndex(records[i].blockId);
     const int32_t begin =
         blockIndex >= 0 ? data->GetBlock(blockIndex)->GetBeginDate(movesDateMode) : 0;
-    const QGSMoveRecord row{records[i].blockId, begin, records[i].fromLabel, records[i].toLabel};
-    QGSMoveRecord* written = hvvecdat<QGSMoveRecord>(&rows);
-    int j = 0;
-    while (j < rows.count && written[j].blockId != row.blockId) ++j;
-    if (j < rows.count)
-      written[j] = row;
+    const QGSMoveRecord row{records[i].blockId, begin, records[i].fromLabel,
+                            records[i].toLabel};
+    auto written = std::find_if(rows.begin(), rows.end(), [&](const QGSMoveRecord& r) {
+      return r.blockId == row.blockId;
+    });
+    if (written != rows.end())
+      *written = row;
     else
-      hvvecadd(&rows, row);
+      rows.push_back(row);
   }
-  const int saved = QGSSaveUserMoves(connection, &rows);
-  hvvecfre(&rows);
-  if (saved == 1) movesState = 0;
-  HV_RETURN(saved);
+  for (QGSMoveRecord& row : rows) {
+    // The block's first record (the replay's) holds its begin of before.
+    if (undatedReplays.count(row.blockId) == 0) continue;
+    for (int i = 0; i < moves.count; ++i) {
+      if (records[i].blockId != row.blockId) continue;
+      if (row.moment == records[i].moment) row.moment = 0;
+      break;
+    }
+  }
+  HVVector written = VectorOf(rows);
+  std::vector<QGSMoveRecord> expected = storedMoves;
+  int result = QGS_SAVE_FAILED;
+  for (;;) {
+    HVVector seen = VectorOf(expected);
+    HVVector unseen;
+    hvvecini(&unseen, 10);
+    result = QGSSaveUserMoves(connection, &written, &seen, &unseen);
+    const std::vector<QGSMoveRecord> others = RecordsOf(&unseen);
+    hvvecfre(&seen);
+    hvvecfre(&unseen);
+    if (result != QGS_SAVE_CHANGED) break;
+    // Stored moves this window has not read (another planner's): replaced
+    // only when the planner says so; the cautious answer keeps them.
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  QGSGetFormat(550423, "d",
+                               "Since this chart read the stored block moves, other moves have "
+                               "been stored: saving replaces %d stored move(s).\nDo you want to "
+                               "save your moves all the same?"),
+                  static_cast<int>(others.size()));
+    std::string question = text;
+    question += "\n";
+    QGSFormsLibrary forms;
+    if (!forms.YesNoBox("", question.c_str())) break;
+    expected.insert(expected.end(), others.begin(), others.end());
+  }
+  hvvecfre(&written);
+  if (result == QGS_SAVE_BUSY) {
+    const std::string title = QGSGetMessage(550421);
+    const std::string text = Line(550424);
+    QGSFormsLibrary forms;
+    forms.ErrorBox(title.c_str(), text.c_str());
+  }
+  if (result != QGS_SAVE_DONE) HV_RETURN(0);
+  storedMoves = rows;
+  movesState = 0;
+  HV_RETURN(1);
 }
 
 void QGSGanttSubview::SaveMoves() {

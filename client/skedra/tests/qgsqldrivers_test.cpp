@@ -3,9 +3,11 @@
 // script. The same calls must give the same answers on both; and the
 // program opens the demo chart with the server as its data source.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "pg_server.h"
@@ -326,6 +328,163 @@ TEST_F(BothDrivers, TheTwoSchemasAgree) {
     EXPECT_EQ(Rows(sql), pgtest::Rows(server, sql)) << table;
   }
   EXPECT_EQ((Lines{"1"}), pgtest::Rows(server, "SELECT nextval('UserMOStepMove_S')"));
+}
+
+// Planners saving moves at once on one server, each in a process of its
+// own, each saving its own steps again and again. The saves follow one
+// another: no step is ever stored twice, the table holds one planner's save
+// whole, and a planner's save deletes another planner's stored move only
+// when it had read that very row before, or had asked about it and been
+// told Yes. Planners of odd number answer No.
+TEST_F(BothDrivers, PlannersSavingAtOnceLoseNoMoveWithoutTheQuestion) {
+  std::string server = pgtest::NewDatabase();
+  ASSERT_EQ("", pgtest::Exec(server, qgsqltest::ReadFile(SKEDRA_SCHEMA_PG)));
+  ASSERT_EQ("", pgtest::Exec(server,
+                             "CREATE TABLE deleted (step integer, newdate text, planner text);"
+                             "CREATE FUNCTION note_delete() RETURNS trigger LANGUAGE plpgsql AS "
+                             "'BEGIN INSERT INTO deleted VALUES (OLD.MOStepID, OLD.NewDate::text, "
+                             "current_setting(''application_name'')); RETURN OLD; END';"
+                             "CREATE TRIGGER note_delete AFTER DELETE ON M_UserMOStepMove "
+                             "FOR EACH ROW EXECUTE FUNCTION note_delete()"));
+  constexpr int kPlanners = 6;
+  constexpr int kRounds = 6;
+  const HVMoment base = MomentOf(2024, 3, 5, 0, 0);
+  auto text = [](const QGSMoveRecord& r) {
+    return std::to_string(r.blockId) + "|" + hvMomentToString(r.moment, "%Y-%m-%d_%H:%M:%S");
+  };
+  int start[2], ready[2];
+  ASSERT_EQ(0, pipe(start));
+  ASSERT_EQ(0, pipe(ready));
+  std::vector<pid_t> children;
+  for (int p = 1; p <= kPlanners; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid > 0) {
+      children.push_back(pid);
+      continue;
+    }
+    // The planner: its log names each question (the rows it named), each
+    // answer and each save.
+    close(start[1]);
+    close(ready[0]);
+    std::freopen("/dev/null", "w", stdout);
+    std::ofstream log(dir_ / ("planner" + std::to_string(p)));
+    const std::string source = server + " application_name=planner" + std::to_string(p);
+    std::unique_ptr<DatabaseConnection> c(
+        QGSOpenInfoConnection(source.c_str(), pgtest::kUser, pgtest::kPassword));
+    if (c == nullptr) _exit(2);
+    HVVector expected, unseen, rows;
+    hvvecini(&expected, 10);
+    hvvecini(&unseen, 10);
+    hvvecini(&rows, 10);
+    if (QGSQueryUserMoves(c.get(), &expected) != 1) _exit(3);
+    log << "read";
+    for (int i = 0; i < expected.count; ++i)
+      log << " " << text(hvvecdat<QGSMoveRecord>(&expected)[i]);
+    log << "\n";
+    char go = 0;
+    if (write(ready[1], &go, 1) != 1 || read(start[0], &go, 1) < 0) _exit(4);
+    for (int round = 1; round <= kRounds; ++round) {
+      hvvecfre(&rows);
+      for (int k = 1; k <= 3; ++k)
+        hvvecadd(&rows, QGSMoveRecord{p * 100 + k, base + round * 3600 + p * 60, 0, 500 + p});
+      for (;;) {
+        hvvecfre(&unseen);
+        const int result = QGSSaveUserMoves(c.get(), &rows, &expected, &unseen);
+        if (result == QGS_SAVE_DONE) {
+          log << "saved " << round << "\n";
+          hvvecfre(&expected);
+          for (int i = 0; i < rows.count; ++i)
+            hvvecadd(&expected, hvvecdat<QGSMoveRecord>(&rows)[i]);
+          break;
+        }
+        if (result != QGS_SAVE_CHANGED) {
+          log << "not saved " << result << "\n";
+          break;
+        }
+        log << "asked";
+        for (int i = 0; i < unseen.count; ++i)
+          log << " " << text(hvvecdat<QGSMoveRecord>(&unseen)[i]);
+        log << "\n" << (p % 2 == 0 ? "yes" : "no") << "\n";
+        if (p % 2 != 0) break;
+        for (int i = 0; i < unseen.count; ++i)
+          hvvecadd(&expected, hvvecdat<QGSMoveRecord>(&unseen)[i]);
+      }
+      log.flush();
+    }
+    hvvecfre(&expected);
+    hvvecfre(&unseen);
+    hvvecfre(&rows);
+    log.close();
+    c.reset();
+    _exit(0);
+  }
+  close(start[0]);
+  close(ready[1]);
+  // All start at once, once each has read the stored moves.
+  char signal = 0;
+  for (size_t i = 0; i < children.size(); ++i) ASSERT_EQ(1, read(ready[0], &signal, 1));
+  close(ready[0]);
+  close(start[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+  }
+
+  EXPECT_TRUE(pgtest::Rows(server, "SELECT MOStepID FROM M_UserMOStepMove GROUP BY MOStepID "
+                                   "HAVING count(*) > 1")
+                  .empty());
+  const Lines stored = pgtest::Rows(
+      server, "SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove ORDER BY 1");
+  ASSERT_EQ(3u, stored.size());
+  const int last = std::stoi(stored[0]) / 100;
+  int questions = 0, saves = 0;
+  for (int p = 1; p <= kPlanners; ++p) {
+    SCOPED_TRACE("planner " + std::to_string(p));
+    std::ifstream in(dir_ / ("planner" + std::to_string(p)));
+    std::set<std::string> named, agreed;  // rows asked about; those agreed to
+    std::string line;
+    int lastSaved = 0;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string word;
+      words >> word;
+      if (word == "read") {
+        while (words >> word) agreed.insert(word);
+      } else if (word == "asked") {
+        ++questions;
+        named.clear();
+        while (words >> word) named.insert(word);
+        EXPECT_FALSE(named.empty());
+      } else if (word == "yes") {
+        agreed.insert(named.begin(), named.end());
+      } else if (word == "saved") {
+        ++saves;
+        words >> lastSaved;
+      }
+    }
+    // Every stored move of another planner that this planner's saves
+    // deleted had been read by it or named in a question it said Yes to.
+    for (const std::string& row :
+         pgtest::Rows(server,
+                      "SELECT step || '|' || replace(newdate, ' ', '_') FROM deleted WHERE planner "
+                      "= 'planner" +
+                          std::to_string(p) + "' AND step / 100 <> " + std::to_string(p)))
+      EXPECT_EQ(1u, agreed.count(row)) << row;
+    if (p == last) {
+      // The table holds this planner's last save whole.
+      for (int k = 1; k <= 3; ++k) {
+        const HVMoment when = base + lastSaved * 3600 + p * 60;
+        EXPECT_EQ(std::to_string(p * 100 + k) + "|" +
+                      hvMomentToString(when, "%Y-%m-%d %H:%M:%S") + "|" + std::to_string(500 + p),
+                  stored[k - 1]);
+      }
+    }
+  }
+  EXPECT_GT(questions, 0);
+  EXPECT_GT(saves, kPlanners / 2);
 }
 
 // The program itself, headless, on the demo chart with a database of the

@@ -149,6 +149,95 @@ TEST_F(Moves, NoConnectionTouchesNothing) {
   EXPECT_EQ(5u, Checks().size());
 }
 
+// A save given the rows its window last read or saved replaces stored rows
+// it has not seen only after the caller asked: it writes nothing and names
+// them. A row counts as seen when it is expected or is one of the records
+// (same step, date and resource), as often as it is named there.
+TEST_F(Moves, UnseenStoredRowsStopTheSave) {
+  struct Row {
+    int32_t step, moment, resource;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> stored, expected, written;
+    int result;
+    std::vector<int32_t> unseen;  // steps of the rows named
+  };
+  const Case cases[] = {
+      {"nothing stored", {}, {}, {{9001, 0, 501}}, QGS_SAVE_DONE, {}},
+      {"stored rows as read", {{9002, 0, 502}}, {{9002, 0, 502}}, {{9001, 0, 501}},
+       QGS_SAVE_DONE, {}},
+      {"rows read are gone", {}, {{9002, 0, 502}}, {{9001, 0, 501}}, QGS_SAVE_DONE, {}},
+      {"another planner's row", {{9002, 0, 502}, {9003, 7200, 503}}, {{9002, 0, 502}},
+       {{9001, 0, 501}}, QGS_SAVE_CHANGED, {9003}},
+      {"the same step moved elsewhere", {{9001, 3600, 502}}, {}, {{9001, 0, 501}},
+       QGS_SAVE_CHANGED, {9001}},
+      {"the same step to another date", {{9001, 3600, 501}}, {{9001, 0, 501}},
+       {{9001, 0, 501}}, QGS_SAVE_CHANGED, {9001}},
+      {"another planner stored what this one writes", {{9001, 0, 501}}, {}, {{9001, 0, 501}},
+       QGS_SAVE_DONE, {}},
+      {"a step stored twice, seen once", {{9004, 0, 504}, {9004, 0, 504}}, {{9004, 0, 504}},
+       {}, QGS_SAVE_CHANGED, {9004}},
+  };
+  DatabaseConnection* connection = Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("DELETE FROM M_UserMOStepMove");
+    int id = 1;
+    for (const Row& r : c.stored)
+      Sql("INSERT INTO M_UserMOStepMove VALUES (" + std::to_string(id++) + ", " +
+          std::to_string(r.step) + ", " +
+          (r.moment == 0 ? std::string("NULL")
+                         : "'" + std::string(hvMomentToString(r.moment, "%Y-%m-%d %H:%M:%S")) +
+                               "'") +
+          ", " + std::to_string(r.resource) + ")");
+    const Lines before = Stored();
+    HVVector expected, unseen;
+    hvvecini(&expected, 10);
+    hvvecini(&unseen, 10);
+    for (const Row& r : c.expected)
+      hvvecadd(&expected, QGSMoveRecord{r.step, r.moment, 0, r.resource});
+    QGSFreeUserMoves(&moves_);
+    for (const Row& r : c.written) Add(r.step, r.moment, 0, r.resource);
+    EXPECT_EQ(c.result, QGSSaveUserMoves(connection, &moves_, &expected, &unseen));
+    std::vector<int32_t> steps;
+    for (int i = 0; i < unseen.count; ++i)
+      steps.push_back(hvvecdat<QGSMoveRecord>(&unseen)[i].blockId);
+    EXPECT_EQ(c.unseen, steps);
+    if (c.result == QGS_SAVE_CHANGED) {
+      EXPECT_EQ(before, Stored());
+      // Asked and agreed: saved with those rows added to the expected ones.
+      for (int i = 0; i < unseen.count; ++i)
+        hvvecadd(&expected, hvvecdat<QGSMoveRecord>(&unseen)[i]);
+      EXPECT_EQ(QGS_SAVE_DONE, QGSSaveUserMoves(connection, &moves_, &expected, nullptr));
+    }
+    EXPECT_EQ(c.written.size(), Stored().size());
+    hvvecfre(&expected);
+    hvvecfre(&unseen);
+  }
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(1, connection->Commit());  // nothing left open
+}
+
+// While another session holds the moves table, a save waits a bounded time,
+// then writes nothing and shows nothing: the caller tells the planner.
+TEST_F(Moves, ASaveWaitsForAnotherSaveOnlySoLong) {
+  Sql("INSERT INTO M_UserMOStepMove VALUES (7, 9001, NULL, 501)");
+  const Lines before = Stored();
+  DatabaseConnection* connection = Connect();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &other));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  Add(9003, 0, 0, 503);
+  EXPECT_EQ(QGS_SAVE_BUSY, QGSSaveUserMoves(connection, &moves_));
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr));
+  sqlite3_close(other);
+  EXPECT_EQ(before, Stored());
+  EXPECT_EQ(QGS_SAVE_DONE, QGSSaveUserMoves(connection, &moves_));
+  EXPECT_EQ((Lines{"8|9003|NULL|503"}), Stored());
+}
+
 // ---------------------------------------------------------------------------
 // Qualification
 // ---------------------------------------------------------------------------

@@ -487,9 +487,90 @@ TEST_F(Replay, SaveAfterReplayRoundTrip) {
   const std::string date9028 = hvMomentToString(begin9028, "%Y-%m-%d %H:%M:%S");
   const std::string date9015 = hvMomentToString(stored9015, "%Y-%m-%d %H:%M:%S");
   const std::string date9010 = hvMomentToString(stored9010, "%Y-%m-%d %H:%M:%S");
-  EXPECT_EQ((Lines{"9010|" + date9010 + "|501", "9015|" + date9015 + "|502",
-                   "9028|" + date9028 + "|503"}),
+  EXPECT_EQ((Lines{"9010|" + date9010 + "|501", "9015|" + date9015 + "|502", "9028|NULL|503"}),
             Stored());
+}
+
+// A stored move without a date stays without one through the replay, an
+// undo of a later move of its block and a save of other moves; moved in
+// time, the block is saved with its date.
+TEST_F(Replay, AStoredMoveWithoutADateKeepsNone) {
+  Sql("UPDATE M_SysParam SET ParamValue = '" + std::to_string(At(10, 0)) +
+      "' WHERE paramNumber = 67");
+  Start({"Yes"});
+  ExpectReplayed();
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10300, false, false));
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10500, false, false));
+  const std::string date9015 = hvMomentToString(stored9015, "%Y-%m-%d %H:%M:%S");
+  const std::string date9010 = hvMomentToString(stored9010, "%Y-%m-%d %H:%M:%S");
+  ASSERT_EQ(1, Move(9028, At(5, 0)));
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10200, false, false));
+  EXPECT_EQ(begin9028, Begin(9028));
+  ASSERT_EQ(1, Move(9001, At(5, 2)));
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10900, false, false));
+  EXPECT_EQ((Lines{"9001|2024-03-05 02:00:00|501", "9010|" + date9010 + "|501",
+                   "9015|" + date9015 + "|502", "9028|NULL|503"}),
+            Stored());
+  ASSERT_EQ(1, Move(9028, At(5, 4)));
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10900, false, false));
+  EXPECT_EQ("9028|2024-03-05 04:00:00|503", Stored().back());
+  // Undone, it has no date again.
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10200, false, false));
+  EXPECT_EQ(1, ctl->MyDoMenuCommand(10900, false, false));
+  EXPECT_EQ("9028|NULL|503", Stored().back());
+  EXPECT_EQ(1u, AskedBoxes().size());  // the offer only
+  EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// Another planner stored moves after this window read the stored ones: the
+// save says how many stored moves it would replace and asks. No keeps the
+// stored moves and this window's moves unsaved; Yes replaces them. What the
+// window saved it later saves over without a question.
+TEST_F(Moves, ASaveAsksBeforeReplacingOtherPlannersMoves) {
+  StartEditing(false, {"No", "Yes"});
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  Sql("INSERT INTO M_UserMOStepMove VALUES (90, 9002, NULL, 502), (91, 9003, NULL, 503)");
+  const Lines theirs = Stored();
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(theirs, Stored());
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_TRUE(SaveEnabled());
+  ASSERT_EQ(1u, AskedBoxes().size());
+  EXPECT_NE(std::string::npos, AskedBoxes()[0].find("replaces 2 stored move(s)"))
+      << AskedBoxes()[0];
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ((Lines{"9001|2024-03-05 00:00:00|501"}), Stored());
+  EXPECT_EQ(0, ctl->GetMovesState());
+  EXPECT_EQ(2u, AskedBoxes().size());
+  ASSERT_EQ(1, Move(9002, At(5, 1)));
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(2u, Stored().size());
+  EXPECT_EQ(0, ctl->GetMovesState());
+  EXPECT_EQ(2u, AskedBoxes().size());
+  EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// Another save holds the moves table longer than a save waits: the planner
+// is told, nothing is written, the moves stay unsaved until a later save.
+TEST_F(Moves, ASaveThatFindsTheTableTakenKeepsTheMoves) {
+  StartEditing();
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &other));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  ctl->MyDoMenuCommand(10900, false, false);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_TRUE(SaveEnabled());
+  ASSERT_EQ(1u, AskedBoxes().size());
+  EXPECT_NE(std::string::npos, AskedBoxes()[0].find("another planner is saving moves"))
+      << AskedBoxes()[0];
+  EXPECT_TRUE(DatabaseBoxes().empty());
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(1u, Stored().size());
+  EXPECT_EQ(0, ctl->GetMovesState());
 }
 
 // A row the database refuses: nothing of the save is stored, the failure
