@@ -4,6 +4,8 @@
 // exports the entry points and hands them here when a script is named.
 #include "modes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +206,49 @@ std::string secret(const char* text) {
   return *text ? "***" : "\"\"";
 }
 
+// A data source as the log shows it: a password written into it (the
+// "user:password@" of a URI, a password= setting or URI parameter, quoted
+// or not) is masked.
+std::string dataSource(const char* text) {
+  if (text == nullptr) return "NULL";
+  std::string out = text;
+  const size_t scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const size_t start = scheme + 3;
+    const size_t end = std::min(out.find_first_of("/?", start), out.size());
+    const size_t at = out.rfind('@', end);
+    const size_t colon = out.find(':', start);
+    if (at != std::string::npos && at >= start && colon < at)
+      out = out.substr(0, colon + 1) + "***" + out.substr(at);
+  }
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::string low = lower(out);
+  for (size_t at = low.find("password"); at != std::string::npos;
+       at = low.find("password", at + 1)) {
+    const bool wordStart =
+        at == 0 || !(std::isalnum(static_cast<unsigned char>(low[at - 1])) || low[at - 1] == '_');
+    size_t v = low.find_first_not_of(" \t", at + 8);
+    if (!wordStart || v == std::string::npos || low[v] != '=') continue;
+    v = std::min(low.find_first_not_of(" \t", v + 1), low.size());
+    size_t end = v;
+    if (end < low.size() && low[end] == '\'') {
+      ++end;
+      while (end < low.size() && low[end] != '\'') end += low[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, low.size());
+    } else {
+      while (end < low.size() && !std::isspace(static_cast<unsigned char>(low[end])) &&
+             low[end] != '&')
+        ++end;
+    }
+    out = out.substr(0, v) + "***" + out.substr(end);
+    low = lower(out);
+  }
+  return quote(out.c_str());
+}
+
 std::string pointer(const void* p) {
   if (p == nullptr) return "0";
   char text[32];
@@ -360,29 +405,32 @@ void GetDBLanguage(const char* user, char* code) {
   Line("GetDBLanguage").arg(quote(user)).answer(quote(code)).write();
 }
 
-int GetZelvoInfo(char* dataSource, char* user, char* password, char* login) {
+int GetZelvoInfo(char* dataSourceP, char* user, char* password, char* login) {
   Fields f;
   int result = next("GetZelvoInfo", f) ? number(f, 0) : 0;
   Line line("GetZelvoInfo");
-  line.arg(quote(dataSource)).arg(quote(user)).arg(secret(password)).arg(quote(login));
+  line.arg(dataSource(dataSourceP)).arg(quote(user)).arg(secret(password)).arg(quote(login));
   line.answer(result);
   if (result != 0) {
-    char* words[] = {dataSource, user, password, login};
+    char* words[] = {dataSourceP, user, password, login};
     for (size_t i = 0; i < 4; ++i)
       if (has(f, i + 1)) put(words[i], SKEDRA_LOGIN_WORD_SIZE, f[i + 1]);
-    line.answer(quote(dataSource)).answer(quote(user)).answer(secret(password));
+    line.answer(dataSource(dataSourceP)).answer(quote(user)).answer(secret(password));
     line.answer(quote(login));
   }
   line.write();
   return result;
 }
 
-void ShowScreen(const char* dataSource, const char* user, const char* password,
+void ShowScreen(const char* dataSourceP, const char* user, const char* password,
                 const char* chartDirectory, SkedraScreenCallBack callBack, void* application) {
   Fields f;
   next("ShowScreen", f);
   Line line("ShowScreen");
-  line.arg(quote(dataSource)).arg(quote(user)).arg(secret(password)).arg(quote(chartDirectory));
+  line.arg(dataSource(dataSourceP))
+      .arg(quote(user))
+      .arg(secret(password))
+      .arg(quote(chartDirectory));
   line.arg(pointer(callBack)).arg(pointer(application));
   if (!f.empty()) line.answer(std::to_string(f.size()) + (f.size() == 1 ? " file" : " files"));
   line.write();

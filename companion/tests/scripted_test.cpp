@@ -301,6 +301,41 @@ TEST_F(ScriptedLibrary, PasswordsNeverReachTheLog) {
   EXPECT_EQ("ShowScreen(\"db\", \"planner\", ***, \"/charts\", 0, 0)", log[1]);
 }
 
+// A password written into the data source, given to the library or taken
+// from its answers, is masked in the log; the rest of the source shows.
+TEST_F(ScriptedLibrary, PasswordsInTheDataSourceNeverReachTheLog) {
+  struct Case {
+    const char* source;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"postgresql://planner:hunter2@dbhost/plant", "postgresql://planner:***@dbhost/plant"},
+      {"postgres://planner:hun@ter2@dbhost:5432/plant", "postgres://planner:***@dbhost:5432/plant"},
+      {"host=dbhost password=hunter2 dbname=plant", "host=dbhost password=*** dbname=plant"},
+      {"host=dbhost PASSWORD = 'hun ter2' dbname=plant", "host=dbhost PASSWORD = *** dbname=plant"},
+      {"postgresql://dbhost/plant?user=planner&password=hunter2&sslmode=require",
+       "postgresql://dbhost/plant?user=planner&password=***&sslmode=require"},
+      {"postgresql://planner@dbhost/plant", "postgresql://planner@dbhost/plant"},
+      {"/srv/skedra/plant.db", "/srv/skedra/plant.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Script(std::string("GetZelvoInfo 1|") + c.source + "|planner|pw|planner\n");
+    char dsn[128], user[128] = "planner", password[128] = "", login[128] = "";
+    std::snprintf(dsn, sizeof dsn, "%s", c.source);
+    EXPECT_EQ(1, CALL(GetZelvoInfo)(dsn, user, password, login));
+    EXPECT_STREQ(c.source, dsn);  // the viewer gets the source whole
+    CALL(ShowScreen)(c.source, "planner", "pw", "/charts", nullptr, nullptr);
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(2u, log.size());
+    const std::string shown = std::string("\"") + c.shown + "\"";
+    EXPECT_EQ("GetZelvoInfo(" + shown + ", \"planner\", \"\", \"\") -> 1, " + shown +
+                  ", \"planner\", ***, \"planner\"",
+              log[0]);
+    EXPECT_EQ("ShowScreen(" + shown + ", \"planner\", ***, \"/charts\", 0, 0)", log[1]);
+  }
+}
+
 TEST_F(ScriptedLibrary, ProgressBarReportsCancelFromItsScriptedPoll) {
   Script("PBIsCancelled 3\n");
   auto show = CALL(PBShow);

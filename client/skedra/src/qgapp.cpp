@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "hvlib.h"
+#include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgappdoc.h"
 #include "qglibdll.h"
@@ -63,6 +64,25 @@ bool FileExists(const char* path) {
 const char* OptionValue(const char* argument, const char* prefix) {
   const size_t n = strlen(prefix);
   return strncasecmp(argument, prefix, n) == 0 ? argument + n : nullptr;
+}
+
+// Overwrites the characters of a secret read from a command-line argument
+// in the argument's own memory, so that the process's command line (ps,
+// /proc/PID/cmdline) no longer shows it. For a data source, only the
+// password written into it: the span where its masked form differs.
+void HideSecret(char* prmValueP, bool prmDataSource) {
+  if (prmValueP == nullptr) return;
+  const size_t n = strlen(prmValueP);
+  size_t from = 0, to = n;
+  if (prmDataSource) {
+    const std::string shown = oci::DataSourceForDisplay(prmValueP);
+    if (shown == prmValueP) return;
+    while (from < n && from < shown.size() && shown[from] == prmValueP[from]) ++from;
+    while (to > from && n - to < shown.size() - from &&
+           shown[shown.size() - (n - to) - 1] == prmValueP[to - 1])
+      --to;
+  }
+  for (size_t i = from; i < to; ++i) prmValueP[i] = '*';
 }
 
 // One entry of the companion library's language lists: the text up to CR LF
@@ -234,9 +254,15 @@ int QGSApplication::CheckArgument(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
-    if (const char* v = OptionValue(arg, "/dsn:")) CopyField(dataSource, sizeof dataSource, v);
+    if (const char* v = OptionValue(arg, "/dsn:")) {
+      CopyField(dataSource, sizeof dataSource, v);
+      HideSecret(argv[i] + (v - arg), true);
+    }
     if (const char* v = OptionValue(arg, "/user:")) CopyField(user, sizeof user, v);
-    if (const char* v = OptionValue(arg, "/psw:")) CopyField(password, sizeof password, v);
+    if (const char* v = OptionValue(arg, "/psw:")) {
+      CopyField(password, sizeof password, v);
+      HideSecret(argv[i] + (v - arg), false);
+    }
     if (const char* v = OptionValue(arg, "/login:")) CopyField(login, sizeof login, v);
     if (const char* v = OptionValue(arg, "/Language:")) {
       CopyField(language, sizeof language, v);

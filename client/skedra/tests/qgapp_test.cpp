@@ -2,6 +2,7 @@
 // library, opening charts, Exit, the Language menu, and the program itself.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -268,9 +270,9 @@ TEST_F(Shell, UnlistedDataLanguageIsCleared) {
 TEST_F(Shell, MissingCompanionLibraryShowsItsBox) {
   // The program itself: only the entry's own box, exit code 0.
   const std::string out = (folder / "out").string();
-  const std::string command = "env -u HDAEMON SKEDRA_COMPANION_LIB=" + (folder / "none.so").string() +
-                              " QT_QPA_PLATFORM=offscreen " SKEDRA_EXE " /Open:demo.gna >" + out +
-                              " 2>&1";
+  const std::string command =
+      "env -u HDAEMON SKEDRA_COMPANION_LIB=" + (folder / "none.so").string() +
+      " QT_QPA_PLATFORM=offscreen " SKEDRA_EXE " /Open:demo.gna >" + out + " 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -473,6 +475,93 @@ TEST_F(Shell, ProgramRunsHeadlessOnTheDemoChart) {
                                                 "blocks, drawn [0-9]+x[0-9]+"))))
       << line;
   EXPECT_NE(Log().find("GanttAccess(\"planner\", \"planner\") -> 2"), std::string::npos) << Log();
+}
+
+// A password read from the command line is overwritten in the argument's
+// own memory once read: "/psw:" whole, and the password written into a
+// "/dsn:" data source; the program keeps the values it read.
+TEST_F(Shell, PasswordsAreWipedFromTheArguments) {
+  struct Case {
+    const char* dsn;
+    const char* left;  // the argument afterwards
+  };
+  const Case cases[] = {
+      {"/dsn:host=dbhost password=Pw-71 dbname=plant",
+       "/dsn:host=dbhost password=***** dbname=plant"},
+      {"/DSN:postgresql://planner:Pw-71@dbhost/plant",
+       "/DSN:postgresql://planner:*****@dbhost/plant"},
+      {"/dsn:host=dbhost password='P w' dbname=plant",
+       "/dsn:host=dbhost password=***** dbname=plant"},
+      {"/dsn:postgresql://dbhost/plant?password=Pw-71&sslmode=require",
+       "/dsn:postgresql://dbhost/plant?password=*****&sslmode=require"},
+      {"/dsn:/srv/skedra/plant.db", "/dsn:/srv/skedra/plant.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dsn);
+    Script("GanttAccess 2\nGetLanguageList English|ENU\n");
+    Make();
+    std::vector<char*> argv = Args({c.dsn, "/user:planner", "/PSW:Hunter-2", "/login:planner"});
+    int argc = static_cast<int>(argv.size()) - 1;
+    ASSERT_EQ(1, app->Begin(argc, argv.data()));
+    started = true;
+    EXPECT_STREQ(c.dsn + 5, app->GetDataSource());
+    EXPECT_STREQ("Hunter-2", app->GetPassword());
+    EXPECT_EQ(c.left, storage[1]);
+    EXPECT_EQ("/PSW:********", storage[3]);
+    EXPECT_EQ("/user:planner", storage[2]);
+    app->FinishFramework();
+    app.reset();
+    started = false;
+    xvttest::processEvents();
+    QGSFormsLibrary::Unload();
+  }
+}
+
+// The program itself, running: its command line shows neither password,
+// and no log or output of the run holds one.
+TEST_F(Shell, ThePasswordsLeaveTheRunningProgramsCommandLine) {
+  Script("GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n");
+  const std::string out = (folder / "out").string();
+  const std::string command =
+      std::string("cd ") + folder.string() +
+      " && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ZELVOLOGFILES=" +
+      folder.string() + " HVDBGT=ffffffff SQLLIBDBG=1 " SKEDRA_EXE
+      " '/dsn:postgresql://planner:Dsn-Secret-1@nohost/plant' /user:planner "
+      "/psw:Psw-Secret-2 >" + out + " 2>&1";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The login asked for (no "/login:"): the arguments have been read.
+  bool asked = false;
+  for (int i = 0; i < 300 && !asked; ++i) {
+    asked = Log().find("GanttAccess(") != std::string::npos;
+    if (!asked) usleep(20000);
+  }
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string commandLine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(asked) << Log();
+  for (char& ch : commandLine)
+    if (ch == '\0') ch = ' ';
+  EXPECT_NE(std::string::npos, commandLine.find("/psw:" + std::string(12, '*') + " "))
+      << commandLine;
+  EXPECT_NE(std::string::npos,
+            commandLine.find("postgresql://planner:" + std::string(12, '*') + "@nohost/plant"))
+      << commandLine;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* secret : {"Dsn-Secret-1", "Psw-Secret-2"})
+      EXPECT_EQ(std::string::npos, text.find(secret)) << entry.path() << " holds " << secret;
+  }
+  EXPECT_NE(std::string::npos, Log().find("GetZelvoInfo(\"postgresql://planner:***@nohost/plant\""))
+      << Log();
 }
 
 TEST_F(Shell, ProgramHeadlessWithoutAChartFails) {
