@@ -235,7 +235,8 @@ TEST_F(Moves, ASaveWaitsForAnotherSaveOnlySoLong) {
   sqlite3_close(other);
   EXPECT_EQ(before, Stored());
   EXPECT_EQ(QGS_SAVE_DONE, QGSSaveUserMoves(connection, &moves_));
-  EXPECT_EQ((Lines{"8|9003|NULL|503"}), Stored());
+  EXPECT_EQ((Lines{"9003|NULL|503"}),
+            Rows("SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove"));
 }
 
 // ---------------------------------------------------------------------------

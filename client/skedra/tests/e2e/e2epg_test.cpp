@@ -35,7 +35,8 @@ TEST(PlantOnPostgreSQL, StoredMovesReplayedAndSavedWithANewMove) {
   std::ofstream(folder / "script")
       << "GetZelvoInfo 1|" << source << "|" << pgtest::kUser << "|" << pgtest::kPassword
       << "|planner\nGanttAccess 2\nGetDBLanguage ENU\nGetLanguageList English|ENU\n"
-      << Finds({kTurn, kMill, "4106:20", kTurn, kTurn, kMill, kMiddle}) << "HMessageBox Yes\n";
+      << Finds({kTurn, kMill, "4106:20", kTurn, kTurn, kMill, kMiddle, kTurn})
+      << "HMessageBox Yes\nHMessageBox No\nHMessageBox Yes\n";
   auto program = std::make_unique<Program>(
       folder, std::vector<std::string>{"/dsn:" + source, "/user:" + std::string(pgtest::kUser),
                                        "/login:planner", "/Open:plant.gna"},
@@ -78,9 +79,27 @@ TEST(PlantOnPostgreSQL, StoredMovesReplayedAndSavedWithANewMove) {
             (std::vector<std::string>{std::to_string(kTurnId) + "|803", "20020|803", "20023|803",
                                       "20036|802"}));
 
+  // Another planner stores a move meanwhile. The next save (after an undo
+  // of the own move, found and selected) names it and asks: No keeps the
+  // table as it is and the moves unsaved; Yes replaces it.
+  ASSERT_EQ("", pgtest::Exec(source, "INSERT INTO M_UserMOStepMove VALUES "
+                                     "(nextval('UserMOStepMove_S'), 20050, NULL, 801)"));
+  const std::vector<std::string> theirs = moves();
+  ASSERT_FALSE(desk.FindBlock().isEmpty());
+  desk.Edit(Desk::kUndo, true);
+  desk.Edit(Desk::kSaveMoves, false);
+  ASSERT_TRUE(WaitUntil([&] { return program->LogLines("HMessageBox").size() == 2; }));
+  EXPECT_NE(program->LogLines("HMessageBox")[1].find("replaces 1 stored move(s)"),
+            std::string::npos)
+      << program->LogLines("HMessageBox")[1];
+  EXPECT_EQ(moves(), theirs);
+  desk.Edit(Desk::kSaveMoves, false);
+  EXPECT_TRUE(WaitUntil([&] { return moves().size() == 3; }));
+  EXPECT_EQ(moves(), (std::vector<std::string>{"20020|803", "20023|803", "20036|802"}));
+
   desk.Key("alt+f e");
   EXPECT_EQ(program->WaitExit(), 0) << program->Err();
-  EXPECT_EQ(program->LogLines("HMessageBox").size(), 1u) << program->Log();
+  EXPECT_EQ(program->LogLines("HMessageBox").size(), 3u) << program->Log();
   // The password went to the server, never to a log.
   EXPECT_EQ(program->Log().find(pgtest::kPassword), std::string::npos);
   EXPECT_EQ(program->Err().find(pgtest::kPassword), std::string::npos);
