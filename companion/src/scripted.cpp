@@ -239,9 +239,24 @@ std::string dataSource(const char* text) {
       while (end < low.size() && low[end] != '\'') end += low[end] == '\\' ? 2 : 1;
       end = std::min(end + 1, low.size());
     } else {
-      while (end < low.size() && !std::isspace(static_cast<unsigned char>(low[end])) &&
-             low[end] != '&')
+      // Unquoted: up to the next setting ("word=", or "&" in a URI).
+      auto blank = [&low](size_t i) {
+        return std::isspace(static_cast<unsigned char>(low[i])) != 0;
+      };
+      while (end < low.size() && low[end] != '&') {
+        if (blank(end)) {
+          size_t k = end;
+          while (k < low.size() && blank(k)) ++k;
+          size_t e = k;
+          while (e < low.size() &&
+                 (std::isalnum(static_cast<unsigned char>(low[e])) || low[e] == '_'))
+            ++e;
+          size_t eq = e;
+          while (eq < low.size() && blank(eq)) ++eq;
+          if (k == low.size() || (e > k && eq < low.size() && low[eq] == '=')) break;
+        }
         ++end;
+      }
     }
     out = out.substr(0, v) + "***" + out.substr(end);
     low = lower(out);

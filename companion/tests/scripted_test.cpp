@@ -313,6 +313,7 @@ TEST_F(ScriptedLibrary, PasswordsInTheDataSourceNeverReachTheLog) {
       {"postgres://planner:hun@ter2@dbhost:5432/plant", "postgres://planner:***@dbhost:5432/plant"},
       {"host=dbhost password=hunter2 dbname=plant", "host=dbhost password=*** dbname=plant"},
       {"host=dbhost PASSWORD = 'hun ter2' dbname=plant", "host=dbhost PASSWORD = *** dbname=plant"},
+      {"host=dbhost password=hun ter2 dbname=plant", "host=dbhost password=*** dbname=plant"},
       {"postgresql://dbhost/plant?user=planner&password=hunter2&sslmode=require",
        "postgresql://dbhost/plant?user=planner&password=***&sslmode=require"},
       {"postgresql://planner@dbhost/plant", "postgresql://planner@dbhost/plant"},

@@ -27,6 +27,36 @@ constexpr const char* kSavepoint = "skedra_statement";
 using detail::ParseDmy;
 using detail::Upper;
 
+// The client library's reason for a failed log-on, without the pieces of a
+// password written into the connect string that it may quote (when the
+// string cannot be parsed): the password's span, where the string's display
+// form differs, and every quoted piece of that span.
+std::string WithoutSecrets(std::string why, const std::string& connect) {
+  const std::string shown = DataSourceForDisplay(connect);
+  if (shown == connect) return why;
+  size_t from = 0, to = connect.size();
+  while (from < to && from < shown.size() && shown[from] == connect[from]) ++from;
+  while (to > from && connect.size() - to < shown.size() - from &&
+         shown[shown.size() - (connect.size() - to) - 1] == connect[to - 1])
+    --to;
+  const std::string span = connect.substr(from, to - from);
+  if (span.size() >= 4)
+    for (size_t at = why.find(span); at != std::string::npos; at = why.find(span, at + 5))
+      why.replace(at, span.size(), "*****");
+  for (size_t open = why.find('"'); open != std::string::npos;) {
+    const size_t close = why.find('"', open + 1);
+    if (close == std::string::npos) break;
+    const std::string quoted = why.substr(open + 1, close - open - 1);
+    if (!quoted.empty() && span.find(quoted) != std::string::npos) {
+      why.replace(open + 1, quoted.size(), "*****");
+      open = why.find('"', open + 7);
+    } else {
+      open = why.find('"', close + 1);
+    }
+  }
+  return why;
+}
+
 std::string TrimEnd(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
   return s;
@@ -468,7 +498,7 @@ class PgSession : public Session {
     PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
     if (pg == nullptr) return conn_->Fail(kLogOnFailed, "cannot log on to " + shown);
     if (PQstatus(pg) != CONNECTION_OK) {
-      std::string why = TrimEnd(PQerrorMessage(pg));
+      std::string why = WithoutSecrets(TrimEnd(PQerrorMessage(pg)), source);
       PQfinish(pg);
       bool refused = why.find("password") != std::string::npos ||
                      why.find("authentication") != std::string::npos ||
@@ -595,6 +625,32 @@ bool IsServerDataSource(const std::string& connect) {
   return !word.empty() && eq != std::string::npos && rest[eq] == '=' && IsKeyword(word);
 }
 
+namespace {
+
+// The end of an unquoted value that begins at v: the next "&", or the
+// blanks before the next "word=", or the end (trailing blanks left out).
+size_t UnquotedValueEnd(const std::string& text, size_t v) {
+  auto blank = [&text](size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
+  size_t end = v;
+  while (end < text.size() && text[end] != '&') {
+    if (blank(end)) {
+      size_t k = end;
+      while (k < text.size() && blank(k)) ++k;
+      size_t e = k;
+      while (e < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_'))
+        ++e;
+      size_t eq = e;
+      while (eq < text.size() && blank(eq)) ++eq;
+      if (k == text.size() || (e > k && eq < text.size() && text[eq] == '=')) break;
+    }
+    ++end;
+  }
+  return end;
+}
+
+}  // namespace
+
 std::string DataSourceForDisplay(const std::string& connect) {
   std::string out = connect;
   // URI form: scheme://user:password@host...
@@ -626,9 +682,9 @@ std::string DataSourceForDisplay(const std::string& connect) {
       while (end < lower.size() && lower[end] != '\'') end += lower[end] == '\\' ? 2 : 1;
       end = std::min(end + 1, lower.size());
     } else {
-      while (end < lower.size() && !std::isspace(static_cast<unsigned char>(lower[end])) &&
-             lower[end] != '&')
-        ++end;
+      // Unquoted: up to the next setting ("word=", or "&" in a URI), so
+      // that no piece of a password written with a blank in it shows.
+      end = UnquotedValueEnd(lower, v);
     }
     out = out.substr(0, v) + "*****" + out.substr(end);
     lower = lower.substr(0, v) + "*****" + lower.substr(end);

@@ -53,6 +53,8 @@ TEST(PostgresDataSource, PasswordsWrittenIntoItAreMaskedForDisplay) {
       {"postgresql://db/plant?user=p&password=Secret1&sslmode=require",
        "postgresql://db/plant?user=p&password=*****&sslmode=require"},
       {"/tmp/password=x.db", "/tmp/password=*****"},
+      {"host=db password=Pw one dbname=plant", "host=db password=***** dbname=plant"},
+      {"host=db password=Pw one  ", "host=db password=*****  "},
   };
   for (const Case& c : cases) EXPECT_EQ(c.shown, DataSourceForDisplay(c.connect)) << c.connect;
 }

@@ -156,6 +156,28 @@ TEST_F(PostgresLibrary, APasswordInTheDataSourceIsNotShown) {
   EXPECT_NE(std::string::npos, out.find("password=*****")) << out;
 }
 
+// A data source with a password the client library cannot parse: the
+// log-on fails, and no piece of the password reaches the output or the
+// library's debugger output, although the client library quotes it.
+TEST_F(PostgresLibrary, AnUnparsablePasswordInTheDataSourceIsNotQuoted) {
+  const std::string sources[] = {
+      connect_ + " password=Pw-first Pw-second",
+      "postgresql://skedra:Pw%zz-third@/nothing",
+  };
+  const char* const pieces[] = {"Pw-first", "Pw-second", "Pw%zz-third"};
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    g_debug.clear();
+    std::string out;
+    EXPECT_THROW(Connected("", &out, source), SQLException);
+    EXPECT_FALSE(g_debug.empty());
+    for (const char* piece : pieces) {
+      EXPECT_EQ(std::string::npos, out.find(piece)) << out;
+      EXPECT_EQ(std::string::npos, g_debug.find(piece)) << g_debug;
+    }
+  }
+}
+
 // Inserts a child of a missing order: 1 when the database took it (and
 // committed), 0 when it refused it (rolled back).
 int InsertOrphan(DatabaseConnection* c, int id) {
