@@ -337,6 +337,9 @@ namespace {
 
 // Blocks whose bar is narrower than this many pixels (x2 - x1) are drawn as
 // runs: the neighbouring ones of one colour in one fill, without borders.
+// A block whose bar has the canvas's own grey (no sequence key in edit mode,
+// left out of a view, greyed by the focus) would vanish in a run: it is
+// drawn whole, with its border.
 constexpr int kRunWidth = 6;
 // Pixels a line's drawing may reach above and below its bar (the glyphs of
 // a block's code).
@@ -392,6 +395,12 @@ void BarColors(const QGSBlockPaint& p, int k, int32_t* prmOwnP, int32_t* prmBarP
                  : own;
 }
 
+// Whether a colour shows as the canvas's background.
+bool IsCanvasGrey(int32_t prmColor) {
+  return (static_cast<uint32_t>(prmColor) & 0xFFFFFFu) ==
+         (static_cast<uint32_t>(QGS_COLOR_DEFAULT_GREY) & 0xFFFFFFu);
+}
+
 // One block with its border, code and ring (see QGSGraph::DrawBlock).
 bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prmY2, int k) {
   int x1 = prmX1, y1 = prmY1, x2 = prmX2, y2 = prmY2;
@@ -439,6 +448,10 @@ bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prm
     c1 = current ? dark : light;
     c2 = current ? light : dark;
   }
+  // A border in the bar's colour on a bar of the canvas's grey would leave
+  // nothing of the block to see: it is drawn in the dark grey instead.
+  if (IsCanvasGrey(barColor) && IsCanvasGrey(c1) && IsCanvasGrey(c2))
+    c1 = c2 = QGS_COLOR_DARK_GREY;
 
   xvt::Device* dev = p.dev;
   QGSDrawBlock(dev, x1, y1, x2, y2, barColor, 0, 0);
@@ -547,9 +560,11 @@ void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY,
       }
       int32_t own, bar;
       BarColors(p, k, &own, &bar);
-      if (p.blocks[k].Kind() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
-      else prmFillsP->Add(x1, y1, shownX2, y2, bar);
-      continue;
+      if (!IsCanvasGrey(bar)) {
+        if (p.blocks[k].Kind() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
+        else prmFillsP->Add(x1, y1, shownX2, y2, bar);
+        continue;
+      }
     }
     prmFillsP->Flush(p.dev);
     PaintBlock(p, x1, y1, x2, y2, k);
