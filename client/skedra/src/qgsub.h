@@ -445,6 +445,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void ConstraintViewRefresh();
   void ShowSequences();
   void ChooseView(int prmCommand);
+  void ShowView(int prmView);
+  void MarkCurrentView();
   void SwitchLinkGroup(int prmGroup);
   void ChooseMoreLinks(int prmCommand);
   void ChangeColorScale(int prmCommand);

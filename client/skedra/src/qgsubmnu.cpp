@@ -142,6 +142,7 @@ void QGSGanttSubview::UpdateEditMenu(int prmRedraw) {
   SetItem(10300, fenceAllowed != 0, timeFenceShown != 0);
   SetItem(10400, 0, -1);
   SetItem(10500, editing && movesEnabled == 1, moveBlockMode != 0);
+  for (int i = 0; i < 3; ++i) SetItem(10801 + i, -1, Bit(snapMode, i));
   SetItem(10900, editing && movesState == 1, -1);
   RedrawMenuBar(prmRedraw);
 }

@@ -681,6 +681,125 @@ TEST_F(Commands, ViewsMenuListsTheChartsViews) {
   EXPECT_EQ(ctl->GetSavedViewIndex(), 0);
 }
 
+// Whatever the order of view choices, edit mode, date kinds, special views
+// and languages, the view shown, the Views menu's mark and the loaded view
+// entries agree, and a view can always be chosen again.
+TEST_F(Commands, ViewShownMarkAndEntriesAgreeInAnyOrder) {
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
+  ASSERT_EQ(ctl->GetEditAllowed(), 1);
+  QGSGanttView* views = doc->GetGanttData()->GetGanttView();
+  long french = 0, english = 0;
+  const auto& list = app->GetLanguageList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].code == "FRA") french = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    if (list[i].code == "ENU") english = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+  }
+  ASSERT_NE(french, 0);
+  struct Case {
+    const char* what;
+    std::vector<long> commands;
+    int shown;  // the view shown at the end
+  };
+  const Case cases[] = {
+      // Editing shows the default view; a date kind ends it there; the
+      // custom view chosen again is shown.
+      {"view, edit, date kind, same view", {12001, 10100, 11102, 12001}, 3},
+      {"view, edit, date kind, other view, first view", {12001, 10100, 11102, 12002, 12001}, 3},
+      {"view, edit on and off", {12001, 10100, 10100}, 3},
+      {"view, edit, language, edit off", {12001, 10100, french, 10100}, 3},
+      {"view, language, same view", {12001, french, 12001}, 0},
+      {"view, compare on, edit, view", {12002, 11201, 10100, 12002}, 4},
+      {"view, compare on and off, same view", {12002, 11201, 11201, 12002}, 0},
+      {"view, edit, compare on and off, edit, date kind, view",
+       {12001, 10100, 11201, 11201, 10100, 11102, 12001}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (long command : c.commands) {
+      SCOPED_TRACE(command);
+      ASSERT_TRUE(Choose(command));
+      const int current = views->GetCurrentViewIndex();
+      for (int v = 3; v < views->CntView(); ++v) {
+        EXPECT_EQ(Checked(11998 + v), v == current) << "view " << v;
+        // Only the view shown, or the one the window returns to, is loaded.
+        if (views->IsViewAllreadyAllocated(v)) {
+          EXPECT_TRUE(v == current || v == ctl->GetSavedViewIndex()) << "view " << v;
+        }
+      }
+      if (current >= 3) {
+        EXPECT_TRUE(views->IsViewAllreadyAllocated(current));
+      }
+      ASSERT_TRUE(Reports().empty()) << Reports().front();
+    }
+    EXPECT_EQ(views->GetCurrentViewIndex(), c.shown);
+    // Back to the default view, editing off, in English, for the next case.
+    if (ctl->GetEditMode() == 1) {
+      ASSERT_TRUE(Choose(10100));
+    }
+    if (ctl->GetCompareOn() == 1) {
+      ASSERT_TRUE(Choose(11201));
+    }
+    if (views->GetCurrentViewIndex() >= 3) {
+      ASSERT_TRUE(Choose(11998 + views->GetCurrentViewIndex()));
+    }
+    if (std::string(app->GetLanguage()) != "ENU") {
+      ASSERT_TRUE(Choose(english));
+    }
+    ASSERT_TRUE(Choose(11104));
+    ASSERT_EQ(views->GetCurrentViewIndex(), 0);
+  }
+}
+
+// The check marks of the menu bar are those of the window in front: each
+// window keeps its snap switches, edit mode and view, and the marks follow
+// when the other window comes to the front.
+TEST_F(Commands, CheckMarksFollowTheWindowInFront) {
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
+  QGSGanttView* firstViews = doc->GetGanttData()->GetGanttView();
+  QGSGanttSubview* first = ctl;
+  ASSERT_TRUE(Choose(10801));
+  ASSERT_TRUE(Choose(10803));
+  ASSERT_TRUE(Choose(12002));
+  ASSERT_EQ(app->OpenGanttDocument("demo.gna"), 1);
+  xvttest::processEvents();
+  QGSDocument* second = app->GetCurrentDocument();
+  ASSERT_NE(second, doc);
+  QGSGanttSubview* secondCtl = second->GetController();
+  ASSERT_TRUE(Choose(10802));
+  ASSERT_TRUE(Choose(10100));
+  // The marks of each window, in front in turn.
+  auto expectMarks = [&](QGSGanttSubview* c, QGSGanttView* views) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Checked(10801 + i), ((c->GetSnapMode() >> i) & 1) != 0) << i;
+    EXPECT_EQ(Checked(10100), c->GetEditMode() == 1);
+    for (int v = 3; v < views->CntView(); ++v)
+      EXPECT_EQ(Checked(11998 + v), v == views->GetCurrentViewIndex()) << "view " << v;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    doc->GetChartWindow()->BringToFront();
+    xvttest::processEvents();
+    ASSERT_EQ(app->GetCurrentDocument(), doc);
+    expectMarks(first, firstViews);
+    second->GetChartWindow()->BringToFront();
+    xvttest::processEvents();
+    ASSERT_EQ(app->GetCurrentDocument(), second);
+    expectMarks(secondCtl, second->GetGanttData()->GetGanttView());
+  }
+  // Choosing the item its window shows unchecked switches snapping on.
+  EXPECT_FALSE(Checked(10801));
+  ASSERT_TRUE(Choose(10801));
+  EXPECT_EQ(secondCtl->GetSnapMode(), 3);
+  EXPECT_EQ(first->GetSnapMode(), 5);
+  doc->GetChartWindow()->BringToFront();
+  xvttest::processEvents();
+  ASSERT_TRUE(Choose(10801));
+  EXPECT_EQ(first->GetSnapMode(), 4);
+  EXPECT_FALSE(Checked(10801));
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
 TEST_F(Commands, ViewsMenuPastTwentyEndsWithMore) {
   // 25 more views of the first one's type.
   std::ifstream in(folder / "charts" / "demo.V01");
