@@ -699,6 +699,42 @@ bool QGSGraph::DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex,
   HV_RETURN(DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex));
 }
 
+void QGSGraph::UpdateBlocks(const std::vector<int>& prmBlocks) {
+  QGS_TRACE("QGSGraph::UpdateBlocks", HV_RET_NONE);
+  if (!HasData() || prmBlocks.empty()) return;
+  if (drawDepth == 0) pictureExact = false;
+  const Area a = GetArea();
+  QGSBlockPaint paint;
+  bool painting = false;
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  const float left = displayRect.Left(), right = displayRect.Right();
+  const float top = displayRect.Top(), bottom = displayRect.Bottom();
+  for (int k : prmBlocks) {
+    // As UpdateBlock: the block's line on the page, its extent meeting the
+    // drawing area.
+    if (k < 0 || static_cast<size_t>(k) >= lineOfBlock.size()) continue;
+    const int line = lineOfBlock[static_cast<size_t>(k)];
+    if (line < firstLine || line > lastLine || line < topLine || line > bottomLine + 2) continue;
+    if (!painting) {
+      GetBlockPaint(&paint);
+      dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+      painting = true;
+    }
+    if (k >= paint.blockCount) continue;
+    const int x1 = PixelAt(paint, PeekBegin(paint, k));
+    const int x2 = PixelAt(paint, PeekEnd(paint, k));
+    const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
+    if (!(static_cast<float>(x1) < right && left < static_cast<float>(x2))) continue;
+    if (static_cast<float>(y + kBarHeight) < top || static_cast<float>(y) >= bottom) continue;
+    PaintBlock(paint, x1, y, x2, y + kBarHeight, k);
+  }
+  if (!painting) return;
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
+}
+
 void QGSGraph::UpdateBlock(int prmBlockIndex) {
   QGS_TRACE("QGSGraph::UpdateBlock", HV_RET_NONE);
   if (!HasData()) return;
