@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -798,6 +799,69 @@ TEST_F(Commands, CheckMarksFollowTheWindowInFront) {
   EXPECT_EQ(first->GetSnapMode(), 4);
   EXPECT_FALSE(Checked(10801));
   EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+// A seeded walk through the commands of two chart windows, brought to the
+// front in turn: after every step each check mark of the menu bar is the
+// state of the window in front.
+TEST_F(Commands, EveryCheckMarkFollowsTheWindowInFrontThroughAWalk) {
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
+  QGSDocument* first = doc;
+  ASSERT_EQ(app->OpenGanttDocument("demo.gna"), 1);
+  xvttest::processEvents();
+  QGSDocument* second = app->GetCurrentDocument();
+  ASSERT_NE(second, first);
+  long french = 0, english = 0;
+  const auto& list = app->GetLanguageList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].code == "FRA") french = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    if (list[i].code == "ENU") english = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+  }
+  const std::vector<long> commands = {
+      10100, 10500, 10801, 10802, 10803, 11102, 11104, 11201, 12001, 12002, 12003, 12004,
+      14101, 14102, 14203, 14204, 14207, 14401, 14402, 14403, 14404, 15101, 15102, 15201,
+      15202, 15203, 15204, 15205, 15206, 15207, 15301, 15302, 15303, 15601, 15602, 15603,
+      french, english};
+  auto bit = [](int word, int b) { return ((word >> b) & 1) != 0; };
+  auto expectMarks = [&](QGSDocument* d) {
+    const QGSGanttSubview* c = d->GetController();
+    const QGSGanttView* views = d->GetGanttData()->GetGanttView();
+    const int current = views->GetCurrentViewIndex();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Checked(10801 + i), bit(c->GetSnapMode(), i)) << 10801 + i;
+    EXPECT_EQ(Checked(10100), c->GetEditMode() == 1);
+    EXPECT_EQ(Checked(10500), c->GetMoveBlockMode() != 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Checked(11101 + i), bit(c->GetDateMode(), i)) << 11101 + i;
+    EXPECT_EQ(Checked(11201), c->GetCompareOn() == 1 && current == 1);
+    for (int v = 3; v < views->CntView(); ++v) EXPECT_EQ(Checked(11998 + v), v == current) << 11998 + v;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Checked(14101 + i), bit(c->GetFocusMode(), i)) << 14101 + i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Checked(14203 + i), bit(c->GetFilterMode(), i)) << 14203 + i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Checked(14401 + i), bit(c->GetGridMode(), i)) << 14401 + i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Checked(15101 + i), bit(c->GetCalendarMode(), i)) << 15101 + i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(Checked(15201 + i), bit(c->GetBorderStyle(), i)) << 15201 + i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Checked(15301 + i), bit(c->GetGridMode(), 4 + i)) << 15301 + i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(Checked(15601 + i), c->GetGraph()->GetLinkWidth() == i + 1) << 15601 + i;
+  };
+  std::mt19937 random(20261214);
+  for (int step = 0; step < 160; ++step) {
+    QGSDocument* front = app->GetCurrentDocument();
+    if (random() % 6 == 0) {
+      QGSDocument* other = front == first ? second : first;
+      other->GetChartWindow()->BringToFront();
+      xvttest::processEvents();
+      ASSERT_EQ(app->GetCurrentDocument(), other);
+      SCOPED_TRACE("step " + std::to_string(step) + ": the other window to the front");
+      expectMarks(other);
+    } else {
+      const long command = commands[random() % commands.size()];
+      Choose(command);  // a disabled item is not chosen
+      SCOPED_TRACE("step " + std::to_string(step) + ": command " + std::to_string(command));
+      expectMarks(app->GetCurrentDocument());
+    }
+    ASSERT_TRUE(Reports().empty()) << Reports().front();
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(Commands, ViewsMenuPastTwentyEndsWithMore) {
