@@ -335,4 +335,27 @@ TEST_F(CtrlBar, TooSmallBarDrawsNothing) {
   }
 }
 
+// A printed page measures the captions on paper, where they may take less
+// of the width than on the screen: the page may show more buttons, but the
+// screen's bar keeps its own last button, and a click near its right edge
+// still scrolls.
+TEST_F(CtrlBar, PrintingLeavesTheScreensLayoutAlone) {
+  Build(200);
+  Expand();
+  win->Invalidate();
+  win->FlushInvalid();
+  const int lastOnScreen = bar->GetLastDrawn();
+  ASSERT_LT(lastOnScreen, bar->CntCtrl() - 1);
+  xvt::RecordingDevice paper({0, 0, 2400, 300});
+  QGSSetDrawWindow(&paper);
+  QGSSetDrawScale(3.0f, 1.0f);  // the captions take a third of their width
+  bar->Draw(bar->GetClientRect());
+  QGSSetDrawWindow(nullptr);
+  QGSSetDrawScale(1.0f, 1.0f);
+  EXPECT_NE(FindText(paper.calls, "Later"), nullptr);  // more buttons on paper
+  EXPECT_EQ(bar->GetLastDrawn(), lastOnScreen);
+  ClickAt(200 - 5, kTop + 20);
+  EXPECT_EQ(bar->GetFirstButton(), 3);
+}
+
 }  // namespace

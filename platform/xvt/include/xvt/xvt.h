@@ -76,6 +76,10 @@ struct FontDesc {
   std::string family = "DejaVu Sans";
   int style = FS_PLAIN;
   int size = 10;  // points
+  // 0: `size` points at the device's resolution. Above 0: the font as the
+  // 96-dpi screen shows `size` points, grown by this factor, on any device
+  // (a printed page shows the screen's texts at the page's scale).
+  double screenScale = 0.0;
   friend bool operator==(const FontDesc&, const FontDesc&) = default;
 };
 
@@ -84,7 +88,8 @@ struct FontMetrics {
 };
 
 // Fixed metrics for layout tests: ascent size*6/5, descent size*3/10,
-// leading 0, each character size*7/10 pixels wide (rounded down).
+// leading 0, each character size*7/10 pixels wide (rounded down); a font
+// with a screen scale grows these by it (the results rounded down).
 void setFixedFontMetrics(bool on);
 bool fixedFontMetrics();
 FontMetrics fontMetrics(const FontDesc& font);       // screen metrics (96 dpi)
