@@ -182,10 +182,18 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
     std::vector<long> commands;
   };
   const Case cases[] = {
+      // "+" zooms in however the layout types it (Shift and "=" on a US
+      // keyboard); Shift with the keypad's + and - gives the maximum and
+      // the minimum.
       {"+", Qt::Key_Plus, Qt::NoModifier, "+", {14301}},
-      {"shift +", Qt::Key_Plus, Qt::ShiftModifier, "+", {14304}},
+      {"shift =, a US +", Qt::Key_Plus, Qt::ShiftModifier, "+", {14301}},
+      {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, "+", {14301}},
+      {"shift keypad +", Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, "+", {14304}},
       {"-", Qt::Key_Minus, Qt::NoModifier, "-", {14302}},
-      {"shift -", Qt::Key_Minus, Qt::ShiftModifier, "-", {14303}},
+      {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, "-", {14302}},
+      {"shift keypad -", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, "-", {14303}},
+      {"shift - on the main keys", Qt::Key_Underscore, Qt::ShiftModifier, "_", {}},
+      {"control Z outside edit mode", Qt::Key_Z, Qt::ControlModifier, "\x1a", {}},
       {"control G", Qt::Key_G, Qt::ControlModifier, "\x07", {10700}},
       {"G", Qt::Key_G, Qt::NoModifier, "g", {}},
       {"?", Qt::Key_Question, Qt::ShiftModifier, "?", {14500}},
