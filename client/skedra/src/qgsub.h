@@ -213,6 +213,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // of the one menu bar and follow the current chart only: a window whose
   // chart is not the current one sets its buttons alone.
   void UpdateEditMenu(int prmRedraw);
+  // Whether Undo (10200) is enabled: editing, with a move of the selected
+  // block (of any block when none is selected) to take back.
+  bool UndoEnabled() const;
   void UpdateGotoMenu(int prmRedraw);
   void UpdateAnalyseMenu(int prmRedraw);
   // 1: the compare settings are not in force (their buttons disabled).
@@ -352,6 +355,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // by command, scrolling of the canvas and of the label list, window
   // arrangement, and deletion of the selected sequence links.
   void DoKey(int prmKey, bool prmShift, bool prmControl) override;
+  // The mouse wheel over a pane without a scroll bar of its own (the label
+  // list vertically, the time scale, ...) turns the canvas's scroll bar.
+  NScrollBar* GetWheelScrollBar(bool prmVertical) const override;
   // The Find command (10600): the companion library's find dialog, whose
   // searches run FindCallBack on this controller.
   void Find();
