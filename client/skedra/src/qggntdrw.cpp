@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "hvlib.h"
@@ -44,11 +45,12 @@ int scaleY(int prmY) { return clampToInt(static_cast<float>(prmY) * yScale); }
 // The window a primitive draws into. While the drawing goes to another
 // window (printing), the clip of the window it was meant for goes along,
 // scaled like the figures, so that each pane stays inside its own part of
-// the page as it stays inside its frame on the screen.
+// the page as it stays inside its frame on the screen, and nothing drawn
+// beyond the window's edge (which the screen cuts off) reaches the paper.
 xvt::Device* target(xvt::Device* prmWindow) {
   if (drawWindow == nullptr) return prmWindow;
   if (prmWindow != nullptr && prmWindow != drawWindow) {
-    const xvt::Rct c = prmWindow->clip();
+    const xvt::Rct c = prmWindow->clip().intersected(prmWindow->clientRect());
     drawWindow->setClip({scaleX(c.left), scaleY(c.top), scaleX(c.right), scaleY(c.bottom)});
   }
   return drawWindow;
@@ -295,6 +297,84 @@ void QGSDrawBorder(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int 
 // Texts
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Metrics of a font on a device and the width of a text in it.
+struct TextSize {
+  int width = 0;
+  xvt::FontMetrics metrics;
+};
+
+TextSize measure(xvt::Device* prmDevice, const xvt::FontDesc& prmFont, std::string_view prmText) {
+  const xvt::FontDesc saved = prmDevice->font();
+  prmDevice->setFont(prmFont);
+  TextSize size;
+  size.metrics = prmDevice->metrics();
+  size.width = prmDevice->textWidth(prmText);
+  prmDevice->setFont(saved);
+  return size;
+}
+
+// Width of a text on the window it is meant for: the screen's metrics when
+// that is the print window itself.
+int shownWidth(xvt::Device* prmWindow, const xvt::FontDesc& prmFont, std::string_view prmText) {
+  if (prmWindow == nullptr || prmWindow == drawWindow) return xvt::textWidth(prmFont, prmText);
+  return measure(prmWindow, prmFont, prmText).width;
+}
+
+// Shrinks a printed font until the text is at most prmRoom pixels wide on
+// the print window (the metrics of two sizes are not quite in proportion).
+void shrinkTo(xvt::FontDesc* prmFontP, std::string_view prmText, double prmRoom) {
+  if (!(prmRoom > 0)) return;
+  for (int i = 0; i < 8; ++i) {
+    const int width = measure(drawWindow, *prmFontP, prmText).width;
+    if (width <= prmRoom) return;
+    prmFontP->screenScale *= std::min(prmRoom / width, 0.99);
+  }
+}
+
+// The font a text is printed in: the screen's font grown with the page.
+// Its glyphs grow by the smaller of the page's two factors, so that the
+// text keeps to its cell across and down, and it takes no more of the
+// page's width than the screen's text takes of the window's: a text the
+// screen shows in a cell fits that cell on paper, whatever the rounding of
+// the two devices' metrics. prmShownP: the width the text has on screen.
+xvt::FontDesc printFont(xvt::Device* prmWindow, int prmStyle, int prmSize, std::string_view prmText,
+                        int* prmShownP) {
+  xvt::FontDesc font = languageFont(prmStyle, prmSize);
+  const int shown = shownWidth(prmWindow, font, prmText);
+  if (prmShownP != nullptr) *prmShownP = shown;
+  const double grow = std::min(xScale, yScale);
+  font.screenScale = grow > 0 && std::isfinite(grow) ? grow : 1.0;
+  shrinkTo(&font, prmText, shown * static_cast<double>(xScale));
+  return font;
+}
+
+// Window units of a length measured on the page.
+int unscaledLength(int prmLength, float prmScale) {
+  if (!(prmScale > 0)) return prmLength;
+  return clampToInt(std::ceil(prmLength / static_cast<double>(prmScale)));
+}
+
+// The longest start of a text, in whole characters, no wider than
+// prmRoom on a device in a font.
+std::string_view fittingStart(xvt::Device* prmDevice, const xvt::FontDesc& prmFont,
+                              std::string_view prmText, int prmRoom) {
+  std::vector<size_t> ends;  // where each character ends
+  for (size_t i = 1; i <= prmText.size(); ++i)
+    if (i == prmText.size() || (static_cast<unsigned char>(prmText[i]) & 0xC0) != 0x80)
+      ends.push_back(i);
+  size_t low = 0, high = ends.size();  // low characters fit; more than high do not
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (measure(prmDevice, prmFont, prmText.substr(0, ends[mid - 1])).width <= prmRoom) low = mid;
+    else high = mid - 1;
+  }
+  return prmText.substr(0, low == 0 ? 0 : ends[low - 1]);
+}
+
+}  // namespace
+
 void QGSGetTextSize(xvt::Device* prmWindow, const char* prmTextP, int* prmTextWidthP,
                     int* prmLeadingP, int* prmAscentP, int* prmDescentP, int prmFontStyle,
                     int prmFontSize) {
@@ -306,16 +386,23 @@ void QGSGetTextSize(xvt::Device* prmWindow, const char* prmTextP, int* prmTextWi
   QGS_REQUIRE(prmDescentP != nullptr, "prmDescentP != 0");
   QGS_REQUIRE(prmFontSize > 0, "prmFontSize > 0");
   if (prmWindow == nullptr) return;
+  const std::string_view text = prmTextP != nullptr ? prmTextP : "";
 
-  const xvt::FontDesc saved = prmWindow->font();
-  prmWindow->setFont(languageFont(prmFontStyle, prmFontSize));
-  const xvt::FontMetrics metrics = prmWindow->metrics();
-  const int width = prmTextP != nullptr ? prmWindow->textWidth(prmTextP) : 0;
-  prmWindow->setFont(saved);
-  if (prmTextWidthP != nullptr) *prmTextWidthP = width;
-  if (prmLeadingP != nullptr) *prmLeadingP = metrics.leading;
-  if (prmAscentP != nullptr) *prmAscentP = metrics.ascent;
-  if (prmDescentP != nullptr) *prmDescentP = metrics.descent;
+  TextSize size;
+  if (drawWindow != nullptr) {
+    // Printing: the text as the page shows it, in window units.
+    size = measure(drawWindow, printFont(prmWindow, prmFontStyle, prmFontSize, text, nullptr), text);
+    size.width = unscaledLength(size.width, xScale);
+    size.metrics.leading = unscaledLength(size.metrics.leading, yScale);
+    size.metrics.ascent = unscaledLength(size.metrics.ascent, yScale);
+    size.metrics.descent = unscaledLength(size.metrics.descent, yScale);
+  } else {
+    size = measure(prmWindow, languageFont(prmFontStyle, prmFontSize), text);
+  }
+  if (prmTextWidthP != nullptr) *prmTextWidthP = size.width;
+  if (prmLeadingP != nullptr) *prmLeadingP = size.metrics.leading;
+  if (prmAscentP != nullptr) *prmAscentP = size.metrics.ascent;
+  if (prmDescentP != nullptr) *prmDescentP = size.metrics.descent;
 }
 
 void QGSDrawText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmRight, int prmBottom,
@@ -335,12 +422,36 @@ void QGSDrawText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmRight, int
   drawMode = xvt::M_COPY;
   if (win == nullptr || prmTextP == nullptr) return;  // nowhere to draw, nothing to draw
 
-  // Printing: the printer's points are smaller (but a size stays a size).
-  const int fontSize =
-      drawWindow != nullptr ? std::max(1, static_cast<int>(prmFontSize / 1.33)) : prmFontSize;
   const int left = scaleX(prmLeft), top = scaleY(prmTop), right = scaleX(prmRight),
             bottom = scaleY(prmBottom), margin = scaleX(prmMargin);
   const int innerWidth = right - left + 1;
+
+  std::string_view text = prmTextP;
+  xvt::FontDesc font;
+  TextSize size;
+  if (drawWindow != nullptr) {
+    // Printing: in the page's cell, the screen's text grown with the page.
+    // A text the screen shows is printed whole; one too wide for its cell
+    // even on the screen is cut after the last character that fits.
+    int shown = 0;
+    font = printFont(prmWin, prmFontStyle, prmFontSize, text, &shown);
+    size = measure(win, font, text);
+    if (size.width > innerWidth && shown <= prmRight - prmLeft + 1) {
+      shrinkTo(&font, text, innerWidth);
+      size = measure(win, font, text);
+    }
+    if (size.width > innerWidth) {
+      text = fittingStart(win, font, text, innerWidth);
+      size = measure(win, font, text);
+    }
+    if (text.empty()) return;
+  } else {
+    font = languageFont(prmFontStyle, prmFontSize);
+    size = measure(win, font, text);
+    if (size.width > innerWidth) return;  // a wider text is left out, never cut
+  }
+  const int width = size.width, ascent = size.metrics.ascent, descent = size.metrics.descent;
+  const int height = size.metrics.leading + ascent + descent;
 
   const xvt::DrawTools savedTools = win->tools();
   const xvt::FontDesc savedFont = win->font();
@@ -350,33 +461,27 @@ void QGSDrawText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmRight, int
   tools.mode = mode;
   tools.opaqueText = false;
   win->setTools(tools);
-  win->setFont(languageFont(prmFontStyle, fontSize));
+  win->setFont(font);
 
-  int width = 0, leading = 0, ascent = 0, descent = 0;
-  QGSGetTextSize(win, prmTextP, &width, &leading, &ascent, &descent, prmFontStyle, fontSize);
-  const int height = leading + ascent + descent;
+  int x;
+  if (prmAlignment == QGS_ALIGN_CENTER) x = left + (innerWidth - width) / 2 + margin / 2;
+  else if (prmAlignment == QGS_ALIGN_RIGHT) x = right - margin - width;
+  else x = left + margin;
+  const int y =
+      bottom - descent - static_cast<int>(std::ceil((bottom - top + 1 - height) / 2.0)) + 1;
 
-  if (width <= innerWidth) {  // a wider text is left out, never cut
-    int x;
-    if (prmAlignment == QGS_ALIGN_CENTER) x = left + (innerWidth - width) / 2 + margin / 2;
-    else if (prmAlignment == QGS_ALIGN_RIGHT) x = right - margin - width;
-    else x = left + margin;
-    const int y = bottom - descent -
-                  static_cast<int>(std::ceil((bottom - top + 1 - height) / 2.0)) + 1;
-
-    switch (prmInBox) {
-      case 0: break;
-      case 1:
-        fillBlock(win, x, std::max(top, y - ascent), x + width, std::min(bottom, y + descent),
-                  prmColorBg, 0, 0, mode);
-        break;
-      case 3: fillBlock(win, x, top, x + width, bottom, prmColorBg, 0, 0, mode); break;
-      default: fillBlock(win, left, top, right, bottom, prmColorBg, 0, 0, mode); break;
-    }
-    // The fill reset the window's drawing state: the text's own again.
-    win->setTools(tools);
-    win->drawText(x, y, prmTextP);
+  switch (prmInBox) {
+    case 0: break;
+    case 1:
+      fillBlock(win, x, std::max(top, y - ascent), x + width, std::min(bottom, y + descent),
+                prmColorBg, 0, 0, mode);
+      break;
+    case 3: fillBlock(win, x, top, x + width, bottom, prmColorBg, 0, 0, mode); break;
+    default: fillBlock(win, left, top, right, bottom, prmColorBg, 0, 0, mode); break;
   }
+  // The fill reset the window's drawing state: the text's own again.
+  win->setTools(tools);
+  win->drawText(x, y, text);
 
   win->setTools(savedTools);
   win->setFont(savedFont);

@@ -70,8 +70,11 @@ void QGSDrawBorder(xvt::Device* prmWindow, int prmX1, int prmY1, int prmX2, int 
                    int32_t prmColor1, int32_t prmColor2, int prmType, int prmMode, int prmWidth);
 
 // A one-line text centred vertically in a box, aligned left (0), centred (1)
-// or right (2) with a margin, in the language's font. A text wider than the
-// box is not drawn. prmInBox: 0 no fill, 1 fill behind the text's glyph
+// or right (2) with a margin, in the language's font. On the screen a text
+// wider than the box is not drawn. Printed, the text is the screen's grown
+// with the page: a text the screen shows in the box is printed whole in the
+// box on paper, and one too wide for it is cut after the last whole
+// character that fits. prmInBox: 0 no fill, 1 fill behind the text's glyph
 // height, 3 fill behind the text over the box's height, any other value
 // fill the whole box (in the background colour).
 void QGSDrawText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmRight, int prmBottom,
@@ -79,7 +82,8 @@ void QGSDrawText(xvt::Device* prmWin, int prmLeft, int prmTop, int prmRight, int
                  int prmMargin, int prmFontStyle, int prmFontSize, int prmInBox);
 
 // Width of a text and the metrics of the language's font in a style and size
-// on a window.
+// on a window; while printing, as the page shows the text (see QGSDrawText),
+// in the window's units.
 void QGSGetTextSize(xvt::Device* prmWindow, const char* prmTextP, int* prmTextWidthP,
                     int* prmLeadingP, int* prmAscentP, int* prmDescentP, int prmFontStyle,
                     int prmFontSize);

@@ -23,6 +23,8 @@ constexpr const char* kDefault = "Default assertion failed!";
 // The bar of a line starts 2 pixels below the line's top and is 16 pixels high.
 constexpr int kBarOffset = 2;
 constexpr int kBarHeight = 15;
+// A snap candidate is taken when it lies strictly within this many pixels.
+constexpr int kSnapDistance = 10;
 
 int Trunc(float v) { return static_cast<int>(v); }
 
@@ -197,6 +199,9 @@ void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
                          prmFrame.Bottom()));
   ResetScrollBars();
   if (vScrollBar->IsVisible()) displayRect.SetRight(prmFrame.Right() - sw);
+  // The lines per page, and with them the top line, and the drawing area's
+  // width may have changed: the panes beside the canvas follow.
+  GetController()->FollowCanvas();
 }
 
 void QGSGraph::ResetScrollBars() {
@@ -951,6 +956,8 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
                            static_cast<float>(b));
         dragX = l - x - a.L;
         dragY = t - y - a.T;
+        dragPressX = x;
+        dragMoment = BlockBegin(block);
         mouseMode = QGS_MOUSE_MOVE_BLOCK;
         DrawSketch();
         return;
@@ -1040,21 +1047,43 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
       left = std::clamp(left, a.L, std::max(a.L, a.R - w));
       top = std::clamp(top, a.T, std::max(a.T, a.B - h));
       const int block = GetCurrentBlock(0);
+      // A drag whose pointer moves sideways less than the snap distance, or
+      // that Shift holds to the vertical axis, keeps the block's begin to
+      // the second: only the line changes, and the canvas scrolls only over
+      // the lines.
+      bool keepsBegin = block >= 0 && std::abs(x - dragPressX) < kSnapDistance;
       if (prmShift && block >= 0) {
         int bl, bt, br, bb;
         if (GetBlockLayout(&bl, &bt, &br, &bb, block, 1)) {
-          if (std::abs(top - bt) < std::abs(left - bl)) top = bt;
-          else left = bl;
+          if (std::abs(top - bt) < std::abs(left - bl)) {
+            top = bt;
+          } else {
+            left = bl;
+            keepsBegin = true;
+          }
         }
       }
-      if (!AutoScroll(15, left, top)) AutoScroll(15, left + w, top + h);
+      if (keepsBegin) {
+        const int middle = a.L + a.W / 2;
+        if (!AutoScroll(15, middle, top)) AutoScroll(15, middle, top + h);
+      } else if (!AutoScroll(15, left, top)) {
+        AutoScroll(15, left + w, top + h);
+      }
       int sx = left, sy = gy;
       int32_t moment = 0;
       FindSnapPosition(&sx, &sy, &moment);
-      left = sx;
+      int bl = 0, bt = 0, br = 0, bb = 0;
+      if (keepsBegin && GetBlockLayout(&bl, &bt, &br, &bb, block, 0)) {
+        left = bl;
+        moment = BlockBegin(block);
+      } else {
+        left = sx;
+      }
       if ((ctl->GetGridMode() & 0x8) && (ctl->GetSnapMode() & 0x1)) top = sy;
       if (block >= 0 && !ctl->MoveBlockCheckConstraints(block, &moment))
         left = a.L + PixelOf(moment, a.W, false);
+      // The moment shown is the moment the drop saves.
+      dragMoment = moment;
       sketchRect = CRect(static_cast<float>(left), static_cast<float>(top),
                          static_cast<float>(left + w), static_cast<float>(top + h));
       DrawSketch();
@@ -1091,6 +1120,11 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
   QGSGanttPaneHost* ctl = GetController();
   if (prmButton == MB_LEFT) {
     ReleasePointer();
+    // A drag showed its own date and duration in the status bar; whatever
+    // becomes of it, the status bar then shows the selection again.
+    const bool dragged = mouseMode == QGS_MOUSE_MOVE_BLOCK || mouseMode == QGS_MOUSE_BAND ||
+                         mouseMode == QGS_MOUSE_CANCELLED_BAND ||
+                         mouseMode == QGS_MOUSE_MOVE_MARKER;
     switch (mouseMode) {
       case QGS_MOUSE_MOVE_BLOCK: {
         DrawSketch();
@@ -1098,9 +1132,12 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
         if (block >= 0) {
           const int oldLine = FindRow(block);
           const int32_t oldBegin = BlockBegin(block);
+          // The line under the outline's top (snapped to a row when rows
+          // snap); the begin is the one the drag showed last.
           int sx = Trunc(sketchRect.Left()), sy = Trunc(sketchRect.Top());
-          int32_t newBegin = 0;
-          FindSnapPosition(&sx, &sy, &newBegin);
+          int32_t unused = 0;
+          FindSnapPosition(&sx, &sy, &unused);
+          const int32_t newBegin = dragMoment;
           if (!ctl->IsDuplicated(block)) {
             const int newLine = (sy - a.T) / lineHeight + topLine;
             if (newLine >= firstLine && newLine <= lastLine &&
@@ -1139,6 +1176,7 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
         break;
     }
     mouseMode = QGS_MOUSE_IDLE;
+    if (dragged) ctl->UpdateStatusBar();
   } else if (prmButton == MB_RIGHT) {
     if (mouseMode == QGS_MOUSE_IDLE) UnZoom();
   } else if (prmButton != MB_MIDDLE) {
@@ -1505,7 +1543,7 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
     if (scanBest != a.W) take(scanBest, scanMoment);
   }
   // 5.
-  if (best != a.W && std::abs(best) < 10) {
+  if (best != a.W && std::abs(best) < kSnapDistance) {
     x += best;
     *prmMomentP = bestMoment;
   }

@@ -290,6 +290,8 @@ class QGSGraph : public CSubview {
   uint32_t drawFlags = QGS_DRAW_ALL;
   int mouseMode = QGS_MOUSE_IDLE;
   int dragX = 0, dragY = 0;
+  int dragPressX = 0;      // where a block drag began, relative to the canvas
+  int32_t dragMoment = 0;  // the begin a block drag shows and drops at
   std::vector<std::vector<int>> rows;
   std::vector<int> lineOfBlock;  // block index -> line, -1 for none
   int firstLine = 0, topLine = 0, bottomLine = 0, lastLine = 0;

@@ -266,6 +266,7 @@ void QGSCtrlBar::Draw(const CRect& prmUpdate) {
 
   const bool setup = setupGroup != -1;
   int endX = kStartX;
+  int drawn = lastDrawn;
   for (const Placed& p : Layout()) {
     if (!Inside(p)) continue;
     const QGSCtrl& b = At(p.index);
@@ -289,7 +290,7 @@ void QGSCtrlBar::Draw(const CRect& prmUpdate) {
       if (b.kind != QGS_CTRL_TITLE)
         QGSDrawBorder(dev, x1 + 1, y1 + 1, x2 - 1, y2 - 1, bevel1, bevel2, 2, all, 2);
     }
-    lastDrawn = p.index;
+    drawn = p.index;
     endX = p.right;
   }
   if (setup) {
@@ -307,9 +308,12 @@ void QGSCtrlBar::Draw(const CRect& prmUpdate) {
   if (firstButton > 0)
     QGSDrawLine(dev, left + 8, middle, left + 4, middle, QGS_COLOR_DARK_GREY, QGS_LINE_SOLID, 1,
                 0, 1);
-  if (lastDrawn != ctrls.count - 1)
+  if (drawn != ctrls.count - 1)
     QGSDrawLine(dev, right - 8, middle, right - 4, middle, QGS_COLOR_DARK_GREY, QGS_LINE_SOLID,
                 1, 0, 1);
+  // A printed page, whose texts are measured on paper, leaves the screen's
+  // layout as the screen drew it: the clicks at the right edge follow that.
+  if (QGSGetDrawWindow() == nullptr) lastDrawn = drawn;
   if (hadClip) dev->setClip(savedClip);
   else dev->clearClip();
 }
@@ -370,7 +374,9 @@ void QGSCtrlBar::RemoveLabel() {
   const CRect r = labelButton < ctrls.count ? LabelRect(labelButton) : CRect();
   labelButton = -1;
   if (HasPointer()) ReleasePointer();
-  if (!r.IsEmpty()) Draw(CRect(r.Left() - 2, r.Top(), r.Right() + 2, r.Bottom()));
+  // The label's border lies on its box's last row and column too: the area
+  // redrawn reaches past them.
+  if (!r.IsEmpty()) Draw(CRect(r.Left() - 2, r.Top(), r.Right() + 2, r.Bottom() + 2));
 }
 
 void QGSCtrlBar::MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift,

@@ -304,9 +304,7 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
     case 14303:
     case 14304:
       if (ganttGraphP->Zoom_1(c - 14300)) {
-        ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
-                                     ganttGraphP->GetDisplayEndDate());
-        ganttScaleP->Invalidate();
+        FollowCanvas();
         UpdateStatusBar();
       }
       break;

@@ -56,6 +56,8 @@ class QGSScale : public CSubview {
   double GetPixelsPerStep() const { return pixelsPerStep; }
   int GetDayFontStyle() const { return dayFontStyle; }
   int GetDayFontSize() const { return dayFontSize; }
+  int GetHourFontStyle() const { return hourFontStyle; }
+  int GetHourFontSize() const { return hourFontSize; }
 
   // Framework handlers.
   void Draw(const CRect& prmUpdate) override;

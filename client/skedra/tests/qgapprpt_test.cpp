@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,12 +28,19 @@
 #include "qgappdoc.h"
 #include "qgdta.h"
 #include "qggntdrw.h"
+#include "qggntfct.h"
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qgprogtest.h"
 #include "qglibutl.h"
+#include "qgsub.h"
+#include "qgsubbar.h"
+#include "qgsubgrd.h"
+#include "qgsubscl.h"
+#include "qgsubsta.h"
 #include "win/winshim.h"
+#include "xvt/qtdevice.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
@@ -131,14 +141,19 @@ TEST(PrintDrawing, ClipOfTheGivenWindowFollowsScaled) {
   QGSDrawBlock(&screen, 0, 0, 100, 100, 0x123456, 0, 0);
   screen.setClip({50, 20, 90, 60});  // the next pane
   QGSDrawLine(&screen, 0, 30, 200, 30, 0x654321, 0, 1, 0, 0);
+  // A pane reaching beyond the window's right edge, which the screen cuts
+  // off: the paper too.
+  screen.setClip({350, 20, 450, 60});
+  QGSDrawBlock(&screen, 0, 0, 1000, 100, 0x123456, 0, 0);
   QGSSetDrawWindow(nullptr);
   QGSSetDrawScale(1.0f, 1.0f);
-  ASSERT_EQ(printer.calls.size(), 2u);
+  ASSERT_EQ(printer.calls.size(), 3u);
   EXPECT_TRUE(screen.calls.empty());
   EXPECT_EQ(printer.calls[0].clip, (xvt::Rct{30, 50, 150, 150}));
   EXPECT_EQ(printer.calls[0].rect, (xvt::Rct{0, 0, 301, 251}));
   // The two panes meet on paper without overlapping.
   EXPECT_EQ(printer.calls[1].clip, (xvt::Rct{150, 50, 270, 150}));
+  EXPECT_EQ(printer.calls[2].clip, (xvt::Rct{1050, 50, 1200, 150}));
   // Back on the screen: unscaled, into the window given.
   QGSDrawBlock(&screen, 1, 1, 1, 1, 0x123456, 0, 0);
   ASSERT_EQ(screen.calls.size(), 1u);
@@ -201,14 +216,15 @@ class Spiller : public CSubview {
 class Print : public qgprogtest::Program {
  protected:
   Print() : Program("print", ConfirmBox) {}
-  // Starts the program on the demo chart with these extra script lines.
-  QGSDocument* Open(const std::string& script) {
+  // Starts the program on a chart of the chart folder (the demo chart by
+  // default) with these extra script lines.
+  QGSDocument* Open(const std::string& script, const std::string& chart = "demo.gna") {
     std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\n"
                                         "GanttAccess 1\n"
                                      << script;
     if (QGSFormsLibrary::Load() == nullptr) return nullptr;
     app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
+    storage = {(folder / "skedra").string(), "/Open:" + chart};
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -415,6 +431,273 @@ TEST_F(Print, PageSetupWithoutADisplayKeepsTheRecord) {
   EXPECT_EQ(doc->GetPrintRecord()->paper, before.paper);
   EXPECT_EQ(doc->GetPrintRecord()->landscape, before.landscape);
   EXPECT_TRUE(qglibtest::Reports().empty());
+}
+
+// ---- Every text the screen shows, on paper ----
+
+// A word of a PDF page as pdftotext finds it, in points from the page's
+// top-left corner.
+struct PdfWord {
+  std::string text;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::vector<PdfWord> PdfWords(const std::string& file) {
+  const std::string html = Shell("pdftotext -bbox '" + file + "' -");
+  auto number = [&](size_t from, const char* name) {
+    const size_t at = html.find(std::string(" ") + name + "=\"", from);
+    double value = -1;
+    if (at != std::string::npos) {
+      const char* begin = html.c_str() + at + std::strlen(name) + 3;
+      std::from_chars(begin, html.c_str() + html.size(), value);  // whatever the locale
+    }
+    return value;
+  };
+  auto unescape = [](std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities)
+      for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+        text.replace(at, std::strlen(entity), character);
+    return text;
+  };
+  std::vector<PdfWord> words;
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t open = html.find('>', at), close = html.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    words.push_back({unescape(html.substr(open + 1, close - open - 1)), number(at, "xMin"),
+                     number(at, "yMin"), number(at, "xMax"), number(at, "yMax")});
+  }
+  return words;
+}
+
+// A text the screen shows and the cell it shows it in (window units).
+struct ShownText {
+  std::string what, text;
+  CRect cell;
+};
+
+// Every text of the label list's codes and names, the time scale, the
+// status bar's captions and the control bar's full captions that the
+// chart window shows as it stands.
+std::vector<ShownText> TextsOnScreen(QGSGanttSubview* prmController) {
+  std::vector<ShownText> shown;
+  xvt::Device* screen = prmController->GetCWindow()->GetDevice();
+  auto width = [&](const char* text, int style, int size) {
+    int w = 0, leading = 0, ascent = 0, descent = 0;
+    QGSGetTextSize(screen, text, &w, &leading, &ascent, &descent, style, size);
+    return w;
+  };
+  auto trimmed = [](const char* text) {
+    std::string t = text != nullptr ? text : "";
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  };
+
+  // The label list: the headers, codes and names of the rows shown whole
+  // above its scroll bar.
+  QGSLabelList* list = prmController->GetLabelList();
+  QGSGanttData* data = prmController->GetGanttData();
+  const CRect lf = list->GetFrame();
+  EXPECT_EQ(list->GetFirstRow(), 0);
+  EXPECT_EQ(list->GetFirstColumn(), 0);
+  float x1 = lf.Left() + static_cast<float>(list->GetColumnWidth(0));
+  const float x2 = x1 + static_cast<float>(list->GetColumnWidth(1));
+  const float x3 = x2 + static_cast<float>(list->GetColumnWidth(2));
+  float y = lf.Top();
+  for (int row = 0; row < list->CntRow(); ++row) {
+    const QGSLabelRow r = list->GetRow(row);
+    const float bottom = y + static_cast<float>(r.height) - 1;
+    if (bottom >= lf.Bottom() - 17) break;
+    if (row == 0) {
+      shown.push_back({"header", QGSGetString(550175), CRect(x1, y, x2, bottom)});
+      shown.push_back({"header", QGSGetString(550274), CRect(x2, y, x3, bottom)});
+    } else {
+      QGSGanttLabel* label = data->GetLabel(r.labelIndex);
+      shown.push_back({"code", trimmed(label->GetCode()), CRect(x1, y, x2, bottom)});
+      shown.push_back({"name", trimmed(label->GetName()), CRect(x2, y, x3, bottom)});
+    }
+    y = bottom + 1;
+  }
+
+  // The time scale: a day text at each new day, an hour text at each tick
+  // finer than a day, each shown when it ends 4 pixels before the right
+  // edge.
+  QGSScale* scale = prmController->GetScale();
+  scale->ComputeScaleLayout();
+  const CRect sf = scale->GetFrame();
+  const int l = static_cast<int>(sf.Left()), t = static_cast<int>(sf.Top());
+  const int r = static_cast<int>(sf.Right()) - 1, b = static_cast<int>(sf.Bottom()) - 1;
+  const int mid = t + (b - t + 1) / 2;
+  const int32_t begin = scale->GetDisplayBeginDate(), end = scale->GetDisplayEndDate();
+  const int32_t step = scale->GetStep();
+  int previousDay = -1;
+  for (int64_t tick = scale->GetFirstTick(); step > 0 && tick >= begin && tick <= end;
+       tick += step) {
+    const int32_t moment = static_cast<int32_t>(tick);
+    struct tm local {};
+    hvmmttm(moment, &local);
+    const bool newDay = tick == scale->GetFirstTick() ||
+                        (local.tm_mday != previousDay && local.tm_hour == 0 && local.tm_min == 0);
+    previousDay = local.tm_mday;
+    const int x = l + QGSTimeToPixel(begin, end, moment, r - l + 1);
+    auto text = [&](int kind, int top, int style, int size) {
+      char buffer[MMTLEN + 1];
+      scale->ScaleMomentToString(buffer, moment, step, kind);
+      const int w = width(buffer, style, size);
+      if (x + w + 4 < r)
+        shown.push_back({kind == 2 ? "day" : "hour", buffer,
+                         CRect(static_cast<float>(x), static_cast<float>(top),
+                               static_cast<float>(x + w), static_cast<float>(top + 17))});
+    };
+    if (newDay) text(2, t, scale->GetDayFontStyle(), scale->GetDayFontSize());
+    if (step < 86400) text(1, mid, scale->GetHourFontStyle(), scale->GetHourFontSize());
+  }
+
+  // The status bar's captions.
+  QGSStatusBar* bar = prmController->GetStatusBar();
+  for (const QGSStatusBar::Slot* slot :
+       {&bar->GetCodeSlot(), &bar->GetDateSlot(), &bar->GetDurationSlot()})
+    if (slot->shown) shown.push_back({"status caption", slot->caption, slot->captionRect});
+
+  // The control bar's buttons that show their whole caption inside the bar.
+  QGSCtrlBar* controls = prmController->GetCtrlBar();
+  const CRect cf = controls->GetFrame();
+  for (int i = 0; i < controls->CntCtrl(); ++i) {
+    const QGSCtrl* ctrl = controls->GetCtrl(i);
+    const CRect box = controls->GetCtrlRect(i);
+    const bool whole = ctrl->full == 1 || ctrl->kind == QGS_CTRL_TITLE;
+    if (whole && box.Width() > 0 && box.Left() >= cf.Left() + 16 &&
+        box.Right() <= cf.Right() - 16 && ctrl->caption != nullptr && std::strlen(ctrl->caption) > 1)
+      shown.push_back({"button", ctrl->caption, box});
+  }
+  return shown;
+}
+
+// The texts of a list that the page does not carry in their cells: each
+// word of a text must be printed where its cell lands on the page.
+std::vector<std::string> MissingOnPaper(const std::vector<ShownText>& prmShown,
+                                        const std::string& prmPdf, const xvt::PrintRecord& prmRecord,
+                                        const xvt::Rct& prmWindow) {
+  std::vector<std::string> missing;
+  const std::vector<PdfWord> words = PdfWords(prmPdf);
+  const std::string info = Shell("pdfinfo '" + prmPdf + "'");
+  double pageWidth = 0, pageHeight = 0;
+  if (sscanf(info.c_str() + std::min(info.size(), info.find("Page size:")), "Page size: %lf x %lf",
+             &pageWidth, &pageHeight) != 2) {
+    missing.push_back("(no page size: " + info + ")");
+    return missing;
+  }
+  // The printable area in the printer's pixels, and the factors from window
+  // pixels to points.
+  const double margin = prmRecord.marginMm / 25.4 * 72, pointsPerPixel = 72.0 / prmRecord.resolution;
+  const xvt::Rct area{0, 0,
+                      static_cast<int>((pageWidth - 2 * margin) / pointsPerPixel),
+                      static_cast<int>((pageHeight - 2 * margin) / pointsPerPixel)};
+  QGSPrintLayout layout;
+  if (QGSComputePrintLayout(area, prmWindow, &layout) != QGS_PRINT_DONE) {
+    missing.push_back("(no layout)");
+    return missing;
+  }
+  auto pageX = [&](double x) { return margin + x * layout.xScale * pointsPerPixel; };
+  auto pageY = [&](double y) { return margin + y * layout.yScale * pointsPerPixel; };
+  for (const ShownText& s : prmShown) {
+    const double left = pageX(s.cell.Left()) - 2, right = pageX(s.cell.Right() + 1) + 2;
+    const double top = pageY(s.cell.Top()) - 2, bottom = pageY(s.cell.Bottom() + 1) + 2;
+    std::istringstream parts(s.text);
+    std::string part;
+    while (parts >> part) {
+      const bool found = std::any_of(words.begin(), words.end(), [&](const PdfWord& w) {
+        const double cx = (w.xMin + w.xMax) / 2, cy = (w.yMin + w.yMax) / 2;
+        return w.text == part && cx >= left && cx <= right && cy >= top && cy <= bottom;
+      });
+      if (!found) {
+        missing.push_back(s.what + " \"" + s.text + "\"");
+        break;
+      }
+    }
+  }
+  return missing;
+}
+
+// The plant chart printed on portrait and on landscape paper, in English
+// and in French, at the whole chart and zoomed in to hours: the page
+// carries, each in its cell, every text the screen shows of the label
+// list, the time scale, the status bar's captions and the control bar.
+TEST_F(Print, PlantChartPrintsEveryTextTheScreenShows) {
+  for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
+    if (e.path().filename().string().rfind("plant.", 0) == 0 && e.path().extension() != ".py" &&
+        e.path().extension() != ".db")
+      fs::copy_file(e.path(), folder / "charts" / e.path().filename());
+  const struct {
+    const char* language;
+    bool zoomed, landscape;
+  } cases[] = {
+      {"ENU", false, false}, {"ENU", false, true}, {"ENU", true, false}, {"ENU", true, true},
+      {"FRA", false, false}, {"FRA", false, true}, {"FRA", true, false}, {"FRA", true, true},
+  };
+  std::string script = "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    script += "AskSave 1|" + (folder / ("page" + std::to_string(i) + ".pdf")).string() + "\n";
+  QGSDocument* doc = Open(script, "plant.gna");
+  ASSERT_NE(doc, nullptr);
+  CWindow* window = doc->GetChartWindow();
+  // A window a planner works in, large enough to list every resource.
+  window->SetDesktopFrame(CRect(0, 0, 1200, 720));
+  QGSGanttSubview* controller = doc->GetController();
+  auto languageCommand = [&](const std::string& code) {
+    const auto& list = app->GetLanguageList();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].code == code) return QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    return 0L;
+  };
+  std::string language = "ENU";
+  bool zoomed = false;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::string(c.language) + (c.zoomed ? " zoomed in" : " whole chart") +
+                 (c.landscape ? " landscape" : " portrait"));
+    if (c.language != language) {
+      ASSERT_TRUE(xvttest::chooseMenu(app.get(), languageCommand(c.language)));
+      language = c.language;
+    }
+    if (c.zoomed != zoomed) {
+      // Zoom in until the scale names hours, or back to the whole chart.
+      for (int n = 0; n < 12 && (c.zoomed ? controller->GetScale()->GetStep() >= 86400 : true);
+           ++n) {
+        ASSERT_TRUE(xvttest::chooseMenu(app.get(), c.zoomed ? 14301 : 14303));
+        xvttest::processEvents();
+        if (!c.zoomed) break;
+      }
+      zoomed = c.zoomed;
+    }
+    xvttest::processEvents();
+    window->FlushInvalid();
+    const std::vector<ShownText> shown = TextsOnScreen(controller);
+    const auto count = [&](const char* what) {
+      return std::count_if(shown.begin(), shown.end(),
+                           [&](const ShownText& s) { return s.what == std::string(what); });
+    };
+    // The window shows every label, day texts, hour texts when zoomed in,
+    // the three captions and the buttons of the control bar.
+    EXPECT_EQ(count("code"), controller->GetLabelList()->CntRow() - 1);
+    EXPECT_GE(count("day"), 2);
+    EXPECT_EQ(count("hour") > 0, c.zoomed);
+    EXPECT_EQ(count("status caption"), 3);
+    EXPECT_GE(count("button"), 4);
+
+    doc->GetPrintRecord()->landscape = c.landscape;
+    ChoosePrint();
+    const std::string pdf = (folder / ("page" + std::to_string(i) + ".pdf")).string();
+    ASSERT_EQ(PdfPages(pdf), 1) << Log();
+    const std::vector<std::string> missing =
+        MissingOnPaper(shown, pdf, *doc->GetPrintRecord(), window->GetClientRect().ToXvt());
+    std::string list;
+    for (const std::string& m : missing) list += "\n  " + m;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << shown.size()
+                                 << " texts are not on paper:" << list;
+  }
 }
 
 }  // namespace

@@ -558,11 +558,16 @@ TEST_F(DrawState, PrintRedirectionScalesXAndYApartAndIsResetAfter) {
   QGSDrawBlock(&screen, 10, 10, 19, 19, 0xFF0000, 0, 0);
   QGSDrawBorder(&screen, 10, 10, 30, 30, QGS_COLOR_WHITE, QGS_COLOR_BLACK, 1, QGS_SIDE_TOP, 1);
   QGSDrawText(&screen, 10, 10, 50, 40, "ab", 0xFFFFFF, 0, QGS_ALIGN_LEFT, 4, 0, 10, 2);
-  // Blocks of the local form and measurements stay on the window given.
+  // Blocks of the local form stay on the window given.
   lclDrawBlock(&screen, 1, 1, 2, 2, 0x00FF00, 0, 0);
+  // A text is measured as the page shows it, in the window's units: 7
+  // pixels of the page across are 5 of the window at 1.5, 3 down are 6 at
+  // 0.5.
   int width = 0, leading = 0, ascent = 0, descent = 0;
   QGSGetTextSize(&screen, "ab", &width, &leading, &ascent, &descent, 0, 10);
-  EXPECT_EQ(14, width);
+  EXPECT_EQ(5, width);
+  EXPECT_EQ(12, ascent);
+  EXPECT_EQ(2, descent);
 
   ASSERT_EQ(1u, screen.calls.size());
   EXPECT_EQ((xvt::Rct{1, 1, 3, 3}), screen.calls[0].rect);
@@ -574,12 +579,14 @@ TEST_F(DrawState, PrintRedirectionScalesXAndYApartAndIsResetAfter) {
   EXPECT_EQ((xvt::Rct{15, 5, 29, 10}), printer.calls[2].rect);
   EXPECT_EQ((xvt::Pnt{45, 5}), printer.calls[3].from);  // the top side, from the right
   EXPECT_EQ((xvt::Pnt{15, 5}), printer.calls[3].to);
-  // The text: box (15, 5) to (75, 20), margin 6, font size 10 / 1.33 = 7
-  // (ascent 8, descent 2, 4 pixels a character).
+  // The text: box (15, 5) to (75, 20), margin 6, the screen's font of size
+  // 10 grown by the smaller factor, 0.5 (ascent 6, descent 1, 3.5 pixels a
+  // character).
   EXPECT_EQ((xvt::Rct{15, 5, 76, 21}), printer.calls[4].rect);
   EXPECT_EQ(xvt::DrawCall::TEXT, printer.calls[5].kind);
-  EXPECT_EQ(7, printer.calls[5].font.size);
-  EXPECT_EQ((xvt::Pnt{21, 16}), printer.calls[5].from);
+  EXPECT_EQ(10, printer.calls[5].font.size);
+  EXPECT_DOUBLE_EQ(0.5, printer.calls[5].font.screenScale);
+  EXPECT_EQ((xvt::Pnt{21, 15}), printer.calls[5].from);
   // The smallest size stays a size.
   QGSDrawText(&screen, 10, 10, 50, 40, "ab", 0xFFFFFF, 0, QGS_ALIGN_LEFT, 0, 0, 1, 0);
   ASSERT_EQ(7u, printer.calls.size());
@@ -599,6 +606,80 @@ TEST_F(DrawState, PrintRedirectionScalesXAndYApartAndIsResetAfter) {
   EXPECT_EQ((xvt::Pnt{21, 42}), screen.calls[0].to);
   EXPECT_EQ(10, screen.calls[1].font.size);
   EXPECT_EQ((xvt::Pnt{14, 30}), screen.calls[1].from);
+}
+
+// Printed, a text keeps to the cell it has on the screen: the screen's font
+// grows with the page by the smaller factor, a text the screen shows in its
+// box is printed whole in the box (even where the page's metrics round
+// wider), and a text too wide for its box even on the screen is cut after
+// the last whole character that fits, never left out whole. Fixed metrics:
+// 7 pixels a character at size 10 on the screen.
+TEST_F(DrawState, PrintedTextsKeepToTheirCells) {
+  struct Case {
+    const char* name;
+    float xScale, yScale;
+    int right;  // of the box from x = 0
+    const char* text;
+    const char* printed;  // nullptr: nothing drawn
+    float screenScale;    // the font's growth, at most this
+  };
+  const Case cases[] = {
+      {"as wide as its box, on a larger page", 2.0f, 2.5f, 41, "Mar 03", "Mar 03", 2.0},
+      {"as wide as its box, on a smaller page", 0.6f, 0.6f, 41, "Mar 03", "Mar 03", 0.6},
+      {"glyphs grow by the smaller factor", 3.0f, 1.5f, 60, "Mar 03", "Mar 03", 1.5},
+      {"too wide for its box on the screen", 2.0f, 2.0f, 39, "Synchronization", "Synch", 2.0},
+      {"cut at a whole character", 1.0f, 1.0f, 30, "\xC3\x89t\xC3\xA9 \xC3\xA9t\xC3\xA9",
+       "\xC3\x89t\xC3\xA9 ", 1.0},
+      {"no character fits", 1.0f, 1.0f, 3, "Mar", nullptr, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xvt::RecordingDevice screen, printer({0, 0, 2000, 3000});
+    QGSSetDrawWindow(&printer);
+    QGSSetDrawScale(c.xScale, c.yScale);
+    QGSDrawText(&screen, 0, 0, c.right, 20, c.text, 0xFFFFFF, 0, QGS_ALIGN_LEFT, 0, 0, 10, 2);
+    Rest();
+    EXPECT_TRUE(screen.calls.empty());
+    if (c.printed == nullptr) {
+      EXPECT_TRUE(printer.calls.empty());  // not even the box is filled
+      continue;
+    }
+    ASSERT_EQ(2u, printer.calls.size());
+    const xvt::DrawCall& text = printer.calls[1];
+    ASSERT_EQ(xvt::DrawCall::TEXT, text.kind);
+    EXPECT_EQ(c.printed, text.text);
+    EXPECT_LE(text.font.screenScale, static_cast<double>(c.screenScale));
+    EXPECT_GE(text.font.screenScale, static_cast<double>(c.screenScale) * 0.95);
+    // Within the box on the page.
+    xvt::RecordingDevice measure;
+    measure.setFont(text.font);
+    const int right = static_cast<int>(static_cast<float>(c.right) * c.xScale);
+    EXPECT_LE(text.from.x + measure.textWidth(text.text), right + 1);
+  }
+}
+
+// While printing, a text is measured as the page shows it: a pane that
+// sizes a box from the measurement gets a box its printed text fits, and
+// the measure is never wider than the screen's, so every text that a
+// pane's rule keeps on the screen it keeps on paper.
+TEST_F(DrawState, PrintedMeasureFitsTheBoxItSizes) {
+  const float scales[][2] = {{2.0f, 2.5f}, {0.6f, 0.6f}, {1.87f, 2.04f}, {3.0f, 1.5f}};
+  for (const auto& scale : scales) {
+    SCOPED_TRACE(std::to_string(scale[0]) + " x " + std::to_string(scale[1]));
+    xvt::RecordingDevice screen, printer({0, 0, 2000, 3000});
+    int onScreen = 0, leading = 0, ascent = 0, descent = 0;
+    QGSGetTextSize(&screen, "Mar 03", &onScreen, &leading, &ascent, &descent, 1, 8);
+    QGSSetDrawWindow(&printer);
+    QGSSetDrawScale(scale[0], scale[1]);
+    int printed = 0;
+    QGSGetTextSize(&screen, "Mar 03", &printed, &leading, &ascent, &descent, 1, 8);
+    EXPECT_LE(printed, onScreen);
+    QGSDrawText(&screen, 17, 0, 17 + printed, 17, "Mar 03", 0xC0C0C0, 0, QGS_ALIGN_LEFT, 2, 1,
+                8, 0);
+    Rest();
+    ASSERT_EQ(1u, printer.calls.size());
+    EXPECT_EQ("Mar 03", printer.calls[0].text);
+  }
 }
 
 }  // namespace

@@ -408,7 +408,7 @@ TEST_F(Canvas, CodesInTheDataFontMarkersInTheInterfaceFont) {
   EXPECT_EQ(texts[0]->text, std::string(kKoreanWord, 3));
   EXPECT_EQ(texts[1]->text, std::string(kKoreanWord + 3, 3));
   for (const xvt::DrawCall* t : texts) {
-    EXPECT_EQ(t->font.size, 7);  // recorded as printed: 10 points / 1.33
+    EXPECT_EQ(t->font.size, 10);
     EXPECT_EQ(t->font.family, "Noto Sans CJK KR");
     EXPECT_LE(t->from.x, X(m));
     EXPECT_GE(t->from.x, X(m) - 14 + 1);  // a column of 10 + 4 pixels left of the line

@@ -3,6 +3,8 @@
 // labels and scrolling by groups.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,6 +274,32 @@ TEST_F(CtrlBar, HoverLabels) {
   EXPECT_FALSE(bar->HasPointer());
 }
 
+// A hover label that goes leaves the bar as it was under it, border and
+// all, as the pointer moves from button to button and off them.
+TEST_F(CtrlBar, AHoverLabelLeavesNoTrail) {
+  Build();
+  Expand();
+  bar->SetFull(102, 0, 0);
+  bar->SetFull(202, 0, 0);
+  bar->Draw(bar->GetClientRect());
+  xvttest::processEvents();
+  const QImage before = win->GetImage().copy();
+  for (int command : {102, 202, 102}) {
+    const CPoint p = Centre(command);
+    xvttest::move(win, static_cast<int>(p.X()), static_cast<int>(p.Y()));
+    xvttest::processEvents();
+    ASSERT_EQ(bar->GetLabelButton(), bar->FndCtrl(command));
+    ASSERT_NE(win->GetImage(), before) << "the label is shown";
+  }
+  xvttest::move(win, 590, kTop + 20);  // off the buttons
+  xvttest::processEvents();
+  EXPECT_EQ(bar->GetLabelButton(), -1);
+  const QImage after = win->GetImage();
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      ASSERT_EQ(before.pixel(x, y), after.pixel(x, y)) << "at " << x << ", " << y;
+}
+
 // More groups than fit: the right arrow shows and a click near the right
 // edge scrolls by one whole group; the left arrow then shows.
 TEST_F(CtrlBar, ScrollingByGroups) {
@@ -305,6 +333,29 @@ TEST_F(CtrlBar, TooSmallBarDrawsNothing) {
     EXPECT_TRUE(Record().empty());
     delete bar;
   }
+}
+
+// A printed page measures the captions on paper, where they may take less
+// of the width than on the screen: the page may show more buttons, but the
+// screen's bar keeps its own last button, and a click near its right edge
+// still scrolls.
+TEST_F(CtrlBar, PrintingLeavesTheScreensLayoutAlone) {
+  Build(200);
+  Expand();
+  win->Invalidate();
+  win->FlushInvalid();
+  const int lastOnScreen = bar->GetLastDrawn();
+  ASSERT_LT(lastOnScreen, bar->CntCtrl() - 1);
+  xvt::RecordingDevice paper({0, 0, 2400, 300});
+  QGSSetDrawWindow(&paper);
+  QGSSetDrawScale(3.0f, 1.0f);  // the captions take a third of their width
+  bar->Draw(bar->GetClientRect());
+  QGSSetDrawWindow(nullptr);
+  QGSSetDrawScale(1.0f, 1.0f);
+  EXPECT_NE(FindText(paper.calls, "Later"), nullptr);  // more buttons on paper
+  EXPECT_EQ(bar->GetLastDrawn(), lastOnScreen);
+  ClickAt(200 - 5, kTop + 20);
+  EXPECT_EQ(bar->GetFirstButton(), 3);
 }
 
 }  // namespace

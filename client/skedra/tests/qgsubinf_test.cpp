@@ -91,8 +91,7 @@ TEST_F(InfoPanel, StyleCodesGiveColoursWeightAndAlignment) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(xvt::rgbOf(text->tools.fore), k.text);
     EXPECT_EQ(text->font.style, k.fontStyle);
-    // The recording window takes the printer's path: 8 points become 6.
-    EXPECT_EQ(text->font.size, 6);
+    EXPECT_EQ(text->font.size, 8);
     const xvt::DrawCall* fill = FillBefore(calls, text);
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(xvt::rgbOf(fill->tools.brush.color), k.background);

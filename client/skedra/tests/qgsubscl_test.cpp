@@ -241,10 +241,10 @@ TEST_F(Scale, AMultibyteLanguageTakesLargerFontsAndWiderTicks) {
       if (call.kind != xvt::DrawCall::TEXT) continue;
       if (call.text.find(':') != std::string::npos) {
         ++hours;
-        EXPECT_EQ(call.font.size, static_cast<int>(c.hourSize / 1.33)) << call.text;  // as printed
+        EXPECT_EQ(call.font.size, c.hourSize) << call.text;
       } else {
         ++days;
-        EXPECT_EQ(call.font.size, static_cast<int>(c.daySize / 1.33)) << call.text;
+        EXPECT_EQ(call.font.size, c.daySize) << call.text;
         EXPECT_EQ(call.font.style & 1, c.dayStyle) << call.text;
       }
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -128,10 +129,20 @@ class WindowTest : public ::testing::Test {
     if (fixedFont_) xvt::setFixedFontMetrics(false);
   }
 
+  // Records the calls as the window draws them: texts measured with the
+  // screen's metrics, so that a drawing recorded through the print
+  // redirection, unscaled, measures and places its texts as the screen does.
+  class ScreenRecorder : public xvt::RecordingDevice {
+   public:
+    using RecordingDevice::RecordingDevice;
+    xvt::FontMetrics metrics() const override { return xvt::fontMetrics(font()); }
+    int textWidth(std::string_view prmText) const override { return xvt::textWidth(font(), prmText); }
+  };
+
   // The calls of one drawing, made over the whole window.
   template <typename Fn>
   std::vector<xvt::DrawCall> Record(Fn draw) {
-    xvt::RecordingDevice rec(frame_);
+    ScreenRecorder rec(frame_);
     QGSSetDrawWindow(&rec);
     draw();
     QGSSetDrawWindow(nullptr);

@@ -96,11 +96,16 @@ void setFixedFontMetrics(bool on) { g_fixedMetrics = on; }
 bool fixedFontMetrics() { return g_fixedMetrics; }
 
 FontMetrics fixedMetricsOf(const FontDesc& f) {
-  return FontMetrics{0, f.size * 6 / 5, f.size * 3 / 10};
+  const FontMetrics m{0, f.size * 6 / 5, f.size * 3 / 10};
+  if (!(f.screenScale > 0)) return m;
+  return FontMetrics{0, static_cast<int>(m.ascent * f.screenScale),
+                     static_cast<int>(m.descent * f.screenScale)};
 }
 
 int fixedTextWidth(const FontDesc& f, std::string_view utf8) {
-  return static_cast<int>(codePoints(utf8)) * (f.size * 7 / 10);
+  const int width = static_cast<int>(codePoints(utf8)) * (f.size * 7 / 10);
+  if (!(f.screenScale > 0)) return width;
+  return static_cast<int>(width * f.screenScale);
 }
 
 }  // namespace xvt

@@ -77,6 +77,13 @@ class PrinterDevice : public PainterDevice {
   }
   bool invertingModes() const override { return false; }
   bool newPage() { return target_->newPage(); }
+  // No ligatures on paper: the page's text reads back (searched, copied)
+  // letter by letter as it was written.
+  QFont qtFont() const override {
+    QFont font = PainterDevice::qtFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+  }
 
   int pagesOpened = 0;
   bool pageOpen = false;

@@ -17,9 +17,12 @@ namespace xvt {
 
 QColor toQColor(Color c) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgbOf(c))); }
 
-QFont toQFont(const FontDesc& f) {
+QFont toQFont(const FontDesc& f, int dpi) {
   QFont font(QString::fromStdString(f.family));
-  font.setPointSize(std::max(1, f.size));
+  if (f.screenScale > 0 && dpi > 0)
+    font.setPointSizeF(std::max(1, f.size) * f.screenScale * 96.0 / dpi);
+  else
+    font.setPointSize(std::max(1, f.size));
   font.setBold((f.style & FS_BOLD) != 0);
   font.setStyleStrategy(QFont::PreferDefault);
   return font;
@@ -59,14 +62,19 @@ int textWidth(const FontDesc& font, std::string_view utf8) {
 
 PainterDevice::~PainterDevice() = default;
 
+QFont PainterDevice::qtFont() const {
+  const QPaintDevice* device = paintDevice();
+  return toQFont(font_, device != nullptr ? device->logicalDpiY() : 96);
+}
+
 FontMetrics PainterDevice::metrics() const {
   if (fixedFontMetrics()) return fixedMetricsOf(font_);
-  return qtMetrics(toQFont(font_), paintDevice());
+  return qtMetrics(qtFont(), paintDevice());
 }
 
 int PainterDevice::textWidth(std::string_view utf8) const {
   if (fixedFontMetrics()) return fixedTextWidth(font_, utf8);
-  QFontMetrics fm(toQFont(font_), paintDevice());
+  QFontMetrics fm(qtFont(), paintDevice());
   return fm.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
@@ -199,7 +207,7 @@ void PainterDevice::doText(int x, int y, std::string_view utf8) {
   if (!p) return;
   applyMode(*p);
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const QFont font = toQFont(font_);
+  const QFont font = qtFont();
   p->setFont(font);
   if (tools_.opaqueText) {
     QFontMetrics fm(font, paintDevice());

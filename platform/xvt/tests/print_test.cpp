@@ -138,4 +138,39 @@ TEST_F(Printing, PagesAndBandsKeepTheirOrder) {
   EXPECT_EQ(2, pagesOf(run("pdfinfo '" + record.outputFile + "'")));
 }
 
+// A font given a screen scale is the screen's font grown by that factor on
+// the page, whatever the page's resolution; without one its points are the
+// page's own.
+TEST_F(Printing, ScreenScaledFontsGrowTheScreensText) {
+  record.resolution = 300;
+  const FontDesc screen{"DejaVu Sans", FS_PLAIN, 10};
+  const int onScreen = textWidth(screen, "Duration");
+  const FontMetrics screenMetrics = fontMetrics(screen);
+  struct Case {
+    double scale;
+    double width, height;  // expected on the page, in its pixels
+  };
+  const Case cases[] = {
+      {2.0, 2.0 * onScreen, 2.0 * (screenMetrics.ascent + screenMetrics.descent)},
+      {0.75, 0.75 * onScreen, 0.75 * (screenMetrics.ascent + screenMetrics.descent)},
+      {0.0, onScreen * 300.0 / 96, (screenMetrics.ascent + screenMetrics.descent) * 300.0 / 96},
+  };
+  ASSERT_TRUE(printStart(
+      [&](PrintRecord* r) {
+        Device* w = printCreateWindow(r);
+        if (!w) return false;
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.scale);
+          FontDesc font = screen;
+          font.screenScale = c.scale;
+          w->setFont(font);
+          EXPECT_NEAR(w->textWidth("Duration"), c.width, c.width * 0.05 + 1);
+          EXPECT_NEAR(w->metrics().ascent + w->metrics().descent, c.height, c.height * 0.1 + 1);
+        }
+        printDestroyWindow(w);
+        return true;
+      },
+      &record));
+}
+
 }  // namespace

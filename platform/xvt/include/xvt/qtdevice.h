@@ -3,6 +3,7 @@
 // read that image.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -15,7 +16,8 @@ class QPaintDevice;
 namespace xvt {
 
 QColor toQColor(Color c);
-QFont toQFont(const FontDesc& f);
+// The font for a device of a resolution (dots per inch; the screen's is 96).
+QFont toQFont(const FontDesc& f, int dpi = 96);
 
 // Shared by the raster and the printer back ends: draws with a QPainter.
 class PainterDevice : public Device {
@@ -28,6 +30,8 @@ class PainterDevice : public Device {
   // The painter to draw with (begun by the back end).
   virtual QPainter* painter() = 0;
   virtual const QPaintDevice* paintDevice() const = 0;
+  // The Qt font of the current font at the device's resolution.
+  virtual QFont qtFont() const;
   void doLine(Pnt from, Pnt to, bool arrowBegin, bool arrowEnd) override;
   void doRect(const Rct& r) override;
   void doText(int x, int y, std::string_view utf8) override;

@@ -76,6 +76,10 @@ struct FontDesc {
   std::string family = "DejaVu Sans";
   int style = FS_PLAIN;
   int size = 10;  // points
+  // 0: `size` points at the device's resolution. Above 0: the font as the
+  // 96-dpi screen shows `size` points, grown by this factor, on any device
+  // (a printed page shows the screen's texts at the page's scale).
+  double screenScale = 0.0;
   friend bool operator==(const FontDesc&, const FontDesc&) = default;
 };
 
@@ -84,7 +88,8 @@ struct FontMetrics {
 };
 
 // Fixed metrics for layout tests: ascent size*6/5, descent size*3/10,
-// leading 0, each character size*7/10 pixels wide (rounded down).
+// leading 0, each character size*7/10 pixels wide (rounded down); a font
+// with a screen scale grows these by it (the results rounded down).
 void setFixedFontMetrics(bool on);
 bool fixedFontMetrics();
 FontMetrics fontMetrics(const FontDesc& font);       // screen metrics (96 dpi)
@@ -196,6 +201,15 @@ struct Palette {
 };
 Palette* paletteCreate(int type);  // nullptr for an unknown type
 void paletteDestroy(Palette* palette);
+
+// The language of Qt's own texts (the standard buttons of boxes, the print
+// and file dialogs): a locale name such as "fr_FR" or "fr_FR.UTF-8". Qt's
+// translations for it are installed in the application now, or when it is
+// made; English, an empty name or a language Qt has no translation of
+// leaves Qt's own English texts.
+void setInterfaceLanguage(const std::string& locale);
+// The locale name of the translations in force ("" for none).
+std::string interfaceTranslation();
 
 // Timers on the event loop; the callback gets the timer id. Ids are > 0.
 long timerCreate(int milliseconds, std::function<void(long)> callback);
