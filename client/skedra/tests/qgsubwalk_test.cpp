@@ -27,6 +27,7 @@
 #include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
+#include "qgdtaviw.h"
 #include "qggntfct.h"
 #include "qggph.h"
 #include "qglibtest.h"
@@ -171,8 +172,26 @@ class Walk : public PlannerWindow {
         {14403, [this] { return (ctl->GetGridMode() & 4) != 0; }},
         {14404, [this] { return (ctl->GetGridMode() & 8) != 0; }},
     };
-    AddInvariant("menu marks follow the window", [this, marks] {
-      for (const Mark& m : marks) {
+    // The Snap, Settings and Compare marks, and the Views mark of the view
+    // shown.
+    std::vector<Mark> more = marks;
+    auto bitMark = [&more](long prmItem, std::function<int()> prmWord, int prmBit) {
+      more.push_back({prmItem, [prmWord, prmBit] { return ((prmWord() >> prmBit) & 1) != 0; }});
+    };
+    for (int i = 0; i < 3; ++i) bitMark(10801 + i, [this] { return ctl->GetSnapMode(); }, i);
+    for (int i = 0; i < 2; ++i) bitMark(15101 + i, [this] { return ctl->GetCalendarMode(); }, i);
+    for (int i = 0; i < 7; ++i) bitMark(15201 + i, [this] { return ctl->GetBorderStyle(); }, i);
+    for (int i = 0; i < 3; ++i) bitMark(15301 + i, [this] { return ctl->GetGridMode(); }, 4 + i);
+    for (int i = 0; i < 3; ++i)
+      more.push_back({15601 + i, [this, i] { return ctl->GetGraph()->GetLinkWidth() == i + 1; }});
+    more.push_back({11201, [this] {
+                      return ctl->GetCompareOn() == 1 &&
+                             data->GetGanttView()->GetCurrentViewIndex() == 1;
+                    }});
+    for (int v = 3; v < data->GetGanttView()->CntView(); ++v)
+      more.push_back({11998 + v, [this, v] { return data->GetGanttView()->GetCurrentViewIndex() == v; }});
+    AddInvariant("menu marks follow the window", [this, more] {
+      for (const Mark& m : more) {
         QAction* action = xvttest::findAction(app.get(), m.item);
         if (action == nullptr) continue;
         if (action->isChecked() != m.state())
