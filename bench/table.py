@@ -25,7 +25,8 @@ class Figure:
     none) and the goal, either on the ratio or on the value itself."""
 
     def __init__(self, title, program, name, ref_program=None, ref_name=None,
-                 sized=True, unit="ms", goal_ratio=None, goal_value=None, goal_size=None):
+                 sized=True, unit="ms", goal_ratio=None, goal_value=None, goal_size=None,
+                 own_size=None):
         self.title = title
         self.program = program
         self.name = name
@@ -38,6 +39,8 @@ class Figure:
         # The chart size the goal is set for; the other sizes are reported
         # beside it (None: the goal holds at every size).
         self.goal_size = goal_size
+        # A figure measured at one size of its own (links, not blocks).
+        self.own_size = own_size
 
 
 FIGURES = [
@@ -52,6 +55,8 @@ FIGURES = [
            goal_ratio=0.25, goal_size=500000),
     Figure("date-kind change", "display_bench", "BM_DateKindChange", "chart_bench",
            "BM_LoadChart", goal_ratio=0.25, goal_size=500000),
+    Figure("focus, chain of links", "focus_bench", "BM_FocusChainSelect", "focus_bench",
+           "BM_SelectWithoutFocus", goal_value=200, own_size=100000),
     Figure("start-up", "startup_bench", "BM_ProgramStart", "startup_bench", "BM_BareQtStart",
            sized=False),
     Figure("traced call", "trace_bench", "BM_TracedDefaultLevel", "trace_bench", "BM_Untraced",
@@ -111,17 +116,23 @@ def main():
 
     # Each program runs once, for all the benchmarks the table reads of it.
     wanted = {}
+    program_sizes = {}
     for f in FIGURES:
         wanted.setdefault(f.program, set()).add(f.name)
         if f.ref_program:
             wanted.setdefault(f.ref_program, set()).add(f.ref_name)
+        for program in (f.program, f.ref_program):
+            if program:
+                program_sizes.setdefault(program, set()).update(
+                    [f.own_size] if f.own_size else sizes)
     times = {}
     for program in sorted(wanted):
         path = program_path(args.build, program)
         if path is None:
             print("%s: not built" % program, file=sys.stderr)
             continue
-        for (name, size), seconds in run_program(path, wanted[program], sizes,
+        for (name, size), seconds in run_program(path, wanted[program],
+                                                 sorted(program_sizes[program]),
                                                  args.min_time).items():
             times[(program, name, size)] = seconds
 
@@ -135,7 +146,7 @@ def main():
     rows = []
     all_met = True
     for f in FIGURES:
-        for size in (sizes if f.sized else [None]):
+        for size in ([f.own_size] if f.own_size else sizes if f.sized else [None]):
             value = times.get((f.program, f.name, size))
             ref = times.get((f.ref_program, f.ref_name, size)) if f.ref_program else None
             ratio = value / ref if value is not None and ref else None

@@ -4,12 +4,12 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config python3
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev sqlite3 libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   locales-all tzdata fonts-dejavu-core fonts-noto-cjk
   poppler-utils clang
-  xvfb xauth xdotool libx11-dev
+  xvfb xauth xdotool libx11-dev x11-xkb-utils xkb-data
 )
 missing=()
 for p in "${packages[@]}"; do

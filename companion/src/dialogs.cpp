@@ -26,7 +26,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +46,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +65,12 @@ const bool g_qtKept = [] {
   return true;
 }();
 
+// The library's texts: English in the source, translated by the
+// "libskedra_<language>.qm" files beside the library.
+class Companion {
+  Q_DECLARE_TR_FUNCTIONS(Companion)
+};
+
 // ---- State of the library ------------------------------------------------
 
 struct Entry {
@@ -73,6 +83,12 @@ struct State {
   SkedraLanguageCallBack languageCallBack = nullptr;
   void* application = nullptr;
   std::string language;  // the suite's language, as last told
+  // The translations installed for it: the library's own texts and Qt's
+  // (standard buttons, file dialogs), and the language and application
+  // they were installed for.
+  std::unique_ptr<QTranslator> ownTexts, qtTexts;
+  std::string translated;
+  QCoreApplication* translatedFor = nullptr;
   intptr_t nextHandle = 1;
   std::map<intptr_t, QPointer<QProgressDialog>> bars;
   std::map<intptr_t, std::vector<Entry>> lists;
@@ -203,17 +219,65 @@ const char* languageName(const std::string& code) {
   return nullptr;
 }
 
+// The Qt locale of a language code of the suite ("" for none).
+const char* qtLocaleName(const std::string& code) {
+  static const struct {
+    const char* code;
+    const char* locale;
+  } locales[] = {
+      {"ENU", "en_US"}, {"FRA", "fr_FR"}, {"ESP", "es_ES"}, {"ESM", "es_MX"},
+      {"PTB", "pt_BR"}, {"DEU", "de_DE"}, {"NLD", "nl_NL"}, {"KOR", "ko_KR"},
+      {"JPN", "ja_JP"}, {"CHS", "zh_CN"}, {"CHT", "zh_TW"},
+  };
+  for (const auto& l : locales)
+    if (strcasecmp(l.code, code.c_str()) == 0) return l.locale;
+  return "";
+}
+
+// Puts the texts of the language last told in force in the Qt application,
+// once there is one: the library's own and Qt's. English needs none; a
+// language without a translation file keeps the English texts.
+void useLanguage() {
+  QCoreApplication* app = QCoreApplication::instance();
+  State& s = state();
+  if (app == nullptr || (app == s.translatedFor && s.language == s.translated)) return;
+  for (std::unique_ptr<QTranslator>* t : {&s.ownTexts, &s.qtTexts})
+    if (*t) {
+      QCoreApplication::removeTranslator(t->get());
+      t->reset();
+    }
+  s.translated = s.language;
+  s.translatedFor = app;
+  const QString name = QString::fromLatin1(qtLocaleName(s.language));
+  if (name.isEmpty() || name.startsWith(QLatin1String("en_"))) return;
+  const QLocale locale(name);
+  auto own = std::make_unique<QTranslator>();
+  if (own->load(locale, QStringLiteral("libskedra"), QStringLiteral("_"),
+                QString::fromStdString(libraryDirectory()))) {
+    QCoreApplication::installTranslator(own.get());
+    s.ownTexts = std::move(own);
+  }
+  auto qt = std::make_unique<QTranslator>();
+  if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qt.get());
+    s.qtTexts = std::move(qt);
+  }
+}
+
 // ---- Windows -------------------------------------------------------------
 
 // The Qt application: the viewer's, or one made here when a dialog comes
 // before the viewer has made its own (the login). It lives as long as the
 // process; the viewer then uses it.
 bool haveApplication() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return true;
-  if (QCoreApplication::instance() != nullptr) return false;  // not a GUI process
-  static int* argc = new int(1);
-  static char** argv = new char*[2]{strdup("skedra"), nullptr};
-  new QApplication(*argc, argv);
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (QCoreApplication::instance() != nullptr) return false;  // not a GUI process
+    static int* argc = new int(1);
+    static char** argv = new char*[2]{strdup("skedra"), nullptr};
+    new QApplication(*argc, argv);
+  }
+  useLanguage();
   return true;
 }
 
@@ -308,12 +372,12 @@ void detailForm(const char* kind, int id, intptr_t* form) {
     if (*form != 0) s.forms.erase(*form);
     window = new QDialog(owner());
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QString::fromUtf8(kind));
+    window->setWindowTitle(Companion::tr(kind));
     auto* layout = new QVBoxLayout(window);
     auto* text = new QLabel(window);
     text->setObjectName(QStringLiteral("form"));
     layout->addWidget(text);
-    auto* note = new QLabel(QStringLiteral("The suite's forms are not part of this program."), window);
+    auto* note = new QLabel(Companion::tr("The suite's forms are not part of this program."), window);
     layout->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
     QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
@@ -322,7 +386,7 @@ void detailForm(const char* kind, int id, intptr_t* form) {
     s.forms[*form] = window;
   }
   window->findChild<QLabel*>(QStringLiteral("form"))
-      ->setText(QStringLiteral("%1 %2").arg(QString::fromUtf8(kind)).arg(id));
+      ->setText(QStringLiteral("%1 %2").arg(Companion::tr(kind)).arg(id));
   place(*window);
   window->show();
   window->raise();
@@ -376,7 +440,7 @@ bool takePath(QWidget* parent, const QString& chosenPath, char* path) {
   if (bytes.empty()) return false;
   if (bytes.size() >= SKEDRA_PATH_SIZE) {
     QMessageBox::warning(parent, QStringLiteral("skedra"),
-                         QStringLiteral("The file name is too long:\n%1").arg(chosenPath));
+                         Companion::tr("The file name is too long:\n%1").arg(chosenPath));
     return false;
   }
   put(path, SKEDRA_PATH_SIZE, bytes);
@@ -421,16 +485,16 @@ void GetDBLanguage(const char* user, char* code) {
 int GetZelvoInfo(char* dataSource, char* user, char* password, char* login) {
   if (!haveApplication()) return 0;
   QDialog dialog(owner());
-  dialog.setWindowTitle(QStringLiteral("Log in"));
+  dialog.setWindowTitle(Companion::tr("Log in"));
   auto* form = new QFormLayout(&dialog);
   QLineEdit* edits[] = {field(&dialog, "dataSource", dataSource), field(&dialog, "user", user),
                         field(&dialog, "password", password), field(&dialog, "login", login)};
   edits[2]->setEchoMode(QLineEdit::Password);
   for (QLineEdit* edit : edits) edit->setMaxLength(SKEDRA_LOGIN_WORD_SIZE - 1);
-  form->addRow(QStringLiteral("&Data source:"), edits[0]);
-  form->addRow(QStringLiteral("&User:"), edits[1]);
-  form->addRow(QStringLiteral("&Password:"), edits[2]);
-  form->addRow(QStringLiteral("&Login:"), edits[3]);
+  form->addRow(Companion::tr("&Data source:"), edits[0]);
+  form->addRow(Companion::tr("&User:"), edits[1]);
+  form->addRow(Companion::tr("&Password:"), edits[2]);
+  form->addRow(Companion::tr("&Login:"), edits[3]);
   form->addRow(okCancel(dialog));
   for (QLineEdit* edit : edits)
     if (edit->text().isEmpty()) {
@@ -446,7 +510,7 @@ int GetZelvoInfo(char* dataSource, char* user, char* password, char* login) {
 void ShowScreen(const char*, const char*, const char*, const char*, SkedraScreenCallBack, void*) {
   if (!haveApplication()) return;
   QMessageBox box(QMessageBox::Information, QStringLiteral("skedra"),
-                  QStringLiteral("The suite's screens are not part of this program."),
+                  Companion::tr("The suite's screens are not part of this program."),
                   QMessageBox::Ok, owner());
   run(box);
 }
@@ -455,25 +519,27 @@ void ShowFinder(SkedraFindCallBack callBack, void* controller) {
   if (!haveApplication()) return;
   State& s = state();
   QDialog dialog(owner());
-  dialog.setWindowTitle(QStringLiteral("Find"));
+  dialog.setWindowTitle(Companion::tr("Find"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), &dialog));
+  auto* what = new QLabel(Companion::tr("Fi&nd what:"), &dialog);
+  row->addWidget(what);
   QLineEdit* text = field(&dialog, "text", nullptr);
+  what->setBuddy(text);
   text->setText(s.findText);
   row->addWidget(text);
   layout->addLayout(row);
-  auto* direction = new QGroupBox(QStringLiteral("Direction"), &dialog);
+  auto* direction = new QGroupBox(Companion::tr("Direction"), &dialog);
   auto* directionRow = new QHBoxLayout(direction);
-  auto* up = new QRadioButton(QStringLiteral("&Up"), direction);
+  auto* up = new QRadioButton(Companion::tr("&Up"), direction);
   up->setObjectName(QStringLiteral("up"));
-  auto* down = new QRadioButton(QStringLiteral("&Down"), direction);
+  auto* down = new QRadioButton(Companion::tr("&Down"), direction);
   down->setObjectName(QStringLiteral("down"));
   (s.findBackwards ? up : down)->setChecked(true);
   directionRow->addWidget(up);
   directionRow->addWidget(down);
   layout->addWidget(direction);
-  auto* ignoreCase = new QCheckBox(QStringLiteral("&Ignore case"), &dialog);
+  auto* ignoreCase = new QCheckBox(Companion::tr("&Ignore case"), &dialog);
   ignoreCase->setObjectName(QStringLiteral("ignoreCase"));
   ignoreCase->setChecked(s.findIgnoreCase);
   layout->addWidget(ignoreCase);
@@ -481,7 +547,7 @@ void ShowFinder(SkedraFindCallBack callBack, void* controller) {
   result->setObjectName(QStringLiteral("result"));
   layout->addWidget(result);
   auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* findNext = buttons->addButton(QStringLiteral("&Find Next"),
+  QPushButton* findNext = buttons->addButton(Companion::tr("&Find Next"),
                                              QDialogButtonBox::ActionRole);
   findNext->setObjectName(QStringLiteral("findNext"));
   findNext->setDefault(true);
@@ -497,7 +563,7 @@ void ShowFinder(SkedraFindCallBack callBack, void* controller) {
     result->clear();
     const int found = callBack(wanted.c_str(), up->isChecked() ? -1 : 1,
                                ignoreCase->isChecked() ? 1 : 0, controller);
-    if (found == 0) result->setText(QStringLiteral("\"%1\" was not found.").arg(text->text()));
+    if (found == 0) result->setText(Companion::tr("\"%1\" was not found.").arg(text->text()));
   });
   text->setFocus();
   run(dialog);
@@ -508,9 +574,9 @@ void ShowFinder(SkedraFindCallBack callBack, void* controller) {
 
 void ShowAboutBox(void) {
   if (!haveApplication()) return;
-  QMessageBox box(QMessageBox::Information, QStringLiteral("About skedra"),
-                  QStringLiteral("skedra\n\nThe Gantt-chart viewer of the manufacturing "
-                                 "scheduling suite."),
+  QMessageBox box(QMessageBox::Information, Companion::tr("About skedra"),
+                  Companion::tr("skedra\n\nThe Gantt-chart viewer of the manufacturing "
+                                "scheduling suite."),
                   QMessageBox::Ok, owner());
   run(box);
 }
@@ -518,7 +584,7 @@ void ShowAboutBox(void) {
 int AskFile(char* path, const char* title, SkedraDescriptionCallBack describe) {
   if (path == nullptr || !haveApplication()) return 0;
   QFileDialog dialog(owner(), qtext(title), QDir::currentPath(),
-                     QStringLiteral("Charts (*.gna);;All files (*)"));
+                     Companion::tr("Charts (*.gna);;All files (*)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -551,7 +617,7 @@ int AskSave(char* path, char* description, const char* caption) {
   if (path == nullptr || description == nullptr || !haveApplication()) return 0;
   const QString proposed = qtext(path);
   QFileDialog dialog(owner(), qtext(caption), QDir::currentPath(),
-                     QStringLiteral("Charts (*.gna);;All files (*)"));
+                     Companion::tr("Charts (*.gna);;All files (*)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -565,7 +631,9 @@ int AskSave(char* path, char* description, const char* caption) {
   title->setMaxLength(SKEDRA_PATH_SIZE - 1);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     const int row = grid->rowCount();
-    grid->addWidget(new QLabel(QStringLiteral("&Title:"), &dialog), row, 0);
+    auto* label = new QLabel(Companion::tr("&Title:"), &dialog);
+    label->setBuddy(title);
+    grid->addWidget(label, row, 0);
     grid->addWidget(title, row, 1, 1, -1);
   }
   if (run(dialog) != QDialog::Accepted) return 0;
@@ -579,22 +647,22 @@ int ShowCompSettings(int* dateMode, int* kind, int* options, SkedraSettingsCallB
                      void* controller) {
   if (dateMode == nullptr || kind == nullptr || options == nullptr || !haveApplication()) return 0;
   QDialog dialog(owner());
-  dialog.setWindowTitle(QStringLiteral("Compare Date"));
+  dialog.setWindowTitle(Companion::tr("Compare Date"));
   auto* form = new QFormLayout(&dialog);
   QComboBox* date = choice(&dialog, "dateMode",
-                           {QStringLiteral("Due"), QStringLiteral("Planned"),
-                            QStringLiteral("Leveled"), QStringLiteral("Calculated"),
-                            QStringLiteral("Backup")},
+                           {Companion::tr("Due"), Companion::tr("Planned"),
+                            Companion::tr("Leveled"), Companion::tr("Calculated"),
+                            Companion::tr("Backup")},
                            *dateMode);
   QComboBox* compared = choice(&dialog, "kind",
-                               {QStringLiteral("Begin"), QStringLiteral("End"),
-                                QStringLiteral("Duration")},
+                               {Companion::tr("Begin"), Companion::tr("End"),
+                                Companion::tr("Duration")},
                                *kind);
-  form->addRow(QStringLiteral("Compare &with:"), date);
-  form->addRow(QStringLiteral("&Compare:"), compared);
-  QCheckBox* earlier = bitBox(&dialog, "earlier", QStringLiteral("Show &earlier blocks"), *options, 0);
-  QCheckBox* later = bitBox(&dialog, "later", QStringLiteral("Show &later blocks"), *options, 1);
-  QCheckBox* lateness = bitBox(&dialog, "lateness", QStringLiteral("Lateness &increase"), *options, 2);
+  form->addRow(Companion::tr("Compare &with:"), date);
+  form->addRow(Companion::tr("&Compare:"), compared);
+  QCheckBox* earlier = bitBox(&dialog, "earlier", Companion::tr("Show &earlier blocks"), *options, 0);
+  QCheckBox* later = bitBox(&dialog, "later", Companion::tr("Show &later blocks"), *options, 1);
+  QCheckBox* lateness = bitBox(&dialog, "lateness", Companion::tr("Lateness &increase"), *options, 2);
   form->addRow(earlier);
   form->addRow(later);
   form->addRow(lateness);
@@ -621,22 +689,28 @@ int ShowSchSettings(int* types, int* availableBits, int* kind, int* options,
                     SkedraSettingsCallBack callBack, void* controller) {
   if (types == nullptr || kind == nullptr || options == nullptr || !haveApplication()) return 0;
   static const char* const kTypes[] = {
-      "Machine",        "Employee",
-      "Tool",           "Predecessor",
-      "Subassembly",    "Wait",
-      "Raw material",   "Perishability between operations",
-      "Perishability within operations", "Fixed buffer",
-      "Dynamic buffer", "Transfer time"};
+      QT_TRANSLATE_NOOP("Companion", "Machine"),
+      QT_TRANSLATE_NOOP("Companion", "Employee"),
+      QT_TRANSLATE_NOOP("Companion", "Tool"),
+      QT_TRANSLATE_NOOP("Companion", "Predecessor"),
+      QT_TRANSLATE_NOOP("Companion", "Subassembly"),
+      QT_TRANSLATE_NOOP("Companion", "Wait"),
+      QT_TRANSLATE_NOOP("Companion", "Raw material"),
+      QT_TRANSLATE_NOOP("Companion", "Perishability between operations"),
+      QT_TRANSLATE_NOOP("Companion", "Perishability within operations"),
+      QT_TRANSLATE_NOOP("Companion", "Fixed buffer"),
+      QT_TRANSLATE_NOOP("Companion", "Dynamic buffer"),
+      QT_TRANSLATE_NOOP("Companion", "Transfer time")};
   const int available = availableBits != nullptr ? *availableBits : 0;
   QDialog dialog(owner());
-  dialog.setWindowTitle(QStringLiteral("Schedule Constraints"));
+  dialog.setWindowTitle(Companion::tr("Schedule Constraints"));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* typeBox = new QGroupBox(QStringLiteral("Constraint types"), &dialog);
+  auto* typeBox = new QGroupBox(Companion::tr("Constraint types"), &dialog);
   auto* grid = new QGridLayout(typeBox);
   std::vector<QCheckBox*> typeChecks;
   for (int t = 0; t < 12; ++t) {
     const std::string name = "type" + std::to_string(t + 1);
-    QCheckBox* box = bitBox(typeBox, name.c_str(), QString::fromUtf8(kTypes[t]), *types, t);
+    QCheckBox* box = bitBox(typeBox, name.c_str(), Companion::tr(kTypes[t]), *types, t);
     box->setEnabled((available >> t) & 1);
     grid->addWidget(box, t / 2, t % 2);
     typeChecks.push_back(box);
@@ -644,15 +718,15 @@ int ShowSchSettings(int* types, int* availableBits, int* kind, int* options,
   layout->addWidget(typeBox);
   auto* form = new QFormLayout;
   QComboBox* which = choice(&dialog, "kind",
-                            {QStringLiteral("First"), QStringLiteral("Last"),
-                             QStringLiteral("Longest")},
+                            {Companion::tr("First"), Companion::tr("Last"),
+                             Companion::tr("Longest")},
                             *kind);
-  form->addRow(QStringLiteral("&Constraint shown:"), which);
+  form->addRow(Companion::tr("&Constraint shown:"), which);
   layout->addLayout(form);
   QCheckBox* markers = bitBox(&dialog, "markers",
-                              QStringLiteral("Show the constraints of the &selected blocks"),
+                              Companion::tr("Show the constraints of the &selected blocks"),
                               *options, 0);
-  QCheckBox* legend = bitBox(&dialog, "legend", QStringLiteral("Show the constraint &texts"),
+  QCheckBox* legend = bitBox(&dialog, "legend", Companion::tr("Show the constraint &texts"),
                              *options, 1);
   layout->addWidget(markers);
   layout->addWidget(legend);
@@ -734,12 +808,12 @@ int SSShow(intptr_t form, int* option1, int* option2, int* option3) {
   (void)option3;
   if (state().sequenceForms.erase(form) == 0 || option1 == nullptr || !haveApplication()) return 0;
   QDialog dialog(owner());
-  dialog.setWindowTitle(QStringLiteral("Sequences"));
+  dialog.setWindowTitle(Companion::tr("Sequences"));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* one = new QRadioButton(QStringLiteral("&One sequence key for all the selected blocks"),
+  auto* one = new QRadioButton(Companion::tr("&One sequence key for all the selected blocks"),
                                &dialog);
   one->setObjectName(QStringLiteral("oneKey"));
-  auto* each = new QRadioButton(QStringLiteral("One sequence key for &each block"), &dialog);
+  auto* each = new QRadioButton(Companion::tr("One sequence key for &each block"), &dialog);
   each->setObjectName(QStringLiteral("keyPerBlock"));
   (*option1 != 0 ? one : each)->setChecked(true);
   layout->addWidget(one);
@@ -760,7 +834,7 @@ intptr_t PBShow(const char* title, int mode) {
   bar->setMinimumDuration(0);
   if (mode == 0) {
     // A chart load: Cancel stops it.
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    auto* cancel = new QPushButton(Companion::tr("Cancel"), bar);
     cancel->setObjectName(QStringLiteral("cancel"));
     bar->setCancelButton(cancel);
   } else {
@@ -821,11 +895,21 @@ int PBIsCancelled(intptr_t handle) {
 
 void ConnectToOLEServer(void) {}  // there is no automation server on Linux
 
-void GetMOInfo(int id, intptr_t* form) { detailForm("Manufacturing order", id, form); }
-void GetMOStepInfo(int id, intptr_t* form) { detailForm("Manufacturing order step", id, form); }
-void GetHSTWorkTeamInfo(int id, intptr_t* form) { detailForm("Historical work team", id, form); }
-void GetSCHWorkTeamInfo(int id, intptr_t* form) { detailForm("Scheduled work team", id, form); }
-void GetLVLWorkTeamInfo(int id, intptr_t* form) { detailForm("Leveled work team", id, form); }
+void GetMOInfo(int id, intptr_t* form) {
+  detailForm(QT_TRANSLATE_NOOP("Companion", "Manufacturing order"), id, form);
+}
+void GetMOStepInfo(int id, intptr_t* form) {
+  detailForm(QT_TRANSLATE_NOOP("Companion", "Manufacturing order step"), id, form);
+}
+void GetHSTWorkTeamInfo(int id, intptr_t* form) {
+  detailForm(QT_TRANSLATE_NOOP("Companion", "Historical work team"), id, form);
+}
+void GetSCHWorkTeamInfo(int id, intptr_t* form) {
+  detailForm(QT_TRANSLATE_NOOP("Companion", "Scheduled work team"), id, form);
+}
+void GetLVLWorkTeamInfo(int id, intptr_t* form) {
+  detailForm(QT_TRANSLATE_NOOP("Companion", "Leveled work team"), id, form);
+}
 
 int CloseForm(intptr_t form) {
   State& s = state();
@@ -842,6 +926,7 @@ void GetZelvoLanguage(char* code) { put(code, SKEDRA_LANGUAGE_SIZE, state().lang
 
 int SetZelvoLanguage(const char* code) {
   state().language = code != nullptr ? code : "";
+  useLanguage();
   return 1;
 }
 

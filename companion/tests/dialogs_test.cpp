@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -201,6 +202,65 @@ TEST_F(Dialogs, LanguagesAreThoseTheMessageIniNames) {
   char code[SKEDRA_LANGUAGE_SIZE] = "";
   CALL(GetZelvoLanguage)(code);
   EXPECT_STREQ("DEU", code);
+}
+
+// The language the viewer tells reaches every text: a question's standard
+// buttons (Qt's own translations), the login's labels and title, the find
+// dialog (the library's translations); English again when told so. A label
+// with a mnemonic is its field's buddy: the "&" marks the key, never shows.
+TEST_F(Dialogs, TheLanguageToldReachesEveryText) {
+  struct Case {
+    const char* code;
+    const char* yes;
+    const char* no;
+    const char* cancel;
+    const char* login;
+    const char* dataSource;
+    const char* findWhat;
+  } cases[] = {
+      {"FRA", "&Oui", "&Non", "Annuler", "Connexion", "Source de &donn\u00e9es :",
+       "&Rechercher :"},
+      {"DEU", "&Ja", "&Nein", "Abbrechen", "Anmeldung", "&Datenquelle:", "Suchen &nach:"},
+      {"ENU", "&Yes", "&No", "Cancel", "Log in", "&Data source:", "Fi&nd what:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CALL(SetLanguage)(c.code);
+    onDialog([&c](QWidget* d) {
+      auto* box = qobject_cast<QMessageBox*>(d);
+      ASSERT_NE(nullptr, box);
+      EXPECT_EQ(QString::fromUtf8(c.yes), box->button(QMessageBox::Yes)->text());
+      EXPECT_EQ(QString::fromUtf8(c.no), box->button(QMessageBox::No)->text());
+      EXPECT_EQ(QString::fromUtf8(c.cancel), box->button(QMessageBox::Cancel)->text());
+      click(box->button(QMessageBox::Cancel));
+    });
+    EXPECT_EQ(SKEDRA_IDCANCEL, CALL(HMessageBox)(0, "?", "", 0x2023));
+
+    char dsn[SKEDRA_LOGIN_WORD_SIZE] = "", user[SKEDRA_LOGIN_WORD_SIZE] = "";
+    char password[SKEDRA_LOGIN_WORD_SIZE] = "", login[SKEDRA_LOGIN_WORD_SIZE] = "";
+    onDialog([&c](QWidget* d) {
+      EXPECT_EQ(QString::fromUtf8(c.login), d->windowTitle());
+      auto* form = qobject_cast<QFormLayout*>(d->layout());
+      ASSERT_NE(nullptr, form);
+      auto* label = qobject_cast<QLabel*>(form->labelForField(child<QLineEdit>(d, "dataSource")));
+      ASSERT_NE(nullptr, label);
+      EXPECT_EQ(QString::fromUtf8(c.dataSource), label->text());
+      EXPECT_EQ(child<QLineEdit>(d, "dataSource"), label->buddy());
+      EXPECT_EQ(QString::fromUtf8(c.cancel), standard(d, QDialogButtonBox::Cancel)->text());
+      click(standard(d, QDialogButtonBox::Cancel));
+    });
+    EXPECT_EQ(0, CALL(GetZelvoInfo)(dsn, user, password, login));
+
+    onDialog([&c](QWidget* d) {
+      QLabel* what = nullptr;
+      for (QLabel* l : d->findChildren<QLabel*>())
+        if (l->text() == QString::fromUtf8(c.findWhat)) what = l;
+      ASSERT_NE(nullptr, what);
+      EXPECT_EQ(child<QLineEdit>(d, "text"), what->buddy());
+      click(standard(d, QDialogButtonBox::Close));
+    });
+    CALL(ShowFinder)(nullptr, nullptr);
+  }
 }
 
 // ---- Message boxes -----------------------------------------------------------
@@ -531,6 +591,11 @@ TEST_F(Dialogs, SaveDialogReturnsPathAndTitle) {
     QTest::qWait(300);  // the folder's files are read in the background
     auto* titleEdit = child<QLineEdit>(d, "description");
     EXPECT_EQ(QStringLiteral("Old title"), titleEdit->text());
+    // Its label's "&" marks the key that reaches the field.
+    bool labelled = false;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("&Title:")) labelled = l->buddy() == titleEdit;
+    EXPECT_TRUE(labelled);
     type(titleEdit, QStringLiteral("New title"));
     type(child<QLineEdit>(d, "fileNameEdit"), QStringLiteral("new.gna"));
     QTest::keyClick(child<QLineEdit>(d, "fileNameEdit"), Qt::Key_Return);

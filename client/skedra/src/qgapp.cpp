@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -23,6 +27,7 @@
 #include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgappdoc.h"
+#include "qgdtasav.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
@@ -544,44 +549,56 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   return 1;
 }
 
+bool QGSApplication::IsChartOpen(const std::string& prmFolder, const std::string& prmName) const {
+  QGS_TRACE("QGSApplication::IsChartOpen", HV_RET_BOOL);
+  namespace fs = std::filesystem;
+  const fs::path folder = prmFolder.empty() ? fs::path(".") : fs::path(prmFolder);
+  for (CDocument* d : GetDocuments()) {
+    auto* chart = dynamic_cast<QGSDocument*>(d);
+    if (chart == nullptr || chart->GetChartWindow() == nullptr) continue;
+    const QGSGanttData* data = chart->GetGanttData();
+    if (data == nullptr || data->GetFileName() == nullptr ||
+        strcasecmp(data->GetFileName(), prmName.c_str()) != 0)
+      continue;
+    const char* path = data->GetFilePath() != nullptr ? data->GetFilePath() : "";
+    std::error_code error;
+    // Two charts of one name in one folder share their companion files.
+    if (fs::equivalent(path[0] != '\0' ? fs::path(path) : fs::path("."), folder, error)) return true;
+  }
+  return false;
+}
+
 int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   QGS_TRACE("QGSApplication::ConfirmAndDeleteGanttFile", HV_RET_INT);
   if (prmPathP == nullptr) return 0;
-  std::string question = QGSGetString(550218);
-  std::string caption = QGSGetString(550220);
-  char text[2048];
-  snprintf(text, sizeof text, "%s\n\n%s", question.c_str(), prmPathP);
-  {
-    QGSFormsLibrary forms;
-    if (!forms.YesNoBox(caption.c_str(), text)) return 0;
-  }
-  unlink(prmPathP);
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
   QGSSplitPath(prmPathP, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
   const std::string folder = std::string(drive) + dir;
   const std::string base = name;
-  // Companion files: the same base, a dot, then V, L, C or N and anything
-  // after, or ".sch"; compared letter by letter without regard to case (the
-  // files are written in upper case). The name is never a pattern: "*", "?"
-  // and "[" in it stand for themselves.
-  std::vector<std::string> found;
-  if (DIR* d = opendir(folder.empty() ? "." : folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const char* entry = e->d_name;
-      if (strlen(entry) <= base.size() + 1 || strncasecmp(entry, base.c_str(), base.size()) != 0 ||
-          entry[base.size()] != '.')
-        continue;
-      const char* extension = entry + base.size() + 1;
-      if (strchr("vVlLcCnN", extension[0]) != nullptr || strcasecmp(extension, "sch") == 0)
-        found.push_back(entry);
-    }
-    closedir(d);
+  std::string question = QGSGetString(550218);
+  std::string caption = QGSGetString(550220);
+  char text[2048];
+  snprintf(text, sizeof text, "%s\n\n%s", question.c_str(), prmPathP);
+  std::string asked = text;
+  // A chart that a window shows loses its files under it: said in the
+  // question, whose cautious answer keeps them.
+  if (IsChartOpen(folder, base)) asked += std::string("\n\n") + QGSGetString(550466);
+  {
+    QGSFormsLibrary forms;
+    if (!forms.YesNoBox(caption.c_str(), asked.c_str())) return 0;
   }
+  unlink(prmPathP);
+  // The chart's own companion files: the same base, a dot, then V, L, C or
+  // N with two digits, or "sch"; compared without regard to case (the files
+  // are written in upper case). Other files of that base name are not the
+  // chart's. The name is never a pattern: "*", "?" and "[" in it stand for
+  // themselves.
+  const std::vector<std::string> found = QGSChartFileSet::Companions(folder, base);
   // In the order of the patterns: views, links, compare views, custom links,
   // then the constraint file.
   for (const char* kind : {"vV", "lL", "cC", "nN", "sS"})
     for (const std::string& f : found)
-      if (strchr(kind, f[base.size() + 1]) != nullptr) unlink((folder + f).c_str());
+      if (strchr(kind, f[f.size() - 3]) != nullptr) unlink(f.c_str());
   return 1;
 }
 

@@ -116,6 +116,8 @@ class QGSApplication : public CApplication {
   void DeleteSelection();
   int OpenGanttDocument(const char* prmFileNameP);
   int ConfirmAndDeleteGanttFile(const char* prmPathP);
+  // Whether a chart window shows a chart of that folder and base name.
+  bool IsChartOpen(const std::string& prmFolder, const std::string& prmName) const;
 
   // Window list.
   void AddWindow(CWindow* window, const char* fileName);

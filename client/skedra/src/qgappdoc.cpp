@@ -198,6 +198,17 @@ bool QGSDocument::DoSaveAs() {
   if (confirmed == 0) return true;
   path[sizeof path - 1] = '\0';
   description[sizeof description - 1] = '\0';
+  // A name without an extension gets the one of chart files, which the
+  // Open dialog lists.
+  {
+    char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+    QGSSplitPath(path, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
+    const size_t length = strlen(path);
+    if (name[0] != '\0' && (ext[0] == '\0' || strcmp(ext, ".") == 0)) {
+      const size_t keep = ext[0] == '.' ? length - 1 : length;
+      if (keep + 4 < sizeof path) snprintf(path + keep, sizeof path - keep, ".gna");
+    }
+  }
   // The chart takes the new title and name only when it was saved: a failed
   // save keeps both and changed no file of the target.
   const std::string oldTitle = ganttData->GetTitle() != nullptr ? ganttData->GetTitle() : "";
@@ -207,6 +218,7 @@ bool QGSDocument::DoSaveAs() {
     std::string text = QGSGetString(550460);
     text += "\n";
     text += path;
+    if (!ganttData->GetSaveFailure().empty()) text += "\n\n" + ganttData->GetSaveFailure();
     QGSFormsLibrary forms;
     forms.ErrorBox(caption.c_str(), text.c_str());
     return true;

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "qgdtasav.h"
+
 // ---------------------------------------------------------------------------
 // QGSFileLocale
 // ---------------------------------------------------------------------------
@@ -1323,6 +1325,7 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   QGSNoProgress noProgress;
   QGSLoadProgress* progress = prmProgressP != nullptr ? prmProgressP : &noProgress;
   SplitFileName(prmLongFileNameP != nullptr ? prmLongFileNameP : "");
+  QGSChartFileSet::Recover(filePath, fileName);
 
   progress->Show(QGSGetString(550242));
   progress->SetText(QGSGetString(550241));
@@ -1402,36 +1405,6 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
 
 namespace {
 
-// A new file in the folder of final, to be renamed into place, with the
-// permissions final has (or would get).
-FILE* openTemporary(const std::string& final, std::string* temporary) {
-  size_t slash = final.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "" : final.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? final : final.substr(slash + 1);
-  std::string pattern = folder + ".~" + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int descriptor = mkstemp(name.data());
-  if (descriptor < 0) return nullptr;
-  *temporary = name.data();
-  struct stat status {};
-  mode_t mode;
-  if (stat(final.c_str(), &status) == 0) {
-    mode = status.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(descriptor, mode);
-  FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    close(descriptor);
-    unlink(temporary->c_str());
-  }
-  return file;
-}
-
 // A text as a line of a chart file can hold it: the reader takes at most
 // 1023 bytes a line, line end included, so a longer text would spill into
 // the next line and shift every line after it. Cut at a character
@@ -1447,13 +1420,6 @@ std::string lineText(const char* text) {
   while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
   line.resize(cut);
   return line;
-}
-
-// Closes a written file; false when anything failed on the way.
-bool closeWritten(FILE* file) {
-  bool ok = std::fflush(file) == 0 && !std::ferror(file);
-  ok = fsync(fileno(file)) == 0 && ok;
-  return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace
@@ -1536,70 +1502,19 @@ bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
                                   std::vector<std::pair<std::string, std::string>>* prmFilesP,
                                   const std::function<bool(FILE*)>& prmBody) {
   QGS_TRACE("QGSGanttData::WriteCompanion", HV_RET_BOOL);
-  std::string temporary;
-  FILE* f = openTemporary(prmFinal, &temporary);
+  if (savingSet == nullptr) HV_RETURN(false);
+  std::string staged;
+  FILE* f = savingSet->Create(prmFinal, &staged);
   if (f == nullptr) HV_RETURN(false);
-  prmFilesP->emplace_back(temporary, prmFinal);
-  bool ok = prmBody(f);
-  HV_RETURN(closeWritten(f) && ok);
-}
-
-bool QGSGanttData::PlaceFiles(const std::vector<std::pair<std::string, std::string>>& prmFilesP) {
-  QGS_TRACE("QGSGanttData::PlaceFiles", HV_RET_NONE);
-  // Each target that exists is kept under a second name until every file
-  // is in place, so that a failure half-way can put all of them back.
-  std::vector<std::string> kept(prmFilesP.size());
-  std::vector<bool> placed(prmFilesP.size(), false);
-  auto keep = [](const std::string& final, std::string* copy) {
-    struct stat status {};
-    if (lstat(final.c_str(), &status) != 0) return errno == ENOENT;
-    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return false;
-    std::string temporary;
-    FILE* f = openTemporary(final, &temporary);
-    if (f == nullptr) return false;
-    std::fclose(f);
-    unlink(temporary.c_str());
-    if (link(final.c_str(), temporary.c_str()) != 0) {
-      std::error_code error;
-      if (!std::filesystem::copy_file(final, temporary, error) || error) {
-        unlink(temporary.c_str());
-        return false;
-      }
-    }
-    *copy = temporary;
-    return true;
-  };
-  size_t failed = prmFilesP.size();
-  for (size_t i = 0; i < prmFilesP.size(); ++i) {
-    const auto& [temporary, final] = prmFilesP[i];
-    if (!keep(final, &kept[i]) || std::rename(temporary.c_str(), final.c_str()) != 0) {
-      failed = i;
-      break;
-    }
-    placed[i] = true;
-  }
-  if (failed == prmFilesP.size()) {
-    for (const std::string& copy : kept) {
-      if (!copy.empty()) unlink(copy.c_str());
-    }
-    return true;
-  }
-  for (size_t i = 0; i < prmFilesP.size(); ++i) {
-    const auto& [temporary, final] = prmFilesP[i];
-    if (placed[i]) {
-      if (kept[i].empty()) unlink(final.c_str());
-      else std::rename(kept[i].c_str(), final.c_str());
-    } else {
-      unlink(temporary.c_str());
-      if (!kept[i].empty()) unlink(kept[i].c_str());
-    }
-  }
-  return false;
+  prmFilesP->emplace_back(staged, prmFinal);
+  const bool ok = prmBody(f);
+  HV_RETURN(savingSet->Close(f, ok));
 }
 
 int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   QGS_TRACE("QGSGanttData::SaveAs", HV_RET_INT);
   HV_PRECONDITION(prmLongFileNameP != 0);
+  saveFailure.clear();
   if (prmLongFileNameP == nullptr) HV_RETURN(0);
   QGSFileLocale fileLocale;
   std::string oldPath = filePath != nullptr ? filePath : "";
@@ -1610,13 +1525,16 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   std::string newPath = std::string(drive) + dir;
   std::string newName = name;
 
-  // Every file is written beside its final name first; the old files stay
-  // whole until all are written, so the views can be read from them.
-  std::vector<std::pair<std::string, std::string>> files;  // temporary, final
-  auto discard = [&files]() {
-    for (const auto& file : files) unlink(file.first.c_str());
-  };
-  auto write = [&files](const std::string& final, const std::function<bool(FILE*)>& body) {
+  // Every file is written into the save's own folder first; the old files
+  // stay whole until all are written, so the views can be read from them,
+  // and the whole set then takes the place of the old one.
+  QGSChartFileSet set(newPath, newName);
+  if (!set.Begin()) {
+    saveFailure = set.Reason();
+    HV_RETURN(0);
+  }
+  std::vector<std::pair<std::string, std::string>> files;  // staged, final
+  auto write = [this, &files](const std::string& final, const std::function<bool(FILE*)>& body) {
     return WriteCompanion(final, &files, body);
   };
 
@@ -1636,6 +1554,7 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   // order they have when the chart is read back: a second save gives the
   // same bytes.
   const std::vector<int> order = FileOrder();
+  savingSet = &set;
   bool ok = write(newPath + newName + ext, [this, &order](FILE* f) { return WriteMain(f, order); });
   for (int view = 3; ok && view < ganttView.CntView(); ++view) {
     ok = write(newPath + newName + ganttView.GetViewExt(view), [&](FILE* f) {
@@ -1644,27 +1563,11 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   }
   ok = ok && SaveLinks(newPath, newName, &files, order);
   ok = ok && SaveDelay(newPath, newName, &files, order);
-  if (!ok) {
-    discard();
+  savingSet = nullptr;
+  if (!ok || !set.Commit(files)) {
+    saveFailure = set.Reason();
     reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
-  }
-  if (!PlaceFiles(files)) {
-    reopenCurrent(oldPath, oldName);
-    HV_RETURN(0);
-  }
-  // The target's companion files that this chart does not have would join
-  // it the next time it is read.
-  std::vector<std::string> written;
-  for (const auto& file : files) written.push_back(file.second);
-  const size_t constraintSize = newPath.size() + newName.size() + 4;
-  for (const char* prefix : {"V", "C", "L", "N", "sch"}) {
-    for (const std::string& found : FindCompanionFiles(newPath.c_str(), newName.c_str(), prefix)) {
-      if (std::strcmp(prefix, "sch") == 0 && found.size() != constraintSize) continue;
-      if (std::find(written.begin(), written.end(), found) == written.end()) {
-        unlink(found.c_str());
-      }
-    }
   }
   SplitFileName(prmLongFileNameP);
   reopenCurrent(newPath, newName);

@@ -294,6 +294,8 @@ struct QGSDateReading {
   Day days[kDays];
   bool outOfRange = false;  // the last date read lies outside the moments
 };
+class QGSChartFileSet;
+
 class QGSGanttData {
  public:
   QGSGanttData();
@@ -374,12 +376,14 @@ class QGSGanttData {
   // bar may be nullptr.
   int CountData(int* prmLabelCountP, int* prmBlockCountP);
   int Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP = nullptr);
-  // Writes the whole set of the chart's files under the new name: each to
-  // a temporary file first, then renamed into place; the target's other
-  // companion files that the chart does not have are removed afterwards.
-  // 0 when anything failed: then no file of the target has changed and the
-  // chart keeps its name.
+  // Writes the whole set of the chart's files under the new name in place
+  // of the target's set: the target's own companion files that the chart
+  // does not have go. All or nothing, also when the process ends half-way
+  // (the next save or opening of that chart completes or undoes it). 0 when
+  // anything failed: then no file of the target has changed, the chart
+  // keeps its name, and GetSaveFailure gives the system's reason.
   int SaveAs(const char* prmLongFileNameP);
+  const std::string& GetSaveFailure() const { return saveFailure; }
   // Whether Load read the main file (a result of 0 with the main file read
   // means that the load was cancelled).
   bool WasMainFileRead() const { return mainFileRead; }
@@ -460,15 +464,12 @@ class QGSGanttData {
   // Writes a file of a save beside its final name: the body writes a new
   // temporary file, which joins the files (temporary, final) to rename when
   // the whole save has been written. false when anything failed.
-  static bool WriteCompanion(const std::string& prmFinal,
-                             std::vector<std::pair<std::string, std::string>>* prmFilesP,
-                             const std::function<bool(FILE*)>& prmBody);
+  bool WriteCompanion(const std::string& prmFinal,
+                      std::vector<std::pair<std::string, std::string>>* prmFilesP,
+                      const std::function<bool(FILE*)>& prmBody);
   // The block indices in the order the main file lists them: the blocks of
   // no line group first, then those of each line group in its order.
   std::vector<int> FileOrder() const;
-  // Moves the written files into place; on a failure every target file is
-  // as it was.
-  static bool PlaceFiles(const std::vector<std::pair<std::string, std::string>>& prmFilesP);
   int CountIdBlocks(int prmBlockId, bool prmWorkOnly) const;
   std::string FullName() const;
   void Warn(const char* prmFileP, int prmLine, const char* prmWhatP);
@@ -503,6 +504,11 @@ class QGSGanttData {
   QGSGanttLink ganttLink;
   char* dateFormat = nullptr;
   QGSInfoStruct loadWarnings = {};
+
+  // The set of files a save is writing, while it writes them; the system's
+  // reason for the last failed save.
+  QGSChartFileSet* savingSet = nullptr;
+  std::string saveFailure;
 
   bool quietViews = false;
   bool mainFileRead = false;  // no warnings while a save reads the view files

@@ -67,6 +67,21 @@ class QGSGanttLink {
   // their order.
   void SortGroup(int prmGroupIndex);
 
+  // Untraced read for the loops that visit every link: a group's links and
+  // their number, whether it is shown and its data type (nullptr, 0, false
+  // and 0 for a group that does not exist).
+  struct Peek {
+    const QGSGanttLinkRecord* links = nullptr;
+    int count = 0;
+    bool selected = false;
+    int dataType = 0;
+  };
+  Peek PeekGroup(int prmGroupIndex) const {
+    if (prmGroupIndex < 0 || prmGroupIndex >= linkHeaderV.count) return {};
+    const QGSGanttLinkHeader& h = hvlstdat<QGSGanttLinkHeader>(&linkHeaderV)[prmGroupIndex];
+    return {hvlstdat<QGSGanttLinkRecord>(&h.linkV), h.linkV.count, h.selected != 0, h.dataType};
+  }
+
   void SetIsSelected(int prmFlag, int prmGroupIndex);
   // Whether any group is shown; whether one group is.
   bool GetIsSelected_1() const;

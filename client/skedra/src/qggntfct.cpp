@@ -92,11 +92,21 @@ int QGSTimeToPixel(int32_t prmBegin, int32_t prmEnd, int32_t prmMoment, int prmW
 
 int32_t QGSPixelToTime(int prmLeft, int prmRight, int prmPixel, int32_t prmBegin, int32_t prmEnd) {
   if (prmRight == prmLeft) return prmBegin;  // no pixels to map from
-  const double f = (static_cast<double>(prmPixel) - prmLeft) / (static_cast<double>(prmRight) - prmLeft);
+  // floor(span * (pixel - left) / (right - left) + 1/2) in whole numbers:
+  // exact, so that a moment exactly half way rounds up, as the mapping of
+  // moments to pixels does.
   const int64_t span = static_cast<int64_t>(prmEnd) - prmBegin;
-  double d = std::floor(static_cast<double>(span) * f + 0.5);
+  __int128 num = static_cast<__int128>(2) * span * (static_cast<int64_t>(prmPixel) - prmLeft) +
+                 (static_cast<int64_t>(prmRight) - prmLeft);
+  __int128 den = static_cast<__int128>(2) * (static_cast<int64_t>(prmRight) - prmLeft);
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  __int128 d = num / den;
+  if (num % den != 0 && num < 0) --d;  // toward minus infinity
   if (d < -1) d = -1;
-  if (d > static_cast<double>(span + 1)) d = static_cast<double>(span + 1);
+  if (d > span + 1) d = span + 1;
   return toMoment(prmBegin + static_cast<int64_t>(d));
 }
 

@@ -23,6 +23,8 @@ constexpr const char* kDefault = "Default assertion failed!";
 // The bar of a line starts 2 pixels below the line's top and is 16 pixels high.
 constexpr int kBarOffset = 2;
 constexpr int kBarHeight = 15;
+// A snap candidate is taken when it lies strictly within this many pixels.
+constexpr int kSnapDistance = 10;
 
 int Trunc(float v) { return static_cast<int>(v); }
 
@@ -197,6 +199,9 @@ void QGSGraph::SetupScrollBar(const CRect& prmFrame) {
                          prmFrame.Bottom()));
   ResetScrollBars();
   if (vScrollBar->IsVisible()) displayRect.SetRight(prmFrame.Right() - sw);
+  // The lines per page, and with them the top line, and the drawing area's
+  // width may have changed: the panes beside the canvas follow.
+  GetController()->FollowCanvas();
 }
 
 void QGSGraph::ResetScrollBars() {
@@ -337,6 +342,9 @@ namespace {
 
 // Blocks whose bar is narrower than this many pixels (x2 - x1) are drawn as
 // runs: the neighbouring ones of one colour in one fill, without borders.
+// A block whose bar has the canvas's own grey (no sequence key in edit mode,
+// left out of a view, greyed by the focus) would vanish in a run: it is
+// drawn whole, with its border.
 constexpr int kRunWidth = 6;
 // Pixels a line's drawing may reach above and below its bar (the glyphs of
 // a block's code).
@@ -392,6 +400,12 @@ void BarColors(const QGSBlockPaint& p, int k, int32_t* prmOwnP, int32_t* prmBarP
                  : own;
 }
 
+// Whether a colour shows as the canvas's background.
+bool IsCanvasGrey(int32_t prmColor) {
+  return (static_cast<uint32_t>(prmColor) & 0xFFFFFFu) ==
+         (static_cast<uint32_t>(QGS_COLOR_DEFAULT_GREY) & 0xFFFFFFu);
+}
+
 // One block with its border, code and ring (see QGSGraph::DrawBlock).
 bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prmY2, int k) {
   int x1 = prmX1, y1 = prmY1, x2 = prmX2, y2 = prmY2;
@@ -439,6 +453,10 @@ bool PaintBlock(const QGSBlockPaint& p, int prmX1, int prmY1, int prmX2, int prm
     c1 = current ? dark : light;
     c2 = current ? light : dark;
   }
+  // A border in the bar's colour on a bar of the canvas's grey would leave
+  // nothing of the block to see: it is drawn in the dark grey instead.
+  if (IsCanvasGrey(barColor) && IsCanvasGrey(c1) && IsCanvasGrey(c2))
+    c1 = c2 = QGS_COLOR_DARK_GREY;
 
   xvt::Device* dev = p.dev;
   QGSDrawBlock(dev, x1, y1, x2, y2, barColor, 0, 0);
@@ -547,9 +565,11 @@ void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY,
       }
       int32_t own, bar;
       BarColors(p, k, &own, &bar);
-      if (p.blocks[k].Kind() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
-      else prmFillsP->Add(x1, y1, shownX2, y2, bar);
-      continue;
+      if (!IsCanvasGrey(bar)) {
+        if (p.blocks[k].Kind() == QGSDOWNTIMEBLOCK) prmFillsP->Add(x1, y1 + 5, shownX2, y2 - 3, bar);
+        else prmFillsP->Add(x1, y1, shownX2, y2, bar);
+        continue;
+      }
     }
     prmFillsP->Flush(p.dev);
     PaintBlock(p, x1, y1, x2, y2, k);
@@ -682,6 +702,42 @@ bool QGSGraph::DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex,
   if (!(x1 < prmUpdate.Right() && prmUpdate.Left() < x2)) HV_RETURN(false);
   if (y + kBarHeight < prmUpdate.Top() || y >= prmUpdate.Bottom()) HV_RETURN(false);
   HV_RETURN(DrawBlock(x1, y, x2, y + kBarHeight, prmBlockIndex));
+}
+
+void QGSGraph::UpdateBlocks(const std::vector<int>& prmBlocks) {
+  QGS_TRACE("QGSGraph::UpdateBlocks", HV_RET_NONE);
+  if (!HasData() || prmBlocks.empty()) return;
+  if (drawDepth == 0) pictureExact = false;
+  const Area a = GetArea();
+  QGSBlockPaint paint;
+  bool painting = false;
+  xvt::Device* dev = GetXvtWindow();
+  const bool hadClip = dev->hasClip();
+  const xvt::Rct savedClip = dev->clip();
+  const float left = displayRect.Left(), right = displayRect.Right();
+  const float top = displayRect.Top(), bottom = displayRect.Bottom();
+  for (int k : prmBlocks) {
+    // As UpdateBlock: the block's line on the page, its extent meeting the
+    // drawing area.
+    if (k < 0 || static_cast<size_t>(k) >= lineOfBlock.size()) continue;
+    const int line = lineOfBlock[static_cast<size_t>(k)];
+    if (line < firstLine || line > lastLine || line < topLine || line > bottomLine + 2) continue;
+    if (!painting) {
+      GetBlockPaint(&paint);
+      dev->setClip({a.L, a.T, a.R + 1, a.B + 1});
+      painting = true;
+    }
+    if (k >= paint.blockCount) continue;
+    const int x1 = PixelAt(paint, PeekBegin(paint, k));
+    const int x2 = PixelAt(paint, PeekEnd(paint, k));
+    const int y = (line - topLine) * lineHeight + a.T + kBarOffset;
+    if (!(static_cast<float>(x1) < right && left < static_cast<float>(x2))) continue;
+    if (static_cast<float>(y + kBarHeight) < top || static_cast<float>(y) >= bottom) continue;
+    PaintBlock(paint, x1, y, x2, y + kBarHeight, k);
+  }
+  if (!painting) return;
+  if (hadClip) dev->setClip(savedClip);
+  else dev->clearClip();
 }
 
 void QGSGraph::UpdateBlock(int prmBlockIndex) {
@@ -900,6 +956,8 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
                            static_cast<float>(b));
         dragX = l - x - a.L;
         dragY = t - y - a.T;
+        dragPressX = x;
+        dragMoment = BlockBegin(block);
         mouseMode = QGS_MOUSE_MOVE_BLOCK;
         DrawSketch();
         return;
@@ -989,21 +1047,43 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
       left = std::clamp(left, a.L, std::max(a.L, a.R - w));
       top = std::clamp(top, a.T, std::max(a.T, a.B - h));
       const int block = GetCurrentBlock(0);
+      // A drag whose pointer moves sideways less than the snap distance, or
+      // that Shift holds to the vertical axis, keeps the block's begin to
+      // the second: only the line changes, and the canvas scrolls only over
+      // the lines.
+      bool keepsBegin = block >= 0 && std::abs(x - dragPressX) < kSnapDistance;
       if (prmShift && block >= 0) {
         int bl, bt, br, bb;
         if (GetBlockLayout(&bl, &bt, &br, &bb, block, 1)) {
-          if (std::abs(top - bt) < std::abs(left - bl)) top = bt;
-          else left = bl;
+          if (std::abs(top - bt) < std::abs(left - bl)) {
+            top = bt;
+          } else {
+            left = bl;
+            keepsBegin = true;
+          }
         }
       }
-      if (!AutoScroll(15, left, top)) AutoScroll(15, left + w, top + h);
+      if (keepsBegin) {
+        const int middle = a.L + a.W / 2;
+        if (!AutoScroll(15, middle, top)) AutoScroll(15, middle, top + h);
+      } else if (!AutoScroll(15, left, top)) {
+        AutoScroll(15, left + w, top + h);
+      }
       int sx = left, sy = gy;
       int32_t moment = 0;
       FindSnapPosition(&sx, &sy, &moment);
-      left = sx;
+      int bl = 0, bt = 0, br = 0, bb = 0;
+      if (keepsBegin && GetBlockLayout(&bl, &bt, &br, &bb, block, 0)) {
+        left = bl;
+        moment = BlockBegin(block);
+      } else {
+        left = sx;
+      }
       if ((ctl->GetGridMode() & 0x8) && (ctl->GetSnapMode() & 0x1)) top = sy;
       if (block >= 0 && !ctl->MoveBlockCheckConstraints(block, &moment))
         left = a.L + PixelOf(moment, a.W, false);
+      // The moment shown is the moment the drop saves.
+      dragMoment = moment;
       sketchRect = CRect(static_cast<float>(left), static_cast<float>(top),
                          static_cast<float>(left + w), static_cast<float>(top + h));
       DrawSketch();
@@ -1040,6 +1120,11 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
   QGSGanttPaneHost* ctl = GetController();
   if (prmButton == MB_LEFT) {
     ReleasePointer();
+    // A drag showed its own date and duration in the status bar; whatever
+    // becomes of it, the status bar then shows the selection again.
+    const bool dragged = mouseMode == QGS_MOUSE_MOVE_BLOCK || mouseMode == QGS_MOUSE_BAND ||
+                         mouseMode == QGS_MOUSE_CANCELLED_BAND ||
+                         mouseMode == QGS_MOUSE_MOVE_MARKER;
     switch (mouseMode) {
       case QGS_MOUSE_MOVE_BLOCK: {
         DrawSketch();
@@ -1047,9 +1132,12 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
         if (block >= 0) {
           const int oldLine = FindRow(block);
           const int32_t oldBegin = BlockBegin(block);
+          // The line under the outline's top (snapped to a row when rows
+          // snap); the begin is the one the drag showed last.
           int sx = Trunc(sketchRect.Left()), sy = Trunc(sketchRect.Top());
-          int32_t newBegin = 0;
-          FindSnapPosition(&sx, &sy, &newBegin);
+          int32_t unused = 0;
+          FindSnapPosition(&sx, &sy, &unused);
+          const int32_t newBegin = dragMoment;
           if (!ctl->IsDuplicated(block)) {
             const int newLine = (sy - a.T) / lineHeight + topLine;
             if (newLine >= firstLine && newLine <= lastLine &&
@@ -1088,6 +1176,7 @@ void QGSGraph::MouseUp(const CPoint& prmWhere, int prmButton, bool prmShift, boo
         break;
     }
     mouseMode = QGS_MOUSE_IDLE;
+    if (dragged) ctl->UpdateStatusBar();
   } else if (prmButton == MB_RIGHT) {
     if (mouseMode == QGS_MOUSE_IDLE) UnZoom();
   } else if (prmButton != MB_MIDDLE) {
@@ -1454,7 +1543,7 @@ void QGSGraph::FindSnapPosition(int* prmXP, int* prmYP, int32_t* prmMomentP) {
     if (scanBest != a.W) take(scanBest, scanMoment);
   }
   // 5.
-  if (best != a.W && std::abs(best) < 10) {
+  if (best != a.W && std::abs(best) < kSnapDistance) {
     x += best;
     *prmMomentP = bestMoment;
   }

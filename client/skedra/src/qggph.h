@@ -97,6 +97,8 @@ class QGSGraph : public CSubview {
   bool DrawBlock(const CRect& prmUpdate, int prmLine, int prmBlockIndex, int32_t prmBegin,
                  int32_t prmEnd);
   void UpdateBlock(int prmBlockIndex);
+  // UpdateBlock for each of the blocks, with one paint context.
+  void UpdateBlocks(const std::vector<int>& prmBlocks);
   void DrawGrid(int prmLeft, int prmRight);
   bool DrawLink(int prmGroup, int prmLink, int prmGrey);
   bool FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P, int prmFrom,
@@ -220,6 +222,8 @@ class QGSGraph : public CSubview {
   void DrawFocusBlocks();
   void DrawFocusLinks();
   void EraseFocusLinks();
+  // Redraws entries of a focus group: the blocks, then the links.
+  void DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries);
   bool IsInFocusTree(int prmBlockIndex) const;
   int CntFocusGroup() const { return static_cast<int>(focusGroup.size()); }
   QGSFocusEntry GetFocusEntry(int prmIndex) const;
@@ -286,6 +290,8 @@ class QGSGraph : public CSubview {
   uint32_t drawFlags = QGS_DRAW_ALL;
   int mouseMode = QGS_MOUSE_IDLE;
   int dragX = 0, dragY = 0;
+  int dragPressX = 0;      // where a block drag began, relative to the canvas
+  int32_t dragMoment = 0;  // the begin a block drag shows and drops at
   std::vector<std::vector<int>> rows;
   std::vector<int> lineOfBlock;  // block index -> line, -1 for none
   int firstLine = 0, topLine = 0, bottomLine = 0, lastLine = 0;

@@ -3,6 +3,8 @@
 // block and link entries; its drawing, extent and statistics.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -56,45 +58,78 @@ int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
 }
 
 // A focus search: each block's links in the order the search takes them
-// (by group, then link), built once from the chart's links, and the entries
-// found, marked so that each is taken once and added in one merge at the
-// end. The group's entries stay sorted without an insertion per entry, and
-// the search's time is linear in the links it visits.
+// (by group, then link), built once from the chart's links in one table, and
+// the entries found, marked so that each is taken once and added in one
+// merge at the end. The group's entries stay sorted without an insertion per
+// entry, and the search's time is linear in the links it visits.
 struct QGSGraph::FocusSearch {
-  // Tables by block index for the chart's blocks; a link end beyond them
-  // (which names no block) is kept aside, so no table grows with it.
-  std::vector<std::vector<std::pair<int, int>>> linksOf;  // block -> (group, link)
+  std::vector<QGSGanttLink::Peek> groups;
+  std::vector<size_t> firstLinkOf;            // group -> its first place in linkIn
+  // Block b's links are byBlock[blockStart[b] .. blockStart[b + 1]), as
+  // (group, link). A link end beyond the chart's blocks (which names no
+  // block) is kept aside, so no table grows with it.
+  std::vector<size_t> blockStart;
+  std::vector<std::pair<int, int>> byBlock;
   std::unordered_map<int, std::vector<std::pair<int, int>>> linksOfOther;
-  std::vector<std::vector<char>> linkIn;                  // group, link -> in the group
-  std::vector<char> blockIn;                               // block -> in the group
+  std::vector<char> linkIn;                   // firstLinkOf[group] + link -> in the group
+  std::vector<char> blockIn;                  // block -> in the group
   std::unordered_set<int> otherIn;
   std::vector<QGSFocusEntry> found;
 
   FocusSearch(QGSGanttLink* prmLinks, int prmBlocks, const std::vector<QGSFocusEntry>& prmGroup)
-      : linksOf(static_cast<size_t>(std::max(prmBlocks, 0))),
+      : blockStart(static_cast<size_t>(std::max(prmBlocks, 0)) + 1, 0),
         blockIn(static_cast<size_t>(std::max(prmBlocks, 0)), 0) {
-    linkIn.resize(static_cast<size_t>(std::max(prmLinks->CntGroup(), 0)));
+    const size_t blocks = blockIn.size();
+    size_t links = 0;
     for (int g = 0; g < prmLinks->CntGroup(); ++g) {
-      const int n = std::max(prmLinks->CntLink(g), 0);
-      linkIn[static_cast<size_t>(g)].assign(static_cast<size_t>(n), 0);
-      for (int l = 0; l < n; ++l) {
-        int from, to, arrow;
-        prmLinks->GetLink(&from, &to, &arrow, g, l);
-        if (from >= 0) LinksOf(from).emplace_back(g, l);
-        if (to >= 0 && to != from) LinksOf(to).emplace_back(g, l);
-      }
+      groups.push_back(prmLinks->PeekGroup(g));
+      firstLinkOf.push_back(links);
+      links += static_cast<size_t>(std::max(groups.back().count, 0));
     }
+    linkIn.assign(links, 0);
+    // Two passes: the number of links of each block, then the links.
+    auto ends = [&](auto prmVisit) {
+      for (size_t g = 0; g < groups.size(); ++g)
+        for (int l = 0; l < groups[g].count; ++l) {
+          const QGSGanttLinkRecord& r = groups[g].links[l];
+          if (r.fromIndex >= 0) prmVisit(r.fromIndex, static_cast<int>(g), l);
+          if (r.toIndex >= 0 && r.toIndex != r.fromIndex) prmVisit(r.toIndex, static_cast<int>(g), l);
+        }
+    };
+    ends([&](int prmBlock, int, int) {
+      if (static_cast<size_t>(prmBlock) < blocks) ++blockStart[static_cast<size_t>(prmBlock) + 1];
+    });
+    for (size_t b = 0; b < blocks; ++b) blockStart[b + 1] += blockStart[b];
+    byBlock.resize(blockStart[blocks]);
+    std::vector<size_t> next(blockStart.begin(), blockStart.end() - 1);
+    ends([&](int prmBlock, int prmGroup, int prmLink) {
+      if (static_cast<size_t>(prmBlock) < blocks)
+        byBlock[next[static_cast<size_t>(prmBlock)]++] = {prmGroup, prmLink};
+      else
+        linksOfOther[prmBlock].emplace_back(prmGroup, prmLink);
+    });
     for (const QGSFocusEntry& e : prmGroup) Mark(e);
   }
-  std::vector<std::pair<int, int>>& LinksOf(int prmBlock) {
-    if (static_cast<size_t>(prmBlock) < linksOf.size()) return linksOf[static_cast<size_t>(prmBlock)];
-    return linksOfOther[prmBlock];
-  }
-  const std::vector<std::pair<int, int>>* FindLinksOf(int prmBlock) const {
+  // The links of a block, in search order: a pointer to the first and
+  // their number.
+  const std::pair<int, int>* LinksOf(int prmBlock, size_t* prmCountP) const {
+    *prmCountP = 0;
     if (prmBlock < 0) return nullptr;
-    if (static_cast<size_t>(prmBlock) < linksOf.size()) return &linksOf[static_cast<size_t>(prmBlock)];
+    if (static_cast<size_t>(prmBlock) < blockIn.size()) {
+      const size_t b = static_cast<size_t>(prmBlock);
+      *prmCountP = blockStart[b + 1] - blockStart[b];
+      return byBlock.data() + blockStart[b];
+    }
     const auto i = linksOfOther.find(prmBlock);
-    return i != linksOfOther.end() ? &i->second : nullptr;
+    if (i == linksOfOther.end()) return nullptr;
+    *prmCountP = i->second.size();
+    return i->second.data();
+  }
+  char* LinkFlag(int prmGroup, int prmLink) {
+    if (prmGroup < 0 || static_cast<size_t>(prmGroup) >= groups.size() || prmLink < 0 ||
+        prmLink >= groups[static_cast<size_t>(prmGroup)].count)
+      return nullptr;
+    return &linkIn[firstLinkOf[static_cast<size_t>(prmGroup)] + static_cast<size_t>(prmLink)];
   }
   // Marks an entry as in the group; false when it was already.
   bool Mark(const QGSFocusEntry& prmEntry) {
@@ -102,23 +137,16 @@ struct QGSGraph::FocusSearch {
         static_cast<size_t>(prmEntry.third) >= blockIn.size())
       return otherIn.insert(prmEntry.third).second;
     char* in = nullptr;
-    if (prmEntry.kind == 0 && prmEntry.third >= 0) {
-      in = &blockIn[static_cast<size_t>(prmEntry.third)];
-    } else if (prmEntry.kind == 1 && prmEntry.second >= 0 &&
-               static_cast<size_t>(prmEntry.second) < linkIn.size() && prmEntry.third >= 0 &&
-               static_cast<size_t>(prmEntry.third) < linkIn[static_cast<size_t>(prmEntry.second)].size()) {
-      in = &linkIn[static_cast<size_t>(prmEntry.second)][static_cast<size_t>(prmEntry.third)];
-    }
+    if (prmEntry.kind == 0 && prmEntry.third >= 0) in = &blockIn[static_cast<size_t>(prmEntry.third)];
+    else if (prmEntry.kind == 1) in = LinkFlag(prmEntry.second, prmEntry.third);
     if (in == nullptr) return true;  // outside the chart: compared by the merge alone
     if (*in) return false;
     *in = 1;
     return true;
   }
-  bool IsIn(const QGSFocusEntry& prmEntry) const {
-    if (prmEntry.kind == 1 && static_cast<size_t>(prmEntry.second) < linkIn.size() &&
-        static_cast<size_t>(prmEntry.third) < linkIn[static_cast<size_t>(prmEntry.second)].size())
-      return linkIn[static_cast<size_t>(prmEntry.second)][static_cast<size_t>(prmEntry.third)] != 0;
-    return false;
+  bool IsIn(const QGSFocusEntry& prmEntry) {
+    const char* in = prmEntry.kind == 1 ? LinkFlag(prmEntry.second, prmEntry.third) : nullptr;
+    return in != nullptr && *in != 0;
   }
   void Add(const QGSFocusEntry& prmEntry) {
     if (Mark(prmEntry)) found.push_back(prmEntry);
@@ -128,7 +156,23 @@ struct QGSGraph::FocusSearch {
     auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
       return Compare(prmA, prmB) < 0;
     };
-    std::sort(found.begin(), found.end(), less);
+    // The entries a search finds are blocks and links only: sorted by one
+    // number each, in the order of Compare.
+    auto key = [](const QGSFocusEntry& prmE) {
+      if (prmE.kind == 0) return uint64_t{static_cast<uint32_t>(prmE.third) ^ 0x80000000u};
+      // A link's group and link are not negative here.
+      return (uint64_t{1} << 63) | (uint64_t{static_cast<uint32_t>(prmE.second)} << 32) |
+             uint64_t{static_cast<uint32_t>(prmE.third)};
+    };
+    const bool simple = std::all_of(found.begin(), found.end(), [](const QGSFocusEntry& prmE) {
+      return prmE.kind == 0 || (prmE.kind == 1 && prmE.second >= 0 && prmE.third >= 0);
+    });
+    if (simple)
+      std::sort(found.begin(), found.end(), [&key](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
+        return key(prmA) < key(prmB);
+      });
+    else
+      std::sort(found.begin(), found.end(), less);
     std::vector<QGSFocusEntry> merged;
     merged.reserve(prmGroupP->size() + found.size());
     auto i = prmGroupP->begin();
@@ -184,10 +228,18 @@ bool QGSGraph::UpdateFocusGroup(int prmRedraw) {
   DestroyFocusGroup_1();
   CreateFocusGroup();
   if (prmRedraw == 1) {
-    for (const QGSFocusEntry& e : old)
-      if (IndexInFocusGroup(focusGroup, e, 1) >= 0) DrawFocusGroup(e);
-    for (const QGSFocusEntry& e : focusGroup)
-      if (IndexInFocusGroup(old, e, 1) >= 0) DrawFocusGroup(e);
+    // The entries that left the group, then those that joined it: both
+    // groups are sorted, so one walk over them finds both.
+    auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
+      return Compare(prmA, prmB) < 0;
+    };
+    std::vector<QGSFocusEntry> left, joined;
+    std::set_difference(old.begin(), old.end(), focusGroup.begin(), focusGroup.end(),
+                        std::back_inserter(left), less);
+    std::set_difference(focusGroup.begin(), focusGroup.end(), old.begin(), old.end(),
+                        std::back_inserter(joined), less);
+    DrawFocusEntries(left);
+    DrawFocusEntries(joined);
   }
   DestroyFocusGroup_2(&old);
   HV_RETURN(true);
@@ -266,17 +318,19 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
   int result = 0;
   while (!stack.empty() && result == 0) {
     Step& step = stack.back();
-    const std::vector<std::pair<int, int>>* blockLinks = search->FindLinksOf(step.block);
-    if (blockLinks == nullptr || step.next >= blockLinks->size()) {
+    size_t count = 0;
+    const std::pair<int, int>* blockLinks = search->LinksOf(step.block, &count);
+    if (step.next >= count) {
       stack.pop_back();
       continue;
     }
-    const auto [g, l] = (*blockLinks)[step.next++];
-    if (g < step.firstGroup || !links->GetIsSelected_2(g)) continue;
-    if (prmDataType != 0 && links->GetGroupDataType(g) != prmDataType) continue;
+    const auto [g, l] = blockLinks[step.next++];
+    const QGSGanttLink::Peek& group = search->groups[static_cast<size_t>(g)];
+    if (g < step.firstGroup || !group.selected) continue;
+    if (prmDataType != 0 && group.dataType != prmDataType) continue;
     const int b = step.block;
-    int from, to, arrow;
-    links->GetLink(&from, &to, &arrow, g, l);
+    const QGSGanttLinkRecord& record = group.links[l];
+    const int from = record.fromIndex, to = record.toIndex, arrow = record.value;
     const int other = b == from ? to : (b == to ? from : -1);
     int next = -1;
     if (step.direction == 0 || arrow == 0 || arrow == 2) {
@@ -433,8 +487,36 @@ void QGSGraph::DrawFocusGroup() {
 
 void QGSGraph::DrawFocusBlocks() {
   QGS_TRACE("QGSGraph::DrawFocusBlocks", HV_RET_NONE);
+  std::vector<int> blocks;
   for (const QGSFocusEntry& e : focusGroup)
-    if (e.kind == 0) DrawFocusGroup(e);
+    if (e.kind == 0 && e.second >= 0) blocks.push_back(e.third);
+  UpdateBlocks(blocks);
+}
+
+void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries) {
+  QGS_TRACE("QGSGraph::DrawFocusEntries", HV_RET_NONE);
+  std::vector<int> blocks;
+  for (const QGSFocusEntry& e : prmEntries)
+    if (e.kind == 0 && e.second >= 0) blocks.push_back(e.third);
+  UpdateBlocks(blocks);
+  if (!HasData()) return;
+  // A link whose ends both lie on lines above the page, or both below it,
+  // does not cross the page: it is passed over before its layout is made.
+  const QGSGanttLink* links = GetGanttData()->GetGanttLink();
+  auto lineOf = [this](int prmBlock) {
+    if (prmBlock < 0 || static_cast<size_t>(prmBlock) >= lineOfBlock.size()) return -1;
+    return lineOfBlock[static_cast<size_t>(prmBlock)];
+  };
+  for (const QGSFocusEntry& e : prmEntries) {
+    if (e.kind != 1) continue;
+    const QGSGanttLink::Peek group = links->PeekGroup(e.second);
+    if (e.third >= 0 && e.third < group.count) {
+      const int a = lineOf(group.links[e.third].fromIndex), b = lineOf(group.links[e.third].toIndex);
+      if (a >= 0 && b >= 0 && ((a < topLine && b < topLine) || (a > bottomLine + 2 && b > bottomLine + 2)))
+        continue;
+    }
+    DrawLink(e.second, e.third, 0);
+  }
 }
 
 void QGSGraph::DrawFocusLinks() {

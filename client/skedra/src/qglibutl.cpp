@@ -19,6 +19,7 @@
 #include "hvlib.h"
 #include "qglibdll.h"
 #include "win/winshim.h"
+#include "xvt/xvt.h"
 
 extern char** environ;
 
@@ -303,6 +304,9 @@ void applyLanguage(const std::string& language) {
   copyBounded(g_interfaceLanguage, sizeof g_interfaceLanguage, language.c_str());
   QGSSelectLanguageFont(0);
   QGSSetLocale(language.c_str());
+  // The toolkit's own texts (standard buttons, print and file dialogs) follow.
+  const QGSLanguageInfo* info = QGSFindLanguage(language.c_str());
+  xvt::setInterfaceLanguage(info != nullptr ? info->locale : "");
 
   if (QGSFormsLibrary::IsLoaded()) {
     // The library may call the language call-back from these calls, and

@@ -498,6 +498,40 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   ganttStatusBarP->Resize(CRect(r.Left(), ganttTextBoxP->GetFrame().Bottom(), r.Right(), r.Bottom()));
   ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
   ganttLabelListP->Invalidate();
+  FollowCanvas();
+}
+
+void QGSGanttSubview::FollowCanvas() {
+  QGS_TRACE("QGSGanttSubview::FollowCanvas", HV_RET_NONE);
+  // The canvas reports its changes while the panes are still being built.
+  if (ganttGraphP == nullptr || ganttScaleP == nullptr || ganttLabelListP == nullptr ||
+      ganttCtrlBarP == nullptr)
+    return;
+  const int top = ganttGraphP->GetTopLine();
+  if (ganttLabelListP->GetFirstRow() != top) {
+    ganttLabelListP->SetFirstRow(top);
+    ganttLabelListP->Invalidate();
+  }
+  int32_t limitBegin = 0, limitEnd = 0;
+  ganttGraphP->GetLimitDate(&limitBegin, &limitEnd);
+  const int32_t begin = ganttGraphP->GetDisplayBeginDate();
+  const int32_t end = ganttGraphP->GetDisplayEndDate();
+  if (ganttScaleP->GetGanttBeginDate() != limitBegin ||
+      ganttScaleP->GetGanttEndDate() != limitEnd || ganttScaleP->GetDisplayBeginDate() != begin ||
+      ganttScaleP->GetDisplayEndDate() != end) {
+    ganttScaleP->SetDates(limitBegin, limitEnd, begin, end);
+    ganttScaleP->Invalidate();
+  }
+  // The scale spans the canvas's drawing area, so that its dates stand
+  // above the canvas's pixels whether the canvas shows its vertical bar.
+  const CRect display = ganttGraphP->GetDisplayRect();
+  const CRect frame(display.Left(), ganttCtrlBarP->GetFrame().Bottom(), display.Right(),
+                    ganttGraphP->GetFrame().Top());
+  if (!(ganttScaleP->GetFrame() == frame)) {
+    ganttScaleP->Invalidate();
+    ganttScaleP->Resize(frame);
+    ganttScaleP->Invalidate();
+  }
 }
 
 // The palette's height is taken from the panes' own room: the panes are
@@ -609,25 +643,13 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       ApplyConstraintSettings();
       return;
     case QGS_CMD_DISPLAY_CHANGED:
-    case QGS_CMD_ZOOMED_BACK: {
-      ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
-                                   ganttGraphP->GetDisplayEndDate());
-      const CRect display = ganttGraphP->GetDisplayRect();
-      ganttScaleP->Resize(CRect(display.Left(), ganttCtrlBarP->GetFrame().Bottom(), display.Right(),
-                                ganttGraphP->GetFrame().Top()));
-      ganttScaleP->Invalidate();
-      UpdateStatusBar();
-      return;
-    }
+    case QGS_CMD_ZOOMED_BACK:
     case QGS_CMD_SCROLLED_TIME:
-      ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
-                                   ganttGraphP->GetDisplayEndDate());
-      ganttScaleP->Invalidate();
+      FollowCanvas();
       UpdateStatusBar();
       return;
     case QGS_CMD_SCROLLED_LINES:
-      ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
-      ganttLabelListP->Invalidate();
+      FollowCanvas();
       return;
     case QGS_CMD_LEGEND_CHANGED:
       if (UpdateDynamicFilterIsNeed() == 0) {

@@ -79,6 +79,12 @@ class QGSGanttPaneHost : public CSubview {
   virtual void UpdateDate(int32_t prmMoment) = 0;
   virtual void UpdateDuration_2(int32_t prmSeconds) = 0;
 
+  // The canvas's top line, display window, chart range or drawing area may
+  // have changed: the panes beside it follow it at once.
+  virtual void FollowCanvas() {}
+  // The status bar shows the selection (or the displayed period) again.
+  virtual void UpdateStatusBar() {}
+
   // The label list's rows, which the canvas's labels grid follows: the
   // pixels of the first row shown that lie above the canvas's top, and the
   // heights of the rows from it on until they cover prmPixels; false when
@@ -182,7 +188,11 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void UpdateCurrent(int prmBlockId);
   // The code, date and duration of the selection (or of the displayed
   // period) in the status bar.
-  void UpdateStatusBar();
+  void UpdateStatusBar() override;
+  // The label list's first row becomes the canvas's top line; the time
+  // scale takes the canvas's range and display window and spans its
+  // drawing area. Each pane is redrawn when it changed.
+  void FollowCanvas() override;
   // Show and hide the colour palette pane; the panes are laid out again
   // within the same window frame.
   void DisplayColorPalette();
@@ -204,6 +214,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // of the one menu bar and follow the current chart only: a window whose
   // chart is not the current one sets its buttons alone.
   void UpdateEditMenu(int prmRedraw);
+  // Whether Undo (10200) is enabled: editing, with a move of the selected
+  // block (of any block when none is selected) to take back.
+  bool UndoEnabled() const;
   void UpdateGotoMenu(int prmRedraw);
   void UpdateAnalyseMenu(int prmRedraw);
   // 1: the compare settings are not in force (their buttons disabled).
@@ -345,6 +358,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // by command, scrolling of the canvas and of the label list, window
   // arrangement, and deletion of the selected sequence links.
   void DoKey(int prmKey, bool prmShift, bool prmControl) override;
+  // The mouse wheel over a pane without a scroll bar of its own (the label
+  // list vertically, the time scale, ...) turns the canvas's scroll bar.
+  NScrollBar* GetWheelScrollBar(bool prmVertical) const override;
   // The Find command (10600): the companion library's find dialog, whose
   // searches run FindCallBack on this controller.
   void Find();
@@ -448,6 +464,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void ConstraintViewRefresh();
   void ShowSequences();
   void ChooseView(int prmCommand);
+  void ShowView(int prmView);
+  void MarkCurrentView();
   void SwitchLinkGroup(int prmGroup);
   void ChooseMoreLinks(int prmCommand);
   void ChangeColorScale(int prmCommand);

@@ -374,7 +374,9 @@ void QGSCtrlBar::RemoveLabel() {
   const CRect r = labelButton < ctrls.count ? LabelRect(labelButton) : CRect();
   labelButton = -1;
   if (HasPointer()) ReleasePointer();
-  if (!r.IsEmpty()) Draw(CRect(r.Left() - 2, r.Top(), r.Right() + 2, r.Bottom()));
+  // The label's border lies on its box's last row and column too: the area
+  // redrawn reaches past them.
+  if (!r.IsEmpty()) Draw(CRect(r.Left() - 2, r.Top(), r.Right() + 2, r.Bottom() + 2));
 }
 
 void QGSCtrlBar::MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift,

@@ -304,9 +304,7 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
     case 14303:
     case 14304:
       if (ganttGraphP->Zoom_1(c - 14300)) {
-        ganttScaleP->SetDisplayDates(ganttGraphP->GetDisplayBeginDate(),
-                                     ganttGraphP->GetDisplayEndDate());
-        ganttScaleP->Invalidate();
+        FollowCanvas();
         UpdateStatusBar();
       }
       break;
@@ -461,7 +459,7 @@ void QGSGanttSubview::SwitchEditMode() {
     }
     if (movesState == -1 && MoveBlockCount() == 0) OfferStoredMoves();
   }
-  views->SetCurrentViewIndex(show);
+  ShowView(show);
   UpdateViewMenu(SpecialViewOn() ? 1 : 0);
   UpdateAnalyseMenu(0);
   UpdateEditMenu(1);
@@ -580,8 +578,8 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
     UpdateCompareMenu(1);
   }
   // The view becomes current.
+  ShowView(show);
   RedrawMenuBar(1);
-  views->SetCurrentViewIndex(show);
   UpdateAnalyseMenu(0);
   // The buttons of the view's settings.
   if (prmCommand == 11301)
@@ -815,23 +813,11 @@ void QGSGanttSubview::ChooseView(int prmCommand) {
   if (v < 3 || v >= views->CntView()) return;
   // Views change what the recorded moves refer to: editing ends.
   EndEditMode();
-  const int current = views->GetCurrentViewIndex();
-  if (v == current) {
-    if (current >= 3) data->CloseView(views->GetViewExt(current));
-    SetItem(11998 + current, -1, 0, false);
-    views->SetCurrentViewIndex(0);
-    savedViewIndex = 0;
-  } else {
-    if (current >= 3) {
-      SetItem(11998 + current, -1, 0, false);
-      data->CloseView(views->GetViewExt(current));
-    }
-    SetItem(11998 + v, -1, 1, false);
-    const std::string ext = views->GetViewExt(v) != nullptr ? views->GetViewExt(v) : "";
-    data->OpenView(data->GetFilePath(), data->GetFileName(), ext.c_str());
-    views->SetCurrentViewIndex(v);
-    savedViewIndex = v;
-  }
+  // The view shown is chosen again: the default view returns. Any other is
+  // shown, whatever view was shown before (the default view while editing,
+  // a special view) and whichever entries the window keeps to return to.
+  savedViewIndex = v == views->GetCurrentViewIndex() ? 0 : v;
+  ShowView(savedViewIndex);
   const int now = views->GetCurrentViewIndex();
   paletteShown = now >= 0 && views->GetViewType(now) == -1 ? 1 : 0;
   if (paletteShown == 1 && now < 3) {
@@ -844,6 +830,43 @@ void QGSGanttSubview::ChooseView(int prmCommand) {
   UpdateAnalyseMenu(0);
   RedrawMenuBar(1);
   ViewRefresh();
+}
+
+// Makes a view the one shown and the one the Views menu marks. The entries
+// of one custom view at most are loaded (the custom views share one list):
+// those of the view shown, or, while the default view (editing) or a special
+// view is shown, those of the view the window returns to. A custom view
+// whose file gives no entries is not shown: the default view is.
+void QGSGanttSubview::ShowView(int prmView) {
+  QGS_TRACE("QGSGanttSubview::ShowView", HV_RET_NONE);
+  QGSGanttData* data = GetGanttData();
+  QGSGanttView* views = data->GetGanttView();
+  int view = prmView >= 0 && prmView < views->CntView() ? prmView : 0;
+  const int keep = view >= 3 ? view : savedViewIndex;
+  for (int v = 3; v < views->CntView(); ++v)
+    if (v != keep && views->IsViewAllreadyAllocated(v)) views->RemoveView(v);
+  if (view >= 3 && !views->IsViewAllreadyAllocated(view)) {
+    const std::string ext = views->GetViewExt(view) != nullptr ? views->GetViewExt(view) : "";
+    data->OpenView(data->GetFilePath(), data->GetFileName(), ext.c_str());
+    if (!views->IsViewAllreadyAllocated(view)) {
+      view = 0;
+      savedViewIndex = 0;
+    }
+  }
+  views->SetCurrentViewIndex(view);
+  MarkCurrentView();
+}
+
+// The Views menu marks the custom view shown, and no item while the default
+// or a special view is shown.
+void QGSGanttSubview::MarkCurrentView() {
+  QGS_TRACE("QGSGanttSubview::MarkCurrentView", HV_RET_NONE);
+  QGSGanttData* data = GetGanttData();
+  if (data == nullptr) return;
+  QGSGanttView* views = data->GetGanttView();
+  const int current = views->GetCurrentViewIndex();
+  for (int v = 3; v < views->CntView() && 11998 + v < 12100; ++v)
+    SetItem(11998 + v, -1, v == current ? 1 : 0, false);
 }
 
 void QGSGanttSubview::SwitchLinkGroup(int prmGroup) {

@@ -289,8 +289,12 @@ void QGSLabelList::FindRowOffset(int* prmRowP, int* prmHiddenP) const {
   const QGSLabelRow* data = hvlstdat<QGSLabelRow>(&rows);
   int pixels = firstRow * kCanvasLineHeight;
   int row = 1;
-  while (row < rows.count && pixels >= data[row].height) {
-    pixels -= data[row].height;
+  // Beyond the last row the canvas shows empty lines, as many lines of the
+  // list: a first row down there hides whole lines, never more.
+  for (;;) {
+    const int height = row < rows.count ? data[row].height : kCanvasLineHeight;
+    if (pixels < height) break;
+    pixels -= height;
     ++row;
   }
   *prmRowP = row;

@@ -1,6 +1,6 @@
-// The chart window's keyboard and find: the key table of DoKey, deleting
-// the selected links of the sequence group, and the searches of the find
-// dialog over the canvas's lines.
+// The chart window's keyboard, wheel and find: the key table of DoKey, the
+// scroll bar the wheel turns, deleting the selected links of the sequence
+// group, and the searches of the find dialog over the canvas's lines.
 
 #include <string>
 
@@ -17,6 +17,7 @@
 namespace {
 
 // Commands the keys run.
+constexpr long kCmdUndo = 10200;
 constexpr long kCmdFind = 10600;
 constexpr long kCmdGotoCurrent = 10700;
 constexpr long kCmdZoomIn = 14301;
@@ -55,6 +56,9 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
       return;
     case 7:  // control-G
       if (prmControl) MyDoMenuCommand(kCmdGotoCurrent, prmShift, prmControl);
+      return;
+    case 26:  // control-Z: the Undo item, when it is enabled
+      if (prmControl && UndoEnabled()) MyDoMenuCommand(kCmdUndo, prmShift, prmControl);
       return;
     case K_TAB:
       ganttLabelListP->ScrollColumns(1);
@@ -102,6 +106,13 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
     default:
       return;
   }
+}
+
+// ---- Mouse wheel ----
+
+NScrollBar* QGSGanttSubview::GetWheelScrollBar(bool prmVertical) const {
+  if (ganttGraphP == nullptr) return CSubview::GetWheelScrollBar(prmVertical);
+  return prmVertical ? ganttGraphP->GetVScrollBar() : ganttGraphP->GetHScrollBar();
 }
 
 // ---- Deleting the selected links ----

@@ -128,20 +128,27 @@ bool QGSGanttSubview::SpecialViewOn() const {
 
 // ---- The updates ----
 
-void QGSGanttSubview::UpdateEditMenu(int prmRedraw) {
-  QGS_TRACE("QGSGanttSubview::UpdateEditMenu", HV_RET_NONE);
+bool QGSGanttSubview::UndoEnabled() const {
+  QGS_TRACE("QGSGanttSubview::UndoEnabled", HV_RET_BOOL);
   bool nothingToUndo;
   if (ganttGraphP != nullptr && ganttGraphP->CntCurrentBlock() > 0)
     nothingToUndo = FindUndoIndex(ganttGraphP->GetCurrentBlock(0)) == -1;
   else
     nothingToUndo = moves.count == 0;
+  HV_RETURN(editMode == 1 && !nothingToUndo);
+}
+
+void QGSGanttSubview::UpdateEditMenu(int prmRedraw) {
+  QGS_TRACE("QGSGanttSubview::UpdateEditMenu", HV_RET_NONE);
+  const bool undo = UndoEnabled();
   const int editing = editMode == 1 ? 1 : 0;
   SetItem(10100, editAllowed != 0, editing);
-  SetItem(10200, editing && !nothingToUndo, -1);
-  SetItem(10250, editing && !nothingToUndo, -1);
+  SetItem(10200, undo, -1);
+  SetItem(10250, undo, -1);
   SetItem(10300, fenceAllowed != 0, timeFenceShown != 0);
   SetItem(10400, 0, -1);
   SetItem(10500, editing && movesEnabled == 1, moveBlockMode != 0);
+  for (int i = 0; i < 3; ++i) SetItem(10801 + i, -1, Bit(snapMode, i));
   SetItem(10900, editing && movesState == 1, -1);
   RedrawMenuBar(prmRedraw);
 }

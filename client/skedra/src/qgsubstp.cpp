@@ -1,8 +1,9 @@
 // The settings file "skedra.stp": the state of the control bar's controls
 // and the values of the Settings menu, shared by every chart window of the
 // installation. It lies in the program's directory; where that directory
-// cannot be written, in the user's configuration folder
-// ($XDG_CONFIG_HOME/skedra, else ~/.config/skedra).
+// cannot be written, the window saves it in the user's configuration folder
+// ($XDG_CONFIG_HOME/skedra, else ~/.config/skedra) and reads it from there
+// once it is there, else from the program's directory.
 //
 // The file is text: four header lines, then sections, each a line
 // "[NAME]\tNUMBER" and a line of decimal values separated by blanks. The
@@ -204,13 +205,18 @@ std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
   QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
   const char* programDirectory = doc != nullptr ? doc->GetProgramDirectory() : nullptr;
   if (programDirectory == nullptr || programDirectory[0] == '\0') return "";
-  if (Writable(programDirectory)) return std::string(programDirectory) + kFileName;
+  const std::string own = std::string(programDirectory) + kFileName;
+  if (Writable(programDirectory)) return own;
   const std::string folder = UserFolder();
-  if (folder.empty()) return "";
-  if (prmForWriting != 0) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);  // a failure shows when writing
+  std::error_code ec;
+  if (prmForWriting == 0) {
+    // The user's file, which the saves of this installation wrote; else
+    // the installation's own, which may be read without being writable.
+    if (!folder.empty() && std::filesystem::exists(folder + kFileName, ec)) return folder + kFileName;
+    return own;
   }
+  if (folder.empty()) return "";
+  std::filesystem::create_directories(folder, ec);  // a failure shows when writing
   return folder + kFileName;
 }
 

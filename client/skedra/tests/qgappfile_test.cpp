@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -162,6 +165,55 @@ TEST_F(FileCommands, SaveAsRetitlesTheWindowAndTheWindowMenu) {
   EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
 }
 
+// A name without an extension is saved as a chart file, which the Open
+// dialog lists; a name ending in a dot gets the extension in its place.
+TEST_F(FileCommands, SaveAsGivesANameWithoutExtensionTheChartExtension) {
+  struct Case {
+    const char* typed;
+    const char* saved;
+  };
+  const Case cases[] = {{"copy", "copy.gna"}, {"dotted.", "dotted.gna"}, {"kept.txt", "kept.txt"}};
+  std::string script = DefaultScript();
+  for (const Case& c : cases)
+    script += "AskSave 1|" + (folder / "charts" / c.typed).string() + "|Saved\n";
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    EXPECT_TRUE(fs::exists(folder / "charts" / c.saved));
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), std::string(c.saved) + " : Saved");
+  }
+  EXPECT_FALSE(fs::exists(folder / "charts" / "copy"));
+  EXPECT_FALSE(fs::exists(folder / "charts" / "dotted."));
+  EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
+}
+
+// A failed Save As says why, in the system's words.
+TEST_F(FileCommands, FailedSaveAsNamesTheSystemsReason) {
+  fs::create_directories(folder / "charts" / "taken.gna");  // a folder has the name
+  struct Case {
+    fs::path target;
+    int error;
+  };
+  const Case cases[] = {{folder / "missing" / "copy.gna", ENOENT},
+                        {folder / "charts" / "taken.gna", EISDIR}};
+  std::string script = DefaultScript();
+  for (const Case& c : cases) script += "AskSave 1|" + c.target.string() + "|Saved\nHMessageBox OK\n";
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  for (size_t i = 0; i < std::size(cases); ++i) ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  const std::string log = Log();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    EXPECT_NE(log.find(c.target.string() + "\\n\\n" + strerror(c.error)), std::string::npos) << log;
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "charts" / "taken.gna"));
+  for (const auto& e : fs::directory_iterator(folder / "charts"))
+    EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+}
+
 // ---- Delete ----
 
 TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
@@ -183,6 +235,81 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
   ASSERT_TRUE(Choose(QGS_CMD_DELETE));
   EXPECT_FALSE(fs::exists(charts / "[x].V01"));
   EXPECT_TRUE(fs::exists(charts / "x.V01"));
+}
+
+// Delete removes the chart's own files and none of the other files that
+// share its base name.
+TEST_F(FileCommands, DeleteRemovesOnlyTheChartsOwnFiles) {
+  const fs::path charts = folder / "charts";
+  const char* own[] = {"plan.gna", "plan.V01", "plan.v12", "plan.C03", "plan.L01", "plan.n99",
+                       "plan.SCH", "PLAN.V02"};
+  const char* others[] = {"plan.log", "plan.csv", "plan.notes", "plan.V1", "plan.V001",
+                          "plan.Vx1", "plan.sched", "plan.gnb", "plan", "planb.V01", "plan.V0"};
+  for (const char* name : own) std::ofstream(charts / name) << "x\n";
+  for (const char* name : others) std::ofstream(charts / name) << "x\n";
+  Script(DefaultScript() + "AskFile 1|" + (charts / "plan.gna").string() + "\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  for (const char* name : own) EXPECT_FALSE(fs::exists(charts / name)) << name;
+  for (const char* name : others) EXPECT_TRUE(fs::exists(charts / name)) << name;
+}
+
+// A chart open in a window is deleted only when the planner answers the
+// question that says so; the cautious answer keeps every file.
+TEST_F(FileCommands, DeleteOfAnOpenChartAsksFirst) {
+  const fs::path charts = folder / "charts";
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(charts)) files.push_back(e.path().filename().string());
+  const std::string openText = "This chart is open in a window";
+  struct Case {
+    const char* answer;  // "" : nobody answers
+    bool deleted;
+  };
+  // A box nobody answers takes the next scripted answer: it comes last.
+  const Case cases[] = {{"No", false}, {"Yes", true}, {"", false}};
+  std::string script = DefaultScript();
+  for (const Case& c : cases) {
+    script += "AskFile 1|" + (charts / "demo.gna").string() + "\n";
+    if (c.answer[0] != '\0') script += std::string("HMessageBox ") + c.answer + "\n";
+  }
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_EQ(Charts().size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    // The chart's files are there each time; the window still shows it.
+    for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
+      if (std::find(files.begin(), files.end(), e.path().filename().string()) != files.end())
+        fs::copy_file(e.path(), charts / e.path().filename(), fs::copy_options::skip_existing);
+    ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+    for (const std::string& f : files) {
+      const bool own = f != "demo.script";  // not one of the chart's files
+      EXPECT_EQ(fs::exists(charts / f), !(c.deleted && own)) << f;
+    }
+  }
+  // Every question named the open window; the window stays.
+  const std::string log = Log();
+  size_t asked = 0;
+  for (size_t at = log.find(openText); at != std::string::npos; at = log.find(openText, at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 3u) << log;
+  EXPECT_EQ(Charts().size(), 1u);
+}
+
+// A chart that no window shows is deleted without that warning, also when
+// a chart of another folder has its name.
+TEST_F(FileCommands, DeleteOfAChartNoWindowShowsDoesNotWarn) {
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  std::ofstream(other / "demo.gna") << "x\n";
+  std::ofstream(other / "demo.V01") << "x\n";
+  Script(DefaultScript() + "AskFile 1|" + (other / "demo.gna").string() + "\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  EXPECT_FALSE(fs::exists(other / "demo.gna"));
+  EXPECT_FALSE(fs::exists(other / "demo.V01"));
+  EXPECT_TRUE(fs::exists(folder / "charts" / "demo.V01"));
+  EXPECT_EQ(Log().find("This chart is open in a window"), std::string::npos) << Log();
 }
 
 // ---- Languages ----

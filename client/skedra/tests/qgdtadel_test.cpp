@@ -335,19 +335,25 @@ TEST_F(ChartDelayFile, SavedInBlockOrderWithEveryConstraint) {
 }
 
 TEST_F(ChartDelayFile, AConstraintFileThatCannotBeWrittenFailsTheSave) {
-  // The name is as long as a folder entry allows for the main file's
-  // temporary file, but one character too long for the constraint file's.
+  // The constraint file is too large for the room left, the main file is
+  // not: the save fails with the constraint file.
   const std::string name(243, 'c');
-  Write(name + ".sch", kHead + "9001 2024.03.04 06:00 1\n");
+  std::string constraints = kHead;
+  for (int i = 0; i < 400; ++i) constraints += "9001 2024.03.04 06:00 1\n";
+  Write(name + ".sch", constraints);
   std::string main = Write(name + ".g", ChartText(QGSDEFAULTDATEFORMAT,
                                                  {"2024.03.04 08:00", "2024.03.04 12:00"}));
   const std::string before = Read(main);
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(main.c_str()), 1);
   ASSERT_NE(chart.GetGanttDelay(), nullptr);
-  EXPECT_EQ(chart.SaveAs(main.c_str()), 0);
+  {
+    qgdtatest::FileSizeLimit room(4096);
+    EXPECT_EQ(chart.SaveAs(main.c_str()), 0);
+  }
+  EXPECT_EQ(chart.GetSaveFailure(), strerror(EFBIG));
   EXPECT_EQ(Read(main), before);
-  EXPECT_EQ(Read(Path(name + ".sch")), kHead + "9001 2024.03.04 06:00 1\n");
+  EXPECT_EQ(Read(Path(name + ".sch")), constraints);
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
   EXPECT_EQ(files, 2);  // no temporary file is left behind

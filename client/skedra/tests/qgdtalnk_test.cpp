@@ -303,20 +303,25 @@ TEST_F(ChartLinkFile, SavedAndReadBackTheSame) {
 }
 
 TEST_F(ChartLinkFile, ALinkFileThatCannotBeWrittenFailsTheSave) {
-  // The extension leaves room for the file's name, not for the name of its
-  // temporary file.
+  // The second link file is too large for the room left, the main file
+  // and the first link file are not: the save fails with the second.
   const std::string ext = ".L" + std::string(244, 'x');
   const std::string before = kLinkHead + "9001 9003 0\n";
-  Write("chart" + ext, before);
+  std::string large = kLinkHead;
+  for (int value = 0; value < 400; ++value) large += "9001 9003 " + std::to_string(value) + "\n";
+  Write("chart" + ext, large);
   Write("chart.L01", before);
   QGSGanttData chart;
   LoadChart(&chart);
   ASSERT_EQ(chart.GetGanttLink()->CntGroup(), 2);
   chart.GetGanttLink()->SetLink(2, 8, 99, 1, 0);
-  EXPECT_EQ(chart.SaveAs(Path("chart.gna").c_str()), 0);
+  {
+    qgdtatest::FileSizeLimit room(4096);
+    EXPECT_EQ(chart.SaveAs(Path("chart.gna").c_str()), 0);
+  }
   EXPECT_EQ(Read(Path("chart.gna")), kChart);
   EXPECT_EQ(Read(Path("chart.L01")), before);
-  EXPECT_EQ(Read(Path("chart" + ext)), before);
+  EXPECT_EQ(Read(Path("chart" + ext)), large);
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
   EXPECT_EQ(files, 3);  // no temporary file is left behind

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -20,6 +23,29 @@ namespace qgdtatest {
 
 using qglibtest::RecordReport;
 using qglibtest::Reports;
+
+// While it lives, no file of the process can grow beyond the given size: a
+// write past it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t prmBytes) {
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = prmBytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous{};
+  void (*previousHandler)(int) = nullptr;
+};
 
 // A scratch folder per test, removed afterwards.
 class ChartTest : public ::testing::Test {

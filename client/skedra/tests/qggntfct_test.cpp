@@ -131,6 +131,7 @@ TEST(TimeMapping, PixelToMomentEdges) {
       {10, 110, 5000, 1000, 2000, 2001},  // never more than one after
       {0, 3, 1, 0, 10, 3},                // 3.33 rounds down
       {0, 3, 2, 0, 10, 7},                // 6.67 rounds up
+      {0, 10, 7, 0, 45, 32},              // exactly 31.5 rounds up
       // One pixel: no division by 0.
       {40, 40, 40, 1000, 2000, 1000},
       {40, 40, 90, 1000, 2000, 1000},

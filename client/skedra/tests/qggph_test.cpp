@@ -1183,6 +1183,59 @@ TEST_F(Canvas, NarrowBlocksShowAsRunsOfTheirColoursAndACurrentOneShows) {
   EXPECT_EQ(at(99, top), 0xFF0000u);
 }
 
+// Narrow blocks whose bar has the canvas's own grey (no sequence key in edit
+// mode, left out of a view, greyed by the focus) stay visible in every
+// border style: every pixel column of their run shows something other than
+// the background.
+TEST_F(Canvas, NarrowBlocksOfTheCanvasGreyStayVisible) {
+  // Sixty 10-minute blocks on the second line, pixels 96 to 116; one wide
+  // block of a day on the third.
+  std::vector<std::pair<int64_t, int64_t>> narrow;
+  for (int i = 0; i < 60; ++i) narrow.push_back({2 * kDay + i * 600, 2 * kDay + (i + 1) * 600});
+  Build({{{0, 3600}, {10 * kDay - 3600, 10 * kDay}}, narrow, {{5 * kDay, 6 * kDay}}});
+  struct Case {
+    const char* what;
+    int edit, border, focus;
+    bool greyView;  // the current view gives the blocks the canvas grey
+  };
+  const Case cases[] = {
+      {"edit mode, standard borders", 1, 0x42, 0, false},
+      {"edit mode, no borders", 1, 0x41, 0, false},
+      {"edit mode, no borders, light colours", 1, 0x21, 0, false},
+      {"edit mode, 3D borders", 1, 0x50, 0, false},
+      {"view leaving the blocks out, no borders", 0, 0x41, 0, true},
+      {"view leaving the blocks out, dip borders", 0, 0x44, 0, true},
+      {"focus without a current block, no borders", 0, 0x41, 1, false},
+      {"focus without a current block, bump borders", 0, 0x48, 1, false},
+  };
+  const int view = data->GetGanttView()->GetCurrentViewIndex();
+  const int top = kTop + 22 + 2, bottom = top + 15;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller->edit = c.edit;
+    controller->border = c.border;
+    controller->focus = c.focus;
+    for (int line : {1, 2})
+      for (int j = 0; j < graph->CntRowDataChild(line); ++j)
+        data->GetGanttView()->SetColor(view, graph->GetRowData(line, j),
+                                       c.greyView ? QGS_COLOR_DEFAULT_GREY : 0xFF0000);
+    win->Invalidate();
+    win->FlushInvalid();
+    const QImage image = win->GetImage();
+    auto shows = [&](int x, int y1, int y2) {
+      for (int y = y1; y <= y2; ++y)
+        if ((image.pixel(kLeft + x, y) & 0xFFFFFFu) != 0xA0A0A0u) return true;
+      return false;
+    };
+    for (int x = 96; x <= 116; ++x) EXPECT_TRUE(shows(x, top, bottom)) << "column " << x;
+    // The wide block, a day from pixel 240 to 288: its outline shows.
+    EXPECT_TRUE(shows(240, top + 22, bottom + 22));
+    EXPECT_TRUE(shows(288, top + 22, bottom + 22));
+    // Left of the run the background stays.
+    EXPECT_FALSE(shows(90, top, bottom));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Scrolling moves the picture
 // ---------------------------------------------------------------------------

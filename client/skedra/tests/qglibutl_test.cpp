@@ -22,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "hvlib.h"
 #include "qglibdll.h"
 #include "win/winshim.h"
+#include "xvt/xvt.h"
 
 namespace {
 
@@ -388,6 +391,25 @@ TEST_F(Texts, SwitchingTellsTheCompanionAndReTextsEverything) {
   EXPECT_STREQ("2 Semaine(s)", hvdurstr(2 * 7 * 86400, 1, 0, HV_UNIT_WEEK, 1));
   EXPECT_STREQ(QGSGetString(550208), hvuntstr(HV_UNIT_DAY, 1));
   EXPECT_TRUE(g_boxes.empty());
+}
+
+// Qt's own texts (the standard buttons of every box and dialog) follow the
+// interface language, also when it was set before the Qt application was
+// made, and English again drops Qt's translation.
+TEST_F(Texts, QtsOwnTextsFollowTheInterfaceLanguage) {
+  ASSERT_EQ(nullptr, QCoreApplication::instance());
+  ASSERT_EQ(1, QGSSetLanguage("FRA"));
+  int argc = 1;
+  char name[] = "skedra";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(); };
+  EXPECT_EQ("&Oui", yes());
+  ASSERT_EQ(1, QGSSetLanguage("DEU"));
+  EXPECT_EQ("&Ja", yes());
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
+  EXPECT_EQ("&Yes", yes());
+  EXPECT_EQ("", xvt::interfaceTranslation());
 }
 
 TEST_F(Texts, TheSameCodeInAnotherCaseChangesNothing) {

@@ -3,6 +3,8 @@
 // labels and scrolling by groups.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +272,32 @@ TEST_F(CtrlBar, HoverLabels) {
   xvttest::processEvents();
   EXPECT_EQ(bar->GetLabelButton(), -1);
   EXPECT_FALSE(bar->HasPointer());
+}
+
+// A hover label that goes leaves the bar as it was under it, border and
+// all, as the pointer moves from button to button and off them.
+TEST_F(CtrlBar, AHoverLabelLeavesNoTrail) {
+  Build();
+  Expand();
+  bar->SetFull(102, 0, 0);
+  bar->SetFull(202, 0, 0);
+  bar->Draw(bar->GetClientRect());
+  xvttest::processEvents();
+  const QImage before = win->GetImage().copy();
+  for (int command : {102, 202, 102}) {
+    const CPoint p = Centre(command);
+    xvttest::move(win, static_cast<int>(p.X()), static_cast<int>(p.Y()));
+    xvttest::processEvents();
+    ASSERT_EQ(bar->GetLabelButton(), bar->FndCtrl(command));
+    ASSERT_NE(win->GetImage(), before) << "the label is shown";
+  }
+  xvttest::move(win, 590, kTop + 20);  // off the buttons
+  xvttest::processEvents();
+  EXPECT_EQ(bar->GetLabelButton(), -1);
+  const QImage after = win->GetImage();
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      ASSERT_EQ(before.pixel(x, y), after.pixel(x, y)) << "at " << x << ", " << y;
 }
 
 // More groups than fit: the right arrow shows and a click near the right

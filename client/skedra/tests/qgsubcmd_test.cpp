@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,188 @@ TEST_F(Commands, ViewsMenuListsTheChartsViews) {
   EXPECT_EQ(views->GetCurrentViewIndex(), 0);
   EXPECT_FALSE(Checked(12001));
   EXPECT_EQ(ctl->GetSavedViewIndex(), 0);
+}
+
+// Whatever the order of view choices, edit mode, date kinds, special views
+// and languages, the view shown, the Views menu's mark and the loaded view
+// entries agree, and a view can always be chosen again.
+TEST_F(Commands, ViewShownMarkAndEntriesAgreeInAnyOrder) {
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
+  ASSERT_EQ(ctl->GetEditAllowed(), 1);
+  QGSGanttView* views = doc->GetGanttData()->GetGanttView();
+  long french = 0, english = 0;
+  const auto& list = app->GetLanguageList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].code == "FRA") french = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    if (list[i].code == "ENU") english = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+  }
+  ASSERT_NE(french, 0);
+  struct Case {
+    const char* what;
+    std::vector<long> commands;
+    int shown;  // the view shown at the end
+  };
+  const Case cases[] = {
+      // Editing shows the default view; a date kind ends it there; the
+      // custom view chosen again is shown.
+      {"view, edit, date kind, same view", {12001, 10100, 11102, 12001}, 3},
+      {"view, edit, date kind, other view, first view", {12001, 10100, 11102, 12002, 12001}, 3},
+      {"view, edit on and off", {12001, 10100, 10100}, 3},
+      {"view, edit, language, edit off", {12001, 10100, french, 10100}, 3},
+      {"view, language, same view", {12001, french, 12001}, 0},
+      {"view, compare on, edit, view", {12002, 11201, 10100, 12002}, 4},
+      {"view, compare on and off, same view", {12002, 11201, 11201, 12002}, 0},
+      {"view, edit, compare on and off, edit, date kind, view",
+       {12001, 10100, 11201, 11201, 10100, 11102, 12001}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (long command : c.commands) {
+      SCOPED_TRACE(command);
+      ASSERT_TRUE(Choose(command));
+      const int current = views->GetCurrentViewIndex();
+      for (int v = 3; v < views->CntView(); ++v) {
+        EXPECT_EQ(Checked(11998 + v), v == current) << "view " << v;
+        // Only the view shown, or the one the window returns to, is loaded.
+        if (views->IsViewAllreadyAllocated(v)) {
+          EXPECT_TRUE(v == current || v == ctl->GetSavedViewIndex()) << "view " << v;
+        }
+      }
+      if (current >= 3) {
+        EXPECT_TRUE(views->IsViewAllreadyAllocated(current));
+      }
+      ASSERT_TRUE(Reports().empty()) << Reports().front();
+    }
+    EXPECT_EQ(views->GetCurrentViewIndex(), c.shown);
+    // Back to the default view, editing off, in English, for the next case.
+    if (ctl->GetEditMode() == 1) {
+      ASSERT_TRUE(Choose(10100));
+    }
+    if (ctl->GetCompareOn() == 1) {
+      ASSERT_TRUE(Choose(11201));
+    }
+    if (views->GetCurrentViewIndex() >= 3) {
+      ASSERT_TRUE(Choose(11998 + views->GetCurrentViewIndex()));
+    }
+    if (std::string(app->GetLanguage()) != "ENU") {
+      ASSERT_TRUE(Choose(english));
+    }
+    ASSERT_TRUE(Choose(11104));
+    ASSERT_EQ(views->GetCurrentViewIndex(), 0);
+  }
+}
+
+// The check marks of the menu bar are those of the window in front: each
+// window keeps its snap switches, edit mode and view, and the marks follow
+// when the other window comes to the front.
+TEST_F(Commands, CheckMarksFollowTheWindowInFront) {
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
+  QGSGanttView* firstViews = doc->GetGanttData()->GetGanttView();
+  QGSGanttSubview* first = ctl;
+  ASSERT_TRUE(Choose(10801));
+  ASSERT_TRUE(Choose(10803));
+  ASSERT_TRUE(Choose(12002));
+  ASSERT_EQ(app->OpenGanttDocument("demo.gna"), 1);
+  xvttest::processEvents();
+  QGSDocument* second = app->GetCurrentDocument();
+  ASSERT_NE(second, doc);
+  QGSGanttSubview* secondCtl = second->GetController();
+  ASSERT_TRUE(Choose(10802));
+  ASSERT_TRUE(Choose(10100));
+  // The marks of each window, in front in turn.
+  auto expectMarks = [&](QGSGanttSubview* c, QGSGanttView* views) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Checked(10801 + i), ((c->GetSnapMode() >> i) & 1) != 0) << i;
+    EXPECT_EQ(Checked(10100), c->GetEditMode() == 1);
+    for (int v = 3; v < views->CntView(); ++v)
+      EXPECT_EQ(Checked(11998 + v), v == views->GetCurrentViewIndex()) << "view " << v;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    doc->GetChartWindow()->BringToFront();
+    xvttest::processEvents();
+    ASSERT_EQ(app->GetCurrentDocument(), doc);
+    expectMarks(first, firstViews);
+    second->GetChartWindow()->BringToFront();
+    xvttest::processEvents();
+    ASSERT_EQ(app->GetCurrentDocument(), second);
+    expectMarks(secondCtl, second->GetGanttData()->GetGanttView());
+  }
+  // Choosing the item its window shows unchecked switches snapping on.
+  EXPECT_FALSE(Checked(10801));
+  ASSERT_TRUE(Choose(10801));
+  EXPECT_EQ(secondCtl->GetSnapMode(), 3);
+  EXPECT_EQ(first->GetSnapMode(), 5);
+  doc->GetChartWindow()->BringToFront();
+  xvttest::processEvents();
+  ASSERT_TRUE(Choose(10801));
+  EXPECT_EQ(first->GetSnapMode(), 4);
+  EXPECT_FALSE(Checked(10801));
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+// A seeded walk through the commands of two chart windows, brought to the
+// front in turn: after every step each check mark of the menu bar is the
+// state of the window in front.
+TEST_F(Commands, EveryCheckMarkFollowsTheWindowInFrontThroughAWalk) {
+  Open("1|" + MakeDatabase(folder, "plan", 1042) + "|planner|secret|planner", 2,
+       "HMessageBox Yes\n");
+  QGSDocument* first = doc;
+  ASSERT_EQ(app->OpenGanttDocument("demo.gna"), 1);
+  xvttest::processEvents();
+  QGSDocument* second = app->GetCurrentDocument();
+  ASSERT_NE(second, first);
+  long french = 0, english = 0;
+  const auto& list = app->GetLanguageList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].code == "FRA") french = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    if (list[i].code == "ENU") english = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+  }
+  const std::vector<long> commands = {
+      10100, 10500, 10801, 10802, 10803, 11102, 11104, 11201, 12001, 12002, 12003, 12004,
+      14101, 14102, 14203, 14204, 14207, 14401, 14402, 14403, 14404, 15101, 15102, 15201,
+      15202, 15203, 15204, 15205, 15206, 15207, 15301, 15302, 15303, 15601, 15602, 15603,
+      french, english};
+  auto bit = [](int word, int b) { return ((word >> b) & 1) != 0; };
+  auto expectMarks = [&](QGSDocument* d) {
+    const QGSGanttSubview* c = d->GetController();
+    const QGSGanttView* views = d->GetGanttData()->GetGanttView();
+    const int current = views->GetCurrentViewIndex();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Checked(10801 + i), bit(c->GetSnapMode(), i)) << 10801 + i;
+    EXPECT_EQ(Checked(10100), c->GetEditMode() == 1);
+    EXPECT_EQ(Checked(10500), c->GetMoveBlockMode() != 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Checked(11101 + i), bit(c->GetDateMode(), i)) << 11101 + i;
+    EXPECT_EQ(Checked(11201), c->GetCompareOn() == 1 && current == 1);
+    for (int v = 3; v < views->CntView(); ++v) EXPECT_EQ(Checked(11998 + v), v == current) << 11998 + v;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Checked(14101 + i), bit(c->GetFocusMode(), i)) << 14101 + i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Checked(14203 + i), bit(c->GetFilterMode(), i)) << 14203 + i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Checked(14401 + i), bit(c->GetGridMode(), i)) << 14401 + i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Checked(15101 + i), bit(c->GetCalendarMode(), i)) << 15101 + i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(Checked(15201 + i), bit(c->GetBorderStyle(), i)) << 15201 + i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Checked(15301 + i), bit(c->GetGridMode(), 4 + i)) << 15301 + i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(Checked(15601 + i), c->GetGraph()->GetLinkWidth() == i + 1) << 15601 + i;
+  };
+  std::mt19937 random(20261214);
+  for (int step = 0; step < 160; ++step) {
+    QGSDocument* front = app->GetCurrentDocument();
+    if (random() % 6 == 0) {
+      QGSDocument* other = front == first ? second : first;
+      other->GetChartWindow()->BringToFront();
+      xvttest::processEvents();
+      ASSERT_EQ(app->GetCurrentDocument(), other);
+      SCOPED_TRACE("step " + std::to_string(step) + ": the other window to the front");
+      expectMarks(other);
+    } else {
+      const long command = commands[random() % commands.size()];
+      Choose(command);  // a disabled item is not chosen
+      SCOPED_TRACE("step " + std::to_string(step) + ": command " + std::to_string(command));
+      expectMarks(app->GetCurrentDocument());
+    }
+    ASSERT_TRUE(Reports().empty()) << Reports().front();
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(Commands, ViewsMenuPastTwentyEndsWithMore) {

@@ -192,6 +192,30 @@ TEST_F(LabelList, RowsFollowTheCanvas) {
   EXPECT_EQ(second->rect.top - first->rect.top, 22);
 }
 
+// The canvas scrolled down past its last line shows empty lines under the
+// header: the list shows as many lines of "-", each 22 high, and no row of
+// a label.
+TEST_F(LabelList, FirstRowPastTheLastLabelShowsEmptyLines) {
+  hvsetfat(RecordReport);
+  Reports().clear();
+  Build(2, 800, 150, {2, 1});
+  list->ComputeColumnsWidth(1);
+  for (int first : {3, 4, 6}) {
+    SCOPED_TRACE(first);
+    list->SetFirstRow(first);
+    const auto calls = Record();
+    EXPECT_TRUE(Texts(calls, "1").empty());
+    EXPECT_TRUE(Texts(calls, "2").empty());
+    const auto dashes = Texts(calls, "-");
+    ASSERT_GE(dashes.size(), 2u);
+    const xvt::DrawCall* fill = FillBefore(calls, dashes[0]);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->rect.top, kTop + kHeader - 1);
+    EXPECT_EQ(FillBefore(calls, dashes[1])->rect.top - fill->rect.top, 22);
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
 TEST_F(LabelList, SetRowRefusesGaps) {
   Build(2);
   list->ResetRows(0);

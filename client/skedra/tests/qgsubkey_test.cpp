@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,10 +182,18 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
     std::vector<long> commands;
   };
   const Case cases[] = {
+      // "+" zooms in however the layout types it (Shift and "=" on a US
+      // keyboard); Shift with the keypad's + and - gives the maximum and
+      // the minimum.
       {"+", Qt::Key_Plus, Qt::NoModifier, "+", {14301}},
-      {"shift +", Qt::Key_Plus, Qt::ShiftModifier, "+", {14304}},
+      {"shift =, a US +", Qt::Key_Plus, Qt::ShiftModifier, "+", {14301}},
+      {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, "+", {14301}},
+      {"shift keypad +", Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, "+", {14304}},
       {"-", Qt::Key_Minus, Qt::NoModifier, "-", {14302}},
-      {"shift -", Qt::Key_Minus, Qt::ShiftModifier, "-", {14303}},
+      {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, "-", {14302}},
+      {"shift keypad -", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, "-", {14303}},
+      {"shift - on the main keys", Qt::Key_Underscore, Qt::ShiftModifier, "_", {}},
+      {"control Z outside edit mode", Qt::Key_Z, Qt::ControlModifier, "\x1a", {}},
       {"control G", Qt::Key_G, Qt::ControlModifier, "\x07", {10700}},
       {"G", Qt::Key_G, Qt::NoModifier, "g", {}},
       {"?", Qt::Key_Question, Qt::ShiftModifier, "?", {14500}},
@@ -725,6 +734,51 @@ TEST_F(SettingsFile, ReadOnlyProgramDirectoryUsesTheUserFolder) {
     EXPECT_NE(ReadFile(folder / "skedra.stp").find("1 80 36 3 2 4 0"), std::string::npos);
     Close();
   }
+  if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
+  fs::remove_all(home);
+}
+
+// The settings of a program folder that can be read but not written are
+// read by every window until the user has saved settings of their own.
+TEST_F(SettingsFile, ReadOnlyProgramDirectoryIsStillRead) {
+  const fs::path home =
+      fs::temp_directory_path() / ("skedra_keys_readonly_" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  fs::permissions(home, fs::perms::all);
+  const char* oldHome = getenv("HOME");
+  const std::string savedHome = oldHome != nullptr ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  const std::string sections[] = {"0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0", "0",
+                                  "0 0 0", "0 0 0 0"};
+  Write(SettingsText(kEditDefault, sections[0], sections[1], sections[2], sections[3], sections[4],
+                     sections[5], "1 80 36 3 2 4 0"));
+  Open();
+  EXPECT_EQ(ctl->GetCalendarMode(), 1);
+  Write(SettingsText(kEditDefault, sections[0], sections[1], sections[2], sections[3], sections[4],
+                     sections[5], "2 80 36 3 1 3 0"));
+  // The program's folder is read-only from here on; a superuser is made
+  // an ordinary user for it.
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const bool root = geteuid() == 0;
+  const bool dropped = root && seteuid(65534) == 0;
+  const bool writable = faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+  const int loaded = ctl->LoadSettings();
+  if (dropped) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(dropped, root);
+  EXPECT_FALSE(writable);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(ctl->GetCalendarMode(), 2);
+  EXPECT_EQ(ctl->GetGraph()->GetLinkWidth(), 1);
+  EXPECT_EQ(ctl->GetTextBoxHeightMode(), 3);
+  EXPECT_FALSE(fs::exists(home / ".config" / "skedra" / "skedra.stp"));
+  Close();
   if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
   else unsetenv("HOME");
   fs::remove_all(home);

@@ -376,6 +376,37 @@ TEST_F(Moves, UndoAndUndoAll) {
   EXPECT_NE(std::string::npos, Reports()[0].find("prmUndoIndex < MoveBlockCount()"));
 }
 
+// Control-Z is the Undo item: it takes back what Undo takes back, and does
+// nothing while Undo is disabled (no move, or a selected block without one).
+TEST_F(Moves, ControlZUndoesAsTheUndoItem) {
+  StartEditing();
+  CWindow* window = doc->GetChartWindow();
+  auto controlZ = [&] {
+    xvttest::key(window, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    xvttest::processEvents();
+  };
+  const int32_t b1 = Begin(9001);
+  controlZ();  // nothing to undo
+  EXPECT_EQ(0, ctl->MoveBlockCount());
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  ASSERT_EQ(1, Move(9002, At(5, 1)));
+  // 9003 selected has no move: Undo is disabled, and so is the key.
+  ctl->GetGraph()->SelectBlock(false, false, Block(9003));
+  ASSERT_FALSE(ctl->UndoEnabled());
+  controlZ();
+  EXPECT_EQ(2, ctl->MoveBlockCount());
+  // 9001 selected: its move goes.
+  ctl->GetGraph()->SelectBlock(false, false, Block(9001));
+  controlZ();
+  EXPECT_EQ(1, ctl->MoveBlockCount());
+  EXPECT_EQ(b1, Begin(9001));
+  // Nothing selected: the last move.
+  ctl->GetGraph()->DeSelectBlock(false, false);
+  controlZ();
+  EXPECT_EQ(0, ctl->MoveBlockCount());
+  EXPECT_FALSE(ctl->UndoEnabled());
+}
+
 // The demo database holds three stored moves: 126:10 to Mill 2, 125:10 to
 // Lathe 1 a day later, and 128:50 on its own line without a date.
 class Replay : public Moves {

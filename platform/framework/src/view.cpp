@@ -172,6 +172,14 @@ CView* CView::FindTarget(const CPoint& p) {
   return this;
 }
 
+NScrollBar* CView::GetWheelScrollBar(bool vertical) const {
+  const NScrollBar::Orientation wanted = vertical ? NScrollBar::VERTICAL : NScrollBar::HORIZONTAL;
+  for (CView* v : subviews_)
+    if (auto* bar = dynamic_cast<NScrollBar*>(v); bar && bar->GetOrientation() == wanted)
+      return bar;
+  return enclosure_ ? enclosure_->GetWheelScrollBar(vertical) : nullptr;
+}
+
 CSubview::CSubview(CView* enclosure, const CRect& frame) : CView(enclosure, frame) {}
 
 // ------------------------------------------------------------- scroll bar

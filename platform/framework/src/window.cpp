@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "framework/application.h"
 #include "framework/window.h"
@@ -34,7 +36,9 @@ int heldIndex(Qt::MouseButtons held) {
 }
 }  // namespace
 
-int mapQtKey(int k, Qt::KeyboardModifiers mods, const QString& text) {
+int mapQtKey(int k, Qt::KeyboardModifiers mods, const QString& text, bool* shift) {
+  const bool held = (mods & Qt::ShiftModifier) != 0;
+  *shift = held;
   switch (k) {
     case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta:
     case Qt::Key_AltGr: case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock:
@@ -49,7 +53,7 @@ int mapQtKey(int k, Qt::KeyboardModifiers mods, const QString& text) {
     case Qt::Key_End: return K_END;
     case Qt::Key_Insert: return K_INS;
     case Qt::Key_Backtab: return K_BTAB;
-    case Qt::Key_Tab: return (mods & Qt::ShiftModifier) ? K_BTAB : K_TAB;
+    case Qt::Key_Tab: return held ? K_BTAB : K_TAB;
     case Qt::Key_Delete: return K_DEL;
     case Qt::Key_Backspace: return K_BACKSPACE;
     case Qt::Key_Return: case Qt::Key_Enter: return K_ENTER;
@@ -58,6 +62,10 @@ int mapQtKey(int k, Qt::KeyboardModifiers mods, const QString& text) {
   }
   if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return K_F1 + (k - Qt::Key_F1);
   if ((mods & Qt::ControlModifier) && k >= Qt::Key_A && k <= Qt::Key_Z) return k - Qt::Key_A + 1;
+  // A printed character: the layout has already spent Shift on it ("+" is
+  // Shift and "=" on one keyboard, a key of its own on another), so Shift
+  // counts only with the keypad's characters, which Shift leaves as they are.
+  *shift = held && (mods & Qt::KeypadModifier) != 0;
   if (!text.isEmpty()) {
     const uint c = text.toUcs4().value(0);
     if (c >= 32 && c != 127) return static_cast<int>(c);
@@ -112,11 +120,36 @@ class Surface : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 3); }
   void keyPressEvent(QKeyEvent* e) override {
     if (!win) return;
-    const int code = mapQtKey(e->key(), e->modifiers(), e->text());
+    bool shift = false;
+    const int code = mapQtKey(e->key(), e->modifiers(), e->text(), &shift);
     if (code < 0) return;
     WindowDispatch guard(win);
-    if (CView* v = win->keyView_)
-      v->DoKey(code, (e->modifiers() & Qt::ShiftModifier) != 0, (e->modifiers() & Qt::ControlModifier) != 0);
+    if (CView* v = win->keyView_) v->DoKey(code, shift, (e->modifiers() & Qt::ControlModifier) != 0);
+  }
+  // The wheel turns the scroll bar of the view under the pointer as a turn
+  // over that bar itself would: vertically, or horizontally with Shift or a
+  // sideways wheel. The bar reports it to its view as any move of its thumb.
+  void wheelEvent(QWheelEvent* e) override {
+    e->ignore();
+    if (!win) return;
+    const QPoint turn = e->angleDelta();
+    const bool sideways = turn.y() == 0 && turn.x() != 0;
+    const int delta = sideways ? turn.x() : turn.y();
+    if (delta == 0) return;
+    const bool vertical = !sideways && (e->modifiers() & Qt::ShiftModifier) == 0;
+    const CPoint p(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+    WindowDispatch guard(win);
+    CView* target = win->FindTarget(p);
+    NScrollBar* bar = target ? target->GetWheelScrollBar(vertical) : nullptr;
+    QScrollBar* q = bar ? bar->GetQScrollBar() : nullptr;
+    if (q == nullptr || !bar->IsShown() || !q->isEnabled()) return;
+    // Given to the bar as a plain turn of its own wheel: Shift, which Qt's
+    // bars take for a page a notch, has chosen the bar already.
+    QWheelEvent turned(q->mapFromGlobal(e->globalPosition()), e->globalPosition(), QPoint(),
+                       QPoint(0, delta), e->buttons(), e->modifiers() & ~Qt::ShiftModifier,
+                       e->phase(), e->inverted(), e->source());
+    QCoreApplication::sendEvent(q, &turned);
+    e->accept();
   }
 
  private:

@@ -42,6 +42,6 @@ class WindowDispatch {
   std::weak_ptr<bool> alive_;
 };
 
-// Maps a Qt key event to the key codes of DoKey; -1 for keys that are not
-// passed on (modifiers alone).
-int mapQtKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text);
+// Maps a Qt key event to the key codes of DoKey and the shift state the key
+// table sees; -1 for keys that are not passed on (modifiers alone).
+int mapQtKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text, bool* shift);

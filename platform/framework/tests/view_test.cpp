@@ -233,25 +233,41 @@ TEST_F(Views, DoubleClickReplacesTheSecondPress) {
 
 TEST_F(Views, KeysReachTheKeyboardViewWithViewerCodes) {
   win->SetKeyboardView(b);
-  struct Case { int qtKey; Qt::KeyboardModifiers mods; const char* text; int code; } cases[] = {
-      {Qt::Key_Plus, Qt::NoModifier, "+", 43},
-      {Qt::Key_Plus, Qt::ShiftModifier, "+", 43},
-      {Qt::Key_Minus, Qt::NoModifier, "-", 45},
-      {Qt::Key_G, Qt::ControlModifier, "\x07", 7},
-      {Qt::Key_Tab, Qt::NoModifier, "\t", K_TAB},
-      {Qt::Key_Backtab, Qt::ShiftModifier, "", K_BTAB},
-      {Qt::Key_Question, Qt::ShiftModifier, "?", 63},
-      {Qt::Key_AsciiTilde, Qt::ShiftModifier, "~", 126},
-      {Qt::Key_Delete, Qt::NoModifier, "", K_DEL},
-      {Qt::Key_Up, Qt::NoModifier, "", 301},
-      {Qt::Key_Down, Qt::NoModifier, "", 302},
-      {Qt::Key_Right, Qt::NoModifier, "", 303},
-      {Qt::Key_Left, Qt::NoModifier, "", 304},
-      {Qt::Key_PageUp, Qt::NoModifier, "", 305},
-      {Qt::Key_PageDown, Qt::NoModifier, "", 306},
-      {Qt::Key_Home, Qt::NoModifier, "", 307},
-      {Qt::Key_End, Qt::NoModifier, "", 308},
-      {Qt::Key_F3, Qt::NoModifier, "", 333},
+  const auto kShift = Qt::ShiftModifier, kPad = Qt::KeypadModifier, kCtrl = Qt::ControlModifier;
+  // A printed character's shift is in the character (US "+" is Shift and
+  // "="): the key table sees Shift with the keypad's characters only.
+  struct Case {
+    int qtKey;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    int code;
+    bool shift;
+  } cases[] = {
+      {Qt::Key_Plus, Qt::NoModifier, "+", 43, false},
+      {Qt::Key_Plus, kShift, "+", 43, false},
+      {Qt::Key_Plus, kPad, "+", 43, false},
+      {Qt::Key_Plus, kShift | kPad, "+", 43, true},
+      {Qt::Key_Minus, Qt::NoModifier, "-", 45, false},
+      {Qt::Key_Minus, kShift | kPad, "-", 45, true},
+      {Qt::Key_G, kCtrl, "\x07", 7, false},
+      {Qt::Key_G, kCtrl | kShift, "\x07", 7, true},
+      {Qt::Key_Z, kCtrl, "\x1a", 26, false},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", K_TAB, false},
+      {Qt::Key_Backtab, kShift, "", K_BTAB, true},
+      {Qt::Key_Question, kShift, "?", 63, false},
+      {Qt::Key_AsciiTilde, kShift, "~", 126, false},
+      {Qt::Key_Delete, Qt::NoModifier, "", K_DEL, false},
+      {Qt::Key_Up, Qt::NoModifier, "", 301, false},
+      {Qt::Key_Up, kShift, "", 301, true},
+      {Qt::Key_Down, Qt::NoModifier, "", 302, false},
+      {Qt::Key_Right, Qt::NoModifier, "", 303, false},
+      {Qt::Key_Left, Qt::NoModifier, "", 304, false},
+      {Qt::Key_PageUp, Qt::NoModifier, "", 305, false},
+      {Qt::Key_PageDown, Qt::NoModifier, "", 306, false},
+      {Qt::Key_Home, Qt::NoModifier, "", 307, false},
+      {Qt::Key_End, Qt::NoModifier, "", 308, false},
+      {Qt::Key_F3, Qt::NoModifier, "", 333, false},
+      {Qt::Key_F3, kShift, "", 333, true},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -259,7 +275,7 @@ TEST_F(Views, KeysReachTheKeyboardViewWithViewerCodes) {
     ASSERT_EQ(1u, log.size()) << c.code;
     EXPECT_EQ(b, log[0].first);
     EXPECT_EQ(c.code, int(log[0].second.x));
-    EXPECT_EQ((c.mods & Qt::ShiftModifier) != 0, log[0].second.shift) << c.code;
+    EXPECT_EQ(c.shift, log[0].second.shift) << c.code << " " << c.mods;
     EXPECT_EQ((c.mods & Qt::ControlModifier) != 0, log[0].second.control) << c.code;
   }
   log.clear();
@@ -468,6 +484,53 @@ TEST_F(ScrollBars, ProgrammaticChangesSendNothingAndKeepAPositionBeyondTheMaximu
   EXPECT_EQ(5, h->GetQScrollBar()->value());
   h->SetPosition(2.5f);  // shown rounded half up
   EXPECT_EQ(3, h->GetQScrollBar()->value());
+}
+
+// The wheel over a view turns its scroll bar as a turn over the bar itself
+// does: Qt's lines a notch, one move to the new position; Shift or a
+// sideways wheel turns the horizontal bar; a view without bars passes the
+// wheel to its enclosure's; a hidden bar turns nothing.
+TEST_F(ScrollBars, TheWheelTurnsTheScrollBarOfTheViewUnderThePointer) {
+  const float lines = static_cast<float>(QApplication::wheelScrollLines());
+  auto* inner = new Probe(a, CRect(20, 20, 60, 60), &log);
+  struct Case {
+    const char* name;
+    QPoint at;
+    QPoint turn;
+    Qt::KeyboardModifiers mods;
+    const char* bar;  // "" for none
+    float pos;
+  } cases[] = {
+      {"down", {40, 70}, {0, -120}, Qt::NoModifier, "v", 50 + lines},
+      {"up", {40, 70}, {0, 120}, Qt::NoModifier, "v", 50},
+      {"over the bar itself", {100, 50}, {0, -120}, Qt::NoModifier, "v", 50 + lines},
+      {"inside an inner view", {30, 30}, {0, 120}, Qt::NoModifier, "v", 50},
+      {"shift: right", {40, 70}, {0, -120}, Qt::ShiftModifier, "h", 50 + lines},
+      {"shift: left", {40, 70}, {0, 120}, Qt::ShiftModifier, "h", 50},
+      {"sideways", {40, 70}, {-120, 0}, Qt::NoModifier, "h", 50 + lines},
+      {"no bars", {150, 50}, {0, -120}, Qt::NoModifier, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    xvttest::wheel(win, c.at.x(), c.at.y(), c.turn, c.mods);
+    if (*c.bar == '\0') {
+      EXPECT_TRUE(log.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(a, log[0].first);
+    EXPECT_EQ((Event{c.bar, SC_THUMB_RELEASED, c.pos}), log[0].second);
+    NScrollBar* s = *c.bar == 'v' ? v : h;
+    EXPECT_EQ(c.pos, s->GetPosition());
+    EXPECT_EQ(int(c.pos), s->GetQScrollBar()->value());
+  }
+  delete inner;
+  v->Hide();
+  log.clear();
+  xvttest::wheel(win, 40, 70, {0, -120});
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(50, v->GetPosition());
 }
 
 TEST_F(ScrollBars, ShowHideAndPlacement) {

@@ -2,9 +2,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 #include <map>
+#include <memory>
 
 #include "xvt/xvt.h"
 
@@ -26,7 +30,52 @@ void busyOff() {
   if (g_busyDepth == 0) return;
   if (--g_busyDepth == 0 && haveGui()) QGuiApplication::restoreOverrideCursor();
 }
+
+// Qt's translations: the language asked for, and the translator installed
+// for it in which application.
+std::string g_language;
+std::string g_installedLanguage;
+std::unique_ptr<QTranslator> g_translator;
+QCoreApplication* g_translatedApp = nullptr;
+
+// Installs Qt's translations of the language asked for in the application,
+// when there is one and they are not in force yet. Also run by Qt whenever
+// an application is made.
+void installQtTexts() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (app == g_translatedApp && g_installedLanguage == g_language) return;
+  if (g_translator) {
+    if (app == g_translatedApp) QCoreApplication::removeTranslator(g_translator.get());
+    g_translator.reset();
+  }
+  g_translatedApp = app;
+  g_installedLanguage = g_language;
+  const QString name = QString::fromStdString(g_language.substr(0, g_language.find_first_of(".@")));
+  if (name.isEmpty() || name.startsWith(QLatin1String("en")) || name == QLatin1String("C")) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  g_translator = std::move(translator);
+}
 }  // namespace
+
+void setInterfaceLanguage(const std::string& locale) {
+  static bool registered = false;
+  g_language = locale;
+  if (!registered) {
+    registered = true;
+    qAddPreRoutine(installQtTexts);  // for every application made from now on
+  }
+  installQtTexts();
+}
+
+std::string interfaceTranslation() {
+  return g_translator && g_translatedApp == QCoreApplication::instance() ? g_installedLanguage
+                                                                         : std::string();
+}
 
 BeepHook setBeepHook(BeepHook hook) {
   BeepHook old = std::move(g_beepHook);

@@ -14,6 +14,7 @@
 
 class CWindow;
 class CDocument;
+class NScrollBar;
 class QScrollBar;
 
 // Mouse buttons of the handlers.
@@ -122,6 +123,11 @@ class CView {
 
   // Innermost visible view at a window point that takes the mouse.
   CView* FindTarget(const CPoint& windowPoint);
+
+  // The scroll bar that the mouse wheel over this view turns (vertical, or
+  // horizontal with Shift): base, the view's own scroll bar of that
+  // orientation, else its enclosure's; nullptr when none.
+  virtual NScrollBar* GetWheelScrollBar(bool vertical) const;
 
  protected:
   CView(CView* enclosure, const CRect& frame);

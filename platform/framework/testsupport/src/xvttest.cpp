@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -90,6 +91,16 @@ void key(CWindow* w, int qtKey, Qt::KeyboardModifiers mods, const QString& text)
   QApplication::sendEvent(s, &down);
   QKeyEvent up(QEvent::KeyRelease, qtKey, mods, text);
   QApplication::sendEvent(s, &up);
+}
+
+void wheel(CWindow* w, int x, int y, QPoint angleDelta, Qt::KeyboardModifiers mods) {
+  QWidget* s = w->GetSurface();
+  QWidget* target = s->childAt(x, y);
+  if (target == nullptr) target = s;
+  const QPointF local = target->mapFrom(s, QPointF(x, y));
+  const QPointF global = s->mapToGlobal(QPointF(x, y));
+  QWheelEvent e(local, global, QPoint(), angleDelta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &e);
 }
 
 namespace {

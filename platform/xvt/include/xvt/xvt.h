@@ -202,6 +202,15 @@ struct Palette {
 Palette* paletteCreate(int type);  // nullptr for an unknown type
 void paletteDestroy(Palette* palette);
 
+// The language of Qt's own texts (the standard buttons of boxes, the print
+// and file dialogs): a locale name such as "fr_FR" or "fr_FR.UTF-8". Qt's
+// translations for it are installed in the application now, or when it is
+// made; English, an empty name or a language Qt has no translation of
+// leaves Qt's own English texts.
+void setInterfaceLanguage(const std::string& locale);
+// The locale name of the translations in force ("" for none).
+std::string interfaceTranslation();
+
 // Timers on the event loop; the callback gets the timer id. Ids are > 0.
 long timerCreate(int milliseconds, std::function<void(long)> callback);
 void timerDestroy(long id);

@@ -6,6 +6,7 @@
 
 #include <QAbstractSlider>
 #include <QImage>
+#include <QPoint>
 #include <Qt>
 #include <string>
 
@@ -40,6 +41,11 @@ void doubleClick(CWindow* w, int x, int y, Qt::MouseButton b = Qt::LeftButton,
 // A key press (and release) on the window's surface.
 void key(CWindow* w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier,
          const QString& text = QString());
+// A turn of the mouse wheel at window coordinates, to the widget under the
+// pointer (a scroll bar there, else the surface); notches of 120, positive
+// away from the user (y) or to the left (x).
+void wheel(CWindow* w, int x, int y, QPoint angleDelta,
+           Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 // The QAction mirrored for a menu item number, nullptr when not in the bar.
 QAction* findAction(CApplication* app, long id);

@@ -1,0 +1,485 @@
+// A chart's set of files replaced as one (see qgdtasav.h).
+//
+// The hidden folder ".~NAME.saving" beside the chart holds, during a save:
+//   the new files under their final names;
+//   "old/": a second name (a hard link, else a copy) of every old file that
+//           the save replaces or removes;
+//   "journal": written last, the list of the save's files; from then on the
+//           save is done and is completed by whoever finds it;
+//   "undo": the journal renamed when the files could not be placed: the
+//           old files are put back.
+// The journal is a line "skedra save 1", then one entry per file: a kind
+// ('+' new, '*' replacing an old file, '-' an old file removed) and the
+// file's name, ended by a NUL byte.
+
+#include "qgdtasav.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr char kJournalHeader[] = "skedra save 1\n";
+constexpr char kJournal[] = "journal";
+constexpr char kUndo[] = "undo";
+constexpr char kOld[] = "old";
+// A save of the folder by another process is waited for this long.
+constexpr int kLockTries = 500;
+constexpr useconds_t kLockPause = 20000;
+
+bool Exists(const std::string& prmPath) {
+  struct stat status {};
+  return lstat(prmPath.c_str(), &status) == 0;
+}
+
+std::string BaseName(const std::string& prmPath) {
+  const size_t slash = prmPath.find_last_of('/');
+  return slash == std::string::npos ? prmPath : prmPath.substr(slash + 1);
+}
+
+std::string FolderPath(const std::string& prmFolder) {
+  return prmFolder.empty() ? std::string(".") : prmFolder;
+}
+
+// Makes the entries of a folder durable.
+void SyncFolder(const std::string& prmFolder) {
+  const int fd = open(FolderPath(prmFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Opens the folder and takes its lock, waiting a bounded time for another
+// process's save. On a file system without locks the folder is used
+// without one. -1 (errno set) when the folder cannot be opened or stays
+// locked.
+int LockFolder(const std::string& prmFolder) {
+  const int fd = open(FolderPath(prmFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  for (int tries = 0;; ++tries) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return fd;
+    if (tries >= kLockTries) {
+      close(fd);
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    usleep(kLockPause);
+  }
+}
+
+void Unlock(int prmDescriptor) {
+  if (prmDescriptor >= 0) close(prmDescriptor);  // the lock ends with it
+}
+
+// Removes the files of a folder and the folder itself; "old/" first.
+void RemoveFolder(const std::string& prmPath) {
+  if (DIR* d = opendir(prmPath.c_str())) {
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& n : names) {
+      const std::string path = prmPath + "/" + n;
+      struct stat status {};
+      if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) RemoveFolder(path);
+      else ::unlink(path.c_str());
+    }
+  }
+  ::rmdir(prmPath.c_str());
+}
+
+// A copy that is on the disk when it returns true.
+bool CopyFile(const std::string& prmFrom, const std::string& prmTo) {
+  const int in = open(prmFrom.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(prmTo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int error = errno;
+    close(in);
+    errno = error;
+    return false;
+  }
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && ok;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  int error = ok ? 0 : errno;
+  if (ok && fsync(out) != 0) {
+    ok = false;
+    error = errno;
+  }
+  close(in);
+  if (close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(prmTo.c_str());
+    errno = error != 0 ? error : EIO;
+  }
+  return ok;
+}
+
+// The temporary files that an earlier kind of save left beside their final
+// names (".~NAME.EXT.XXXXXX", the X being letters and digits) when it was
+// cut short. Each is garbage.
+bool IsOldTemporary(const char* prmEntry, const std::string& prmName) {
+  const std::string entry = prmEntry;
+  const std::string head = ".~" + prmName + ".";
+  if (entry.size() < head.size() + 1 + 7 || entry.compare(0, head.size(), head) != 0) return false;
+  const size_t dot = entry.size() - 7;
+  if (entry[dot] != '.') return false;
+  for (size_t i = dot + 1; i < entry.size(); ++i)
+    if (std::isalnum(static_cast<unsigned char>(entry[i])) == 0) return false;
+  // One extension between the name and the random part.
+  return entry.find('.', head.size()) == dot && dot > head.size();
+}
+
+void RemoveOldTemporaries(const std::string& prmFolder, const std::string& prmName) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(FolderPath(prmFolder).c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.' && e->d_name[1] == '~' && IsOldTemporary(e->d_name, prmName))
+        found.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  for (const std::string& f : found) {
+    struct stat status {};
+    const std::string path = prmFolder + f;
+    if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+  }
+}
+
+bool ValidEntryName(const std::string& prmName) {
+  return !prmName.empty() && prmName != "." && prmName != ".." &&
+         prmName.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+QGSChartFileSet::QGSChartFileSet(std::string prmFolder, std::string prmName)
+    : folder(std::move(prmFolder)), name(std::move(prmName)) {}
+
+QGSChartFileSet::~QGSChartFileSet() {
+  if (begun) RemoveFolder(staging);
+  Unlock(lockDescriptor);
+}
+
+std::string QGSChartFileSet::StagingFolder(const std::string& prmFolder,
+                                           const std::string& prmName) {
+  return prmFolder + ".~" + prmName + ".saving";
+}
+
+bool QGSChartFileSet::Fail(int prmError) {
+  reason = std::strerror(prmError != 0 ? prmError : EIO);
+  return false;
+}
+
+bool QGSChartFileSet::IsCompanion(const std::string& prmEntry, const std::string& prmName) {
+  const size_t n = prmName.size();
+  if (prmEntry.size() != n + 4 || strncasecmp(prmEntry.c_str(), prmName.c_str(), n) != 0 ||
+      prmEntry[n] != '.')
+    return false;
+  const char kind = prmEntry[n + 1];
+  if (kind != '\0' && std::strchr("VvCcLlNn", kind) != nullptr)
+    return std::isdigit(static_cast<unsigned char>(prmEntry[n + 2])) != 0 &&
+           std::isdigit(static_cast<unsigned char>(prmEntry[n + 3])) != 0;
+  return strcasecmp(prmEntry.c_str() + n + 1, "sch") == 0;
+}
+
+std::vector<std::string> QGSChartFileSet::Companions(const std::string& prmFolder,
+                                                     const std::string& prmName) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(FolderPath(prmFolder).c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (!IsCompanion(e->d_name, prmName)) continue;
+      struct stat status {};
+      const std::string path = prmFolder + e->d_name;
+      if (lstat(path.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+        found.push_back(path);
+    }
+    closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool QGSChartFileSet::Begin() {
+  lockDescriptor = LockFolder(folder);
+  if (lockDescriptor < 0) return Fail(errno);
+  RecoverLocked(folder, name);
+  staging = StagingFolder(folder, name);
+  if (mkdir(staging.c_str(), 0700) != 0) return Fail(errno);
+  begun = true;
+  return true;
+}
+
+FILE* QGSChartFileSet::Create(const std::string& prmFinal, std::string* prmStagedP) {
+  if (!begun) {
+    Fail(EINVAL);
+    return nullptr;
+  }
+  const std::string staged = staging + "/" + BaseName(prmFinal);
+  // The file gets the permissions of the file it replaces, else those a
+  // new file gets.
+  mode_t mode;
+  struct stat status {};
+  if (stat(prmFinal.c_str(), &status) == 0) {
+    mode = status.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Fail(errno);
+    return nullptr;
+  }
+  fchmod(fd, mode);
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    Fail(errno);
+    close(fd);
+    ::unlink(staged.c_str());
+    return nullptr;
+  }
+  *prmStagedP = staged;
+  return file;
+}
+
+bool QGSChartFileSet::Close(FILE* prmFileP, bool prmWritten) {
+  int error = 0;
+  if (!prmWritten || std::ferror(prmFileP) != 0) error = errno != 0 ? errno : EIO;
+  if (std::fflush(prmFileP) != 0 && error == 0) error = errno;
+  if (fsync(fileno(prmFileP)) != 0 && error == 0) error = errno;
+  if (std::fclose(prmFileP) != 0 && error == 0) error = errno;
+  if (error != 0 || !prmWritten) return Fail(error);
+  return true;
+}
+
+bool QGSChartFileSet::Keep(const std::string& prmName) {
+  const std::string old = staging + "/" + kOld;
+  if (!Exists(old) && mkdir(old.c_str(), 0700) != 0) return Fail(errno);
+  const std::string from = folder + prmName;
+  const std::string to = old + "/" + prmName;
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (!CopyFile(from, to)) return Fail(errno);
+  return true;
+}
+
+bool QGSChartFileSet::WriteJournal(const std::vector<Entry>& prmEntries) {
+  std::string text = kJournalHeader;
+  for (const Entry& e : prmEntries) {
+    text += e.kind;
+    text += e.name;
+    text += '\0';
+  }
+  const std::string part = staging + "/" + kJournal + ".part";
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(errno);
+  size_t done = 0;
+  int error = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(part.c_str(), (staging + "/" + kJournal).c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(part.c_str());
+    return Fail(error);
+  }
+  SyncFolder(staging);
+  return true;
+}
+
+namespace {
+
+// The entries of a journal; false when it cannot be read or is not one.
+bool ReadJournal(const std::string& prmPath, std::vector<std::pair<char, std::string>>* prmEntriesP) {
+  const int fd = open(prmPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  const size_t header = std::strlen(kJournalHeader);
+  if (text.compare(0, header, kJournalHeader) != 0) return false;
+  for (size_t at = header; at < text.size();) {
+    const size_t end = text.find('\0', at);
+    if (end == std::string::npos || end - at < 2) return false;
+    const char kind = text[at];
+    std::string entry = text.substr(at + 1, end - at - 1);
+    if ((kind != '+' && kind != '*' && kind != '-') || !ValidEntryName(entry)) return false;
+    prmEntriesP->emplace_back(kind, std::move(entry));
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool QGSChartFileSet::Forward(const std::string& prmFolder, const std::string& prmStaging,
+                              const std::vector<Entry>& prmEntries) {
+  for (const Entry& e : prmEntries) {
+    const std::string final = prmFolder + e.name;
+    if (e.kind == '-') {
+      if (::unlink(final.c_str()) != 0 && errno != ENOENT) return false;
+      continue;
+    }
+    const std::string staged = prmStaging + "/" + e.name;
+    if (!Exists(staged)) continue;  // in place already
+    if (::rename(staged.c_str(), final.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+bool QGSChartFileSet::Backward(const std::string& prmFolder, const std::string& prmStaging,
+                               const std::vector<Entry>& prmEntries) {
+  bool whole = true;
+  for (auto e = prmEntries.rbegin(); e != prmEntries.rend(); ++e) {
+    const std::string final = prmFolder + e->name;
+    if (e->kind == '+') {
+      // Placed when it has left the save's folder.
+      if (!Exists(prmStaging + "/" + e->name) && ::unlink(final.c_str()) != 0 && errno != ENOENT)
+        whole = false;
+      continue;
+    }
+    const std::string old = prmStaging + "/" + kOld + "/" + e->name;
+    if (Exists(old) && ::rename(old.c_str(), final.c_str()) != 0) whole = false;
+  }
+  return whole;
+}
+
+bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles) {
+  if (!begun) return Fail(EINVAL);
+  std::vector<Entry> entries;
+  std::set<std::string> finals;
+  for (const auto& file : prmFiles) {
+    const std::string base = BaseName(file.second);
+    finals.insert(base);
+    struct stat status {};
+    if (lstat(file.second.c_str(), &status) != 0) {
+      if (errno != ENOENT) return Fail(errno);
+      entries.push_back({'+', base});
+      continue;
+    }
+    // Only a file is replaced: a folder or a device of that name stays.
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+      return Fail(S_ISDIR(status.st_mode) ? EISDIR : EEXIST);
+    if (!Keep(base)) return false;
+    entries.push_back({'*', base});
+  }
+  // The chart's companion files that the new set lacks would join it the
+  // next time it is read.
+  for (const std::string& path : Companions(folder, name)) {
+    const std::string base = BaseName(path);
+    if (finals.count(base) != 0) continue;
+    if (!Keep(base)) return false;
+    entries.push_back({'-', base});
+  }
+  if (Exists(staging + "/" + kOld)) SyncFolder(staging + "/" + kOld);
+  SyncFolder(staging);
+  if (!WriteJournal(entries)) return false;
+  // Done: from here on the save is completed, now or at the next opening.
+  if (!Forward(folder, staging, entries)) {
+    const int error = errno;
+    // The old files go back. What cannot go back yet stays in the save's
+    // folder, with the journal, for the next recovery: nothing is dropped.
+    begun = false;
+    if (::rename((staging + "/" + kJournal).c_str(), (staging + "/" + kUndo).c_str()) == 0 &&
+        Backward(folder, staging, entries)) {
+      SyncFolder(folder);
+      RemoveFolder(staging);
+    }
+    return Fail(error);
+  }
+  SyncFolder(folder);
+  RemoveFolder(staging);
+  begun = false;
+  return true;
+}
+
+void QGSChartFileSet::RecoverLocked(const std::string& prmFolder, const std::string& prmName) {
+  RemoveOldTemporaries(prmFolder, prmName);
+  const std::string staging = StagingFolder(prmFolder, prmName);
+  struct stat status {};
+  if (lstat(staging.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  auto entriesOf = [](const std::string& prmPath, std::vector<Entry>* prmEntriesP) {
+    std::vector<std::pair<char, std::string>> read;
+    if (!ReadJournal(prmPath, &read)) return false;
+    for (auto& [kind, entry] : read) prmEntriesP->push_back({kind, std::move(entry)});
+    return true;
+  };
+  std::vector<Entry> entries;
+  const std::string journal = staging + "/" + kJournal;
+  const std::string undo = staging + "/" + kUndo;
+  if (Exists(undo)) {
+    // Kept for whoever can read it: nothing is thrown away on a guess.
+    if (!entriesOf(undo, &entries) || !Backward(prmFolder, staging, entries)) return;
+  } else if (Exists(journal)) {
+    if (!entriesOf(journal, &entries)) return;
+    if (!Forward(prmFolder, staging, entries)) {
+      // A file could not take its place: the old set goes back, when this
+      // process may change the folder at all.
+      if (::rename(journal.c_str(), undo.c_str()) != 0 || !Backward(prmFolder, staging, entries))
+        return;
+    }
+  }
+  // Without a journal the save never got as far as changing a file.
+  SyncFolder(prmFolder);
+  RemoveFolder(staging);
+}
+
+void QGSChartFileSet::Recover(const std::string& prmFolder, const std::string& prmName) {
+  RemoveOldTemporaries(prmFolder, prmName);
+  if (!Exists(StagingFolder(prmFolder, prmName))) return;
+  // A save of the folder that is still running is waited for; when the wait
+  // ends without the lock, that save completes itself.
+  const int lock = LockFolder(prmFolder);
+  if (lock < 0) return;
+  RecoverLocked(prmFolder, prmName);
+  Unlock(lock);
+}

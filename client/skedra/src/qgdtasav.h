@@ -1,0 +1,75 @@
+// A chart's set of files replaced as one. A save writes every new file into
+// a hidden folder beside the chart (".~NAME.saving"), keeps a second name
+// for each old file it replaces or removes, and then writes a journal that
+// names them: that journal is the moment the save counts as done. The files
+// are then moved into place. A process that ends at any moment leaves
+// either no journal (the old files are all still in place) or a journal
+// that the next save or opening of the chart completes; the hidden folder
+// goes away then. Saves and recoveries of one folder take turns through a
+// lock on the folder.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QGSChartFileSet {
+ public:
+  // The chart of the folder (with its final separator; empty for the
+  // current folder) and the base name.
+  QGSChartFileSet(std::string prmFolder, std::string prmName);
+  // A save not committed is abandoned: the old files stay as they were.
+  ~QGSChartFileSet();
+  QGSChartFileSet(const QGSChartFileSet&) = delete;
+  QGSChartFileSet& operator=(const QGSChartFileSet&) = delete;
+
+  // Takes the folder's lock, completes or undoes an earlier save of this
+  // chart that was cut short, and makes the folder of the new files.
+  bool Begin();
+  // A new file for a final path of the chart's folder; its path is given
+  // back. nullptr when it cannot be made.
+  FILE* Create(const std::string& prmFinal, std::string* prmStagedP);
+  // Closes a file of Create: flushed to the disk; false when anything
+  // failed, the written flag included.
+  bool Close(FILE* prmFileP, bool prmWritten);
+  // Puts every new file (staged, final) in place and removes the chart's
+  // companion files that are not among them: all of it or, on a failure,
+  // none of it.
+  bool Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles);
+  // The system's reason for the last failure.
+  const std::string& Reason() const { return reason; }
+
+  // Completes or undoes a save of the chart that was cut short and removes
+  // what it left. Nothing happens when there is none.
+  static void Recover(const std::string& prmFolder, const std::string& prmName);
+  // Whether a file name of a folder is one of the chart's own companion
+  // files: the base name (without regard to case), a dot, and V, C, L or N
+  // with two digits, or "sch".
+  static bool IsCompanion(const std::string& prmEntry, const std::string& prmName);
+  // The chart's own companion files in the folder, as paths, sorted.
+  static std::vector<std::string> Companions(const std::string& prmFolder,
+                                             const std::string& prmName);
+
+ private:
+  struct Entry {
+    char kind;  // '+' new file, '*' new file in place of an old one, '-' old file removed
+    std::string name;
+  };
+  bool Fail(int prmError);
+  bool Keep(const std::string& prmName);
+  bool WriteJournal(const std::vector<Entry>& prmEntries);
+  static bool Forward(const std::string& prmFolder, const std::string& prmStaging,
+                      const std::vector<Entry>& prmEntries);
+  static bool Backward(const std::string& prmFolder, const std::string& prmStaging,
+                       const std::vector<Entry>& prmEntries);
+  static std::string StagingFolder(const std::string& prmFolder, const std::string& prmName);
+  static void RecoverLocked(const std::string& prmFolder, const std::string& prmName);
+
+  std::string folder;
+  std::string name;
+  std::string staging;
+  std::string reason;
+  int lockDescriptor = -1;
+  bool begun = false;
+};

@@ -1,0 +1,222 @@
+// A chart's set of files across a save that the process does not survive:
+// a child process saves a chart over another one and ends at one of the
+// save's changes to the folder, as a kill would end it (no clean-up, no
+// destructors); the next opening or save of that name must find one whole
+// version, old or new, and no file of the save left behind. Every change
+// is tried in turn.
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qgdta.h"
+#include "qgdtasav.h"
+#include "qgdtatest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The change of the folder at which the process ends; -1: none.
+int crashAt = -1;
+int changes = 0;
+constexpr int kKilled = 77;
+
+void Change() {
+  if (crashAt >= 0 && changes++ == crashAt) _exit(kKilled);
+}
+
+template <typename Function>
+Function Real(const char* prmName) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, prmName));
+}
+
+}  // namespace
+
+// Every call that changes a folder goes through these first.
+extern "C" int rename(const char* prmFrom, const char* prmTo) {
+  static auto real = Real<int (*)(const char*, const char*)>("rename");
+  Change();
+  return real(prmFrom, prmTo);
+}
+extern "C" int unlink(const char* prmPath) {
+  static auto real = Real<int (*)(const char*)>("unlink");
+  Change();
+  return real(prmPath);
+}
+extern "C" int link(const char* prmFrom, const char* prmTo) {
+  static auto real = Real<int (*)(const char*, const char*)>("link");
+  Change();
+  return real(prmFrom, prmTo);
+}
+extern "C" int rmdir(const char* prmPath) {
+  static auto real = Real<int (*)(const char*)>("rmdir");
+  Change();
+  return real(prmPath);
+}
+extern "C" int mkdir(const char* prmPath, mode_t prmMode) {
+  static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
+  Change();
+  return real(prmPath, prmMode);
+}
+
+namespace {
+
+using qgdtatest::ChartTest;
+
+using Files = std::map<std::string, std::string>;  // name, bytes
+
+const std::string kHead = "ZELVO Gantt\n1.00\n1 2 3\nOld plan\n%Y.%m.%d %H:%M\n";
+const std::string kOldMain = kHead + "0\n1\nL1\nLine\n1\n9001\nB1\n2024.03.04 08:00\n2024.03.04 09:00\n";
+const std::string kOldView = "Views\n1.00\nPriority\n1 20\n9001 3\n";
+const std::string kOldLinks = "Links\n1.00\nOld links\n0 0\n0 0 255\n";
+
+class ChartSaveCrash : public ChartTest {
+ protected:
+  // The old chart "plan" in a folder, with files of its base name that are
+  // not the chart's.
+  void WriteOldPlan(const fs::path& prmFolder) {
+    fs::create_directories(prmFolder);
+    for (const auto& [name, text] : OldPlan()) Put(prmFolder / name, text);
+    for (const auto& [name, text] : Foreign()) Put(prmFolder / name, text);
+  }
+  static Files OldPlan() {
+    return {{"plan.gna", kOldMain}, {"plan.V01", kOldView},   {"plan.V07", kOldView},
+            {"plan.C09", kOldView}, {"plan.L05", kOldLinks}, {"plan.sch", "Constraints\n1.00\nC\n0\n"}};
+  }
+  static Files Foreign() { return {{"plan.notes", "notes\n"}, {"planb.V01", kOldView}}; }
+  static void Put(const fs::path& prmPath, const std::string& prmText) {
+    FILE* f = std::fopen(prmPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(prmText.data(), 1, prmText.size(), f);
+    std::fclose(f);
+  }
+  // The chart's files of a folder: every file but the foreign ones.
+  static Files ChartFiles(const fs::path& prmFolder) {
+    Files files;
+    const Files foreign = Foreign();
+    for (const auto& e : fs::directory_iterator(prmFolder)) {
+      const std::string name = e.path().filename().string();
+      if (foreign.count(name) == 0) files[name] = Read(e.path().string());
+    }
+    return files;
+  }
+  // The demo chart's files in the scratch folder's "demo" folder.
+  void CopyDemo() {
+    fs::create_directories(folder / "demo");
+    for (const auto& entry : fs::directory_iterator(SKEDRA_DEMO_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("demo.", 0) == 0 && entry.path().extension() != ".py" &&
+          entry.path().extension() != ".script" && entry.path().extension() != ".db")
+        fs::copy_file(entry.path(), folder / "demo" / name);
+    }
+  }
+  // In a child process: the demo chart saved as plan.gna of the folder,
+  // ending at the change crashAt. The child's exit status.
+  int SaveInChild(const fs::path& prmFolder, int prmCrashAt) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      QGSGanttData demo;
+      if (demo.Load((folder / "demo" / "demo.gna").c_str()) != 1) _exit(2);
+      crashAt = prmCrashAt;
+      changes = 0;
+      const int saved = demo.SaveAs((prmFolder / "plan.gna").c_str());
+      _exit(saved == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(ChartSaveCrash, EveryMomentLeavesTheOldOrTheNewChartWhole) {
+  CopyDemo();
+  // The new set, as a save that is not cut short writes it.
+  WriteOldPlan(folder / "reference");
+  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
+  const Files newPlan = ChartFiles(folder / "reference");
+  const Files oldPlan = OldPlan();
+  ASSERT_NE(newPlan, oldPlan);
+  ASSERT_EQ(newPlan.count("plan.V07"), 0u);  // the old chart's own views go
+
+  // What comes after the cut: the chart opened, or saved again.
+  enum class Next { kOpen, kSave };
+  for (Next next : {Next::kOpen, Next::kSave}) {
+    int olds = 0, news = 0;
+    bool finished = false;
+    for (int at = 0; !finished && at < 200; ++at) {
+      SCOPED_TRACE("cut at change " + std::to_string(at) +
+                   (next == Next::kOpen ? ", then opened" : ", then saved"));
+      const fs::path place = folder / ("cut" + std::to_string(at));
+      WriteOldPlan(place);
+      const int status = SaveInChild(place, at);
+      ASSERT_TRUE(status == kKilled || status == 0) << status;
+      finished = status == 0;
+      if (next == Next::kOpen) {
+        QGSGanttData plan;
+        ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+        const Files now = ChartFiles(place);
+        const bool isOld = now == oldPlan, isNew = now == newPlan;
+        EXPECT_TRUE(isOld || isNew) << [&] {
+          std::string names;
+          for (const auto& [name, text] : now) names += name + " ";
+          return names;
+        }();
+        olds += isOld ? 1 : 0;
+        news += isNew ? 1 : 0;
+        // The chart read is the one in place: its views are its own.
+        EXPECT_EQ(plan.GetGanttView()->CntView(), isOld ? 6 : 3 + 4);
+      } else {
+        // A save of another chart over it replaces whichever version is
+        // there by its own whole set: the main file alone.
+        Put(place / "source.gna", kOldMain);
+        QGSGanttData source;
+        ASSERT_EQ(source.Load((place / "source.gna").c_str()), 1);
+        ASSERT_EQ(source.SaveAs((place / "plan.gna").c_str()), 1);
+        fs::remove(place / "source.gna");
+        const Files now = ChartFiles(place);
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(now.begin()->first, "plan.gna");
+        QGSGanttData plan;
+        ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+        EXPECT_EQ(plan.CntBlock(), 1);
+        EXPECT_EQ(plan.GetGanttView()->CntView(), 3);
+      }
+      // Nothing of the save is left, and the other files of the base name
+      // are as they were.
+      for (const auto& e : fs::directory_iterator(place))
+        EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+      for (const auto& [name, text] : Foreign()) EXPECT_EQ(Read((place / name).string()), text);
+    }
+    EXPECT_TRUE(finished);
+    if (next == Next::kOpen) {
+      // Both outcomes happen: before the save is done and after.
+      EXPECT_GT(olds, 0);
+      EXPECT_GT(news, 0);
+    }
+  }
+}
+
+// The temporary files that an earlier kind of save left beside a chart's
+// files when it was cut short are removed when the chart is opened; hidden
+// files of other names stay.
+TEST_F(ChartSaveCrash, LeftoverTemporaryFilesGoWhenTheChartIsOpened) {
+  WriteOldPlan(folder);
+  const char* leftovers[] = {".~plan.gna.Ab12Cd", ".~plan.V01.x9Y8z7", ".~plan.sch.QQQQQQ"};
+  const char* kept[] = {".~planb.gna.Ab12Cd", ".~plan.x.gna.Ab12Cd", ".~plan.gna.Ab12", ".plan.gna"};
+  for (const char* name : leftovers) Put(folder / name, "part");
+  for (const char* name : kept) Put(folder / name, "other");
+  QGSGanttData plan;
+  ASSERT_EQ(plan.Load((folder / "plan.gna").c_str()), 1);
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+}  // namespace
