@@ -32,6 +32,7 @@
 #include "qggph.h"
 #include "qglibtest.h"
 #include "qgprogtest.h"
+#include "qgsqlitefile.h"
 #include "qgsub.h"
 #include "qgsubgrd.h"
 #include "qgsubscl.h"
@@ -83,36 +84,10 @@ class PlannerWindow : public qgprogtest::Program {
     ASSERT_EQ(1, ctl->GetEditAllowed());
   }
 
-  void Sql(const std::string& sql) {
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
-    char* error = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error))
-        << sql << ": " << (error != nullptr ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(handle);
-  }
+  void Sql(const std::string& sql) { qgsqlitefile::RunSql(db, sql); }
 
   // The rows of a query, each as its values joined by "|".
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* handle = nullptr;
-    sqlite3_open(db.c_str(), &handle);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr)) << sql;
-    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i > 0) row += "|";
-        const unsigned char* v = sqlite3_column_text(st, i);
-        row += v != nullptr ? reinterpret_cast<const char*>(v) : "NULL";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(handle);
-    return rows;
-  }
+  std::vector<std::string> Rows(const std::string& sql) { return qgsqlitefile::QueryRows(db, sql); }
 
   std::string db;
   QGSDocument* doc = nullptr;
