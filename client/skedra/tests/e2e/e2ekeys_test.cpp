@@ -9,26 +9,14 @@
 
 #include "e2edesk.h"
 #include "e2eplant.h"
+#include "e2eplantdb.h"
 
 namespace {
 
 using namespace e2e;
 
-class DesktopInput : public ::testing::Test {
+class DesktopInput : public PlantDesktopTest {
  protected:
-  void SetUp() override {
-    if (Xserver::Name().empty() || !HaveCommand("xdotool"))
-      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh)";
-    folder_ = fs::temp_directory_path() /
-              ("skedra_e2e_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    PlantFolder(folder_);
-    fs::copy_file(SKEDRA_E2E_DB, folder_ / "plant.db");
-  }
-  void TearDown() override {
-    program_.reset();
-    if (!HasFailure() && !folder_.empty()) fs::remove_all(folder_);
-  }
 
   // The keyboard layout of the test display; false when the display cannot
   // take it.
@@ -94,8 +82,6 @@ class DesktopInput : public ::testing::Test {
                            Crop(hidden, desk_.Details()), folder_, "question"));
   }
 
-  fs::path folder_;
-  std::unique_ptr<Program> program_;
   Desk desk_;
 };
 

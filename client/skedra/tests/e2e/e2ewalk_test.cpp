@@ -14,26 +14,14 @@
 
 #include "e2edesk.h"
 #include "e2eplant.h"
+#include "e2eplantdb.h"
 
 namespace {
 
 using namespace e2e;
 
-class PlantWalk : public ::testing::Test {
+class PlantWalk : public PlantDesktopTest {
  protected:
-  void SetUp() override {
-    if (Xserver::Name().empty() || !HaveCommand("xdotool"))
-      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh)";
-    folder_ = fs::temp_directory_path() /
-              ("skedra_e2e_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    PlantFolder(folder_);
-    fs::copy_file(SKEDRA_E2E_DB, folder_ / "plant.db");
-  }
-  void TearDown() override {
-    program_.reset();
-    if (!HasFailure() && !folder_.empty()) fs::remove_all(folder_);
-  }
 
   // Starts the program with the script's answers after the start-up ones.
   void Start(const std::string& answers, std::vector<std::string> arguments = {},
@@ -79,8 +67,6 @@ class PlantWalk : public ::testing::Test {
     return Rows("SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove ORDER BY MOStepID");
   }
 
-  fs::path folder_;
-  std::unique_ptr<Program> program_;
   Desk desk_;
 };
 
