@@ -95,6 +95,11 @@ class QGSChartText {
     if (stream != nullptr && position >= size) Refill();
     return position >= size;
   }
+  // Whether the last line taken ran into the end of the file without a line
+  // end (LF or CR): the file was cut inside it.
+  bool EndsInsideLine() {
+    return !atLineStart && AtEnd() && size > 0 && text[size - 1] != '\r';
+  }
   // Number of the line that the last read began on (from 1).
   int LineNumber() const { return lineNumber; }
   // Number of the line of the last number read by ScanInt.
@@ -451,6 +456,12 @@ class QGSGanttData {
   // year) reads as 0 and sets dateOutOfRange, for the caller to report.
   bool ReadDate(const char* prmLineP, HVMoment* prmMomentP);
   void WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP);
+  // Whether a companion file can be read; a load warning names it when not.
+  bool CompanionReadable(const std::string& prmFile);
+  // Names in load warnings the entries of the chart's folder with the
+  // companion prefix that are no regular files (of that length only, when
+  // it is not 0).
+  void WarnIrregularCompanions(const char* prmExtPrefixP, size_t prmLength);
   // Warns of the lines of the text that were too long or held a NUL byte.
   void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
   void ClearDayCache();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "qgdtasav.h"
+#include "qglibutl.h"
 
 // ---------------------------------------------------------------------------
 // QGSChartText
@@ -444,10 +446,20 @@ void QGSGanttData::WarnDateRange(const char* prmFileP, int prmLine, const char* 
   Warn(prmFileP, prmLine, what);
 }
 
-std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
-                                                          const char* prmNameP,
-                                                          const char* prmExtPrefixP) {
-  QGS_TRACE("QGSGanttData::FindCompanionFiles", HV_RET_NONE);
+namespace {
+
+// A warning of the message files with one text argument.
+std::string warningText(long prmMessage, const char* prmBuiltInP, const char* prmArgumentP) {
+  char text[QGSChartText::kLineSize + 256];
+  std::snprintf(text, sizeof text, QGSGetFormat(prmMessage, "s", prmBuiltInP), prmArgumentP);
+  return text;
+}
+
+// The entries of the folder whose names begin with path + name + "." +
+// prefix, compared without regard to case, in sorted order: the regular
+// files, or else every other kind (folders, pipes, broken links).
+std::vector<std::string> companionEntries(const char* prmPathP, const char* prmNameP,
+                                          const char* prmExtPrefixP, bool prmRegular) {
   std::vector<std::string> names;
   std::string path = prmPathP != nullptr ? prmPathP : "";
   std::string prefix = std::string(prmNameP != nullptr ? prmNameP : "") + "." +
@@ -460,7 +472,7 @@ std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) break;
     std::error_code kindError;
-    if (!it->is_regular_file(kindError)) continue;
+    if (it->is_regular_file(kindError) != prmRegular) continue;
     std::string name = it->path().filename().string();
     if (name.size() >= prefix.size() &&
         strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0) {
@@ -470,6 +482,45 @@ std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
   std::sort(names.begin(), names.end());
   for (std::string& name : names) name = path + name;
   return names;
+}
+
+// Whether a companion file can be opened for reading; reason says why not.
+bool companionReadable(const std::string& prmFile, std::string* prmReasonP) {
+  const int fd = open(prmFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *prmReasonP = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> QGSGanttData::FindCompanionFiles(const char* prmPathP,
+                                                          const char* prmNameP,
+                                                          const char* prmExtPrefixP) {
+  QGS_TRACE("QGSGanttData::FindCompanionFiles", HV_RET_NONE);
+  return companionEntries(prmPathP, prmNameP, prmExtPrefixP, true);
+}
+
+bool QGSGanttData::CompanionReadable(const std::string& prmFile) {
+  QGS_TRACE("QGSGanttData::CompanionReadable", HV_RET_BOOL);
+  std::string reason;
+  if (companionReadable(prmFile, &reason)) HV_RETURN(true);
+  PutLineError("File: %s: Warning: %s", prmFile.c_str(),
+               warningText(550535, "the file cannot be read (%s); it is left out", reason.c_str())
+                   .c_str());
+  HV_RETURN(false);
+}
+
+void QGSGanttData::WarnIrregularCompanions(const char* prmExtPrefixP, size_t prmLength) {
+  QGS_TRACE("QGSGanttData::WarnIrregularCompanions", HV_RET_NONE);
+  for (const std::string& entry : companionEntries(filePath, fileName, prmExtPrefixP, false)) {
+    if (prmLength != 0 && entry.size() != prmLength) continue;
+    PutLineError("File: %s: Warning: %s", entry.c_str(),
+                 QGSGetFormat(550536, "", "the file is no regular file; it is left out"));
+  }
 }
 
 std::string QGSGanttData::ResolveCompanion(const char* prmPathP, const char* prmNameP,
@@ -507,24 +558,35 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The decimal number a line starts with, as strtol reads it (values beyond
-// an int held at its limits); false when it has none.
-bool lineNumberValue(const QGSChartText::Line& line, long* value) {
+// What a line starting with a decimal number holds.
+enum class LineNumber { kNone, kValue, kBeyond };
+
+// The decimal number a line starts with, as strtol reads it; kBeyond when
+// it lies outside an int, with digits holding its text.
+LineNumber lineNumberValue(const QGSChartText::Line& line, long* value, std::string* digits) {
   const char* p = line.text;
   const char* end = p + line.length;
   while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  const char* start = p;
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '+' || *p == '-')) ++p;
-  if (p >= end || !isDigit(*p)) return false;
+  if (p >= end || !isDigit(*p)) return LineNumber::kNone;
   long long v = 0;
+  bool beyond = false;
   for (; p < end && isDigit(*p); ++p) {
-    if (v < 10000000000LL) v = v * 10 + (*p - '0');
+    v = v * 10 + (*p - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) {
+      beyond = true;
+      v = static_cast<long long>(INT_MAX) + 1;
+    }
   }
   if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
+  if (beyond || v > INT_MAX || v < INT_MIN) {
+    digits->assign(start, static_cast<size_t>(p - start));
+    return LineNumber::kBeyond;
+  }
   *value = static_cast<long>(v);
-  return true;
+  return LineNumber::kValue;
 }
 
 // Whether a line reads as a record kind ("%d"), and which.
@@ -655,9 +717,34 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     return false;
   }
   int codes[3] = {-1, -1, -1};
-  if (std::sscanf(line, "%d %d %d", &codes[0], &codes[1], &codes[2]) != 3 && prmBuild) {
-    Warn(FullName().c_str(), prmText.LineNumber(),
-         "the line of the three chart codes is incomplete");
+  {
+    // Read as "%d %d %d" reads them; a code beyond an int counts as none.
+    int read = 0;
+    const char* p = line;
+    for (; read < 3; ++read) {
+      char* end = nullptr;
+      errno = 0;
+      const long long code = std::strtoll(p, &end, 10);
+      if (end == p) break;
+      if (errno == ERANGE || code > INT_MAX || code < INT_MIN) {
+        if (prmBuild) {
+          while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+          const std::string digits(p, static_cast<size_t>(end - p));
+          Warn(FullName().c_str(), prmText.LineNumber(),
+               warningText(550534,
+                           "the chart code %s is beyond the range of codes; it counts as none",
+                           digits.c_str())
+                   .c_str());
+        }
+      } else {
+        codes[read] = static_cast<int>(code);
+      }
+      p = end;
+    }
+    if (read != 3 && prmBuild) {
+      Warn(FullName().c_str(), prmText.LineNumber(),
+           "the line of the three chart codes is incomplete");
+    }
   }
   objectKind = codes[0];
   lineType = codes[1];
@@ -762,6 +849,14 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
   };
   std::vector<GroupEnd> groupEnds;  // the last block of each line group
   bool orphanWarned = false;
+  // The file ends inside a record: said once, at the last line read.
+  bool cutWarned = false;
+  auto endsInside = [&]() {
+    if (!build || cutWarned) return;
+    cutWarned = true;
+    Warn(file, prmText.LineNumber(),
+         QGSGetFormat(550530, "", "the file ends inside a record"));
+  };
   int lastPercent = -1;
   const size_t textSize = prmText.Size();
 
@@ -780,12 +875,22 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       const int idLine = prmText.LineNumber();
       whole = prmText.TakeLine(&code) && whole;
       whole = prmText.TakeLine(&name) && whole;
-      if (!whole && build) Warn(file, recordLine, "the file ends inside a label record");
+      if (!whole) endsInside();
       ++prmResultP->labelCount;
       QGSGanttLabel* label = build ? labelList.Next() : nullptr;
       if (label != nullptr) {
         long value = 0;
-        if (!lineNumberValue(id, &value) || value <= QGSNULADR) {
+        std::string digits;
+        const LineNumber number = lineNumberValue(id, &value, &digits);
+        if (number == LineNumber::kBeyond) {
+          Warn(file, idLine,
+               warningText(550533,
+                           "the label identifier %s is beyond the range of identifiers; it "
+                           "counts as none",
+                           digits.c_str())
+                   .c_str());
+          value = QGSNULADR;
+        } else if (number == LineNumber::kNone || value <= QGSNULADR) {
           Warn(file, idLine, "the label identifier is not above 0");
         }
         label->id = static_cast<int>(value);
@@ -806,16 +911,27 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       }
     } else if (kind == QGSWORKBLOCK || kind == QGSDOWNTIMEBLOCK) {
       QGSChartText::Line id, code, line;
-      bool whole = prmText.TakeLine(&id);
+      const bool haveId = prmText.TakeLine(&id);
+      bool whole = haveId;
       const int idLine = prmText.LineNumber();
       whole = prmText.TakeLine(&code) && whole;
-      if (!whole && build) Warn(file, recordLine, "the file ends inside a block record");
+      if (!whole) endsInside();
       QGSGanttBlock* block = nullptr;
-      // A block is known by its identifier: one that is not above 0 names
-      // no block, and the block is dropped (its dates are passed over).
+      // A block is known by its identifier: one that is not above 0, or
+      // beyond the range of identifiers, names no block, and the block is
+      // dropped (its dates are passed over).
       long value = 0;
-      const bool named = lineNumberValue(id, &value) && value > QGSNULADR;
-      if (!named && build) {
+      std::string digits;
+      const LineNumber number = lineNumberValue(id, &value, &digits);
+      const bool named = number == LineNumber::kValue && value > QGSNULADR;
+      if (number == LineNumber::kBeyond && build) {
+        Warn(file, idLine,
+             warningText(550532,
+                         "the block identifier %s is beyond the range of identifiers; the block "
+                         "is dropped",
+                         digits.c_str())
+                 .c_str());
+      } else if (!named && build && haveId) {
         Warn(file, idLine, "the block identifier is not above 0; the block is dropped");
       }
       if (named && build) block = blockList.Next();
@@ -825,10 +941,12 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
         block->codeP = keepText(codeChunks, codeChunkUsed, code);
         block->codeShared = block->codeP != nullptr;
       }
+      int positions = 0;  // the date positions the block's lines took
       for (int j = 0; j < 10 && whole; ++j) {
         if (!prmText.TakeLine(&line)) break;
         HVMoment moment = 0;
         if (readDateLine(dateReading, format, line, &moment)) {
+          ++positions;
           if (dateReading.outOfRange && build) {
             char text[QGSChartText::kLineSize];
             WarnDateRange(file, prmText.LineNumber(), lineCopy(line, text));
@@ -852,12 +970,36 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
               }
             }
           }
+        } else if (prmText.EndsInsideLine()) {
+          // The file was cut inside the date: what is left is no record kind.
+          endsInside();
+          break;
         } else if (lineKind(line, &nextKind)) {
           pending = true;
           kindLine = prmText.LineNumber();
           break;
-        } else if (build) {
-          Warn(file, prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
+        } else {
+          ++positions;
+          if (build) {
+            Warn(file, prmText.LineNumber(),
+                 "neither a date nor a record kind; the line is dropped");
+          }
+        }
+      }
+      // Every block is written with its begin and its end: fewer date lines
+      // at the end of the file means the file was cut there.
+      if (whole && !pending && positions < 2 && prmText.AtEnd()) endsInside();
+      if (block != nullptr) {
+        for (int pair = 0; pair < 5; ++pair) {
+          if (block->begin[pair] != 0 && block->end[pair] != 0 &&
+              block->end[pair] < block->begin[pair]) {
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          QGSGetFormat(550531, "ld", "the block %ld ends before it begins"),
+                          static_cast<long>(block->id));
+            Warn(file, idLine, what);
+            break;
+          }
         }
       }
       if (!named) {
@@ -1094,9 +1236,11 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   if (cancelled()) HV_RETURN(0);
   progress->SetText(QGSGetString(550196));
   progress->SetProgression(50);
+  const size_t constraintLength = std::strlen(filePath) + std::strlen(fileName) + 4;
+  WarnIrregularCompanions("sch", constraintLength);
   for (const std::string& file : FindCompanionFiles(filePath, fileName, "sch")) {
-    if (file.size() == std::strlen(filePath) + std::strlen(fileName) + 4) {
-      LoadDelay(file.c_str());
+    if (file.size() == constraintLength) {
+      if (CompanionReadable(file)) LoadDelay(file.c_str());
       break;
     }
   }
@@ -1114,12 +1258,18 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
     if (cancelled()) HV_RETURN(0);
     progress->SetText(QGSGetString(pattern.message));
     progress->SetProgression(pattern.base);
+    WarnIrregularCompanions(pattern.prefix, 0);
     std::vector<std::string> files = FindCompanionFiles(filePath, fileName, pattern.prefix);
     loadCounter += static_cast<int>(files.size());
     int done = 0;
     for (const std::string& file : files) {
-      if (pattern.links) LoadLink(file.c_str());
-      else LoadViewHeader(file.c_str());
+      if (!CompanionReadable(file)) {
+        // named among the warnings
+      } else if (pattern.links) {
+        LoadLink(file.c_str());
+      } else {
+        LoadViewHeader(file.c_str());
+      }
       ++done;
       if (progress->IsCancelled()) break;
       progress->SetProgression(pattern.base + done * 10 / static_cast<int>(files.size()));

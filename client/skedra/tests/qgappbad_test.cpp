@@ -55,6 +55,7 @@ struct BadRun {
   int exitCode;
   const char* box;       // a piece of the one box shown
   const char* summary;   // the start of the summary line
+  const char* folder = nullptr;  // a folder made beside the chart under this name
 };
 
 std::string DemoWith(int line, const std::string& text) {
@@ -69,6 +70,8 @@ std::string DemoWith(int line, const std::string& text) {
   }
   return out;
 }
+
+std::string Demo() { return DemoWith(0, ""); }
 
 std::vector<BadRun> BadRuns() {
   const char* kWarned = "parts of its files could not be read: do you want to see the warnings?";
@@ -91,6 +94,12 @@ std::vector<BadRun> BadRuns() {
       {"Truncated", DemoWith(5, "-").substr(0, 60), false, 1,
        "Error: the file ends inside its header, at line", kNone},
       {"Missing", "", true, 1, "Unable to find specified file", kNone},
+      // Cut short inside a date, the file keeps what it holds and says so.
+      {"CutInsideADate", Demo().substr(0, Demo().size() - 9), false, 0, kWarned, kOpened},
+      {"BlockEndsBeforeItBegins", DemoWith(16, "2024.03.11 00:00"), false, 0, kWarned, kOpened},
+      {"BlockIdentifierBeyond32Bits", DemoWith(14, "4294967304"), false, 0, kWarned, kOpened},
+      {"ChartCodeBeyond32Bits", DemoWith(3, "4 4294967304 1"), false, 0, kWarned, kOpened},
+      {"CompanionFolder", Demo(), false, 0, kWarned, kOpened, "bad.V07"},
   };
 }
 
@@ -113,6 +122,7 @@ class ProgramOverBadInput : public ::testing::TestWithParam<BadRun> {
 TEST_P(ProgramOverBadInput, OneClearBoxAndACleanEnd) {
   const BadRun& c = GetParam();
   if (!c.noFile) std::ofstream(folder / "charts" / "bad.gna", std::ios::binary) << c.chart;
+  if (c.folder != nullptr) fs::create_directory(folder / "charts" / c.folder);
   const std::string command =
       "cd " + folder.string() +
       " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "

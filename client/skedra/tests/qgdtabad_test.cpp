@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct BadCase {
   bool blockRangeFilter;      // the filter is the range of the blocks
 };
 
+std::string Replaced(std::string text, const std::string& what, const std::string& by) {
+  return text.replace(text.find(what), what.size(), by);
+}
+
 std::vector<BadCase> BadCases() {
   const std::string head = kHeader;
   const std::string records = kRecords;
@@ -43,6 +48,9 @@ std::vector<BadCase> BadCases() {
   longLabel.replace(longLabel.find("Line 1"), 6, std::string(1500, 'x'));
   std::string before = records;
   before.replace(before.find("2024.03.04 06:00"), 16, "1985.12.31 06:00");
+  std::string reversed = records;
+  reversed.replace(reversed.find("2024.03.06 06:00\n2024.03.07"), 33,
+                   "2024.03.07 06:00\n2024.03.06 06:00");
   std::string after = records;
   after.replace(after.find("2024.03.08 06:00"), 16, "2099.03.08 06:00");
   return {
@@ -65,13 +73,25 @@ std::vector<BadCase> BadCases() {
       {"TruncatedHeader", head.substr(0, 60), 0, 0, 0,
        "Error: the file ends inside its header, at line 4", false},
       {"TruncatedRecord", head + records.substr(0, records.find("B22")), 1, 2, 4,
-       "the file ends inside a block record", true},
+       "line    30: Warning: the file ends inside a record", true},
       // The rest of the line is read as the next line, which ends the
       // records: what came before stays.
       {"LineOver1023Bytes", head + longLabel, 1, 1, 0,
        "line     9: Warning: the line is longer than 1023 bytes", false},
       {"DateBefore1986", head + before, 1, 2, 4,
        "line    13: Warning: the date \"1985.12.31 06:00\" is outside the years 1986 to", true},
+      {"BlockEndsBeforeItBegins", head + reversed, 1, 2, 4,
+       "line    16: Warning: the block 12 ends before it begins", true},
+      // Identifiers and codes beyond 32 bits are neither clamped nor
+      // wrapped: the block goes, the label and the code count as none.
+      {"BlockIdentifierBeyond32Bits", head + Replaced(records, "\n12\n", "\n4294967308\n"), 1,
+       2, 3, "line    16: Warning: the block identifier 4294967308 is beyond", true},
+      {"BlockIdentifierJustBeyond", head + Replaced(records, "\n12\n", "\n2147483648\n"), 1, 2,
+       3, "line    16: Warning: the block identifier 2147483648 is beyond", true},
+      {"LabelIdentifierBeyond32Bits", head + Replaced(records, "0\n2\n", "0\n-99999999999\n"), 1,
+       2, 4, "line    21: Warning: the label identifier -99999999999 is beyond", true},
+      {"ChartCodeBeyond32Bits", Replaced(head, "4 8 1", "4 4294967304 1") + records, 1, 2, 4,
+       "line     3: Warning: the chart code 4294967304 is beyond", true},
       {"DateAfterTheLastYear", head + after, 1, 2, 4,
        "line    33: Warning: the date \"2099.03.08 06:00\" is outside the years 1986 to", true},
   };
@@ -114,6 +134,45 @@ INSTANTIATE_TEST_SUITE_P(Table, ChartBadFile, ::testing::ValuesIn(BadCases()),
                          [](const ::testing::TestParamInfo<BadCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A file cut short inside a record keeps what it holds and gets the one
+// warning that names the last line read, whatever the cut fell into.
+struct CutCase {
+  const char* name;
+  const char* cutBefore;  // the records end here...
+  int more;               // ...plus as many bytes
+  int line;               // the last line read
+  int labels;
+  int blocks;
+};
+
+class ChartCutShort : public ChartTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(ChartCutShort, SaysTheFileEndsInsideARecord) {
+  const CutCase& c = GetParam();
+  const std::string records = kRecords;
+  const std::string path =
+      Write("cut.gna", kHeader + records.substr(0, records.find(c.cutBefore) + c.more));
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(path.c_str(), nullptr), 1);
+  EXPECT_EQ(chart.CntLabel(), c.labels);
+  EXPECT_EQ(chart.CntBlock(), c.blocks);
+  char wanted[256];
+  std::snprintf(wanted, sizeof wanted, "File: %s at line %5d: Warning: the file ends inside a record",
+                path.c_str(), c.line);
+  EXPECT_EQ(Warnings(chart), std::vector<std::string>{wanted});
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChartCutShort,
+    ::testing::Values(CutCase{"InsideADate", "2024.03.08", 9, 33, 2, 4},
+                      CutCase{"AfterTheBeginDate", "2024.03.08", 0, 32, 2, 4},
+                      CutCase{"AfterTheCode", "2024.03.07 06:00\n2024.03.08", 0, 31, 2, 4},
+                      CutCase{"InsideACode", "B22", 1, 31, 2, 4},
+                      CutCase{"AfterTheKind", "22\nB22", 0, 29, 2, 3},
+                      CutCase{"AfterALabelCode", "Line 2", 0, 22, 2, 2}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChartTest, AWholeFilterIsKeptWithoutAWarning) {
   const std::string path =

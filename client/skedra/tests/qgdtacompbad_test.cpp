@@ -4,7 +4,11 @@
 // still read and nothing reaches a contract check.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,65 @@ INSTANTIATE_TEST_SUITE_P(Table, CompanionBadFile, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<CompanionCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A companion file that is a folder, or that the planner may not read, is
+// named among the load warnings alone; the chart opens with the rest.
+struct UnreadableCase {
+  const char* name;
+  const char* ext;
+  bool folder;  // else a file nobody but its owner may read
+};
+
+class CompanionUnreadable : public ChartTest,
+                            public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(CompanionUnreadable, IsNamedAndLeftOut) {
+  const UnreadableCase& c = GetParam();
+  const std::string companion = Path(std::string("c") + c.ext);
+  std::string wanted = "File: " + companion + ": Warning: ";
+  if (c.folder) {
+    std::filesystem::create_directory(companion);
+    wanted += "the file is no regular file; it is left out";
+  } else {
+    Write(std::string("c") + c.ext, "Companion\n");
+    ASSERT_EQ(chmod(companion.c_str(), 0), 0);
+    wanted += "the file cannot be read (Permission denied); it is left out";
+  }
+  Write("c.L02", std::string(kLinkHeader) + "11 21 5\n");
+  const std::string chart = Write("c.gna", kChart);
+  // Read by a process that lacks the rights the owner has (root reads
+  // every file).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+    QGSGanttData data;
+    if (data.Load(chart.c_str(), nullptr) != 1) _exit(4);
+    if (Warnings(data) != std::vector<std::string>{wanted}) _exit(5);
+    if (data.GetGanttLink()->CntGroup() != 1) _exit(6);
+    _exit(qgdtatest::Reports().empty() ? 0 : 7);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other user, 4: not loaded, 5: not the one warning "
+                                       "\"" << wanted << "\", 6: the good link file not read, "
+                                       "7: a contract check";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompanionUnreadable,
+    ::testing::Values(UnreadableCase{"ConstraintFolder", ".sch", true},
+                      UnreadableCase{"ViewFolder", ".V01", true},
+                      UnreadableCase{"CustomViewFolder", ".C01", true},
+                      UnreadableCase{"LinkFolder", ".L01", true},
+                      UnreadableCase{"CustomLinkFolder", ".N01", true},
+                      UnreadableCase{"ConstraintUnreadable", ".sch", false},
+                      UnreadableCase{"ViewUnreadable", ".V01", false},
+                      UnreadableCase{"LinkUnreadable", ".L01", false}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The same files without the faults give no warning at all, so that the
 // warnings above come from the faults.

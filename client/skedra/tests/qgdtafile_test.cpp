@@ -955,16 +955,24 @@ std::vector<LineCase> LineCases() {
        {"line    14: Warning: record kind 2024 is unknown"}},
       {"KindLinesInOtherForms",
        "1\n9001\nc\n2024.03.04 08:00\n2024.03.04 09:00\n 1\n9002\nd\n2024.03.04 10:00\n"
-       "2024.03.04 11:00\n01\n9003\ne\n2024.03.04 12:00\n2024.03.04 13:00\n+1\n9004\nf\n",
+       "2024.03.04 11:00\n01\n9003\ne\n2024.03.04 12:00\n2024.03.04 13:00\n+1\n9004\nf\n"
+       "2024.03.04 14:00\n2024.03.04 15:00\n",
        {{9001, "c", "2024.03.04 08:00", "2024.03.04 09:00"},
         {9002, "d", "2024.03.04 10:00", "2024.03.04 11:00"},
         {9003, "e", "2024.03.04 12:00", "2024.03.04 13:00"},
-        {9004, "f", nullptr, nullptr}},
+        {9004, "f", "2024.03.04 14:00", "2024.03.04 15:00"}},
        {}},
-      {"IdentifiersInOtherForms", "1\n 42\na\n1\n7x\nb\n1\n+5\nc\n1\n99999999999\nd\n",
-       {{42, "a", nullptr, nullptr}, {7, "b", nullptr, nullptr}, {5, "c", nullptr, nullptr},
-        {INT_MAX, "d", nullptr, nullptr}},
-       {}},
+      // An identifier beyond 32 bits names no block: neither clamped nor
+      // wrapped, the block is dropped.
+      {"IdentifiersInOtherForms",
+       "1\n 42\na\n1\n7x\nb\n1\n99999999999\nd\n1\n4294967338\ne\n1\n+5\nc\n"
+       "2024.03.04 08:00\n2024.03.04 09:00\n",
+       {{42, "a", nullptr, nullptr}, {7, "b", nullptr, nullptr},
+        {5, "c", "2024.03.04 08:00", "2024.03.04 09:00"}},
+       {"Warning: the block identifier 99999999999 is beyond the range of identifiers; the block "
+        "is dropped",
+        "Warning: the block identifier 4294967338 is beyond the range of identifiers; the block "
+        "is dropped"}},
   };
 }
 
@@ -1035,10 +1043,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "2024.03.04 08:00", "2024.10.27 02:30", 0},
         FormatCase{"Seconds", "%Y-%m-%d %H:%M:%S", "2024-03-04 08:00:30", "2024-03-31 02:30:00",
                    "2024.03.04 08:00", "2024.03.31 02:30", 30},
-        FormatCase{"DayFirst", "%d.%m.%Y %H:%M", "04.03.2024 08:00", "29.02.2024 23:59",
-                   "2024.03.04 08:00", "2024.02.29 23:59", 0},
-        FormatCase{"ShortYear", "%d/%m/%y %H:%M", "04/03/24 08:00", "31/12/99 23:59",
-                   "2024.03.04 08:00", "1999.12.31 23:59", 0},
+        FormatCase{"DayFirst", "%d.%m.%Y %H:%M", "29.02.2024 23:59", "04.03.2024 08:00",
+                   "2024.02.29 23:59", "2024.03.04 08:00", 0},
+        FormatCase{"ShortYear", "%d/%m/%y %H:%M", "31/12/99 23:59", "04/03/24 08:00",
+                   "1999.12.31 23:59", "2024.03.04 08:00", 0},
         FormatCase{"DigitsOnly", "%Y%m%d%H%M", "202403040800", "202403041230", "2024.03.04 08:00",
                    "2024.03.04 12:30", 0},
         FormatCase{"PercentSign", "%Y.%m.%d %H:%M%%", "2024.03.04 08:00%", "2024.03.04 09:00%",
