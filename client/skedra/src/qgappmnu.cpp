@@ -291,6 +291,14 @@ void QGSApplication::CreateLanguageMenus() {
   }
 }
 
+// The one bar shows the menus of the current chart only.
+CMenuBar* QGSApplication::GetCurrentChartMenuBar(const CView* prmControllerP) {
+  QGS_TRACE("QGSApplication::GetCurrentChartMenuBar", HV_RET_PTR);
+  if (currentDocument == nullptr || currentDocument->GetController() != prmControllerP)
+    HV_RETURN(nullptr);
+  HV_RETURN(GetMenuBar());
+}
+
 void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) {
   QGS_TRACE("QGSApplication::ReplaceChartMenu", HV_RET_NONE);
   if (!menu) return;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/application.h"
 #include "framework/window.h"
-#include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtadel.h"
@@ -20,6 +20,7 @@
 #include "qglibutl.h"
 #include "qgsqlinf.h"
 #include "qgsqlmov.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 #include "qgsubgrd.h"
 #include "qgsubinf.h"
@@ -71,10 +72,6 @@ const CtrlEntry kCtrls[] = {
     {14102, 1, 6, 550085, 0}, {14200, 0, 7, 550056, 0}, {14201, 2, 7, 550142, 0},
     {14205, 1, 7, 550077, 0}, {14206, 1, 7, 550020, 0}, {14500, 1, 8, 550072, 0},
 };
-
-QGSDocument* DocumentOf(const CView* prmViewP) {
-  return dynamic_cast<QGSDocument*>(prmViewP->GetDocument());
-}
 
 // The splitters send the new edge as a number or through the address of one.
 float EdgeOf(const CommandData& prmData) {
@@ -202,7 +199,7 @@ QGSGanttSubview::~QGSGanttSubview() {
 
 void QGSGanttSubview::OpenConnection() {
   QGS_TRACE("QGSGanttSubview::OpenConnection", HV_RET_NONE);
-  QGSDocument* doc = DocumentOf(this);
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   if (doc == nullptr) return;
   const char* dataSource = nullptr;
   const char* user = nullptr;
@@ -222,7 +219,7 @@ void QGSGanttSubview::ComputeEditPermission() {
   QGS_TRACE("QGSGanttSubview::ComputeEditPermission", HV_RET_NONE);
   editAllowed = 0;
   fenceAllowed = 0;
-  QGSDocument* doc = DocumentOf(this);
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   QGSGanttData* data = GetGanttData();
   if (doc == nullptr || data == nullptr || connection == nullptr) return;
   if (doc->GetAccessLevel() != 2 || data->GetScheduleDate() == 0 || data->CntBlock() == 0 ||
@@ -267,8 +264,16 @@ void QGSGanttSubview::FillCtrlBar() {
 
 // ---- Accessors ----
 
+QGSChartDocument* QGSChartDocumentOf(const CView* prmViewP) {
+  return dynamic_cast<QGSChartDocument*>(prmViewP->GetDocument());
+}
+
+QGSChartApplication* QGSGetChartApplication() {
+  return dynamic_cast<QGSChartApplication*>(GetApplication());
+}
+
 QGSGanttData* QGSGanttSubview::GetGanttData() const {
-  QGSDocument* doc = DocumentOf(this);
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   return doc != nullptr ? doc->GetGanttData() : nullptr;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qgapp.h"
+#include "qgappcmd.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtalnk.h"
@@ -12,6 +12,7 @@
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubgrd.h"
 
 namespace {
@@ -70,7 +71,7 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
       MyDoMenuCommand(kCmdShowInformation, prmShift, prmControl);
       return;
     case '~':
-      if (QGSApplication* app = QGSGetApplication())
+      if (QGSChartApplication* app = QGSGetChartApplication())
         app->DoMenuCommand(QGS_CMD_WINDOW_STACKED, false, false);
       return;
     case K_DEL:

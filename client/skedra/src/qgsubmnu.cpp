@@ -9,8 +9,7 @@
 #include "framework/menu.h"
 #include "framework/window.h"
 #include "hvlib.h"
-#include "qgapp.h"
-#include "qgappdoc.h"
+#include "qgappcmd.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtalnk.h"
@@ -18,6 +17,7 @@
 #include "qggph.h"
 #include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 
 namespace {
@@ -47,12 +47,8 @@ CMenuBar* QGSGanttSubview::ChartMenuBar() const {
   QGS_TRACE("QGSGanttSubview::ChartMenuBar", HV_RET_PTR);
   if (CWindow* window = GetCWindow(); window != nullptr && window->GetMenuBar() != nullptr)
     HV_RETURN(window->GetMenuBar());
-  QGSApplication* app = QGSGetApplication();
-  if (app == nullptr) HV_RETURN(nullptr);
-  // The one bar shows the menus of the current chart only.
-  const QGSDocument* doc = app->GetCurrentDocument();
-  if (doc == nullptr || doc->GetController() != this) HV_RETURN(nullptr);
-  HV_RETURN(app->GetMenuBar());
+  QGSChartApplication* app = QGSGetChartApplication();
+  HV_RETURN(app != nullptr ? app->GetCurrentChartMenuBar(this) : nullptr);
 }
 
 CMenu* QGSGanttSubview::ChartMenu(long prmNumber) const {
@@ -211,7 +207,7 @@ void QGSGanttSubview::UpdateViewsMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateViewsMenu", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   CMenuBar* bar = ChartMenuBar();
-  QGSApplication* app = QGSGetApplication();
+  QGSChartApplication* app = QGSGetChartApplication();
   if (data == nullptr || bar == nullptr || app == nullptr || bar->FindMenu(QGS_MENU_VIEWS) == nullptr)
     return;
   QGSGanttView* views = data->GetGanttView();
@@ -272,7 +268,7 @@ void QGSGanttSubview::UpdateLinksMenu(int prmRedraw) {
   for (int i = 0; i < links->CntGroup(); ++i)
     if (links->CntLink(i) > 0) hasLinks = 1;
   CMenuBar* bar = ChartMenuBar();
-  QGSApplication* app = QGSGetApplication();
+  QGSChartApplication* app = QGSGetChartApplication();
   if (bar == nullptr || app == nullptr || bar->FindMenu(QGS_MENU_LINKS) == nullptr) return;
   auto menu = NewMenu(QGS_MENU_LINKS, 550086);
   auto custom = NewMenu(kLinksCustomMenu, 550055);
@@ -352,7 +348,7 @@ void QGSGanttSubview::UpdateSettingsMenu(int prmRedraw) {
   const int width = ganttGraphP != nullptr ? ganttGraphP->GetLinkWidth() : 0;
   for (int i = 0; i < 3; ++i) SetItem(15601 + i, -1, width == i + 1, false);
   for (int i = 0; i < 4; ++i) SetItem(15701 + i, -1, textBoxHeightMode == i + 1, false);
-  QGSApplication* app = QGSGetApplication();
+  QGSChartApplication* app = QGSGetChartApplication();
   SetItem(15710, app != nullptr && app->GetAutomation() != 0, infoBoxOpensForms != 0, false);
   RedrawMenuBar(prmRedraw);
 }

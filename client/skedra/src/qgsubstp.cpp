@@ -31,11 +31,11 @@
 #include <system_error>
 #include <vector>
 
-#include "qgappdoc.h"
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 #include "qgsubpal.h"
 
@@ -202,7 +202,7 @@ bool ReplaceFile(const std::string& prmPath, const std::string& prmText, std::st
 
 std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
   QGS_TRACE("QGSGanttSubview::SettingsPath", HV_RET_NONE);
-  QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   const char* programDirectory = doc != nullptr ? doc->GetProgramDirectory() : nullptr;
   if (programDirectory == nullptr || programDirectory[0] == '\0') return "";
   const std::string own = std::string(programDirectory) + kFileName;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "hvlib.h"
-#include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qggph.h"
@@ -13,6 +12,7 @@
 #include "qglibutl.h"
 #include "qgsqlinf.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 #include "qgsubinf.h"
 
@@ -94,7 +94,7 @@ int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
   }
 
   const int objectKind = data->GetObjectKind();
-  QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   const char* language = doc != nullptr ? doc->GetLanguage() : nullptr;
   QGSInfoStruct table;
   hvvecini(&table, 10);

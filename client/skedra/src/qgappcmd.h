@@ -1,0 +1,43 @@
+// The command numbers of the viewer's menus: the application's and its
+// chart windows'.
+#pragma once
+
+// Menus of the bar and the application's commands.
+enum QGSAppCommand : long {
+  QGS_MENU_FILE = 9000,
+  QGS_CMD_NEW = 9001,
+  QGS_CMD_OPEN = 9002,
+  QGS_CMD_CLOSE = 9003,
+  QGS_CMD_CLOSE_ALL = 9004,
+  QGS_CMD_SAVE_AS = 9005,
+  QGS_CMD_DELETE = 9006,
+  QGS_CMD_PAGE_SETUP = 9007,
+  QGS_CMD_PRINT = 9008,
+  QGS_CMD_PROPERTIES = 9010,
+  QGS_CMD_EXIT = 9011,
+  QGS_MENU_EDIT = 10000,
+  QGS_MENU_ANALYZE = 11000,
+  QGS_MENU_VIEWS = 12000,
+  QGS_MENU_LINKS = 13000,
+  QGS_MENU_OPTIONS = 14000,
+  QGS_MENU_SETTINGS = 15000,
+  QGS_MENU_LANGUAGE = 16000,
+  QGS_CMD_LANGUAGE_FIRST = 16001,
+  QGS_CMD_LANGUAGE_LAST = 16999,
+  QGS_MENU_WINDOW = 17000,
+  QGS_CMD_WINDOW_GRID = 17010,
+  QGS_CMD_WINDOW_STACKED = 17011,
+  QGS_CMD_WINDOW_SIDE_BY_SIDE = 17012,
+  QGS_CMD_WINDOW_FIRST = 17013,
+  QGS_MENU_HELP = 18000,
+  QGS_CMD_HELP_TOPICS = 18010,
+  QGS_CMD_HELP_INDEX = 18020,
+  QGS_CMD_ABOUT = 18030,
+  QGS_CMD_OPEN_NAMED = 12010,
+  QGS_CMD_IGNORED = 12020,
+  // "More..." of the Links menu's own list and of its custom-file list.
+  QGS_CMD_LINKS_MORE = 13200,
+  QGS_CMD_CUSTOM_LINKS_MORE = 13300,
+  // The empty menu the bar starts with.
+  QGS_MENU_INITIAL = 1001,
+};
