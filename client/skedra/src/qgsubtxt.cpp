@@ -19,7 +19,6 @@
 namespace {
 
 constexpr long kOutdatedMessage = 550005;
-constexpr int kInfoBoxControl = 14500;
 
 // Object kinds that have details in the database and forms in the suite.
 bool HasDetails(int prmObjectKind) {
@@ -126,7 +125,7 @@ void QGSGanttSubview::ShowLoadWarnings() {
   infoMode = 2;
   infoBoxShown = 1;
   if (textBoxHeightFraction <= 0) textBoxHeightFraction = 0.25f;
-  ganttCtrlBarP->Checked(kInfoBoxControl, 1, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_SHOW_INFORMATION, 1, 1);
   ganttTextBoxP->Show();
   Size(GetFrame());
   UpdateInfoBox(0);
@@ -136,7 +135,7 @@ void QGSGanttSubview::ShowLoadWarnings() {
 void QGSGanttSubview::CloseInfoBox() {
   QGS_TRACE("QGSGanttSubview::CloseInfoBox", HV_RET_NONE);
   infoBoxShown = 0;
-  ganttCtrlBarP->Checked(kInfoBoxControl, 0, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_SHOW_INFORMATION, 0, 1);
   if (ganttTextBoxP->IsVisible()) {
     ganttTextBoxP->Hide();
     Size(GetFrame());
