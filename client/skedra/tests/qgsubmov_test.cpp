@@ -488,7 +488,7 @@ TEST_F(Replay, SaveAfterReplayRoundTrip) {
   // The replayed moves are the stored ones (Save is disabled): the save
   // itself, as the Save command runs it, writes them anew.
   int saved = 0;
-  ctl->DoCommand(QGSGanttSubview::QGS_CMD_SAVE_MOVES, CommandData(static_cast<void*>(&saved)));
+  ctl->DoCommand(QGS_CMD_SAVE_MOVES, CommandData(static_cast<void*>(&saved)));
   EXPECT_EQ(1, saved);
   const std::string date9028 = hvMomentToString(begin9028, "%Y-%m-%d %H:%M:%S");
   const std::string date9015 = hvMomentToString(stored9015, "%Y-%m-%d %H:%M:%S");
