@@ -655,8 +655,9 @@ int QGSSetLanguage(const char* prmCodeP) {
   if (tried != Opened::Yes) {
     // A damaged file was named when it was found; one that did not open is
     // named here, in the words of the language opened in its place.
+    // The program goes on in English after a damaged file.
     const bool named = tried == Opened::Damaged;
-    std::string opened = reopenInterface(language, previous);
+    std::string opened = reopenInterface(language, named ? std::string() : previous);
     if (opened.empty()) HV_RETURN(0);
     if (!named) reportUnopened(language);
     if (opened == previous) {  // the language in force is kept
