@@ -1,19 +1,18 @@
 // Texts and languages of the viewer (see qglibutl.h).
 #include "qglibutl.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
@@ -133,6 +132,7 @@ bool firstTimeNamed(const std::string& path) {
 // built-in English text) is fetched only then.
 struct Finding {
   long message;
+  const char* conversions;  // of the values, as QGSGetFormat takes them
   const char* builtIn;
   std::vector<std::string> values;
 };
@@ -152,7 +152,7 @@ void sayWhatWasFound() {
   std::vector<Finding> findings;
   findings.swap(g_toSay);
   for (const Finding& f : findings)
-    warn(filledIn(f.message, f.values.size() == 1 ? "s" : "s,d", f.builtIn, f.values));
+    warn(filledIn(f.message, f.conversions, f.builtIn, f.values));
 }
 
 // Copies text into a buffer of size bytes, cut at a whole UTF-8 character.
@@ -278,7 +278,7 @@ Opened openTexts(MessageLib& library, std::set<int32_t>& lacking, const std::str
   if (!lacking.empty() && firstTimeNamed(path)) {
     const bool english = hvstricm(code.c_str(), kFallbackLanguage) == 0;
     g_toSay.push_back(
-        {english ? 550482 : 550480,
+        {english ? 550482 : 550480, "s,d",
          english ? "The message file %s lacks %d of the program's texts: they are left empty."
                  : "The message file %s lacks %d of the program's texts: they are shown in "
                    "English.",
@@ -295,7 +295,7 @@ Opened openInterface(const std::string& code) {
   if (opened == Opened::Damaged) {
     const std::string path = texts.LanguageFileName(code.c_str()).Str();
     if (firstTimeNamed(path))
-      g_toSay.push_back({550481,
+      g_toSay.push_back({550481, "s",
                          "The message file %s is damaged and cannot be used: the program "
                          "goes on in English.",
                          {path}});
@@ -653,9 +653,9 @@ int QGSSetLanguage(const char* prmCodeP) {
                              : std::string(kFallbackLanguage);
   const Opened tried = openInterface(language);
   if (tried != Opened::Yes) {
-    // A damaged file was named when it was found; one that did not open is
-    // named here, in the words of the language opened in its place.
-    // The program goes on in English after a damaged file.
+    // A damaged file was named when it was found, and the program goes on
+    // in English; one that did not open is named here, in the words of the
+    // language opened in its place.
     const bool named = tried == Opened::Damaged;
     std::string opened = reopenInterface(language, named ? std::string() : previous);
     if (opened.empty()) HV_RETURN(0);
