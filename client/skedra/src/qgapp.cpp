@@ -386,9 +386,8 @@ void QGSApplication::OpenCommandLineChart() {
     }
   }
   char text[2048];
-  snprintf(text, sizeof text,
-           QGSGetFormat(550225, "s", "Unable to find specified file.\n'%s'"),
-           g_openFileName.c_str());
+  hvsnfmt(text, sizeof text, QGSGetFormat(550225, "s", "Unable to find specified file.\n'%s'"),
+          g_openFileName.c_str());
   QGSFormsLibrary forms;
   forms.ErrorBox("", text);
 }
