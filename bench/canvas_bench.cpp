@@ -31,7 +31,7 @@
 #include "qgdta.h"
 #include "qggph.h"
 #include "qglibutl.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 #include "xvt/xvt.h"
 
 namespace {

@@ -43,7 +43,7 @@ class QGSFileLocale {
   locale_t previous;
 };
 
-// A chart file held in memory and read line by line.
+// A chart file held in memory and read line by line (qgdtaread.cpp).
 class QGSChartText {
  public:
   static constexpr int kLineSize = 1024;  // a line holds at most 1023 bytes
@@ -372,8 +372,8 @@ class QGSGanttData {
   int FindChildConnection_2(int prmBlockIndex, int prmConnectionIndex) const;
   bool ChangeBlockLabel(int prmBlockIndex, int prmFromLabelIndex, int prmToLabelIndex);
 
-  // Chart files. Load runs once, on a new chart data object; the progress
-  // bar may be nullptr.
+  // Chart files (read in qgdtaread.cpp, written in qgdta.cpp). Load runs
+  // once, on a new chart data object; the progress bar may be nullptr.
   int CountData(int* prmLabelCountP, int* prmBlockCountP);
   int Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP = nullptr);
   // Writes the whole set of the chart's files under the new name in place
@@ -438,6 +438,11 @@ class QGSGanttData {
   }
 
  private:
+  // The date kind set by date line j of a block, in file order.
+  static constexpr int kFileOrder[5] = {QGSCALCULATEDDATE, QGSPLANNEDDATE, QGSDUEDATE,
+                                        QGSLEVELEDDATE, QGSBACKUPDATE};
+  // The chart's title from its header codes, or "" when a code has no name.
+  static std::string TitleOf(int prmObjectKind, int prmLineType, int prmScheduleKind);
   struct ParseResult;
   bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
   bool ParseRecords(QGSChartText& prmText, ParseResult* prmResultP, QGSLoadProgress* prmProgressP);

@@ -13,7 +13,7 @@
 #include "qggntdrw.h"
 #include "qggntfct.h"
 #include "qglibutl.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 #include "xvt/xvt.h"
 
 namespace {

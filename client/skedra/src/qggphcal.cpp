@@ -10,7 +10,7 @@
 #include "qggntdrw.h"
 #include "qggntfct.h"
 #include "qggph.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 
 namespace {
 

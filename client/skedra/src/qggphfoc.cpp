@@ -16,7 +16,7 @@
 #include "qggntfct.h"
 #include "qggph.h"
 #include "qggphpeek.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 
 namespace {
 

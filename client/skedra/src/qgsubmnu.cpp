@@ -412,3 +412,13 @@ void QGSGanttSubview::UpdateSequence(int prmBlockIndex) {
   }
   ganttGraphP->DestroyFocusGroup_1();
 }
+
+void QGSGanttSubview::UpdateDelayMenu(int prmDisable) {
+  QGS_TRACE("QGSGanttSubview::UpdateDelayMenu", HV_RET_NONE);
+  ganttCtrlBarP->Checked(11304, constraintKind == 0 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(11305, constraintKind == 1 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(11306, constraintKind == 2 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(11302, (constraintOptions & 1) != 0 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(11303, (constraintOptions & 2) != 0 ? 1 : 0, 1);
+  for (int command : {11304, 11305, 11306}) ganttCtrlBarP->Enabled(command, prmDisable == 1 ? 0 : 1, 1);
+}

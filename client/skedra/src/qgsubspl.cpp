@@ -8,7 +8,7 @@
 #include "hvlib.h"
 #include "qggntdrw.h"
 #include "qggntfct.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "qggph.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 #include "qgwintest.h"
 #include "xvt/qtdevice.h"
 #include "xvt/recorder.h"

@@ -28,7 +28,7 @@
 #include "qggntfct.h"
 #include "qggph.h"
 #include "qglibtest.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 #include "qgwintest.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"

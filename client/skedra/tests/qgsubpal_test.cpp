@@ -14,7 +14,7 @@
 #include "hvlib.h"
 #include "qggntdrw.h"
 #include "qglibtest.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 #include "qgsubpal.h"
 #include "qgwintest.h"
 #include "xvt/recorder.h"

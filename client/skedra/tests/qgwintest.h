@@ -17,7 +17,7 @@
 #include "framework/application.h"
 #include "framework/window.h"
 #include "qggntdrw.h"
-#include "qgsub.h"
+#include "qgsubhst.h"
 #include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
