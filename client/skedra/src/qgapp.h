@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "qgappcmd.h"
+#include "qgsubapp.h"
 
 class QGSDocument;
 
@@ -20,47 +22,7 @@ constexpr size_t QGS_LOGIN_FIELD_SIZE = 128;
 constexpr size_t QGS_APP_LANGUAGE_SIZE = 25;
 constexpr size_t QGS_APP_DATA_LANGUAGE_SIZE = 27;
 
-// Menus of the bar and the application's commands.
-enum QGSAppCommand : long {
-  QGS_MENU_FILE = 9000,
-  QGS_CMD_NEW = 9001,
-  QGS_CMD_OPEN = 9002,
-  QGS_CMD_CLOSE = 9003,
-  QGS_CMD_CLOSE_ALL = 9004,
-  QGS_CMD_SAVE_AS = 9005,
-  QGS_CMD_DELETE = 9006,
-  QGS_CMD_PAGE_SETUP = 9007,
-  QGS_CMD_PRINT = 9008,
-  QGS_CMD_PROPERTIES = 9010,
-  QGS_CMD_EXIT = 9011,
-  QGS_MENU_EDIT = 10000,
-  QGS_MENU_ANALYZE = 11000,
-  QGS_MENU_VIEWS = 12000,
-  QGS_MENU_LINKS = 13000,
-  QGS_MENU_OPTIONS = 14000,
-  QGS_MENU_SETTINGS = 15000,
-  QGS_MENU_LANGUAGE = 16000,
-  QGS_CMD_LANGUAGE_FIRST = 16001,
-  QGS_CMD_LANGUAGE_LAST = 16999,
-  QGS_MENU_WINDOW = 17000,
-  QGS_CMD_WINDOW_GRID = 17010,
-  QGS_CMD_WINDOW_STACKED = 17011,
-  QGS_CMD_WINDOW_SIDE_BY_SIDE = 17012,
-  QGS_CMD_WINDOW_FIRST = 17013,
-  QGS_MENU_HELP = 18000,
-  QGS_CMD_HELP_TOPICS = 18010,
-  QGS_CMD_HELP_INDEX = 18020,
-  QGS_CMD_ABOUT = 18030,
-  QGS_CMD_OPEN_NAMED = 12010,
-  QGS_CMD_IGNORED = 12020,
-  // "More..." of the Links menu's own list and of its custom-file list.
-  QGS_CMD_LINKS_MORE = 13200,
-  QGS_CMD_CUSTOM_LINKS_MORE = 13300,
-  // The empty menu the bar starts with.
-  QGS_MENU_INITIAL = 1001,
-};
-
-class QGSApplication : public CApplication {
+class QGSApplication : public CApplication, public QGSChartApplication {
  public:
   struct WindowEntry {
     CWindow* window;
@@ -107,7 +69,9 @@ class QGSApplication : public CApplication {
   void CreateLanguageMenus();
   // Replaces the Views or the Links menu by one built for the current
   // chart; in the bar it takes the old one's place, in front of `before`.
-  void ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before);
+  void ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) override;
+  // The menu bar when the controller is the current document's.
+  CMenuBar* GetCurrentChartMenuBar(const CView* prmControllerP) override;
   // True while a language change is passed on to the documents.
   bool IsChangingLanguage() const { return changingLanguage; }
 
@@ -131,7 +95,7 @@ class QGSApplication : public CApplication {
   static void LanguageCallBack(void* application);
 
   // Fields.
-  int GetAutomation() const { return automation; }
+  int GetAutomation() const override { return automation; }
   int GetAccessLevel() const { return accessLevel; }
   const char* GetProgramDirectory() const { return programDirectory.c_str(); }
   const char* GetChartDirectory() const { return chartDirectory.c_str(); }

@@ -9,12 +9,13 @@
 #include "framework/application.h"
 #include "framework/window.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "xvt/print.h"
 
 class QGSApplication;
 class QGSGanttData;
 
-class QGSDocument : public CDocument {
+class QGSDocument : public CDocument, public QGSChartDocument {
  public:
   QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const char* prmFileNameP);
   ~QGSDocument() override;
@@ -39,7 +40,7 @@ class QGSDocument : public CDocument {
   // Deletes the chart data of a document that opened no window.
   void DiscardData();
 
-  QGSGanttData* GetGanttData() const;
+  QGSGanttData* GetGanttData() const override;
   CWindow* GetChartWindow() const { return window; }
   QGSGanttSubview* GetController() const { return controller; }
   int GetLoadResult() const { return loaded; }
@@ -47,11 +48,11 @@ class QGSDocument : public CDocument {
   std::string WindowTitle() const;
 
   void GetLoginInfo(const char** dataSource, const char** user, const char** password,
-                    const char** login) const;
-  const char* GetProgramDirectory() const;
+                    const char** login) const override;
+  const char* GetProgramDirectory() const override;
   const char* GetChartDirectory() const;
-  const char* GetLanguage() const;
-  int GetAccessLevel() const;
+  const char* GetLanguage() const override;
+  int GetAccessLevel() const override;
 
  private:
   QGSApplication* App() const;

@@ -24,64 +24,147 @@ struct MenuEntry {
 };
 
 const MenuEntry kFileItems[] = {
-    {ITEM, 9001, 550094}, {SEPARATOR, 0, 0},     {ITEM, 9002, 550100}, {ITEM, 9003, 550026},
-    {ITEM, 9004, 550027}, {SEPARATOR, 0, 0},     {ITEM, 9005, 550118}, {ITEM, 9006, 550040},
-    {SEPARATOR, 0, 0},    {ITEM, 9007, 550332},  {ITEM, 9008, 550330}, {SEPARATOR, 0, 0},
-    {ITEM, 9010, 550110}, {SEPARATOR, 0, 0},     {ITEM, 9011, 550053},
+    {ITEM, QGS_CMD_NEW, 550094},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_OPEN, 550100},
+    {ITEM, QGS_CMD_CLOSE, 550026},
+    {ITEM, QGS_CMD_CLOSE_ALL, 550027},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_SAVE_AS, 550118},
+    {ITEM, QGS_CMD_DELETE, 550040},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_PAGE_SETUP, 550332},
+    {ITEM, QGS_CMD_PRINT, 550330},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_PROPERTIES, 550110},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_EXIT, 550053},
 };
 
 const MenuEntry kEditItems[] = {
-    {ITEM, 10100, 550099},    {ITEM, 10200, 550141},  {ITEM, 10250, 550140},
-    {SEPARATOR, 0, 0},        {ITEM, 10300, 550137},  {ITEM, 10400, 550123},
-    {ITEM, 10500, 550093},    {ITEM, 10900, 550119},  {SEPARATOR, 0, 0},
-    {ITEM, 10600, 550058},    {ITEM, 10700, 550062},  {SEPARATOR, 0, 0},
-    {SUBMENU, 10800, 550128}, {ITEM, 10801, 550065},  {ITEM, 10802, 550025},
-    {ITEM, 10803, 550021},    {END_SUBMENU, 0, 0},
+    {ITEM, QGS_CMD_EDIT_MODE, 550099},
+    {ITEM, QGS_CMD_UNDO, 550141},
+    {ITEM, QGS_CMD_UNDO_ALL, 550140},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_TIME_FENCE, 550137},
+    {ITEM, QGS_CMD_SEQUENCES, 550123},
+    {ITEM, QGS_CMD_MOVE_BLOCK, 550093},
+    {ITEM, QGS_CMD_SAVE_TO_DATABASE, 550119},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_FIND, 550058},
+    {ITEM, QGS_CMD_GOTO_CURRENT, 550062},
+    {SEPARATOR, 0, 0},
+    {SUBMENU, QGS_MENU_SNAP, 550128},
+    {ITEM, QGS_CMD_SNAP_GRID, 550065},
+    {ITEM, QGS_CMD_SNAP_CALENDAR, 550025},
+    {ITEM, QGS_CMD_SNAP_BLOCKS, 550021},
+    {END_SUBMENU, 0, 0},
 };
 
 const MenuEntry kAnalyzeItems[] = {
-    {SUBMENU, 11100, 550044}, {ITEM, 11101, 550047}, {ITEM, 11102, 550108},
-    {ITEM, 11103, 550083},    {ITEM, 11104, 550120}, {END_SUBMENU, 0, 0},
-    {ITEM, 11201, 550034},    {ITEM, 11301, 550121}, {SUBMENU, 11250, 550134},
-    {ITEM, 11251, 550076},    {ITEM, 11252, 550145}, {END_SUBMENU, 0, 0},
-    {SEPARATOR, 0, 0},        {SUBMENU, 11400, 550124}, {ITEM, 11401, 550035},
-    {ITEM, 11402, 550122},    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_DISPLAY_DATE, 550044},
+    {ITEM, QGS_CMD_DATE_CONFIRMED, 550047},
+    {ITEM, QGS_CMD_DATE_PLANNED, 550108},
+    {ITEM, QGS_CMD_DATE_LEVELED, 550083},
+    {ITEM, QGS_CMD_DATE_SCHEDULED, 550120},
+    {END_SUBMENU, 0, 0},
+    {ITEM, QGS_CMD_COMPARE_DATE, 550034},
+    {ITEM, QGS_CMD_CONSTRAINTS, 550121},
+    {SUBMENU, QGS_MENU_SYNCHRONISATION, 550134},
+    {ITEM, QGS_CMD_SYNCH_JOBS, 550076},
+    {ITEM, QGS_CMD_SYNCH_WAIT, 550145},
+    {END_SUBMENU, 0, 0},
+    {SEPARATOR, 0, 0},
+    {SUBMENU, QGS_MENU_ANALYZE_SETTINGS, 550124},
+    {ITEM, QGS_CMD_COMPARE_SETTINGS, 550035},
+    {ITEM, QGS_CMD_CONSTRAINT_SETTINGS, 550122},
+    {END_SUBMENU, 0, 0},
 };
 
 const MenuEntry kOptionsItems[] = {
-    {SUBMENU, 14100, 550060}, {ITEM, 14101, 550115}, {ITEM, 14102, 550116},
-    {END_SUBMENU, 0, 0},      {SUBMENU, 14200, 550056}, {ITEM, 14201, 550142},
-    {ITEM, 14202, 550143},    {SEPARATOR, 0, 0},     {ITEM, 14203, 550084},
-    {ITEM, 14204, 550032},    {SEPARATOR, 0, 0},     {ITEM, 14205, 550079},
-    {ITEM, 14206, 550022},    {SEPARATOR, 0, 0},     {ITEM, 14207, 550046},
-    {END_SUBMENU, 0, 0},      {SUBMENU, 14300, 550153}, {ITEM, 14301, 550075},
-    {ITEM, 14302, 550102},    {ITEM, 14304, 550089}, {ITEM, 14303, 550090},
-    {END_SUBMENU, 0, 0},      {SUBMENU, 14400, 550065}, {ITEM, 14401, 550039},
-    {ITEM, 14402, 550070},    {ITEM, 14403, 550078}, {ITEM, 14404, 550114},
-    {END_SUBMENU, 0, 0},      {SEPARATOR, 0, 0},     {SUBMENU, 14500, 550074},
-    {ITEM, 14501, 550098},    {ITEM, 14502, 550052}, {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_FOCUS, 550060},
+    {ITEM, QGS_CMD_FOCUS_SAME_COLOR, 550115},
+    {ITEM, QGS_CMD_FOCUS_SAME_LINKS, 550116},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_FILTERS, 550056},
+    {ITEM, QGS_CMD_FILTER_UPDATE, 550142},
+    {ITEM, QGS_CMD_FILTER_AUTOMATIC, 550143},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_FILTER_EMPTY_LINES, 550084},
+    {ITEM, QGS_CMD_FILTER_EMPTY_COLUMN, 550032},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS, 550079},
+    {ITEM, QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS, 550022},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_FILTER_DOWN_TIMES, 550046},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_ZOOM, 550153},
+    {ITEM, QGS_CMD_ZOOM_IN, 550075},
+    {ITEM, QGS_CMD_ZOOM_OUT, 550102},
+    {ITEM, QGS_CMD_ZOOM_MAXIMUM, 550089},
+    {ITEM, QGS_CMD_ZOOM_MINIMUM, 550090},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_GRID, 550065},
+    {ITEM, QGS_CMD_GRID_DAYS, 550039},
+    {ITEM, QGS_CMD_GRID_HOURS, 550070},
+    {ITEM, QGS_CMD_GRID_LABELS, 550078},
+    {ITEM, QGS_CMD_GRID_ROWS, 550114},
+    {END_SUBMENU, 0, 0},
+    {SEPARATOR, 0, 0},
+    {SUBMENU, QGS_CMD_SHOW_INFORMATION, 550074},
+    {ITEM, QGS_CMD_INFO_CURRENT_OBJECT, 550098},
+    {ITEM, QGS_CMD_INFO_LOAD_WARNINGS, 550052},
+    {END_SUBMENU, 0, 0},
 };
 
 const MenuEntry kSettingsItems[] = {
-    {SUBMENU, 15100, 550025}, {ITEM, 15101, 550091}, {ITEM, 15102, 550146},
-    {END_SUBMENU, 0, 0},      {SUBMENU, 15200, 550023}, {ITEM, 15201, 550096},
-    {ITEM, 15202, 550130},    {ITEM, 15203, 550042}, {ITEM, 15204, 550024},
-    {ITEM, 15205, 550041},    {SEPARATOR, 0, 0},     {ITEM, 15206, 550030},
-    {ITEM, 15207, 550029},    {END_SUBMENU, 0, 0},   {SUBMENU, 15300, 550065},
-    {ITEM, 15301, 550129},    {ITEM, 15302, 550045}, {ITEM, 15303, 550038},
-    {END_SUBMENU, 0, 0},      {SUBMENU, 15500, 550031}, {ITEM, 15501, 550064},
-    {ITEM, 15502, 550112},    {END_SUBMENU, 0, 0},   {SUBMENU, 15600, 550086},
-    {ITEM, 15601, 550136},    {ITEM, 15602, 550130}, {ITEM, 15603, 550135},
-    {END_SUBMENU, 0, 0},      {SUBMENU, 15700, 550073}, {ITEM, 15701, 550105},
-    {ITEM, 15702, 550106},    {ITEM, 15703, 550107}, {ITEM, 15704, 550037},
-    {SEPARATOR, 0, 0},        {ITEM, 15710, 550092}, {END_SUBMENU, 0, 0},
-    {SEPARATOR, 0, 0},        {ITEM, 15800, 550117},
+    {SUBMENU, QGS_MENU_CALENDAR, 550025},
+    {ITEM, QGS_CMD_CALENDAR_MONTH, 550091},
+    {ITEM, QGS_CMD_CALENDAR_WEEKEND, 550146},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_BORDERS, 550023},
+    {ITEM, QGS_CMD_BORDER_NONE, 550096},
+    {ITEM, QGS_CMD_BORDER_STANDARD, 550130},
+    {ITEM, QGS_CMD_BORDER_DIP, 550042},
+    {ITEM, QGS_CMD_BORDER_BUMP, 550024},
+    {ITEM, QGS_CMD_BORDER_3D, 550041},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_LIGHT_COLORS, 550030},
+    {ITEM, QGS_CMD_DARK_COLORS, 550029},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_GRID_LINES, 550065},
+    {ITEM, QGS_CMD_GRID_SOLID, 550129},
+    {ITEM, QGS_CMD_GRID_DOT, 550045},
+    {ITEM, QGS_CMD_GRID_DASH, 550038},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_COLOR_SCALE, 550031},
+    {ITEM, QGS_CMD_SCALE_GREEN, 550064},
+    {ITEM, QGS_CMD_SCALE_RED, 550112},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_LINK_WIDTH, 550086},
+    {ITEM, QGS_CMD_LINKS_THIN, 550136},
+    {ITEM, QGS_CMD_LINKS_STANDARD, 550130},
+    {ITEM, QGS_CMD_LINKS_THICK, 550135},
+    {END_SUBMENU, 0, 0},
+    {SUBMENU, QGS_MENU_INFO_BOX, 550073},
+    {ITEM, QGS_CMD_INFO_BOX_25, 550105},
+    {ITEM, QGS_CMD_INFO_BOX_50, 550106},
+    {ITEM, QGS_CMD_INFO_BOX_75, 550107},
+    {ITEM, QGS_CMD_INFO_BOX_CUSTOM, 550037},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_SUITE_SCREENS, 550092},
+    {END_SUBMENU, 0, 0},
+    {SEPARATOR, 0, 0},
+    {ITEM, QGS_CMD_SAVE_SETTINGS, 550117},
 };
 
-const MenuEntry kWindowItems[] = {
-    {ITEM, 17010, 550151}, {ITEM, 17011, 550150}, {ITEM, 17012, 550152}};
-const MenuEntry kHelpItems[] = {
-    {ITEM, 18010, 550069}, {ITEM, 18020, 550068}, {SEPARATOR, 0, 0}, {ITEM, 18030, 550067}};
+const MenuEntry kWindowItems[] = {{ITEM, QGS_CMD_WINDOW_GRID, 550151},
+                                  {ITEM, QGS_CMD_WINDOW_STACKED, 550150},
+                                  {ITEM, QGS_CMD_WINDOW_SIDE_BY_SIDE, 550152}};
+const MenuEntry kHelpItems[] = {{ITEM, QGS_CMD_HELP_TOPICS, 550069},
+                                {ITEM, QGS_CMD_HELP_INDEX, 550068},
+                                {SEPARATOR, 0, 0},
+                                {ITEM, QGS_CMD_ABOUT, 550067}};
 
 struct MenuList {
   long number;
@@ -155,11 +238,11 @@ void QGSApplication::SetUpMenus(CMenuBar* prmMenuBarP) {
   CreateLanguageMenus();
   for (long id : {10200L, 10250L, 10300L, 10400L, 10500L, 10700L, 10900L})
     editMenu->Enable(id, false);
-  editMenu->Enable(10600, true);
-  optionsMenu->Check(14501, true);
+  editMenu->Enable(QGS_CMD_FIND, true);
+  optionsMenu->Check(QGS_CMD_INFO_CURRENT_OBJECT, true);
   // The bar starts with one empty menu, which the first update replaces.
   initialMenu = std::make_unique<CMenu>(QGS_MENU_INITIAL, "");
-  initialMenu->AppendItem(1002, "");
+  initialMenu->AppendItem(QGS_CMD_INITIAL_ITEM, "");
   prmMenuBarP->AppendMenu(initialMenu.get());
   UpdateMenus();
 }
@@ -217,9 +300,10 @@ void QGSApplication::UpdateMenus() {
     fileMenu->Enable(id, currentDocument != nullptr);
   BuildWindowMenu();
   bar->Refresh();
-  const std::pair<long, long> titles[] = {{9000, 550054},  {10000, 550050}, {11000, 550016},
-                                          {14000, 550101}, {15000, 550124}, {16000, 550080},
-                                          {18000, 550066}};
+  const std::pair<long, long> titles[] = {{QGS_MENU_FILE, 550054},     {QGS_MENU_EDIT, 550050},
+                                          {QGS_MENU_ANALYZE, 550016},  {QGS_MENU_OPTIONS, 550101},
+                                          {QGS_MENU_SETTINGS, 550124}, {QGS_MENU_LANGUAGE, 550080},
+                                          {QGS_MENU_HELP, 550066}};
   for (const auto& [number, message] : titles)
     if (CMenu* m = bar->FindMenu(number)) {
       m->SetTitle(MenuText(message));
@@ -289,6 +373,14 @@ void QGSApplication::CreateLanguageMenus() {
     languageMenu->AppendItem(QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i), e.menuText, 0, true,
                              true, strcasecmp(e.code.c_str(), language) == 0);
   }
+}
+
+// The one bar shows the menus of the current chart only.
+CMenuBar* QGSApplication::GetCurrentChartMenuBar(const CView* prmControllerP) {
+  QGS_TRACE("QGSApplication::GetCurrentChartMenuBar", HV_RET_PTR);
+  if (currentDocument == nullptr || currentDocument->GetController() != prmControllerP)
+    HV_RETURN(nullptr);
+  HV_RETURN(GetMenuBar());
 }
 
 void QGSApplication::ReplaceChartMenu(std::unique_ptr<CMenu> menu, long before) {

@@ -21,7 +21,7 @@
 #include "qgdtasvc.h"
 #include "qgdtaviw.h"
 #include "qggntfct.h"
-#include "qgsqlinf.h"
+#include "qgdtainf.h"
 
 // The default date format of the chart files.
 constexpr const char* QGSDEFAULTDATEFORMAT = "%Y.%m.%d %H:%M";

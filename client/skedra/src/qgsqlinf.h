@@ -1,7 +1,7 @@
-// The information table (styled text cells by row and column, drawn by the
-// information panel), the chart window's information connection, and the
-// chart's database queries that fill information tables: the details of an
-// order, a step or a work team, and the schedule metrics.
+// The date text of the information tables (qgdtainf.h), the chart window's
+// information connection, and the chart's database queries that fill
+// information tables: the details of an order, a step or a work team, and
+// the schedule metrics.
 //
 // Every query runs on the connection it is given (the asking chart window's
 // own); none uses the database library's default connection. A query given
@@ -11,42 +11,15 @@
 #include <cstdint>
 
 #include "hvlib.h"
+#include "qgdtainf.h"
 
 class DatabaseConnection;
 class SQLDate;
 
 // ---------------------------------------------------------------------------
-// Information table
+// Date text
 // ---------------------------------------------------------------------------
 
-// Style code = 3 x group + alignment (0 left, 1 centred, 2 right). Groups: 0
-// values, 2 row labels, 3 column headings, 4 titles (spanning the row), 5
-// load warnings. The codes in use: 0, 2, 6, 10, 11, 13 and 15.
-struct QGSInfoCell {
-  int32_t style;
-  int32_t column;  // 0 to 9; the writers use 1 to 8
-  char* text;      // owned (hvmemfre), may be nullptr
-};
-
-struct QGSInfoRow {
-  int32_t key;     // row number, from 1
-  HVVector cells;  // QGSInfoCell by ascending column, no column twice
-};
-
-// An HVVector of QGSInfoRow by ascending key, no key twice; initialised
-// with hvvecini(table, 10).
-using QGSInfoStruct = HVVector;
-
-// Stores a copy of the text (nullptr stays absent) at the row and column,
-// replacing a cell already there.
-void QGSAddInfo(int prmStyle, int prmColumn, int prmKey, const char* prmTextP,
-                QGSInfoStruct* prmTableP);
-// 1 when the row (cell) is there, its position in *prmPosP; 0 otherwise,
-// with the position where it would be inserted.
-int QGSFindInfoRow(const QGSInfoStruct* prmTableP, int prmKey, int* prmPosP);
-int QGSFindInfoColumn(const HVVector* prmCellsP, int prmColumn, int* prmPosP);
-// Frees every text, cell vector and row; the table is empty and reusable.
-void QGSFreeInfoTable(QGSInfoStruct* prmTableP);
 // " " for a NULL date, else the date as "%x %X" in the current locale. The
 // text lives in one buffer that the next call overwrites.
 const char* QGSInfoDateText(const SQLDate& prmDate);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/application.h"
 #include "framework/window.h"
-#include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtadel.h"
@@ -20,6 +20,7 @@
 #include "qglibutl.h"
 #include "qgsqlinf.h"
 #include "qgsqlmov.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 #include "qgsubgrd.h"
 #include "qgsubinf.h"
@@ -56,25 +57,49 @@ struct CtrlEntry {
 };
 
 const CtrlEntry kCtrls[] = {
-    {10000, 0, 1, 550050, 0}, {10100, 1, 1, 550277, 1}, {10200, 2, 1, 550139, 1},
-    {10300, 1, 1, 550137, 2}, {10400, 2, 1, 550302, 1}, {10500, 1, 1, 550273, 1},
-    {10900, 2, 1, 550299, 1}, {10600, 2, 1, 550057, 0}, {10700, 2, 1, 550061, 0},
-    {11100, 0, 2, 550043, 0}, {11101, 3, 2, 550047, 0}, {11102, 3, 2, 550108, 0},
-    {11103, 3, 2, 550083, 0}, {11104, 3, 2, 550120, 0}, {11200, 0, 3, 550033, 0},
-    {11201, 1, 3, 550099, 0}, {11202, 3, 3, 550047, 0}, {11203, 3, 3, 550108, 0},
-    {11204, 3, 3, 550083, 0}, {11205, 3, 3, 550120, 0}, {11206, 3, 3, 550017, 0},
-    {11207, 3, 3, 550018, 0}, {11208, 3, 3, 550051, 0}, {11209, 3, 3, 550048, 0},
-    {11250, 0, 4, 550134, 0}, {11251, 1, 4, 550076, 0}, {11252, 1, 4, 550145, 0},
-    {11300, 0, 5, 550036, 0}, {11301, 1, 5, 550099, 0}, {11302, 1, 5, 550088, 0},
-    {11303, 1, 5, 550082, 0}, {11304, 3, 5, 550059, 0}, {11305, 3, 5, 550081, 0},
-    {11306, 3, 5, 550087, 0}, {14100, 0, 6, 550060, 0}, {14101, 1, 6, 550028, 0},
-    {14102, 1, 6, 550085, 0}, {14200, 0, 7, 550056, 0}, {14201, 2, 7, 550142, 0},
-    {14205, 1, 7, 550077, 0}, {14206, 1, 7, 550020, 0}, {14500, 1, 8, 550072, 0},
+    {QGS_MENU_EDIT, 0, 1, 550050, 0},
+    {QGS_CMD_EDIT_MODE, 1, 1, 550277, 1},
+    {QGS_CMD_UNDO, 2, 1, 550139, 1},
+    {QGS_CMD_TIME_FENCE, 1, 1, 550137, 2},
+    {QGS_CMD_SEQUENCES, 2, 1, 550302, 1},
+    {QGS_CMD_MOVE_BLOCK, 1, 1, 550273, 1},
+    {QGS_CMD_SAVE_TO_DATABASE, 2, 1, 550299, 1},
+    {QGS_CMD_FIND, 2, 1, 550057, 0},
+    {QGS_CMD_GOTO_CURRENT, 2, 1, 550061, 0},
+    {QGS_MENU_DISPLAY_DATE, 0, 2, 550043, 0},
+    {QGS_CMD_DATE_CONFIRMED, 3, 2, 550047, 0},
+    {QGS_CMD_DATE_PLANNED, 3, 2, 550108, 0},
+    {QGS_CMD_DATE_LEVELED, 3, 2, 550083, 0},
+    {QGS_CMD_DATE_SCHEDULED, 3, 2, 550120, 0},
+    {QGS_CTRL_COMPARE, 0, 3, 550033, 0},
+    {QGS_CMD_COMPARE_DATE, 1, 3, 550099, 0},
+    {QGS_CMD_COMPARE_CONFIRMED, 3, 3, 550047, 0},
+    {QGS_CMD_COMPARE_PLANNED, 3, 3, 550108, 0},
+    {QGS_CMD_COMPARE_LEVELED, 3, 3, 550083, 0},
+    {QGS_CMD_COMPARE_SCHEDULED, 3, 3, 550120, 0},
+    {QGS_CMD_COMPARE_BACKUP, 3, 3, 550017, 0},
+    {QGS_CMD_COMPARE_START, 3, 3, 550018, 0},
+    {QGS_CMD_COMPARE_END, 3, 3, 550051, 0},
+    {QGS_CMD_COMPARE_DURATION, 3, 3, 550048, 0},
+    {QGS_MENU_SYNCHRONISATION, 0, 4, 550134, 0},
+    {QGS_CMD_SYNCH_JOBS, 1, 4, 550076, 0},
+    {QGS_CMD_SYNCH_WAIT, 1, 4, 550145, 0},
+    {QGS_CTRL_CONSTRAINTS, 0, 5, 550036, 0},
+    {QGS_CMD_CONSTRAINTS, 1, 5, 550099, 0},
+    {QGS_CMD_CONSTRAINT_MARKERS, 1, 5, 550088, 0},
+    {QGS_CMD_CONSTRAINT_LEGEND, 1, 5, 550082, 0},
+    {QGS_CMD_CONSTRAINTS_FIRST, 3, 5, 550059, 0},
+    {QGS_CMD_CONSTRAINTS_LAST, 3, 5, 550081, 0},
+    {QGS_CMD_CONSTRAINTS_LONGEST, 3, 5, 550087, 0},
+    {QGS_MENU_FOCUS, 0, 6, 550060, 0},
+    {QGS_CMD_FOCUS_SAME_COLOR, 1, 6, 550028, 0},
+    {QGS_CMD_FOCUS_SAME_LINKS, 1, 6, 550085, 0},
+    {QGS_MENU_FILTERS, 0, 7, 550056, 0},
+    {QGS_CMD_FILTER_UPDATE, 2, 7, 550142, 0},
+    {QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS, 1, 7, 550077, 0},
+    {QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS, 1, 7, 550020, 0},
+    {QGS_CMD_SHOW_INFORMATION, 1, 8, 550072, 0},
 };
-
-QGSDocument* DocumentOf(const CView* prmViewP) {
-  return dynamic_cast<QGSDocument*>(prmViewP->GetDocument());
-}
 
 // The splitters send the new edge as a number or through the address of one.
 float EdgeOf(const CommandData& prmData) {
@@ -202,7 +227,7 @@ QGSGanttSubview::~QGSGanttSubview() {
 
 void QGSGanttSubview::OpenConnection() {
   QGS_TRACE("QGSGanttSubview::OpenConnection", HV_RET_NONE);
-  QGSDocument* doc = DocumentOf(this);
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   if (doc == nullptr) return;
   const char* dataSource = nullptr;
   const char* user = nullptr;
@@ -222,7 +247,7 @@ void QGSGanttSubview::ComputeEditPermission() {
   QGS_TRACE("QGSGanttSubview::ComputeEditPermission", HV_RET_NONE);
   editAllowed = 0;
   fenceAllowed = 0;
-  QGSDocument* doc = DocumentOf(this);
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   QGSGanttData* data = GetGanttData();
   if (doc == nullptr || data == nullptr || connection == nullptr) return;
   if (doc->GetAccessLevel() != 2 || data->GetScheduleDate() == 0 || data->CntBlock() == 0 ||
@@ -261,14 +286,22 @@ void QGSGanttSubview::FillCtrlBar() {
     if (c.needs == 2 && fenceAllowed == 0) continue;
     ganttCtrlBarP->AddCtrl(c.command, c.kind, c.group, c.captionMessage, kCaptionColor);
   }
-  ganttCtrlBarP->SetSetupEvent(11201, 11401);
-  ganttCtrlBarP->SetSetupEvent(11301, 11402);
+  ganttCtrlBarP->SetSetupEvent(QGS_CMD_COMPARE_DATE, QGS_CMD_COMPARE_SETTINGS);
+  ganttCtrlBarP->SetSetupEvent(QGS_CMD_CONSTRAINTS, QGS_CMD_CONSTRAINT_SETTINGS);
 }
 
 // ---- Accessors ----
 
+QGSChartDocument* QGSChartDocumentOf(const CView* prmViewP) {
+  return dynamic_cast<QGSChartDocument*>(prmViewP->GetDocument());
+}
+
+QGSChartApplication* QGSGetChartApplication() {
+  return dynamic_cast<QGSChartApplication*>(GetApplication());
+}
+
 QGSGanttData* QGSGanttSubview::GetGanttData() const {
-  QGSDocument* doc = DocumentOf(this);
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   return doc != nullptr ? doc->GetGanttData() : nullptr;
 }
 
@@ -654,16 +687,16 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       UpdateEditMenu(1);
       return;
     }
-    case 10902: {
+    case QGS_CMD_SAVE_MOVES: {
       // The answer goes back through the data word: 1 when committed.
       const int saved = SaveMovesToDatabase();
       if (int* answer = prmData.AsIntPointer()) *answer = saved;
       return;
     }
-    case 11401:
+    case QGS_CMD_COMPARE_SETTINGS:
       ApplyCompareSettings();
       return;
-    case 11402:
+    case QGS_CMD_CONSTRAINT_SETTINGS:
       ApplyConstraintSettings();
       return;
     case QGS_CMD_DISPLAY_CHANGED:

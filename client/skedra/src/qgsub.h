@@ -12,6 +12,7 @@
 
 #include "framework/view.h"
 #include "hvlib.h"
+#include "qgappcmd.h"
 #include "qgsqlmov.h"
 #include "qgsubhst.h"
 #include "qgsubscl.h"
@@ -204,7 +205,6 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // moves' date mode): undo, replay and save read and write that date kind
   // whatever the chart shows, and a move in another date kind is refused
   // while the list holds records.
-  static constexpr long QGS_CMD_SAVE_MOVES = 10902;  // DoCommand: save the moves
   int MoveBlockCheckLabels(int prmBlockIndex, int32_t prmNewBegin, int prmOldLine,
                            int prmNewLine);
   // The label index of the label row beside a canvas line; -1 when none.

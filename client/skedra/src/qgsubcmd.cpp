@@ -10,8 +10,7 @@
 #include "framework/menu.h"
 #include "framework/window.h"
 #include "hvlib.h"
-#include "qgapp.h"
-#include "qgappdoc.h"
+#include "qgappcmd.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtadel.h"
@@ -93,22 +92,24 @@ void QGSGanttSubview::ViewRefresh() {
 int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
   QGS_TRACE("QGSGanttSubview::MyDoMenuCommand", HV_RET_INT);
   const int c = static_cast<int16_t>(prmCommand);
-  if (c >= 16001 && c <= 16998) {
+  if (c >= QGS_CMD_LANGUAGE_FIRST && c < QGS_CMD_LANGUAGE_LAST) {
     LanguageChanged();
     HV_RETURN(1);
   }
   QGSGanttData* data = GetGanttData();
   if (data == nullptr || ganttGraphP == nullptr) HV_RETURN(0);
   const int views = data->GetGanttView()->CntView();
-  if ((c >= 12001 && c < 12100 && c - 11998 < views) || c == 12100 || c == 12200 || c == 12300 ||
-      c == 12400) {
+  if ((c >= QGS_CMD_FIRST_VIEW && c < QGS_MENU_OWNER_VIEWS && QGSCommandView(c) < views) ||
+      c == QGS_MENU_OWNER_VIEWS || c == QGS_MENU_TYPE_VIEWS || c == QGS_MENU_SETUP_CLASS_VIEWS ||
+      c == QGS_MENU_CUSTOM_VIEWS) {
     ChooseView(c);
     MirrorControls();
     HV_RETURN(1);
   }
   const int groups = data->GetGanttLink()->CntGroup();
-  if (c >= 13001 && c < 13100 && c - 13001 < groups) {
-    SwitchLinkGroup(c - 13001);
+  if (c >= QGS_CMD_FIRST_LINK_GROUP && c < QGS_MENU_CUSTOM_LINKS &&
+      c - QGS_CMD_FIRST_LINK_GROUP < groups) {
+    SwitchLinkGroup(c - QGS_CMD_FIRST_LINK_GROUP);
     HV_RETURN(1);
   }
   if (c == QGS_CMD_LINKS_MORE || c == QGS_CMD_CUSTOM_LINKS_MORE) {
@@ -117,17 +118,17 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
   }
 
   switch (c) {
-    case 10100:
+    case QGS_CMD_EDIT_MODE:
       if (editAllowed != 0) SwitchEditMode();
       break;
-    case 10200:
+    case QGS_CMD_UNDO:
       if (editMode == 1 && MoveBlockUndo() != 0) {
         RebuildDataDisplay();
         movesState = 1;
         UpdateEditMenu(1);
       }
       break;
-    case 10250:
+    case QGS_CMD_UNDO_ALL:
       if (editMode == 1 && MoveBlockCount() > 0) {
         // Each undo removes a record; the count bounds the loop.
         for (int left = MoveBlockCount(); left > 0 && MoveBlockUndo() != 0; --left) {
@@ -137,69 +138,69 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
         UpdateEditMenu(1);
       }
       break;
-    case 10300:
+    case QGS_CMD_TIME_FENCE:
       if (fenceAllowed != 0) SwitchTimeFence();
       break;
-    case 10400:
+    case QGS_CMD_SEQUENCES:
       if (editMode == 1) ShowSequences();
       break;
-    case 10500:
+    case QGS_CMD_MOVE_BLOCK:
       if (editMode == 1 && movesEnabled == 1) {
         moveBlockMode = moveBlockMode != 0 ? 0 : 1;
         UpdateEditMenu(1);
       }
       break;
-    case 10600:
+    case QGS_CMD_FIND:
       Find();
       break;
-    case 10700:
+    case QGS_CMD_GOTO_CURRENT:
       if (ganttGraphP->CntCurrentBlock() > 0) ganttGraphP->GotoCurrentBlock();
       break;
-    case 10801:
-    case 10802:
-    case 10803:
-      snapMode ^= 1 << (c - 10801);
-      SetItem(c, -1, (snapMode >> (c - 10801)) & 1);
+    case QGS_CMD_SNAP_GRID:
+    case QGS_CMD_SNAP_CALENDAR:
+    case QGS_CMD_SNAP_BLOCKS:
+      snapMode ^= 1 << (c - QGS_CMD_SNAP_GRID);
+      SetItem(c, -1, (snapMode >> (c - QGS_CMD_SNAP_GRID)) & 1);
       RedrawMenuBar(1);
       break;
-    case 10900:
+    case QGS_CMD_SAVE_TO_DATABASE:
       // The moves count as saved only when the save was committed.
       if (editMode == 1 && movesState == 1) SaveMoves();
       break;
-    case 11101:
-    case 11102:
-    case 11103:
-    case 11104:
+    case QGS_CMD_DATE_CONFIRMED:
+    case QGS_CMD_DATE_PLANNED:
+    case QGS_CMD_DATE_LEVELED:
+    case QGS_CMD_DATE_SCHEDULED:
       ChooseDateMode(c);
       break;
-    case 11201:
-    case 11251:
-    case 11252:
-    case 11301:
+    case QGS_CMD_COMPARE_DATE:
+    case QGS_CMD_SYNCH_JOBS:
+    case QGS_CMD_SYNCH_WAIT:
+    case QGS_CMD_CONSTRAINTS:
       SwitchSpecialView(c);
       break;
-    case 11202:
-    case 11203:
-    case 11204:
-    case 11205:
-    case 11206:
-      compareDateMode = c - 11202;
+    case QGS_CMD_COMPARE_CONFIRMED:
+    case QGS_CMD_COMPARE_PLANNED:
+    case QGS_CMD_COMPARE_LEVELED:
+    case QGS_CMD_COMPARE_SCHEDULED:
+    case QGS_CMD_COMPARE_BACKUP:
+      compareDateMode = c - QGS_CMD_COMPARE_CONFIRMED;
       UpdateCompareMenu(0);
       CompareRefresh();
       break;
-    case 11207:
-    case 11208:
-    case 11209:
-      compareKind = c - 11207;
+    case QGS_CMD_COMPARE_START:
+    case QGS_CMD_COMPARE_END:
+    case QGS_CMD_COMPARE_DURATION:
+      compareKind = c - QGS_CMD_COMPARE_START;
       UpdateCompareMenu(0);
       CompareRefresh();
       break;
-    case 11302:
+    case QGS_CMD_CONSTRAINT_MARKERS:
       constraintOptions ^= 1;
       UpdateDelayMenu(paletteShown != 1 ? 1 : 0);
       ShowHideMarkersOfSelection(constraintOptions & 1);
       break;
-    case 11303:
+    case QGS_CMD_CONSTRAINT_LEGEND:
       constraintOptions ^= 2;
       UpdateDelayMenu(paletteShown != 1 ? 1 : 0);
       if (constraintOptions & 1) {
@@ -207,18 +208,18 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
         ShowHideMarkersOfSelection(1);
       }
       break;
-    case 11304:
-    case 11305:
-    case 11306:
-      if (constraintKind != c - 11304) {
-        constraintKind = c - 11304;
+    case QGS_CMD_CONSTRAINTS_FIRST:
+    case QGS_CMD_CONSTRAINTS_LAST:
+    case QGS_CMD_CONSTRAINTS_LONGEST:
+      if (constraintKind != c - QGS_CMD_CONSTRAINTS_FIRST) {
+        constraintKind = c - QGS_CMD_CONSTRAINTS_FIRST;
         UpdateDelayMenu(0);
         ConstraintViewRefresh();
       } else {
         UpdateDelayMenu(paletteShown != 1 ? 1 : 0);
       }
       break;
-    case 11401:
+    case QGS_CMD_COMPARE_SETTINGS:
       if (data->GetGanttView()->GetCurrentViewIndex() == 1) {
         int mode = compareDateMode, kind = compareKind, options = compareOptions;
         int answer;
@@ -231,11 +232,11 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
           compareKind = kind;
           compareOptions = options;
           UpdateCompareMenu(data->GetGanttView()->GetCurrentViewIndex() != 1 ? 1 : 0);
-          DoCommand(11401, CommandData(0));
+          DoCommand(QGS_CMD_COMPARE_SETTINGS, CommandData(0));
         }
       }
       break;
-    case 11402:
+    case QGS_CMD_CONSTRAINT_SETTINGS:
       if (data->GetGanttView()->GetCurrentViewIndex() == 2) {
         int available = 0;
         if (QGSGanttDelay* delay = data->GetGanttDelay()) {
@@ -255,15 +256,15 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
           constraintKind = kind;
           constraintOptions = options;
           UpdateDelayMenu(data->GetGanttView()->GetCurrentViewIndex() != 2 ? 1 : 0);
-          DoCommand(11402, CommandData(0));
+          DoCommand(QGS_CMD_CONSTRAINT_SETTINGS, CommandData(0));
         }
       }
       break;
-    case 14101:
-    case 14102:
-      focusMode ^= 1 << (c - 14101);
+    case QGS_CMD_FOCUS_SAME_COLOR:
+    case QGS_CMD_FOCUS_SAME_LINKS:
+      focusMode ^= 1 << (c - QGS_CMD_FOCUS_SAME_COLOR);
       UpdateFilterMenu(0);
-      SetItem(c, -1, (focusMode >> (c - 14101)) & 1);
+      SetItem(c, -1, (focusMode >> (c - QGS_CMD_FOCUS_SAME_COLOR)) & 1);
       RedrawMenuBar(1);
       if (UpdateDynamicFilterIsNeed() != 0) {
         RebuildDataDisplay();
@@ -276,52 +277,52 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
       }
       UpdateStatusBar();
       break;
-    case 14201:
+    case QGS_CMD_FILTER_UPDATE:
       updatePending = 0;
-      SetItem(14201, 0, -1);
+      SetItem(QGS_CMD_FILTER_UPDATE, 0, -1);
       RedrawMenuBar(1);
       RebuildDataDisplay();
       break;
-    case 14202:
+    case QGS_CMD_FILTER_AUTOMATIC:
       automaticUpdate = automaticUpdate != 0 ? 0 : 1;
-      SetItem(14202, -1, automaticUpdate);
+      SetItem(QGS_CMD_FILTER_AUTOMATIC, -1, automaticUpdate);
       RedrawMenuBar(1);
       break;
-    case 14203:
-    case 14204:
-    case 14205:
-    case 14206:
-    case 14207:
-      filterMode ^= 1 << (c - 14203);
-      SetItem(c, -1, (filterMode >> (c - 14203)) & 1);
+    case QGS_CMD_FILTER_EMPTY_LINES:
+    case QGS_CMD_FILTER_EMPTY_COLUMN:
+    case QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS:
+    case QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS:
+    case QGS_CMD_FILTER_DOWN_TIMES:
+      filterMode ^= 1 << (c - QGS_CMD_FILTER_EMPTY_LINES);
+      SetItem(c, -1, (filterMode >> (c - QGS_CMD_FILTER_EMPTY_LINES)) & 1);
       UpdateFilterMenu(0);
       RedrawMenuBar(1);
       CreateDataDisplay(1);
       RedrawWindow();
       break;
-    case 14301:
-    case 14302:
-    case 14303:
-    case 14304:
-      if (ganttGraphP->Zoom_1(c - 14300)) {
+    case QGS_CMD_ZOOM_IN:
+    case QGS_CMD_ZOOM_OUT:
+    case QGS_CMD_ZOOM_MINIMUM:
+    case QGS_CMD_ZOOM_MAXIMUM:
+      if (ganttGraphP->Zoom_1(c - QGS_MENU_ZOOM)) {
         FollowCanvas();
         UpdateStatusBar();
       }
       break;
-    case 14401:
-    case 14402:
-    case 14403:
-    case 14404:
-      gridMode ^= 1 << (c - 14401);
-      SetItem(c, -1, (gridMode >> (c - 14401)) & 1);
+    case QGS_CMD_GRID_DAYS:
+    case QGS_CMD_GRID_HOURS:
+    case QGS_CMD_GRID_LABELS:
+    case QGS_CMD_GRID_ROWS:
+      gridMode ^= 1 << (c - QGS_CMD_GRID_DAYS);
+      SetItem(c, -1, (gridMode >> (c - QGS_CMD_GRID_DAYS)) & 1);
       RedrawMenuBar(1);
       ganttScaleP->Invalidate();
       ganttGraphP->Invalidate();
       break;
-    case 14500:
+    case QGS_CMD_SHOW_INFORMATION:
       infoBoxShown = infoBoxShown != 0 ? 0 : 1;
       if (UpdateInfoBox(ganttGraphP->GetCurrentBlockId()) != 0) {
-        SetCtrl(14500, -1, infoBoxShown);
+        SetCtrl(QGS_CMD_SHOW_INFORMATION, -1, infoBoxShown);
         if (infoBoxShown != 0)
           ganttTextBoxP->Show();
         else
@@ -330,98 +331,99 @@ int QGSGanttSubview::MyDoMenuCommand(long prmCommand, bool, bool) {
         RedrawWindow();
       }
       break;
-    case 14501:
-    case 14502:
-    case 14503:
-    case 14504:
-      SetItem(14500 + infoMode, -1, 0, false);
-      infoMode = c - 14500;
+    case QGS_CMD_INFO_CURRENT_OBJECT:
+    case QGS_CMD_INFO_LOAD_WARNINGS:
+    case QGS_CMD_INFO_CHART_METRICS:
+    case QGS_CMD_INFO_SCHEDULE_METRICS:
+      SetItem(QGS_CMD_SHOW_INFORMATION + infoMode, -1, 0, false);
+      infoMode = c - QGS_CMD_SHOW_INFORMATION;
       SetItem(c, -1, 1, false);
       RedrawMenuBar(1);
       UpdateInfoBox(ganttGraphP->GetCurrentBlockId());
       Size(GetFrame());
       RedrawWindow();
       break;
-    case 15101:
-    case 15102:
-      calendarMode ^= 1 << (c - 15101);
-      SetItem(c, -1, (calendarMode >> (c - 15101)) & 1, false);
+    case QGS_CMD_CALENDAR_MONTH:
+    case QGS_CMD_CALENDAR_WEEKEND:
+      calendarMode ^= 1 << (c - QGS_CMD_CALENDAR_MONTH);
+      SetItem(c, -1, (calendarMode >> (c - QGS_CMD_CALENDAR_MONTH)) & 1, false);
       RedrawMenuBar(1);
       ganttScaleP->Invalidate();
       ganttGraphP->Invalidate();
       break;
-    case 15201:
-    case 15202:
-    case 15203:
-    case 15204:
-    case 15205: {
+    case QGS_CMD_BORDER_NONE:
+    case QGS_CMD_BORDER_STANDARD:
+    case QGS_CMD_BORDER_DIP:
+    case QGS_CMD_BORDER_BUMP:
+    case QGS_CMD_BORDER_3D: {
       const int old = HighestBit(borderStyle, 0, 4);
       if (old >= 0) {
         borderStyle &= ~(1 << old);
-        SetItem(15201 + old, -1, 0, false);
+        SetItem(QGS_CMD_BORDER_NONE + old, -1, 0, false);
       }
-      borderStyle |= 1 << (c - 15201);
+      borderStyle |= 1 << (c - QGS_CMD_BORDER_NONE);
       SetItem(c, -1, 1, false);
       RedrawMenuBar(1);
       ganttGraphP->Invalidate();
       break;
     }
-    case 15206:
-    case 15207: {
+    case QGS_CMD_LIGHT_COLORS:
+    case QGS_CMD_DARK_COLORS: {
       const int old = HighestBit(borderStyle, 5, 6);
       if (old >= 0) borderStyle &= ~(1 << old);
-      borderStyle |= 1 << (c - 15201);
-      SetItem(15206, -1, 0, false);
-      SetItem(15207, -1, 0, false);
+      borderStyle |= 1 << (c - QGS_CMD_BORDER_NONE);
+      SetItem(QGS_CMD_LIGHT_COLORS, -1, 0, false);
+      SetItem(QGS_CMD_DARK_COLORS, -1, 0, false);
       SetItem(c, -1, 1, false);
       RedrawMenuBar(1);
       ganttGraphP->Invalidate();
       break;
     }
-    case 15301:
-    case 15302:
-    case 15303: {
+    case QGS_CMD_GRID_SOLID:
+    case QGS_CMD_GRID_DOT:
+    case QGS_CMD_GRID_DASH: {
       const int old = HighestBit(gridMode, 4, 6);
       if (old >= 0) gridMode &= ~(1 << old);
-      gridMode |= 1 << (c - 15297);
-      for (int i = 0; i < 3; ++i) SetItem(15301 + i, -1, 0, false);
+      gridMode |= 1 << (c - QGS_CMD_GRID_SOLID + 4);
+      for (int i = 0; i < 3; ++i) SetItem(QGS_CMD_GRID_SOLID + i, -1, 0, false);
       SetItem(c, -1, 1, false);
       RedrawMenuBar(1);
       ganttGraphP->Invalidate();
       break;
     }
-    case 15501:
-    case 15502:
+    case QGS_CMD_SCALE_GREEN:
+    case QGS_CMD_SCALE_RED:
       ChangeColorScale(c);
       break;
-    case 15601:
-    case 15602:
-    case 15603:
-      for (int i = 0; i < 3; ++i) SetItem(15601 + i, -1, 0, false);
+    case QGS_CMD_LINKS_THIN:
+    case QGS_CMD_LINKS_STANDARD:
+    case QGS_CMD_LINKS_THICK:
+      for (int i = 0; i < 3; ++i) SetItem(QGS_CMD_LINKS_THIN + i, -1, 0, false);
       SetItem(c, -1, 1, false);
       RedrawMenuBar(1);
-      ganttGraphP->SetLinkWidth(c - 15600);
+      ganttGraphP->SetLinkWidth(c - QGS_MENU_LINK_WIDTH);
       ganttGraphP->Invalidate();
       break;
-    case 15701:
-    case 15702:
-    case 15703:
-    case 15704:
-      SetItem(15700 + textBoxHeightMode, -1, 0, false);
-      textBoxHeightMode = c - 15700;
+    case QGS_CMD_INFO_BOX_25:
+    case QGS_CMD_INFO_BOX_50:
+    case QGS_CMD_INFO_BOX_75:
+    case QGS_CMD_INFO_BOX_CUSTOM:
+      SetItem(QGS_MENU_INFO_BOX + textBoxHeightMode, -1, 0, false);
+      textBoxHeightMode = c - QGS_MENU_INFO_BOX;
       SetItem(c, -1, 1, false);
       RedrawMenuBar(1);
-      textBoxHeightFraction = c == 15704 ? 0.25f : static_cast<float>(textBoxHeightMode) * 0.25f;
+      textBoxHeightFraction =
+          c == QGS_CMD_INFO_BOX_CUSTOM ? 0.25f : static_cast<float>(textBoxHeightMode) * 0.25f;
       UpdateInfoBox(ganttGraphP->GetCurrentBlockId());
       Size(GetFrame());
       RedrawWindow();
       break;
-    case 15710:
+    case QGS_CMD_SUITE_SCREENS:
       infoBoxOpensForms = infoBoxOpensForms != 0 ? 0 : 1;
-      SetItem(15710, -1, infoBoxOpensForms, false);
+      SetItem(QGS_CMD_SUITE_SCREENS, -1, infoBoxOpensForms, false);
       RedrawMenuBar(1);
       break;
-    case 15800:
+    case QGS_CMD_SAVE_SETTINGS:
       SaveSettings();
       break;
     default:
@@ -440,22 +442,22 @@ void QGSGanttSubview::SwitchEditMode() {
   const int show = editMode == 0 ? 0 : savedViewIndex;
   editMode = editMode != 0 ? 0 : 1;
   if (editMode == 1 && connection != nullptr) {
-    if (ItemChecked(11301) && views->GetCurrentViewIndex() == 2) {
-      SetItem(11301, -1, 0);
+    if (ItemChecked(QGS_CMD_CONSTRAINTS) && views->GetCurrentViewIndex() == 2) {
+      SetItem(QGS_CMD_CONSTRAINTS, -1, 0);
       paletteShown = 0;
       UpdateDelayMenu(1);
     }
     if (compareOn == 1 && views->GetCurrentViewIndex() == 1) {
       compareOn = 0;
       paletteShown = 0;
-      SetItem(11201, -1, 0);
+      SetItem(QGS_CMD_COMPARE_DATE, -1, 0);
       UpdateCompareMenu(1);
     }
     if (synchronisation != 0 && views->GetCurrentViewIndex() == 1) {
       synchronisation = 0;
       paletteShown = 0;
-      SetItem(11251, -1, 0);
-      SetItem(11252, -1, 0);
+      SetItem(QGS_CMD_SYNCH_JOBS, -1, 0);
+      SetItem(QGS_CMD_SYNCH_WAIT, -1, 0);
     }
     if (movesState == -1 && MoveBlockCount() == 0) OfferStoredMoves();
   }
@@ -478,10 +480,10 @@ void QGSGanttSubview::SwitchEditMode() {
 void QGSGanttSubview::ChooseDateMode(int prmCommand) {
   QGS_TRACE("QGSGanttSubview::ChooseDateMode", HV_RET_NONE);
   const int old = HighestBit(dateMode, 0, 3);
-  const int bit = prmCommand - 11101;
+  const int bit = prmCommand - QGS_CMD_DATE_CONFIRMED;
   if (old >= 0) {
     dateMode &= ~(1 << old);
-    SetItem(11101 + old, -1, 0);
+    SetItem(QGS_CMD_DATE_CONFIRMED + old, -1, 0);
   }
   dateMode |= 1 << bit;
   SetItem(prmCommand, -1, 1);
@@ -509,22 +511,22 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
   QGSGanttView* views = data->GetGanttView();
   bool on = false;
   int show = 0;
-  if (prmCommand == 11201) {
+  if (prmCommand == QGS_CMD_COMPARE_DATE) {
     on = compareOn == 0;
     compareOn = compareOn != 0 ? 0 : 1;
     show = 1;
-  } else if (prmCommand == 11301) {
-    on = !ItemChecked(11301);
+  } else if (prmCommand == QGS_CMD_CONSTRAINTS) {
+    on = !ItemChecked(QGS_CMD_CONSTRAINTS);
     show = 2;
   } else {
-    const int bit = prmCommand - 11251;
+    const int bit = prmCommand - QGS_CMD_SYNCH_JOBS;
     if (synchronisation == 0) {
       synchronisation = 1 << bit;
       SetItem(prmCommand, -1, 1);
     } else {
       const int set = HighestBit(synchronisation, 0, 1);
       synchronisation &= ~(1 << set);
-      SetItem(11251 + set, -1, 0);
+      SetItem(QGS_CMD_SYNCH_JOBS + set, -1, 0);
       if (set != bit) {
         synchronisation |= 1 << bit;
         SetItem(prmCommand, -1, 1);
@@ -534,16 +536,20 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
     show = 1;
   }
   // The view's own items, its settings item and the Views menu.
-  const long settings = prmCommand == 11201 ? 11401 : prmCommand == 11301 ? 11402 : 0;
+  long settings = 0;
+  if (prmCommand == QGS_CMD_COMPARE_DATE) settings = QGS_CMD_COMPARE_SETTINGS;
+  if (prmCommand == QGS_CMD_CONSTRAINTS) settings = QGS_CMD_CONSTRAINT_SETTINGS;
   if (on) {
     paletteShown = 1;
-    if (prmCommand == 11201 || prmCommand == 11301) SetItem(prmCommand, -1, 1);
+    if (prmCommand == QGS_CMD_COMPARE_DATE || prmCommand == QGS_CMD_CONSTRAINTS)
+      SetItem(prmCommand, -1, 1);
     if (settings != 0) SetItem(settings, 1, -1);
     UpdateViewMenu(1);
   } else {
     show = savedViewIndex;
     paletteShown = 0;
-    if (prmCommand == 11201 || prmCommand == 11301) SetItem(prmCommand, -1, 0);
+    if (prmCommand == QGS_CMD_COMPARE_DATE || prmCommand == QGS_CMD_CONSTRAINTS)
+      SetItem(prmCommand, -1, 0);
     if (settings != 0) SetItem(settings, 0, -1);
     UpdateViewMenu(0);
   }
@@ -551,30 +557,31 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
   EndEditMode();
   // Any other special view that is on goes off.
   const int current = views->GetCurrentViewIndex();
-  if (prmCommand != 11201 && compareOn == 1 && current == 1) {
+  if (prmCommand != QGS_CMD_COMPARE_DATE && compareOn == 1 && current == 1) {
     compareOn = 0;
-    SetItem(11201, -1, 0);
+    SetItem(QGS_CMD_COMPARE_DATE, -1, 0);
     UpdateCompareMenu(1);
   }
-  if (prmCommand != 11301 && ItemChecked(11301) && current == 2) {
-    SetItem(11301, -1, 0);
+  if (prmCommand != QGS_CMD_CONSTRAINTS && ItemChecked(QGS_CMD_CONSTRAINTS) && current == 2) {
+    SetItem(QGS_CMD_CONSTRAINTS, -1, 0);
     UpdateDelayMenu(1);
   }
-  if (prmCommand != 11251 && prmCommand != 11252 && synchronisation != 0 && current == 1) {
+  if (prmCommand != QGS_CMD_SYNCH_JOBS && prmCommand != QGS_CMD_SYNCH_WAIT &&
+      synchronisation != 0 && current == 1) {
     synchronisation = 0;
-    SetItem(11251, -1, 0);
-    SetItem(11252, -1, 0);
+    SetItem(QGS_CMD_SYNCH_JOBS, -1, 0);
+    SetItem(QGS_CMD_SYNCH_WAIT, -1, 0);
   }
-  if (prmCommand == 11201 || prmCommand == 11301) {
+  if (prmCommand == QGS_CMD_COMPARE_DATE || prmCommand == QGS_CMD_CONSTRAINTS) {
     // The synchronisation shares view 1 with the compare view.
     if (synchronisation != 0 && on) {
       synchronisation = 0;
-      SetItem(11251, -1, 0);
-      SetItem(11252, -1, 0);
+      SetItem(QGS_CMD_SYNCH_JOBS, -1, 0);
+      SetItem(QGS_CMD_SYNCH_WAIT, -1, 0);
     }
   } else if (on && compareOn == 1) {
     compareOn = 0;
-    SetItem(11201, -1, 0);
+    SetItem(QGS_CMD_COMPARE_DATE, -1, 0);
     UpdateCompareMenu(1);
   }
   // The view becomes current.
@@ -582,7 +589,7 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
   RedrawMenuBar(1);
   UpdateAnalyseMenu(0);
   // The buttons of the view's settings.
-  if (prmCommand == 11301)
+  if (prmCommand == QGS_CMD_CONSTRAINTS)
     UpdateDelayMenu(paletteShown != 1 ? 1 : 0);
   else
     UpdateCompareMenu(paletteShown != 1 ? 1 : 0);
@@ -592,9 +599,9 @@ void QGSGanttSubview::SwitchSpecialView(int prmCommand) {
     return;
   }
   if (paletteShown == 1) {
-    if (prmCommand == 11201)
+    if (prmCommand == QGS_CMD_COMPARE_DATE)
       UpdateCompareView();
-    else if (prmCommand == 11301)
+    else if (prmCommand == QGS_CMD_CONSTRAINTS)
       UpdateDelayView();
     else
       UpdateSynchView();
@@ -654,7 +661,7 @@ void QGSCompSettingsCallBack(int prmDateMode, int prmKind, int prmOptions, void*
   controller->SetCompareDateMode(prmDateMode);
   controller->SetCompareKind(prmKind);
   controller->SetCompareOptions(prmOptions);
-  controller->DoCommand(11401, CommandData(0));
+  controller->DoCommand(QGS_CMD_COMPARE_SETTINGS, CommandData(0));
 }
 
 void QGSSchSettingsCallBack(int prmTypes, int prmKind, int prmOptions, void* prmControllerP) {
@@ -663,7 +670,7 @@ void QGSSchSettingsCallBack(int prmTypes, int prmKind, int prmOptions, void* prm
   controller->SetConstraintTypes(prmTypes);
   controller->SetConstraintMode(prmKind);
   controller->SetConstraintOptions(prmOptions);
-  controller->DoCommand(11402, CommandData(0));
+  controller->DoCommand(QGS_CMD_CONSTRAINT_SETTINGS, CommandData(0));
 }
 
 void QGSGanttSubview::ApplyCompareSettings() {
@@ -754,10 +761,10 @@ void QGSGanttSubview::ShowSequences() {
 
 void QGSGanttSubview::ChangeColorScale(int prmCommand) {
   QGS_TRACE("QGSGanttSubview::ChangeColorScale", HV_RET_NONE);
-  const int word = colorScale ^ (1 << (prmCommand - 15501));
+  const int word = colorScale ^ (1 << (prmCommand - QGS_CMD_SCALE_GREEN));
   if (word == colorScale || word == 0) return;  // never both colours off
   colorScale = word;
-  SetItem(prmCommand, -1, (colorScale >> (prmCommand - 15501)) & 1, false);
+  SetItem(prmCommand, -1, (colorScale >> (prmCommand - QGS_CMD_SCALE_GREEN)) & 1, false);
   RedrawMenuBar(1);
   int scale = 0;
   switch (colorScale) {
@@ -777,11 +784,12 @@ void QGSGanttSubview::ChooseView(int prmCommand) {
   QGSGanttData* data = GetGanttData();
   QGSGanttView* views = data->GetGanttView();
   int chosen = prmCommand;
-  if (prmCommand == 12100 || prmCommand == 12200 || prmCommand == 12300 || prmCommand == 12400) {
-    const long caption = prmCommand == 12100   ? 550104
-                         : prmCommand == 12200 ? 550138
-                         : prmCommand == 12300 ? 550126
-                                               : 550055;
+  if (prmCommand == QGS_MENU_OWNER_VIEWS || prmCommand == QGS_MENU_TYPE_VIEWS ||
+      prmCommand == QGS_MENU_SETUP_CLASS_VIEWS || prmCommand == QGS_MENU_CUSTOM_VIEWS) {
+    const long caption = prmCommand == QGS_MENU_OWNER_VIEWS         ? 550104
+                         : prmCommand == QGS_MENU_TYPE_VIEWS        ? 550138
+                         : prmCommand == QGS_MENU_SETUP_CLASS_VIEWS ? 550126
+                                                                    : 550055;
     const std::string title = QGSGetString(550144);
     const std::string captionText = QGSGetString(caption);
     QGSFormsLibrary forms;
@@ -790,7 +798,7 @@ void QGSGanttSubview::ChooseView(int prmCommand) {
       if (views->GetViewSize(v) <= 0) continue;
       bool listed;
       if (views->IsCustomView(v)) {
-        listed = prmCommand == 12400;
+        listed = prmCommand == QGS_MENU_CUSTOM_VIEWS;
       } else {
         const int type = views->GetViewType(v);
         if (type == -1 || type == -2) continue;
@@ -798,18 +806,19 @@ void QGSGanttSubview::ChooseView(int prmCommand) {
           HV_DEFAULT_ASSERT();
           continue;
         }
-        listed = (type == 1 && prmCommand == 12100) || (type == 3 && prmCommand == 12200) ||
-                 (type == 2 && prmCommand == 12300);
+        listed = (type == 1 && prmCommand == QGS_MENU_OWNER_VIEWS) ||
+                 (type == 3 && prmCommand == QGS_MENU_TYPE_VIEWS) ||
+                 (type == 2 && prmCommand == QGS_MENU_SETUP_CLASS_VIEWS);
       }
       if (listed) {
         const char* name = views->GetViewName(v);
-        forms.SELAddString(name != nullptr ? name : "", 11998 + v);
+        forms.SELAddString(name != nullptr ? name : "", QGSViewCommand(v));
       }
     }
     chosen = forms.SELShow();
     if (chosen <= 0) return;
   }
-  const int v = chosen - 11998;
+  const int v = QGSCommandView(chosen);
   if (v < 3 || v >= views->CntView()) return;
   // Views change what the recorded moves refer to: editing ends.
   EndEditMode();
@@ -865,15 +874,15 @@ void QGSGanttSubview::MarkCurrentView() {
   if (data == nullptr) return;
   QGSGanttView* views = data->GetGanttView();
   const int current = views->GetCurrentViewIndex();
-  for (int v = 3; v < views->CntView() && 11998 + v < 12100; ++v)
-    SetItem(11998 + v, -1, v == current ? 1 : 0, false);
+  for (int v = 3; v < views->CntView() && QGSViewCommand(v) < QGS_MENU_OWNER_VIEWS; ++v)
+    SetItem(QGSViewCommand(v), -1, v == current ? 1 : 0, false);
 }
 
 void QGSGanttSubview::SwitchLinkGroup(int prmGroup) {
   QGS_TRACE("QGSGanttSubview::SwitchLinkGroup", HV_RET_NONE);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
   const int selected = links->GetIsSelected_2(prmGroup) ? 0 : 1;
-  SetItem(13001 + prmGroup, -1, selected, false);
+  SetItem(QGS_CMD_FIRST_LINK_GROUP + prmGroup, -1, selected, false);
   links->SetIsSelected(selected, prmGroup);
   RedrawMenuBar(1);
   CanvasRefresh();
@@ -892,11 +901,11 @@ void QGSGanttSubview::ChooseMoreLinks(int prmCommand) {
     for (int i = 0; i < links->CntGroup(); ++i)
       if (links->IsCustomLink(i) == custom && links->CntLink(i) > 0) {
         const char* name = links->GetGroupName(i);
-        forms.SELAddString(name != nullptr ? name : "", 13001 + i);
+        forms.SELAddString(name != nullptr ? name : "", QGS_CMD_FIRST_LINK_GROUP + i);
       }
     chosen = forms.SELShow();
   }
-  const int group = chosen - 13001;
+  const int group = chosen - QGS_CMD_FIRST_LINK_GROUP;
   if (chosen <= 0 || group < 0 || group >= links->CntGroup()) return;
   SwitchLinkGroup(group);
 }

@@ -7,7 +7,7 @@
 
 #include "framework/view.h"
 #include "hvlib.h"
-#include "qgsqlinf.h"
+#include "qgdtainf.h"
 
 class QGSTextBox : public CSubview {
  public:

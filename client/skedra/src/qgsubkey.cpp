@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qgapp.h"
+#include "qgappcmd.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtalnk.h"
@@ -12,19 +12,10 @@
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubgrd.h"
 
 namespace {
-
-// Commands the keys run.
-constexpr long kCmdUndo = 10200;
-constexpr long kCmdFind = 10600;
-constexpr long kCmdGotoCurrent = 10700;
-constexpr long kCmdZoomIn = 14301;
-constexpr long kCmdZoomOut = 14302;
-constexpr long kCmdZoomMinimum = 14303;
-constexpr long kCmdZoomMaximum = 14304;
-constexpr long kCmdShowInformation = 14500;
 
 constexpr long kMsgLinkNotDeletable = 550260;  // "Selected link cannot be deleted."
 constexpr long kMsgDeleteLinks = 550255;       // "Do you want to delete the selected link(s)?"
@@ -49,16 +40,16 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
   if (ganttGraphP == nullptr) return;
   switch (prmKey) {
     case '+':
-      MyDoMenuCommand(prmShift ? kCmdZoomMaximum : kCmdZoomIn, prmShift, prmControl);
+      MyDoMenuCommand(prmShift ? QGS_CMD_ZOOM_MAXIMUM : QGS_CMD_ZOOM_IN, prmShift, prmControl);
       return;
     case '-':
-      MyDoMenuCommand(prmShift ? kCmdZoomMinimum : kCmdZoomOut, prmShift, prmControl);
+      MyDoMenuCommand(prmShift ? QGS_CMD_ZOOM_MINIMUM : QGS_CMD_ZOOM_OUT, prmShift, prmControl);
       return;
     case 7:  // control-G
-      if (prmControl) MyDoMenuCommand(kCmdGotoCurrent, prmShift, prmControl);
+      if (prmControl) MyDoMenuCommand(QGS_CMD_GOTO_CURRENT, prmShift, prmControl);
       return;
     case 26:  // control-Z: the Undo item, when it is enabled
-      if (prmControl && UndoEnabled()) MyDoMenuCommand(kCmdUndo, prmShift, prmControl);
+      if (prmControl && UndoEnabled()) MyDoMenuCommand(QGS_CMD_UNDO, prmShift, prmControl);
       return;
     case K_TAB:
       ganttLabelListP->ScrollColumns(1);
@@ -67,10 +58,10 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
       ganttLabelListP->ScrollColumns(-1);
       return;
     case '?':
-      MyDoMenuCommand(kCmdShowInformation, prmShift, prmControl);
+      MyDoMenuCommand(QGS_CMD_SHOW_INFORMATION, prmShift, prmControl);
       return;
     case '~':
-      if (QGSApplication* app = QGSGetApplication())
+      if (QGSChartApplication* app = QGSGetChartApplication())
         app->DoMenuCommand(QGS_CMD_WINDOW_STACKED, false, false);
       return;
     case K_DEL:
@@ -101,7 +92,7 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
       ganttGraphP->VScroll(SC_PAGE_FORWARD, kAllPages);
       return;
     case K_F1 + 2:  // F3
-      MyDoMenuCommand(kCmdFind, prmShift, prmControl);
+      MyDoMenuCommand(QGS_CMD_FIND, prmShift, prmControl);
       return;
     default:
       return;

@@ -9,8 +9,7 @@
 #include "framework/menu.h"
 #include "framework/window.h"
 #include "hvlib.h"
-#include "qgapp.h"
-#include "qgappdoc.h"
+#include "qgappcmd.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtalnk.h"
@@ -18,6 +17,7 @@
 #include "qggph.h"
 #include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 
 namespace {
@@ -25,12 +25,10 @@ namespace {
 // At most this many items per list of the Views and Links menus; the rest
 // are reached through the list's "More..." item.
 constexpr int kMaxListItems = 20;
-// View items are numbered 11998 + view below the first submenu's number,
-// link items 13001 + group below the custom-file submenu's number.
-[[maybe_unused]] constexpr long kFirstViewCommand = 12001;
-constexpr long kViewsMore[] = {12100, 12200, 12300, 12400};
-constexpr long kFirstLinkCommand = 13001;
-constexpr long kLinksCustomMenu = 13100;
+// View items are numbered below the first list's number, link items below
+// the custom-file list's number.
+constexpr long kViewsMore[] = {QGS_MENU_OWNER_VIEWS, QGS_MENU_TYPE_VIEWS,
+                               QGS_MENU_SETUP_CLASS_VIEWS, QGS_MENU_CUSTOM_VIEWS};
 
 int Bit(int prmWord, int prmBit) { return (prmWord >> prmBit) & 1; }
 
@@ -47,12 +45,8 @@ CMenuBar* QGSGanttSubview::ChartMenuBar() const {
   QGS_TRACE("QGSGanttSubview::ChartMenuBar", HV_RET_PTR);
   if (CWindow* window = GetCWindow(); window != nullptr && window->GetMenuBar() != nullptr)
     HV_RETURN(window->GetMenuBar());
-  QGSApplication* app = QGSGetApplication();
-  if (app == nullptr) HV_RETURN(nullptr);
-  // The one bar shows the menus of the current chart only.
-  const QGSDocument* doc = app->GetCurrentDocument();
-  if (doc == nullptr || doc->GetController() != this) HV_RETURN(nullptr);
-  HV_RETURN(app->GetMenuBar());
+  QGSChartApplication* app = QGSGetChartApplication();
+  HV_RETURN(app != nullptr ? app->GetCurrentChartMenuBar(this) : nullptr);
 }
 
 CMenu* QGSGanttSubview::ChartMenu(long prmNumber) const {
@@ -122,7 +116,7 @@ bool QGSGanttSubview::SpecialViewOn() const {
   QGSGanttData* data = GetGanttData();
   if (data == nullptr) HV_RETURN(false);
   const int current = data->GetGanttView()->GetCurrentViewIndex();
-  return (compareOn == 1 && current == 1) || (ItemChecked(11301) && current == 2) ||
+  return (compareOn == 1 && current == 1) || (ItemChecked(QGS_CMD_CONSTRAINTS) && current == 2) ||
          synchronisation != 0;
 }
 
@@ -142,20 +136,20 @@ void QGSGanttSubview::UpdateEditMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateEditMenu", HV_RET_NONE);
   const bool undo = UndoEnabled();
   const int editing = editMode == 1 ? 1 : 0;
-  SetItem(10100, editAllowed != 0, editing);
-  SetItem(10200, undo, -1);
-  SetItem(10250, undo, -1);
-  SetItem(10300, fenceAllowed != 0, timeFenceShown != 0);
-  SetItem(10400, 0, -1);
-  SetItem(10500, editing && movesEnabled == 1, moveBlockMode != 0);
-  for (int i = 0; i < 3; ++i) SetItem(10801 + i, -1, Bit(snapMode, i));
-  SetItem(10900, editing && movesState == 1, -1);
+  SetItem(QGS_CMD_EDIT_MODE, editAllowed != 0, editing);
+  SetItem(QGS_CMD_UNDO, undo, -1);
+  SetItem(QGS_CMD_UNDO_ALL, undo, -1);
+  SetItem(QGS_CMD_TIME_FENCE, fenceAllowed != 0, timeFenceShown != 0);
+  SetItem(QGS_CMD_SEQUENCES, 0, -1);
+  SetItem(QGS_CMD_MOVE_BLOCK, editing && movesEnabled == 1, moveBlockMode != 0);
+  for (int i = 0; i < 3; ++i) SetItem(QGS_CMD_SNAP_GRID + i, -1, Bit(snapMode, i));
+  SetItem(QGS_CMD_SAVE_TO_DATABASE, editing && movesState == 1, -1);
   RedrawMenuBar(prmRedraw);
 }
 
 void QGSGanttSubview::UpdateGotoMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateGotoMenu", HV_RET_NONE);
-  SetItem(10700, ganttGraphP != nullptr && ganttGraphP->CntCurrentBlock() > 0, -1);
+  SetItem(QGS_CMD_GOTO_CURRENT, ganttGraphP != nullptr && ganttGraphP->CntCurrentBlock() > 0, -1);
   RedrawMenuBar(prmRedraw);
 }
 
@@ -165,26 +159,28 @@ void QGSGanttSubview::UpdateAnalyseMenu(int prmRedraw) {
   if (data == nullptr) return;
   const int dates = data->GetDateCount();
   const int needed[4] = {6, 4, 8, 2};
-  for (int i = 0; i < 4; ++i) SetItem(11101 + i, dates >= needed[i], Bit(dateMode, i));
-  SetItem(11201, dates >= 2, compareOn == 1 && data->GetGanttView()->GetCurrentViewIndex() == 1);
+  for (int i = 0; i < 4; ++i)
+    SetItem(QGS_CMD_DATE_CONFIRMED + i, dates >= needed[i], Bit(dateMode, i));
+  SetItem(QGS_CMD_COMPARE_DATE, dates >= 2,
+          compareOn == 1 && data->GetGanttView()->GetCurrentViewIndex() == 1);
   // The synchronisation view is reached through its buttons; its items
   // follow them.
-  SetItem(11251, 1, Bit(synchronisation, 0));
-  SetItem(11252, 1, Bit(synchronisation, 1));
+  SetItem(QGS_CMD_SYNCH_JOBS, 1, Bit(synchronisation, 0));
+  SetItem(QGS_CMD_SYNCH_WAIT, 1, Bit(synchronisation, 1));
   const int constraints = data->GetGanttDelay() != nullptr ? 1 : 0;
   // The constraint view's state is its check mark; each window keeps it on
   // its own button, which the shared menu takes over when it becomes active.
   int constraintView = -1;
   if (ganttCtrlBarP != nullptr) {
-    const int i = ganttCtrlBarP->FndCtrl(11301);
+    const int i = ganttCtrlBarP->FndCtrl(QGS_CMD_CONSTRAINTS);
     if (i >= 0) constraintView = ganttCtrlBarP->GetCtrl(i)->checked != 0 ? 1 : 0;
   }
-  SetItem(11301, constraints, constraintView);
-  SetCtrl(11302, constraints, -1);
-  SetCtrl(11303, constraints, -1);
+  SetItem(QGS_CMD_CONSTRAINTS, constraints, constraintView);
+  SetCtrl(QGS_CMD_CONSTRAINT_MARKERS, constraints, -1);
+  SetCtrl(QGS_CMD_CONSTRAINT_LEGEND, constraints, -1);
   const int current = data->GetGanttView()->GetCurrentViewIndex();
-  SetItem(11401, current == 1, -1);
-  SetItem(11402, current == 2, -1);
+  SetItem(QGS_CMD_COMPARE_SETTINGS, current == 1, -1);
+  SetItem(QGS_CMD_CONSTRAINT_SETTINGS, current == 2, -1);
   RedrawMenuBar(prmRedraw);
 }
 
@@ -198,8 +194,8 @@ void QGSGanttSubview::UpdateCompareMenu(int prmNotInForce) {
   // calculated and backup, each offered when the chart carries its dates.
   const int needed[5] = {6, 4, 8, 2, 10};
   for (int i = 0; i < 5; ++i)
-    SetCtrl(11202 + i, inForce && dates >= needed[i], compareDateMode == i);
-  for (int i = 0; i < 3; ++i) SetCtrl(11207 + i, inForce, compareKind == i);
+    SetCtrl(QGS_CMD_COMPARE_CONFIRMED + i, inForce && dates >= needed[i], compareDateMode == i);
+  for (int i = 0; i < 3; ++i) SetCtrl(QGS_CMD_COMPARE_START + i, inForce, compareKind == i);
 }
 
 void QGSGanttSubview::UpdateViewMenu(int prmSpecialViewOn) {
@@ -211,7 +207,7 @@ void QGSGanttSubview::UpdateViewsMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateViewsMenu", HV_RET_NONE);
   QGSGanttData* data = GetGanttData();
   CMenuBar* bar = ChartMenuBar();
-  QGSApplication* app = QGSGetApplication();
+  QGSChartApplication* app = QGSGetChartApplication();
   if (data == nullptr || bar == nullptr || app == nullptr || bar->FindMenu(QGS_MENU_VIEWS) == nullptr)
     return;
   QGSGanttView* views = data->GetGanttView();
@@ -239,7 +235,7 @@ void QGSGanttSubview::UpdateViewsMenu(int prmRedraw) {
       }
     }
     if (more[k]) continue;
-    const long command = 11998 + v;
+    const long command = QGSViewCommand(v);
     // An item never takes a number of another command: past the list's
     // length, or past the numbers left for views, the list ends with
     // "More...", which opens the selection list of all its views.
@@ -272,10 +268,10 @@ void QGSGanttSubview::UpdateLinksMenu(int prmRedraw) {
   for (int i = 0; i < links->CntGroup(); ++i)
     if (links->CntLink(i) > 0) hasLinks = 1;
   CMenuBar* bar = ChartMenuBar();
-  QGSApplication* app = QGSGetApplication();
+  QGSChartApplication* app = QGSGetChartApplication();
   if (bar == nullptr || app == nullptr || bar->FindMenu(QGS_MENU_LINKS) == nullptr) return;
   auto menu = NewMenu(QGS_MENU_LINKS, 550086);
-  auto custom = NewMenu(kLinksCustomMenu, 550055);
+  auto custom = NewMenu(QGS_MENU_CUSTOM_LINKS, 550055);
   int counts[2] = {0, 0};
   bool more[2] = {false, false};
   const long moreCommands[2] = {QGS_CMD_LINKS_MORE, QGS_CMD_CUSTOM_LINKS_MORE};
@@ -283,8 +279,8 @@ void QGSGanttSubview::UpdateLinksMenu(int prmRedraw) {
     const int k = links->IsCustomLink(i) ? 1 : 0;
     CMenu* target = k == 1 ? custom.get() : menu.get();
     if (more[k]) continue;
-    const long command = kFirstLinkCommand + i;
-    if (counts[k] >= kMaxListItems || command >= kLinksCustomMenu) {
+    const long command = QGS_CMD_FIRST_LINK_GROUP + i;
+    if (counts[k] >= kMaxListItems || command >= QGS_MENU_CUSTOM_LINKS) {
       target->AppendItem(moreCommands[k], QGSGetMenuString(550271), QGSGetMenuMnemonic(550271));
       more[k] = true;
       continue;
@@ -304,40 +300,42 @@ void QGSGanttSubview::UpdateLinksMenu(int prmRedraw) {
 
 void QGSGanttSubview::UpdateOptionsMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateOptionsMenu", HV_RET_NONE);
-  SetItem(14101, -1, Bit(focusMode, 0));
-  SetItem(14102, hasLinks, Bit(focusMode, 1));
-  SetItem(14201, updatePending == 1, -1);
-  SetItem(14202, -1, automaticUpdate == 1);
+  SetItem(QGS_CMD_FOCUS_SAME_COLOR, -1, Bit(focusMode, 0));
+  SetItem(QGS_CMD_FOCUS_SAME_LINKS, hasLinks, Bit(focusMode, 1));
+  SetItem(QGS_CMD_FILTER_UPDATE, updatePending == 1, -1);
+  SetItem(QGS_CMD_FILTER_AUTOMATIC, -1, automaticUpdate == 1);
   const bool selected = ganttGraphP != nullptr && ganttGraphP->CntCurrentBlock() > 0;
   for (int i = 0; i < 5; ++i) {
-    const long command = 14203 + i;
-    const int enabled = (command == 14205 || command == 14206)
-                            ? ((selected && focusMode != 0) || (focusMode != 0 && Bit(filterMode, i)))
-                            : -1;
+    const long command = QGS_CMD_FILTER_EMPTY_LINES + i;
+    const int enabled =
+        (command == QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS ||
+         command == QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS)
+            ? ((selected && focusMode != 0) || (focusMode != 0 && Bit(filterMode, i)))
+            : -1;
     SetItem(command, enabled, Bit(filterMode, i));
   }
-  for (int i = 0; i < 4; ++i) SetItem(14301 + i, 1, -1);
-  for (int i = 0; i < 4; ++i) SetItem(14401 + i, -1, Bit(gridMode, i));
-  SetItem(14501, -1, infoMode == 1);
-  SetItem(14502, -1, infoMode == 2);
-  SetCtrl(14500, 1, infoBoxShown != 0);
+  for (int i = 0; i < 4; ++i) SetItem(QGS_CMD_ZOOM_IN + i, 1, -1);
+  for (int i = 0; i < 4; ++i) SetItem(QGS_CMD_GRID_DAYS + i, -1, Bit(gridMode, i));
+  SetItem(QGS_CMD_INFO_CURRENT_OBJECT, -1, infoMode == 1);
+  SetItem(QGS_CMD_INFO_LOAD_WARNINGS, -1, infoMode == 2);
+  SetCtrl(QGS_CMD_SHOW_INFORMATION, 1, infoBoxShown != 0);
   RedrawMenuBar(prmRedraw);
 }
 
 void QGSGanttSubview::UpdateFilterMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateFilterMenu", HV_RET_NONE);
   if (focusMode == 0) {
-    SetItem(14205, 0, 0);
-    SetItem(14206, 0, 0);
+    SetItem(QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS, 0, 0);
+    SetItem(QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS, 0, 0);
     const int old = filterMode;
     filterMode &= ~0xC;
     updatePending = (updatePending == 1 || (automaticUpdate == 0 && old != filterMode)) ? 1 : 0;
   } else {
     const bool selected = ganttGraphP != nullptr && ganttGraphP->CntCurrentBlock() > 0;
-    SetItem(14205, Bit(filterMode, 2) || selected, -1);
-    SetItem(14206, Bit(filterMode, 3) || selected, -1);
+    SetItem(QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS, Bit(filterMode, 2) || selected, -1);
+    SetItem(QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS, Bit(filterMode, 3) || selected, -1);
   }
-  SetItem(14201, updatePending == 1, -1);
+  SetItem(QGS_CMD_FILTER_UPDATE, updatePending == 1, -1);
   if (CMenu* links = ChartMenu(QGS_MENU_LINKS))
     links->SetEnabled((focusMode & 2) != 0 || getenv("QGSALLLNK") != nullptr);
   RedrawMenuBar(prmRedraw);
@@ -345,15 +343,17 @@ void QGSGanttSubview::UpdateFilterMenu(int prmRedraw) {
 
 void QGSGanttSubview::UpdateSettingsMenu(int prmRedraw) {
   QGS_TRACE("QGSGanttSubview::UpdateSettingsMenu", HV_RET_NONE);
-  for (int i = 0; i < 7; ++i) SetItem(15201 + i, -1, Bit(borderStyle, i), false);
-  for (int i = 0; i < 3; ++i) SetItem(15301 + i, -1, Bit(gridMode, 4 + i), false);
-  for (int i = 0; i < 2; ++i) SetItem(15101 + i, -1, Bit(calendarMode, i), false);
-  for (int i = 0; i < 2; ++i) SetItem(15501 + i, -1, Bit(colorScale, i), false);
+  for (int i = 0; i < 7; ++i) SetItem(QGS_CMD_BORDER_NONE + i, -1, Bit(borderStyle, i), false);
+  for (int i = 0; i < 3; ++i) SetItem(QGS_CMD_GRID_SOLID + i, -1, Bit(gridMode, 4 + i), false);
+  for (int i = 0; i < 2; ++i) SetItem(QGS_CMD_CALENDAR_MONTH + i, -1, Bit(calendarMode, i), false);
+  for (int i = 0; i < 2; ++i) SetItem(QGS_CMD_SCALE_GREEN + i, -1, Bit(colorScale, i), false);
   const int width = ganttGraphP != nullptr ? ganttGraphP->GetLinkWidth() : 0;
-  for (int i = 0; i < 3; ++i) SetItem(15601 + i, -1, width == i + 1, false);
-  for (int i = 0; i < 4; ++i) SetItem(15701 + i, -1, textBoxHeightMode == i + 1, false);
-  QGSApplication* app = QGSGetApplication();
-  SetItem(15710, app != nullptr && app->GetAutomation() != 0, infoBoxOpensForms != 0, false);
+  for (int i = 0; i < 3; ++i) SetItem(QGS_CMD_LINKS_THIN + i, -1, width == i + 1, false);
+  for (int i = 0; i < 4; ++i)
+    SetItem(QGS_CMD_INFO_BOX_25 + i, -1, textBoxHeightMode == i + 1, false);
+  QGSChartApplication* app = QGSGetChartApplication();
+  SetItem(QGS_CMD_SUITE_SCREENS, app != nullptr && app->GetAutomation() != 0,
+          infoBoxOpensForms != 0, false);
   RedrawMenuBar(prmRedraw);
 }
 
@@ -383,7 +383,7 @@ int QGSGanttSubview::UpdateDynamicFilterIsNeed() {
   } else if (dynamic) {
     updatePending = 1;
   }
-  SetItem(14201, updatePending == 1, -1);
+  SetItem(QGS_CMD_FILTER_UPDATE, updatePending == 1, -1);
   RedrawMenuBar(1);
   HV_RETURN(answer);
 }
@@ -415,10 +415,12 @@ void QGSGanttSubview::UpdateSequence(int prmBlockIndex) {
 
 void QGSGanttSubview::UpdateDelayMenu(int prmDisable) {
   QGS_TRACE("QGSGanttSubview::UpdateDelayMenu", HV_RET_NONE);
-  ganttCtrlBarP->Checked(11304, constraintKind == 0 ? 1 : 0, 1);
-  ganttCtrlBarP->Checked(11305, constraintKind == 1 ? 1 : 0, 1);
-  ganttCtrlBarP->Checked(11306, constraintKind == 2 ? 1 : 0, 1);
-  ganttCtrlBarP->Checked(11302, (constraintOptions & 1) != 0 ? 1 : 0, 1);
-  ganttCtrlBarP->Checked(11303, (constraintOptions & 2) != 0 ? 1 : 0, 1);
-  for (int command : {11304, 11305, 11306}) ganttCtrlBarP->Enabled(command, prmDisable == 1 ? 0 : 1, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_CONSTRAINTS_FIRST, constraintKind == 0 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_CONSTRAINTS_LAST, constraintKind == 1 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_CONSTRAINTS_LONGEST, constraintKind == 2 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_CONSTRAINT_MARKERS, (constraintOptions & 1) != 0 ? 1 : 0, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_CONSTRAINT_LEGEND, (constraintOptions & 2) != 0 ? 1 : 0, 1);
+  for (int command :
+       {QGS_CMD_CONSTRAINTS_FIRST, QGS_CMD_CONSTRAINTS_LAST, QGS_CMD_CONSTRAINTS_LONGEST})
+    ganttCtrlBarP->Enabled(command, prmDisable == 1 ? 0 : 1, 1);
 }

@@ -12,7 +12,6 @@
 
 #include "framework/menu.h"
 #include "framework/window.h"
-#include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtadel.h"

@@ -229,7 +229,8 @@ void QGSScale::Size(const CRect& prmFrame) {
 void QGSScale::MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) {
   QGS_TRACE("QGSScale::MouseDown", HV_RET_NONE);
   if (prmButton != MB_LEFT) return;
-  const long command = prmWhere.Y() < GetFrame().Height() / 2 ? QGS_MENU_DAY_GRID : QGS_MENU_HOUR_GRID;
+  const long command =
+      prmWhere.Y() < GetFrame().Height() / 2 ? QGS_CMD_GRID_DAYS : QGS_CMD_GRID_HOURS;
   if (auto* owner = dynamic_cast<QGSScaleOwner*>(GetEnclosure())) {
     owner->MyDoMenuCommand(command, prmShift, prmControl);
   } else if (GetEnclosure() != nullptr) {

@@ -8,12 +8,10 @@
 #include <cstdint>
 
 #include "framework/view.h"
+#include "qgappcmd.h"
 
 // Length of a scale text, without its terminator.
 constexpr int MMTLEN = 25;
-
-// Menu commands of the scale's halves.
-enum { QGS_MENU_DAY_GRID = 14401, QGS_MENU_HOUR_GRID = 14402 };
 
 // The chart window controller as the scale sees it: its menu command
 // handler (0: not handled).

@@ -31,11 +31,11 @@
 #include <system_error>
 #include <vector>
 
-#include "qgappdoc.h"
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 #include "qgsubpal.h"
 
@@ -47,7 +47,7 @@ constexpr long kMsgNotice = 550240;     // the product's notice line
 constexpr long kMsgTitle = 550245;      // "Gantt Setup"
 constexpr long kMsgWriteFailed = 550341;  // "The settings file could not be written:"
 
-constexpr int kSettingsSection = 15000;
+constexpr int kSettingsSection = QGS_MENU_SETTINGS;
 constexpr size_t kHeaderLines = 4;
 constexpr size_t kMaxHeaderText = 79;
 // Bounds of the reader: a longer line cannot be read; the rest of a longer
@@ -63,15 +63,33 @@ struct Section {
 
 const std::vector<Section>& Sections() {
   static const std::vector<Section> sections = {
-      {"[CTREDT]", 10000, {10000, 10200, 10300, 10400, 10500, 10900, 10600, 10700}},
-      {"[CTRDDT]", 11100, {11100, 11101, 11102, 11103, 11104}},
-      {"[CTRCMP]", 11200,
-       {11200, 11201, 11202, 11203, 11204, 11205, 11206, 11207, 11208, 11209, 11250, 11251,
-        11252}},
-      {"[CTRCST]", 11300, {11300, 11301, 11302, 11303, 11304, 11305, 11306}},
-      {"[CTROTH]", 14000, {14500}},
-      {"[CTRFOC]", 14100, {14100, 14101, 14102}},
-      {"[CTRFLT]", 14200, {14200, 14201, 14205, 14206}},
+      {"[CTREDT]",
+       QGS_MENU_EDIT,
+       {QGS_MENU_EDIT, QGS_CMD_UNDO, QGS_CMD_TIME_FENCE, QGS_CMD_SEQUENCES, QGS_CMD_MOVE_BLOCK,
+        QGS_CMD_SAVE_TO_DATABASE, QGS_CMD_FIND, QGS_CMD_GOTO_CURRENT}},
+      {"[CTRDDT]",
+       QGS_MENU_DISPLAY_DATE,
+       {QGS_MENU_DISPLAY_DATE, QGS_CMD_DATE_CONFIRMED, QGS_CMD_DATE_PLANNED, QGS_CMD_DATE_LEVELED,
+        QGS_CMD_DATE_SCHEDULED}},
+      {"[CTRCMP]",
+       QGS_CTRL_COMPARE,
+       {QGS_CTRL_COMPARE, QGS_CMD_COMPARE_DATE, QGS_CMD_COMPARE_CONFIRMED, QGS_CMD_COMPARE_PLANNED,
+        QGS_CMD_COMPARE_LEVELED, QGS_CMD_COMPARE_SCHEDULED, QGS_CMD_COMPARE_BACKUP,
+        QGS_CMD_COMPARE_START, QGS_CMD_COMPARE_END, QGS_CMD_COMPARE_DURATION,
+        QGS_MENU_SYNCHRONISATION, QGS_CMD_SYNCH_JOBS, QGS_CMD_SYNCH_WAIT}},
+      {"[CTRCST]",
+       QGS_CTRL_CONSTRAINTS,
+       {QGS_CTRL_CONSTRAINTS, QGS_CMD_CONSTRAINTS, QGS_CMD_CONSTRAINT_MARKERS,
+        QGS_CMD_CONSTRAINT_LEGEND, QGS_CMD_CONSTRAINTS_FIRST, QGS_CMD_CONSTRAINTS_LAST,
+        QGS_CMD_CONSTRAINTS_LONGEST}},
+      {"[CTROTH]", QGS_MENU_OPTIONS, {QGS_CMD_SHOW_INFORMATION}},
+      {"[CTRFOC]",
+       QGS_MENU_FOCUS,
+       {QGS_MENU_FOCUS, QGS_CMD_FOCUS_SAME_COLOR, QGS_CMD_FOCUS_SAME_LINKS}},
+      {"[CTRFLT]",
+       QGS_MENU_FILTERS,
+       {QGS_MENU_FILTERS, QGS_CMD_FILTER_UPDATE, QGS_CMD_FILTER_LABELS_WITHOUT_FOCUS,
+        QGS_CMD_FILTER_BLOCKS_WITHOUT_FOCUS}},
       {"[MNUSTP]", kSettingsSection, {}},
   };
   return sections;
@@ -202,7 +220,7 @@ bool ReplaceFile(const std::string& prmPath, const std::string& prmText, std::st
 
 std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
   QGS_TRACE("QGSGanttSubview::SettingsPath", HV_RET_NONE);
-  QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   const char* programDirectory = doc != nullptr ? doc->GetProgramDirectory() : nullptr;
   if (programDirectory == nullptr || programDirectory[0] == '\0') return "";
   const std::string own = std::string(programDirectory) + kFileName;

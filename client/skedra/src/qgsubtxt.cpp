@@ -5,7 +5,6 @@
 #include <string>
 
 #include "hvlib.h"
-#include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qggph.h"
@@ -13,13 +12,13 @@
 #include "qglibutl.h"
 #include "qgsqlinf.h"
 #include "qgsub.h"
+#include "qgsubapp.h"
 #include "qgsubbar.h"
 #include "qgsubinf.h"
 
 namespace {
 
 constexpr long kOutdatedMessage = 550005;
-constexpr int kInfoBoxControl = 14500;
 
 // Object kinds that have details in the database and forms in the suite.
 bool HasDetails(int prmObjectKind) {
@@ -94,7 +93,7 @@ int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
   }
 
   const int objectKind = data->GetObjectKind();
-  QGSDocument* doc = dynamic_cast<QGSDocument*>(GetDocument());
+  QGSChartDocument* doc = QGSChartDocumentOf(this);
   const char* language = doc != nullptr ? doc->GetLanguage() : nullptr;
   QGSInfoStruct table;
   hvvecini(&table, 10);
@@ -126,7 +125,7 @@ void QGSGanttSubview::ShowLoadWarnings() {
   infoMode = 2;
   infoBoxShown = 1;
   if (textBoxHeightFraction <= 0) textBoxHeightFraction = 0.25f;
-  ganttCtrlBarP->Checked(kInfoBoxControl, 1, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_SHOW_INFORMATION, 1, 1);
   ganttTextBoxP->Show();
   Size(GetFrame());
   UpdateInfoBox(0);
@@ -136,7 +135,7 @@ void QGSGanttSubview::ShowLoadWarnings() {
 void QGSGanttSubview::CloseInfoBox() {
   QGS_TRACE("QGSGanttSubview::CloseInfoBox", HV_RET_NONE);
   infoBoxShown = 0;
-  ganttCtrlBarP->Checked(kInfoBoxControl, 0, 1);
+  ganttCtrlBarP->Checked(QGS_CMD_SHOW_INFORMATION, 0, 1);
   if (ganttTextBoxP->IsVisible()) {
     ganttTextBoxP->Hide();
     Size(GetFrame());

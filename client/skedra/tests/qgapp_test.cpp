@@ -79,15 +79,6 @@ class Shell : public qgprogtest::Program {
     argv.push_back(nullptr);
     return argv;
   }
-  int Begin(const std::vector<std::string>& args) {
-    Make();
-    std::vector<char*> argv = Args(args);
-    int argc = static_cast<int>(argv.size()) - 1;
-    const int result = app->Begin(argc, argv.data());
-    started = result == 1;
-    xvttest::processEvents();
-    return result;
-  }
   // The chart documents in order.
   std::vector<QGSDocument*> Charts() const {
     std::vector<QGSDocument*> charts;
@@ -499,21 +490,13 @@ TEST_F(Shell, PasswordsAreWipedFromTheArguments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dsn);
     Script("GanttAccess 2\nGetLanguageList English|ENU\n");
-    Make();
-    std::vector<char*> argv = Args({c.dsn, "/user:planner", "/PSW:Hunter-2", "/login:planner"});
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(1, app->Begin(argc, argv.data()));
-    started = true;
+    ASSERT_EQ(1, Begin({c.dsn, "/user:planner", "/PSW:Hunter-2", "/login:planner"}));
     EXPECT_STREQ(c.dsn + 5, app->GetDataSource());
     EXPECT_STREQ("Hunter-2", app->GetPassword());
     EXPECT_EQ(c.left, storage[1]);
     EXPECT_EQ("/PSW:********", storage[3]);
     EXPECT_EQ("/user:planner", storage[2]);
-    app->FinishFramework();
-    app.reset();
-    started = false;
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
+    Close();
   }
 }
 

@@ -24,6 +24,7 @@
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
+#include "qgprogtest.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
 
@@ -147,34 +148,17 @@ int AnswerAfterALoop(const char*, const char*, unsigned) {
   return IDOK;
 }
 
-TEST(ProgramAfterABox, TheChartWindowIsDrawnWholeAfterALogOnErrorBox) {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  hvsetorg(86);
-  qglibtest::Reports().clear();
-  hvsetfat(qglibtest::RecordReport);
-  xvttest::ensureApplication();
-  const fs::path oldDir = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / ("skedra_boxdraw_" + std::to_string(getpid()));
-  qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-  fs::current_path(folder);
-  qglibtest::UseEnglishTexts();
-  QGSSetDataLanguage("");
+class ProgramAfterABox : public qgprogtest::Program {
+ protected:
+  ProgramAfterABox() : Program("boxdraw", AnswerAfterALoop, true) {}
+};
+
+TEST_F(ProgramAfterABox, TheChartWindowIsDrawnWholeAfterALogOnErrorBox) {
   std::ofstream(folder / "script") << "GetZelvoInfo 1|nowhere.db|planner|secret|planner\n"
                                       "GanttAccess 2\nGetLanguageList English|ENU\n";
-  const WinBoxAnswerer previous = winSetBoxAnswerer(AnswerAfterALoop);
-  ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-  auto app = std::make_unique<QGSApplication>();
-  std::vector<std::string> storage = {(folder / "skedra").string(), "/Open:demo.gna"};
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(argv.size()) - 1;
-  ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-  xvttest::processEvents();
-  CWindow* window = nullptr;
-  for (CDocument* d : app->GetDocuments())
-    if (auto* q = dynamic_cast<QGSDocument*>(d)) window = q->GetChartWindow();
+  QGSDocument* doc = Start({"/Open:demo.gna"});
+  ASSERT_NE(doc, nullptr);
+  CWindow* window = doc->GetChartWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_GT(g_loopBoxes, 0);  // the failed log-on was shown while the window was built
   // What the window shows after the box is what it shows when drawn anew.
@@ -183,15 +167,6 @@ TEST(ProgramAfterABox, TheChartWindowIsDrawnWholeAfterALogOnErrorBox) {
   window->FlushInvalid();
   EXPECT_TRUE(shown == window->GetImage());
   EXPECT_TRUE(qglibtest::Reports().empty()) << qglibtest::Reports().front();
-  app->FinishFramework();
-  app.reset();
-  xvttest::processEvents();
-  QGSFormsLibrary::Unload();
-  winSetBoxAnswerer(previous);
-  fs::current_path(oldDir);
-  fs::remove_all(folder);
-  unsetenv("GANTTFILEPATH");
-  hvsetfat(nullptr);
 }
 
 }  // namespace

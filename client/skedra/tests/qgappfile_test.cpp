@@ -61,20 +61,6 @@ class FileCommands : public qgprogtest::Program {
   }
   std::string Log() const { return ReadFile(folder / "log"); }
 
-  int Begin(const std::vector<std::string>& args) {
-    EXPECT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string()};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    const int result = app->Begin(argc, argv.data());
-    started = result == 1;
-    xvttest::processEvents();
-    return result;
-  }
   std::vector<QGSDocument*> Charts() const {
     std::vector<QGSDocument*> charts;
     for (CDocument* d : app->GetDocuments())

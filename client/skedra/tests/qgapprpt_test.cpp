@@ -222,16 +222,7 @@ class Print : public qgprogtest::Program {
     std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\n"
                                         "GanttAccess 1\n"
                                      << script;
-    if (QGSFormsLibrary::Load() == nullptr) return nullptr;
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:" + chart};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = 2;
-    started = app->Begin(argc, argv.data()) == 1;
-    xvttest::processEvents();
-    if (!started) return nullptr;
+    if (Begin({"/Open:" + chart}) != 1) return nullptr;
     for (CDocument* d : app->GetDocuments())
       if (auto* q = dynamic_cast<QGSDocument*>(d)) {
         q->GetChartWindow()->FlushInvalid();

@@ -1,8 +1,10 @@
 // Shared by the tests that run the whole program in the test process: the
 // application started from a command line the way main starts it, on a
 // folder of its own holding the demo charts, with the scripted companion
-// library and the viewer's own boxes answered by the test; everything it
-// changed is put back afterwards.
+// library and the viewer's own boxes answered by the test; the program can
+// be ended and started again; everything it changed is put back afterwards
+// (also a folder whose permissions a test took away, the configuration
+// folder and the all-links switch).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,45 +48,68 @@ class Program : public ::testing::Test {
     if (enterFolder_) std::filesystem::current_path(folder);
     qglibtest::UseEnglishTexts();
     QGSSetDataLanguage("");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("QGSALLLNK");
     previousAnswerer = winSetBoxAnswerer(answerer_);
   }
 
   void TearDown() override {
     winSetBoxAnswerer(previousAnswerer);
+    Close();
+    std::filesystem::current_path(oldDir);
+    // A test may have taken the folder's permissions away.
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(folder);
+    hvsetfat(nullptr);
+    unsetenv("GANTTFILEPATH");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("QGSALLLNK");
+    qglibtest::UseEnglishTexts();
+  }
+
+  // Ends the application as the program's exit does and unloads the
+  // companion library; the test may start it again.
+  void Close() {
     if (app) {
       if (started) app->FinishFramework();
       app.reset();
     }
+    started = false;
     xvttest::processEvents();
-    QGSFormsLibrary::Unload();
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
+    if (QGSFormsLibrary::IsLoaded() != 0) QGSFormsLibrary::Unload();
   }
 
-  // Loads the companion library and begins the application with these
-  // command-line words (the program's name comes first by itself); the
-  // chart window it opened, nullptr when it opened none.
-  QGSDocument* Start(const std::vector<std::string>& words) {
+  // Loads the companion library, makes the application and begins it with
+  // these command-line words (the program's name comes first by itself: the
+  // program in the folder, unless another is given): what Begin answered,
+  // 1 when the framework runs.
+  int Begin(const std::vector<std::string>& words, const std::string& program = "") {
     if (QGSFormsLibrary::Load() == nullptr) {
       ADD_FAILURE() << "the companion library does not load";
-      return nullptr;
+      return 0;
     }
     app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string()};
+    storage = {program.empty() ? (folder / "skedra").string() : program};
     storage.insert(storage.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(argv.size()) - 1;
-    started = app->Begin(argc, argv.data()) == 1;
-    if (!started) {
+    const int result = app->Begin(argc, argv.data());
+    started = result == 1;
+    xvttest::processEvents();
+    return result;
+  }
+
+  // Begins the program as Begin does; the chart window it opened, nullptr
+  // when it opened none.
+  QGSDocument* Start(const std::vector<std::string>& words, const std::string& program = "") {
+    if (Begin(words, program) != 1) {
       ADD_FAILURE() << "the application did not begin";
       return nullptr;
     }
-    xvttest::processEvents();
     QGSDocument* doc = nullptr;
     for (CDocument* d : app->GetDocuments())
       if (auto* q = dynamic_cast<QGSDocument*>(d); q != nullptr && doc == nullptr) doc = q;

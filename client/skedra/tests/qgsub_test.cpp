@@ -78,18 +78,7 @@ class ChartWindow : public qgprogtest::Program {
   void Open(const std::string& login, int access) {
     std::ofstream(folder / "script") << "GetZelvoInfo " << login << "\nGanttAccess " << access
                                      << "\nGetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
-    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-    started = true;
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments())
-      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    doc = Start({"/Open:demo.gna"});
     ASSERT_NE(doc, nullptr);
     win = doc->GetChartWindow();
     ASSERT_NE(win, nullptr);

@@ -38,6 +38,7 @@
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
+#include "qgprogtest.h"
 #include "qgsub.h"
 #include "qgsubbar.h"
 #include "qgsubgrd.h"
@@ -82,44 +83,21 @@ std::string MakeDatabase(const fs::path& folder, const std::string& name, int st
   return path;
 }
 
-class Commands : public ::testing::Test {
+class Commands : public qgprogtest::Program {
  protected:
+  Commands() : Program("commands", ConfirmBox, true) {}
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_commands_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    fs::current_path(folder);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
+    Program::SetUp();
     Boxes().clear();
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
-    unsetenv("QGSALLLNK");
   }
+  // The program ends with the boxes still answered by the test.
   void TearDown() override {
     Close();
-    winSetBoxAnswerer(previousAnswerer);
-    xvttest::processEvents();
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
+    Program::TearDown();
   }
 
   void Close() {
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-      started = false;
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
+    Program::Close();
     doc = nullptr;
     ctl = nullptr;
     win = nullptr;
@@ -133,18 +111,7 @@ class Commands : public ::testing::Test {
         << "GetZelvoInfo " << login << "\nGanttAccess " << access
         << "\nGetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n"
         << more;
-    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:" + chart};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-    started = true;
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments())
-      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    doc = Start({"/Open:" + chart});
     ASSERT_NE(doc, nullptr);
     win = doc->GetChartWindow();
     ctl = doc->GetController();
@@ -223,14 +190,9 @@ class Commands : public ::testing::Test {
 
   CRect ClientRect() const { return win->GetClientRect(); }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   QGSDocument* doc = nullptr;
   CWindow* win = nullptr;
   QGSGanttSubview* ctl = nullptr;
-  WinBoxAnswerer previousAnswerer = nullptr;
 };
 
 // ---- Each option command: its word, its check mark and its button ----

@@ -12,7 +12,7 @@
 #include "hvlib.h"
 #include "qggntdrw.h"
 #include "qglibtest.h"
-#include "qgsqlinf.h"
+#include "qgdtainf.h"
 #include "qgsubinf.h"
 #include "qgwintest.h"
 #include "xvt/recorder.h"

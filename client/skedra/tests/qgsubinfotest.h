@@ -30,6 +30,7 @@
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
+#include "qgprogtest.h"
 #include "qgsub.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
@@ -126,34 +127,23 @@ inline std::map<std::string, FileLabel> ReadDemoChart(const fs::path& path) {
   return labels;
 }
 
-class ChartWindow : public ::testing::Test {
+// The test's folder is named after the test.
+inline std::string InfoFolderName() {
+  return std::string("info_") +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+class ChartWindow : public qgprogtest::Program {
  protected:
+  ChartWindow() : Program(InfoFolderName().c_str(), ConfirmBox, true) {}
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    qglibtest::Reports().clear();
-    hvsetfat(qglibtest::RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = fs::temp_directory_path() /
-             ("skedra_info_" + std::to_string(getpid()) + "_" + info->name());
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    fs::current_path(folder);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
+    Program::SetUp();
     Boxes().clear();
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
   }
+  // The program ends with the boxes still answered by the test.
   void TearDown() override {
     Close();
-    winSetBoxAnswerer(previousAnswerer);
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    qglibtest::UseEnglishTexts();
+    Program::TearDown();
   }
 
   // A copy of the demo database, made by the demo's own script.
@@ -170,18 +160,7 @@ class ChartWindow : public ::testing::Test {
     std::ofstream(folder / "script") << "GetZelvoInfo " << login << "\nGanttAccess " << access
                                      << "\nGetLanguageList English|ENU\n"
                                      << script;
-    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-    started = true;
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments())
-      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    doc = Start({"/Open:demo.gna"});
     ASSERT_NE(doc, nullptr);
     win = doc->GetChartWindow();
     ASSERT_NE(win, nullptr);
@@ -198,13 +177,7 @@ class ChartWindow : public ::testing::Test {
   }
 
   void Close() {
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-    }
-    started = false;
-    xvttest::processEvents();
-    if (QGSFormsLibrary::IsLoaded() != 0) QGSFormsLibrary::Unload();
+    Program::Close();
     doc = nullptr;
     ctl = nullptr;
     data = nullptr;
@@ -242,15 +215,10 @@ class ChartWindow : public ::testing::Test {
   void Select(int block, bool add = false) { ctl->GetGraph()->SelectBlock(false, add, block); }
   void Deselect() { ctl->GetGraph()->DeSelectBlock(false, false); }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   QGSDocument* doc = nullptr;
   CWindow* win = nullptr;
   QGSGanttSubview* ctl = nullptr;
   QGSGanttData* data = nullptr;
-  WinBoxAnswerer previousAnswerer = nullptr;
 };
 
 }  // namespace qgsubinfotest

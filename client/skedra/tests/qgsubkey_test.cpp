@@ -30,6 +30,7 @@
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
+#include "qgprogtest.h"
 #include "qgsub.h"
 #include "qgsubbar.h"
 #include "qgsubgrd.h"
@@ -66,32 +67,12 @@ class SpyController : public QGSGanttSubview {
 
 // The program's application over the scripted companion library, with the
 // demo chart opened on the command line from the folder the program lies in.
-class KeysWindow : public ::testing::Test {
+class KeysWindow : public qgprogtest::Program {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_keys_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    fs::current_path(folder);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
-    unsetenv("XDG_CONFIG_HOME");
-  }
+  KeysWindow() : Program("keys", nullptr, true) {}
   void TearDown() override {
     Close();
-    fs::current_path(oldDir);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
-    unsetenv("XDG_CONFIG_HOME");
-    qglibtest::UseEnglishTexts();
+    Program::TearDown();
   }
 
   // Opens the demo chart with the companion library's answers given; the
@@ -100,18 +81,7 @@ class KeysWindow : public ::testing::Test {
     std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner||planner\nGanttAccess 1\n"
                                      << "GetLanguageList English|ENU\n"
                                      << answers;
-    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {program.empty() ? (folder / "skedra").string() : program, "/Open:demo.gna"};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-    started = true;
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments())
-      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    doc = Start({"/Open:demo.gna"}, program);
     ASSERT_NE(doc, nullptr);
     win = doc->GetChartWindow();
     ASSERT_NE(win, nullptr);
@@ -126,16 +96,10 @@ class KeysWindow : public ::testing::Test {
       spy = nullptr;
       xvttest::processEvents();
     }
-    if (app) {
-      if (started) app->FinishFramework();
-      app.reset();
-    }
-    started = false;
+    Program::Close();
     doc = nullptr;
     ctl = nullptr;
     win = nullptr;
-    xvttest::processEvents();
-    if (QGSFormsLibrary::IsLoaded()) QGSFormsLibrary::Unload();
   }
 
   // A second window on the chart with a recording controller.
@@ -156,10 +120,6 @@ class KeysWindow : public ::testing::Test {
     return found;
   }
 
-  fs::path oldDir, folder;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
-  bool started = false;
   QGSDocument* doc = nullptr;
   CWindow* win = nullptr;
   QGSGanttSubview* ctl = nullptr;

@@ -27,6 +27,7 @@
 #include "qglibdll.h"
 #include "qglibtest.h"
 #include "qglibutl.h"
+#include "qgprogtest.h"
 #include "qgsqlitefile.h"
 #include "qgsub.h"
 #include "qgsubbar.h"
@@ -62,44 +63,26 @@ HVMoment At(int day, int hour) {
   return hvtmmmt(&t);
 }
 
-class Moves : public ::testing::Test {
+class Moves : public qgprogtest::Program {
  protected:
+  Moves() : Program("moves", ConfirmBox, true) {}
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    hvsetorg(86);
-    Reports().clear();
-    hvsetfat(RecordReport);
-    xvttest::ensureApplication();
-    oldDir = fs::current_path();
-    folder = fs::temp_directory_path() / ("skedra_moves_" + std::to_string(getpid()));
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
-    fs::current_path(folder);
-    qglibtest::UseEnglishTexts();
-    QGSSetDataLanguage("");
+    Program::SetUp();
     DatabaseBoxes().clear();
-    previousAnswerer = winSetBoxAnswerer(ConfirmBox);
     // A fresh copy of the demo database (made at build time by its script).
     db = (folder / "demo.db").string();
     fs::copy_file(SKEDRA_DEMO_DB, db, fs::copy_options::overwrite_existing);
     fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
   }
+  // The program ends with the boxes still answered by the test: unsaved
+  // moves are asked about.
   void TearDown() override {
     Close();
-    winSetBoxAnswerer(previousAnswerer);
-    fs::current_path(oldDir);
-    fs::remove_all(folder);
-    hvsetfat(nullptr);
-    unsetenv("GANTTFILEPATH");
+    Program::TearDown();
   }
 
   void Close() {
-    if (app) {
-      app->FinishFramework();
-      app.reset();
-    }
-    xvttest::processEvents();
-    QGSFormsLibrary::Unload();
+    Program::Close();
     doc = nullptr;
     ctl = nullptr;
   }
@@ -121,17 +104,7 @@ class Moves : public ::testing::Test {
     for (const std::string& a : answers) script << "HMessageBox " << a << "\n";
     script.close();
     fs::remove(folder / "log");
-    ASSERT_NE(QGSFormsLibrary::Load(), nullptr);
-    app = std::make_unique<QGSApplication>();
-    storage = {(folder / "skedra").string(), "/Open:demo.gna"};
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    ASSERT_EQ(app->Begin(argc, argv.data()), 1);
-    xvttest::processEvents();
-    for (CDocument* d : app->GetDocuments())
-      if (auto* q = dynamic_cast<QGSDocument*>(d)) doc = q;
+    doc = Start({"/Open:demo.gna"});
     ASSERT_NE(doc, nullptr);
     ctl = doc->GetController();
     ASSERT_NE(ctl, nullptr);
@@ -196,14 +169,10 @@ class Moves : public ::testing::Test {
     return control;
   }
 
-  fs::path oldDir, folder;
   std::string db;
-  std::vector<std::string> storage;
-  std::unique_ptr<QGSApplication> app;
   QGSDocument* doc = nullptr;
   QGSGanttSubview* ctl = nullptr;
   QGSGanttData* data = nullptr;
-  WinBoxAnswerer previousAnswerer = nullptr;
 };
 
 // The demo database's file needs no password: the window connects with the
@@ -499,7 +468,7 @@ TEST_F(Replay, SaveAfterReplayRoundTrip) {
   // The replayed moves are the stored ones (Save is disabled): the save
   // itself, as the Save command runs it, writes them anew.
   int saved = 0;
-  ctl->DoCommand(QGSGanttSubview::QGS_CMD_SAVE_MOVES, CommandData(static_cast<void*>(&saved)));
+  ctl->DoCommand(QGS_CMD_SAVE_MOVES, CommandData(static_cast<void*>(&saved)));
   EXPECT_EQ(1, saved);
   const std::string date9028 = hvMomentToString(begin9028, "%Y-%m-%d %H:%M:%S");
   const std::string date9015 = hvMomentToString(stored9015, "%Y-%m-%d %H:%M:%S");
