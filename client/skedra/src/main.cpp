@@ -87,7 +87,7 @@ static std::string QGSLogDirectory() {
 }
 
 // The entry proper; returns the process's exit code (0 except for headless
-// runs that opened no chart).
+// runs that opened no chart, and 2 when no message file could be read).
 int QGSMain(int argc, char** argv) {
   const std::string logDirectory = QGSLogDirectory();
   // Boxes are shown to the user once the windows run (standard error
@@ -104,6 +104,9 @@ int QGSMain(int argc, char** argv) {
   // nothing.
   const bool loaded = QGSFormsLibrary::Load() != nullptr;
   QGSSetLanguage("-");
+  // Without even the English texts the program has nothing to show: that
+  // was said once, and the program ends.
+  if (QGSGetInterfaceLanguage()[0] == '\0') return 2;
 
   // A headless run that opens no chart fails; a run with a display ends
   // with 0 once the planner has left it.

@@ -409,8 +409,19 @@ void QGSApplication::ChangeLanguage(long command) {
   if (index >= languages.size()) return;
   const std::string code = languages[index].code;
   if (!QGSCheckLanguageFileVersion(code.c_str())) return;
+  const std::string before = QGSGetInterfaceLanguage();
   snprintf(language, sizeof language, "%s", code.c_str());
   QGSSetLanguage(language);
+  // A file that could not be used was said: the language in force is the
+  // one kept or English, and the menu marks that one.
+  const std::string inForce = QGSGetInterfaceLanguage();
+  if (strcasecmp(inForce.c_str(), code.c_str()) != 0) {
+    snprintf(language, sizeof language, "%s", inForce.c_str());
+    if (strcasecmp(inForce.c_str(), before.c_str()) == 0) return;
+    for (size_t i = 0; i < languages.size(); ++i)
+      if (strcasecmp(languages[i].code.c_str(), inForce.c_str()) == 0)
+        command = QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+  }
   if (languageMenu) {
     for (const auto& item : languageMenu->GetItems())
       if (!item->IsSeparator()) languageMenu->Check(item->GetId(), false);

@@ -1,17 +1,21 @@
 // Texts and languages of the viewer (see qglibutl.h).
 #include "qglibutl.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,26 +75,84 @@ const long kUnitMessages[10] = {550169, 550301, 550156, 550269, 550155,
 constexpr long kNoHelpMessage = 550331;
 constexpr long kHelpMenuMessage = 550066;
 
+// The viewer's libraries show no box of their own: what goes wrong with a
+// message file is said here, once, in the planner's words.
 MessageLib& interfaceTexts() {
-  if (!g_interfaceTexts) g_interfaceTexts = std::make_unique<MessageLib>();
+  if (!g_interfaceTexts) g_interfaceTexts = std::make_unique<MessageLib>(MessageLib::Quiet{});
   return *g_interfaceTexts;
 }
 
 MessageLib& menuTexts() {
-  if (!g_menuTexts) g_menuTexts = std::make_unique<MessageLib>();
+  if (!g_menuTexts) g_menuTexts = std::make_unique<MessageLib>(MessageLib::Quiet{});
   return *g_menuTexts;
 }
 
-// The English texts, opened when a damaged message file lacks a text.
+// The English texts, opened when a message file lacks a text.
 std::unique_ptr<MessageLib> g_englishTexts;
 
 std::string englishText(long number) {
   if (!g_englishTexts) {
-    g_englishTexts = std::make_unique<MessageLib>();
+    g_englishTexts = std::make_unique<MessageLib>(MessageLib::Quiet{});
     g_englishTexts->SetLanguage(kFallbackLanguage);
   }
-  if (!g_englishTexts->IsOpen() || g_englishTexts->IsDamaged()) return std::string();
-  return g_englishTexts->FetchMessage(static_cast<int32_t>(number)).Str();
+  const int32_t id = static_cast<int32_t>(number);
+  if (!g_englishTexts->IsOpen() || !g_englishTexts->HasMessage(id)) return std::string();
+  return g_englishTexts->FetchMessage(id).Str();
+}
+
+// The numbers of the texts the viewer fetches.
+const int32_t kViewerMessages[] = {
+#include "qgmsgnum.inc"
+};
+
+// The viewer's texts that the open file of each library lacks: they come
+// from the English file without a box each (the file was named once).
+std::set<int32_t> g_interfaceLacking;
+std::set<int32_t> g_menuLacking;
+
+// Set when no message file at all could be opened: every text is then
+// empty, and that was said once.
+bool g_noTexts = false;
+
+// The message files already named in a box, each by its path, size and
+// time of change (a file replaced while the program runs is new).
+std::set<std::string> g_namedFiles;
+
+bool firstTimeNamed(const std::string& path) {
+  struct stat status {};
+  std::string key = path;
+  if (::stat(path.c_str(), &status) == 0)
+    key += ":" + std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) +
+           "." + std::to_string(status.st_mtim.tv_nsec);
+  return g_namedFiles.insert(key).second;
+}
+
+// A warning about a message file, told once the language in force is whole
+// again: its text (a message with directives for the values, and the
+// built-in English text) is fetched only then.
+struct Finding {
+  long message;
+  const char* conversions;  // of the values, as QGSGetFormat takes them
+  const char* builtIn;
+  std::vector<std::string> values;
+};
+std::vector<Finding> g_toSay;
+
+std::string filledIn(long message, const char* conversions, const char* builtIn,
+                     const std::vector<std::string>& values);
+
+void warn(const std::string& text) {
+  if (QGSFormsLibrary::IsLoaded())
+    QGSFormsLibrary().WarningBox("", text.c_str());
+  else
+    MessageBoxA(nullptr, text.c_str(), "skedra", MB_OK | MB_ICONWARNING);
+}
+
+void sayWhatWasFound() {
+  std::vector<Finding> findings;
+  findings.swap(g_toSay);
+  for (const Finding& f : findings)
+    warn(filledIn(f.message, f.conversions, f.builtIn, f.values));
 }
 
 // Copies text into a buffer of size bytes, cut at a whole UTF-8 character.
@@ -132,17 +194,29 @@ const std::string& fetch(int which, long number) {
   const Fetcher& fetcher = kFetchers[which];
   std::string& buffer = g_fetchBuffers[which];
   MessageLib& library = fetcher.menu ? menuTexts() : interfaceTexts();
-  buffer = library.FetchMessage(static_cast<int32_t>(number)).Str();
-  // A damaged file was named in one box when it was opened: the texts it
-  // lost come from the English file, else stay empty without a box each.
-  const bool damaged = buffer.empty() && library.IsDamaged();
-  if (damaged && hvstricm(library.GetLanguageCode().Data(), kFallbackLanguage) != 0)
-    buffer = englishText(number);
+  const int32_t id = static_cast<int32_t>(number);
+  // A text the file lacks was counted when the file was named: it comes
+  // from the English file, else stays empty without a box each.
+  bool said = g_noTexts && !library.IsOpen();
+  if (said) {
+    buffer.clear();
+  } else if ((fetcher.menu ? g_menuLacking : g_interfaceLacking).count(id) != 0) {
+    said = true;
+    buffer = hvstricm(library.GetLanguageCode().Data(), kFallbackLanguage) != 0
+                 ? englishText(number)
+                 : std::string();
+  } else {
+    library.ForgetFailure();
+    buffer = library.FetchMessage(id).Str();
+    // A number no file was asked for: the library's own box.
+    const HCOREString failure = library.LastFailure();
+    if (failure.Length() != 0) MessageLib::FatalError(failure);
+  }
   if (fetcher.kind == kString) {
     size_t amp = buffer.find('&');
     if (amp != std::string::npos) buffer.erase(amp, 1);
   }
-  if (buffer.empty() && !damaged) {
+  if (buffer.empty() && !said) {
     QGSFormsLibrary().ErrorBox("Error", fetcher.emptyText);
     // The box fetched its caption word, perhaps into this very buffer.
     buffer.clear();
@@ -158,22 +232,146 @@ char mnemonicOf(const std::string& text) {
 
 // ---- Languages ----
 
-// Opens a language in the interface library; 1 when it opened.
-int openInterface(const std::string& code) {
-  return !code.empty() && interfaceTexts().SetLanguage(code.c_str()) == 1 ? 1 : 0;
+// A text of the message files with its directives filled in by the given
+// values in order ("%%" gives "%"), without running it as a format: the
+// text is first checked to hold the directives the caller's conversions
+// name, else the built-in English text stands in its place.
+std::string filledIn(long message, const char* conversions, const char* builtIn,
+                     const std::vector<std::string>& values) {
+  const std::string format = QGSGetFormat(message, conversions, builtIn);
+  std::string text;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      text += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      text += '%';
+      ++i;
+      continue;
+    }
+    // Flags, width, precision and length up to the conversion letter.
+    while (i + 1 < format.size() && std::strchr("-+ #0123456789.hlzjtL", format[i + 1]) != nullptr)
+      ++i;
+    if (i + 1 < format.size()) ++i;
+    if (next < values.size()) text += values[next++];
+  }
+  return text;
 }
 
-// After a failed switch: opens the first of the given languages that opens;
-// ends the process through the error hook when none does. Returns the
-// language opened ("" only when the error hook returned).
+enum class Opened { Yes, Failed, Damaged };
+
+// Opens a language in a library. A damaged file is closed again (nothing is
+// read from it); an opened file's lacking texts are noted, and the file is
+// named once, to be said when the language in force is whole again.
+Opened openTexts(MessageLib& library, std::set<int32_t>& lacking, const std::string& code) {
+  lacking.clear();
+  if (code.empty() || library.SetLanguage(code.c_str()) != 1) return Opened::Failed;
+  const std::string path = library.GetFileName().Str();
+  if (library.IsDamaged()) {
+    library.Close();
+    return Opened::Damaged;
+  }
+  for (int32_t number : kViewerMessages)
+    if (!library.HasMessage(number)) lacking.insert(number);
+  if (!lacking.empty() && firstTimeNamed(path)) {
+    const bool english = hvstricm(code.c_str(), kFallbackLanguage) == 0;
+    g_toSay.push_back(
+        {english ? 550482 : 550480, "s,d",
+         english ? "The message file %s lacks %d of the program's texts: they are left empty."
+                 : "The message file %s lacks %d of the program's texts: they are shown in "
+                   "English.",
+         {path, std::to_string(lacking.size())}});
+  }
+  return Opened::Yes;
+}
+
+// Opens a language in the interface library. A damaged file is named once
+// (said when the language in force is whole again).
+Opened openInterface(const std::string& code) {
+  MessageLib& texts = interfaceTexts();
+  const Opened opened = openTexts(texts, g_interfaceLacking, code);
+  if (opened == Opened::Damaged) {
+    const std::string path = texts.LanguageFileName(code.c_str()).Str();
+    if (firstTimeNamed(path))
+      g_toSay.push_back({550481, "s",
+                         "The message file %s is damaged and cannot be used: the program "
+                         "goes on in English.",
+                         {path}});
+  }
+  return opened;
+}
+
+// The ini file the message libraries read: MSGLIBINI, else "phrasebin.ini"
+// in the current directory.
+std::string messageIniPath() {
+  const char* named = std::getenv("MSGLIBINI");
+  return named != nullptr ? named : "phrasebin.ini";
+}
+
+// What is wrong with the ini file, in a few words; "" when it can be read.
+std::string messageIniProblem() {
+  const std::string path = messageIniPath();
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (std::getenv("MSGLIBINI") != nullptr) return path + " (named by MSGLIBINI) does not exist";
+    char folder[1024];
+    if (::getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
+    return std::string("no phrasebin.ini was found in ") + folder + " nor beside the program";
+  }
+  if (S_ISDIR(status.st_mode)) return path + " is a folder, not the list of message files";
+  if (!S_ISREG(status.st_mode)) return path + " is not a regular file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return path + " cannot be read (" + std::strerror(errno) + ")";
+  char buffer[4096];
+  ssize_t got = 0;
+  bool binary = false;
+  while (!binary && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+    binary = std::memchr(buffer, '\0', static_cast<size_t>(got)) != nullptr;
+  const int readError = got < 0 ? errno : 0;
+  ::close(fd);
+  if (readError != 0) return path + " cannot be read (" + std::strerror(readError) + ")";
+  if (binary) return path + " is no text file: it holds a NUL byte";
+  return std::string();
+}
+
+// Why not even the English texts opened, in a few words.
+std::string whyNoEnglish() {
+  const std::string ini = messageIniProblem();
+  if (!ini.empty()) return ini;
+  MessageLib& texts = interfaceTexts();
+  const std::string path = texts.LanguageFileName(kFallbackLanguage).Str();
+  if (path.empty()) return messageIniPath() + " names no English message file (ENU)";
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return "the English message file " + path + " does not exist";
+  if (!S_ISREG(status.st_mode)) return "the English message file " + path + " is not a regular file";
+  MessageLib probe(MessageLib::Quiet{});
+  if (probe.SetLanguage(kFallbackLanguage) == 1 && probe.IsDamaged())
+    return "the English message file " + path + " is damaged (" + probe.GetDamageText().Str() + ")";
+  return "the English message file " + path + " cannot be read";
+}
+
+// After a failed switch: opens the first of the given languages that opens.
+// Returns the language opened, "" when none did: then there are no texts at
+// all, and that is said once.
 std::string reopenInterface(const std::string& failed, const std::string& previous) {
   std::vector<std::string> tries;
   if (!previous.empty()) tries.push_back(previous);
   tries.push_back(kFallbackLanguage);
   for (const std::string& code : tries) {
-    if (hvstricm(code.c_str(), failed.c_str()) != 0 && openInterface(code)) return code;
+    if (hvstricm(code.c_str(), failed.c_str()) != 0 && openInterface(code) == Opened::Yes)
+      return code;
   }
-  hverrorhook("Can't open : phrasebin.%s\n", failed.c_str());
+  g_noTexts = true;
+  g_toSay.clear();  // nothing can be shown in words of the message files
+  const std::string text =
+      "The program cannot show its texts: " + whyNoEnglish() + ". The program ends.";
+  if (QGSFormsLibrary::IsLoaded())
+    QGSFormsLibrary().ErrorBox("skedra", text.c_str());
+  else
+    MessageBoxA(nullptr, text.c_str(), "skedra", MB_OK | MB_ICONERROR);
   return std::string();
 }
 
@@ -323,9 +521,10 @@ void applyLanguage(const std::string& language) {
   std::string menuLanguage =
       QGSIsMultiByteCodePage(nullptr) == QGSIsMultiByteLanguage() ? language : kFallbackLanguage;
   MessageLib& menus = menuTexts();
-  if (menus.GetLanguageCode().Str() != menuLanguage &&
-      menus.SetLanguage(menuLanguage.c_str()) != 1 && menuLanguage != kFallbackLanguage) {
-    menus.SetLanguage(kFallbackLanguage);
+  if ((menus.GetLanguageCode().Str() != menuLanguage || !menus.IsOpen()) &&
+      openTexts(menus, g_menuLacking, menuLanguage) != Opened::Yes &&
+      menuLanguage != kFallbackLanguage) {
+    openTexts(menus, g_menuLacking, kFallbackLanguage);
   }
 
   installUnitNames();
@@ -452,15 +651,25 @@ int QGSSetLanguage(const char* prmCodeP) {
                                  texts.ValidateLanguageCode(code.c_str()) == 1
                              ? code
                              : std::string(kFallbackLanguage);
-  if (!openInterface(language)) {
-    std::string opened = reopenInterface(language, previous);
+  const Opened tried = openInterface(language);
+  if (tried != Opened::Yes) {
+    // A damaged file was named when it was found, and the program goes on
+    // in English; one that did not open is named here, in the words of the
+    // language opened in its place.
+    const bool named = tried == Opened::Damaged;
+    std::string opened = reopenInterface(language, named ? std::string() : previous);
     if (opened.empty()) HV_RETURN(0);
-    reportUnopened(language);
-    if (opened == previous) HV_RETURN(0);  // the language in force is kept
+    if (!named) reportUnopened(language);
+    if (opened == previous) {  // the language in force is kept
+      sayWhatWasFound();
+      HV_RETURN(0);
+    }
     language = opened;
   }
+  g_noTexts = false;
 
   applyLanguage(language);
+  sayWhatWasFound();
   HV_RETURN(1);
 }
 
@@ -490,18 +699,23 @@ int QGSCheckLanguageFileVersion(const char* prmCodeP) {
   const std::string code = prmCodeP;
   MessageLib& texts = interfaceTexts();
   int version = -1;
-  if (openInterface(code)) version = texts.GetFileVersion();
+  // Only the version is read here: a file's damage or lacking texts are
+  // said when it becomes the interface language.
+  if (texts.SetLanguage(code.c_str()) == 1) version = texts.GetFileVersion();
   // Back to the interface language (or to none before the first switch).
   const std::string current = g_interfaceLanguage;
   if (current.empty()) {
     if (texts.IsOpen()) texts.Close();
-  } else if (!openInterface(current)) {
+    g_interfaceLacking.clear();
+  } else if (const Opened back = openInterface(current); back != Opened::Yes) {
+    const bool named = back == Opened::Damaged;
     std::string opened = reopenInterface(current, std::string());
     if (!opened.empty()) {
       applyLanguage(opened);
-      reportUnopened(current);
+      if (!named) reportUnopened(current);
     }
   }
+  sayWhatWasFound();
   // A version that could not be read (negative) is as bad as an old one.
   if (version < QGS_MIN_MESSAGE_FILE_VERSION) {
     char text[64];
@@ -606,6 +820,12 @@ void QGSGetSystemLanguage(char* prmBufferP, size_t prmSize) {
 void QGSResetLanguages() {
   g_interfaceTexts.reset();
   g_menuTexts.reset();
+  g_englishTexts.reset();
+  g_interfaceLacking.clear();
+  g_menuLacking.clear();
+  g_noTexts = false;
+  g_namedFiles.clear();
+  g_toSay.clear();
   g_interfaceLanguage[0] = '\0';
   g_dataLanguage[0] = '\0';
   g_languageFont[0] = '\0';

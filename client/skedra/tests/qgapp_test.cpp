@@ -426,6 +426,88 @@ TEST_F(Shell, LanguageMenuRetextsTheBar) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// Switching to a language whose message file lacks texts names the file
+// once and shows those texts in English; switching to one whose file is
+// damaged names it once and goes on in English, the Language menu marking
+// English.
+TEST_F(Shell, SwitchingToABadMessageFileSaysItOnceAndKeepsWorking) {
+  const fs::path texts = folder / "texts";
+  fs::create_directories(texts);
+  {  // French without the name of resource lines
+    std::ifstream in(std::string(SKEDRA_MSG_SOURCES) + "/FRA.txt");
+    std::ofstream out(texts / "FRA.txt");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("550298\t", 0) != 0) out << line << '\n';
+  }
+  const std::string compile = std::string(MSGC_PATH) + " compile " + (texts / "FRA.txt").string() +
+                              " " + (texts / "FRA.msg").string() + " 16";
+  ASSERT_EQ(std::system(compile.c_str()), 0);
+  {  // German cut short
+    const std::string built = std::string(SKEDRA_MSG_INI).substr(0, std::string(SKEDRA_MSG_INI).rfind('/'));
+    std::ifstream in(built + "/DEU.msg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(texts / "DEU.msg", std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 3);
+    fs::copy_file(built + "/ENU.msg", texts / "ENU.msg");
+  }
+  std::ofstream(texts / "phrasebin.ini")
+      << "[Language Files]\nENU=ENU.msg\nFRA=FRA.msg\nDEU=DEU.msg\n"
+      << "[Language Fonts]\nENU=DejaVu Sans\nFRA=DejaVu Sans\nDEU=DejaVu Sans\n";
+  setenv("MSGLIBINI", (texts / "phrasebin.ini").c_str(), 1);
+  QGSResetLanguages();
+  ASSERT_EQ(QGSSetLanguage("ENU"), 1);
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  const std::vector<std::string> english = xvttest::barTitles(app.get());
+  auto boxes = [this] {
+    std::vector<std::string> found;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("HMessageBox(", 0) == 0) found.push_back(line);
+    return found;
+  };
+  ASSERT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
+  CMenu* languages = app->GetMenuBar()->FindMenu(16000);
+
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand("FRA")));
+  xvttest::processEvents();
+  EXPECT_STREQ(app->GetLanguage(), "FRA");
+  EXPECT_EQ(xvttest::barTitles(app.get()).front(), "&Fichier");
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "HMessageBox(0, \"Le fichier de messages " + (texts / "FRA.msg").string() +
+                         " ne contient pas 1 des textes du programme : ils sont affichés en "
+                         "anglais.\", \"Avertissement\", 0x2030) -> 1"}));
+  EXPECT_EQ(Charts()[0]->GetChartWindow()->GetTitle(),
+            "demo.gna : Étapes d'ordres de fabrication / Resources (Ordonnancé)");
+  EXPECT_TRUE(languages->IsChecked(LanguageCommand("FRA")));
+
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand("DEU")));
+    xvttest::processEvents();
+    EXPECT_STREQ(app->GetLanguage(), "ENU");
+    EXPECT_STREQ(QGSGetInterfaceLanguage(), "ENU");
+    EXPECT_EQ(xvttest::barTitles(app.get()), english);
+    EXPECT_EQ(Charts()[0]->GetChartWindow()->GetTitle(), kDemoTitle);
+    const std::vector<std::string> all = boxes();
+    ASSERT_EQ(all.size(), 2u) << ::testing::PrintToString(all);
+    EXPECT_EQ(all[1], "HMessageBox(0, \"The message file " + (texts / "DEU.msg").string() +
+                          " is damaged and cannot be used: the program goes on in English.\", "
+                          "\"Warning\", 0x2030) -> 1");
+    EXPECT_TRUE(languages->IsChecked(LanguageCommand("ENU")));
+    EXPECT_FALSE(languages->IsChecked(LanguageCommand("DEU")));
+    EXPECT_FALSE(languages->IsChecked(LanguageCommand("FRA")));
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+
+  // The program's own texts again for what follows.
+  app->FinishFramework();
+  app.reset();
+  started = false;
+  qglibtest::UseEnglishTexts();
+  QGSResetLanguages();
+  ASSERT_EQ(QGSSetLanguage("ENU"), 1);
+}
+
 TEST_F(Shell, CheckedLanguageDoesNothing) {
   Script(DefaultScript());
   ASSERT_EQ(Begin({}), 1);

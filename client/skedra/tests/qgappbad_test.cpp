@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,5 +172,216 @@ TEST_F(ProgramAfterABox, TheChartWindowIsDrawnWholeAfterALogOnErrorBox) {
   EXPECT_TRUE(shown == window->GetImage());
   EXPECT_TRUE(qglibtest::Reports().empty()) << qglibtest::Reports().front();
 }
+
+// ---- Message files ----
+
+// The texts of a message source, by number.
+std::map<long, std::string> SourceTexts(const std::string& language) {
+  std::map<long, std::string> texts;
+  std::ifstream in(std::string(SKEDRA_MSG_SOURCES) + "/" + language + ".txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    texts[std::stol(line.substr(0, tab))] = line.substr(tab + 1);
+  }
+  return texts;
+}
+
+// Compiles the texts into folder/<name>.msg (version 16).
+void CompileTexts(const fs::path& folder, const std::string& name,
+                  const std::map<long, std::string>& texts) {
+  const fs::path source = folder / (name + ".txt");
+  {
+    std::ofstream out(source);
+    for (const auto& [number, text] : texts) out << number << '\t' << text << '\n';
+  }
+  const std::string command = std::string(MSGC_PATH) + " compile " + source.string() + " " +
+                              (folder / (name + ".msg")).string() + " 16";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+}
+
+// The French texts with every other one left out.
+std::map<long, std::string> HalfTheFrenchTexts() {
+  std::map<long, std::string> texts;
+  bool keep = false;
+  for (const auto& [number, text] : SourceTexts("FRA"))
+    if ((keep = !keep)) texts[number] = text;
+  return texts;
+}
+
+// A title of the demo chart's kinds (main-step object, resource lines, the
+// scheduled schedule) with each name from the first of the texts that has it.
+std::string DemoTitle(const std::vector<std::map<long, std::string>>& sources) {
+  auto name = [&sources](long number) {
+    for (const auto& texts : sources) {
+      auto found = texts.find(number);
+      if (found != texts.end()) return found->second;
+    }
+    return std::string();
+  };
+  return "demo.gna : " + name(550272) + " / " + name(550298) + " (" + name(550300) + ")";
+}
+
+struct MessageFileRun {
+  const char* name;
+  // Makes the message files and the ini file in the folder; gives the ini
+  // file's path.
+  std::function<fs::path(const fs::path&)> make;
+  const char* language;  // the /Language: option ("" none)
+  int exitCode;
+  std::string box;    // the one box, a piece naming the file (path below the folder)
+  std::string title;  // "" when no chart is opened
+};
+
+fs::path WriteIni(const fs::path& folder, const std::string& french) {
+  const fs::path ini = folder / "texts" / "phrasebin.ini";
+  std::ofstream(ini) << "[Language Files]\nENU=ENU.msg\n"
+                     << (french.empty() ? "" : "FRA=" + french + "\n")
+                     << "\n[Language Fonts]\nENU=DejaVu Sans\nFRA=DejaVu Sans\n";
+  return ini;
+}
+
+std::vector<MessageFileRun> MessageFileRuns() {
+  const auto english = SourceTexts("ENU");
+  const auto french = SourceTexts("FRA");
+  const std::string englishTitle = DemoTitle({english});
+  auto cutShort = [](const fs::path& file) {
+    std::ifstream in(std::string(SKEDRA_MSG_INI).substr(0, std::string(SKEDRA_MSG_INI).rfind('/')) +
+                         "/" + file.filename().string(),
+                     std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 3);
+  };
+  auto withEnglish = [english](const fs::path& folder) {
+    CompileTexts(folder / "texts", "ENU", english);
+  };
+  std::vector<MessageFileRun> runs = {
+      {"FrenchLackingHalfItsTexts",
+       [withEnglish](const fs::path& folder) {
+         withEnglish(folder);
+         CompileTexts(folder / "texts", "FRA", HalfTheFrenchTexts());
+         return WriteIni(folder, "FRA.msg");
+       },
+       "FRA", 0, "texts/FRA.msg lacks", DemoTitle({HalfTheFrenchTexts(), english})},
+      {"EnglishLackingTextsOutsideTheTitle",
+       [english](const fs::path& folder) {
+         auto texts = english;
+         texts.erase(550013);
+         texts.erase(550014);
+         CompileTexts(folder / "texts", "ENU", texts);
+         return WriteIni(folder, "");
+       },
+       "", 0, "texts/ENU.msg lacks 2 of the program's texts: they are left empty.", englishTitle},
+      {"FrenchDamaged",
+       [withEnglish, cutShort](const fs::path& folder) {
+         withEnglish(folder);
+         cutShort(folder / "texts" / "FRA.msg");
+         return WriteIni(folder, "FRA.msg");
+       },
+       "FRA", 0,
+       "texts/FRA.msg is damaged and cannot be used: the program goes on in English.",
+       englishTitle},
+      {"EnglishDamaged",
+       [cutShort](const fs::path& folder) {
+         cutShort(folder / "texts" / "ENU.msg");
+         return WriteIni(folder, "");
+       },
+       "", 2, "texts/ENU.msg is damaged (it is cut short). The program ends.", ""},
+      {"EnglishMissing", [](const fs::path& folder) { return WriteIni(folder, ""); }, "", 2,
+       "texts/ENU.msg does not exist. The program ends.", ""},
+      {"IniBinary",
+       [withEnglish](const fs::path& folder) {
+         withEnglish(folder);
+         const fs::path ini = folder / "texts" / "phrasebin.ini";
+         std::ofstream(ini, std::ios::binary) << std::string("[Language Files]\0ENU=ENU.msg\n", 29);
+         return ini;
+       },
+       "", 2, "texts/phrasebin.ini is no text file", ""},
+      {"IniFolder",
+       [withEnglish](const fs::path& folder) {
+         withEnglish(folder);
+         fs::create_directories(folder / "texts" / "phrasebin.ini");
+         return folder / "texts" / "phrasebin.ini";
+       },
+       "", 2, "texts/phrasebin.ini is a folder", ""},
+      {"IniPipe",
+       [withEnglish](const fs::path& folder) {
+         withEnglish(folder);
+         mkfifo((folder / "texts" / "phrasebin.ini").c_str(), 0600);
+         return folder / "texts" / "phrasebin.ini";
+       },
+       "", 2, "texts/phrasebin.ini is not a regular file", ""},
+  };
+  // Unreadable files are read all the same by the super-user.
+  if (geteuid() != 0)
+    runs.push_back({"IniUnreadable",
+                    [withEnglish](const fs::path& folder) {
+                      withEnglish(folder);
+                      const fs::path ini = WriteIni(folder, "");
+                      chmod(ini.c_str(), 0);
+                      return ini;
+                    },
+                    "", 2, "texts/phrasebin.ini cannot be read", ""});
+  return runs;
+}
+
+class ProgramOverBadMessageFiles : public ::testing::TestWithParam<MessageFileRun> {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("skedra_badmsg_" + std::to_string(getpid()) + "_" + GetParam().name);
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    fs::create_directories(folder / "texts");
+    std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList "
+                                        "English|ENU|Français|FRA\n";
+  }
+  void TearDown() override {
+    fs::remove_all(folder);
+    unsetenv("GANTTFILEPATH");
+  }
+  fs::path folder;
+};
+
+// Each message file that cannot be used whole is said in one box naming it
+// (a box of the companion library, or one printed on standard error while
+// no window runs), never a box per text nor the developer's contract box;
+// the chart opens titled with the texts that could be read, or the program
+// ends with 2 when there are no texts at all.
+TEST_P(ProgramOverBadMessageFiles, OneBoxNamingTheFile) {
+  const MessageFileRun& c = GetParam();
+  const fs::path ini = c.make(folder);
+  const std::string language = *c.language != '\0' ? std::string(" /Language:") + c.language : "";
+  const std::string command =
+      "cd " + folder.string() +
+      " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "
+      "SKEDRA_QUIT_AFTER_OPEN=1 MSGLIBINI=" + ini.string() + " ZELVOLOGFILES=" + folder.string() +
+      " timeout 60 " SKEDRA_EXE " /dsn:" + folder.string() +
+      "/demo.db /user:planner /login:planner" + language + " /Open:demo.gna >" +
+      (folder / "out").string() + " 2>" + (folder / "err").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "the program ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+  const std::string out = ReadAll(folder / "out");
+  const std::string err = ReadAll(folder / "err");
+  for (const char* developer : {"Assertion failed", "SYS ERR", "stop program execution",
+                                "precondition", "Abort = abort pgm"})
+    EXPECT_EQ(err.find(developer), std::string::npos) << err;
+  std::vector<std::string> boxes = Boxes(ReadAll(folder / "log"));
+  std::istringstream printed(err);
+  for (std::string line; std::getline(printed, line);)
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') boxes.push_back(line);
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes) << err;
+  EXPECT_NE(boxes[0].find((folder / c.box).string()), std::string::npos) << boxes[0];
+  if (c.title.empty()) {
+    EXPECT_EQ(out, "");
+  } else {
+    EXPECT_EQ(out.rfind("skedra: opened " + c.title + ": 1 window(s)", 0), 0u) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramOverBadMessageFiles, ::testing::ValuesIn(MessageFileRuns()),
+                         [](const ::testing::TestParamInfo<MessageFileRun>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

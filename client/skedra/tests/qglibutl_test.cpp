@@ -84,7 +84,8 @@ class Texts : public ::testing::Test {
             "100076\t\xEC\x98\x81\xEC\x96\xB4\n550256\t%s %s %s %s %n\n550225\t'%d'\n", {},
             16);
     Compile("CHS", "550216\t\n", {}, 16);                        // no caption word
-    Compile("CHT", "", {550301}, 16);                            // a unit name missing
+    // A unit name missing, another one empty.
+    Compile("CHT", "550169\t\n", {550301}, 16);
     std::ofstream(dir_ / "short.msg", std::ios::binary) << "\x10";  // shorter than a version
     {  // the French file cut in the middle of its records
       std::ifstream french(std::string(SKEDRA_MSG_DIR) + "/FRA.msg", std::ios::binary);
@@ -314,30 +315,86 @@ TEST_F(Texts, AMissingTextIsFirstTheMessageLibrarysBoxThenTheEmptyTextBox) {
   EXPECT_EQ(1u, BoxCalls().size());
 }
 
-// A damaged message file is named in one box; every text it lost comes in
-// English, without a box each.
-TEST_F(Texts, ADamagedFileIsNamedOnceAndItsLostTextsComeInEnglish) {
-  ASSERT_EQ(1, QGSSetLanguage("ENU"));
-  g_boxes.clear();
-  ForgetCalls();
-  QGSSetLanguage("ESP");
-  size_t damageBoxes = 0;
-  for (const std::string& box : g_boxes)
-    if (box.find("cut.msg is damaged") != std::string::npos) ++damageBoxes;
-  EXPECT_EQ(1u, damageBoxes);
-  const size_t boxesAfterOpen = g_boxes.size();
+// Every text of the English source, fetched: how many came back empty.
+int EmptyTexts(int* texts) {
   std::ifstream english(std::string(SKEDRA_MSG_SOURCES) + "/ENU.txt");
-  int texts = 0, empty = 0;
+  int empty = 0;
+  *texts = 0;
   for (std::string line; std::getline(english, line);) {
     if (line.empty() || line[0] == '#') continue;
     const long number = std::stol(line.substr(0, line.find('\t')));
-    ++texts;
+    ++*texts;
     if (std::string(QGSGetMessage(number)).empty()) ++empty;
+    if (std::string(QGSGetMenuString(number)).empty()) ++empty;
   }
-  EXPECT_GT(texts, 100);
-  EXPECT_EQ(0, empty);
-  EXPECT_EQ(boxesAfterOpen, g_boxes.size());
-  EXPECT_TRUE(BoxCalls().size() <= 1u);
+  return empty;
+}
+
+// A damaged message file is named in one box, and the program goes on in
+// English, without a box for any text; asked for again, the file is not
+// named a second time.
+TEST_F(Texts, ADamagedFileIsNamedOnceAndTheProgramGoesOnInEnglish) {
+  for (const char* previous : {"ENU", "DEU"}) {
+    SCOPED_TRACE(previous);
+    QGSResetLanguages();
+    ASSERT_EQ(1, QGSSetLanguage(previous));
+    g_boxes.clear();
+    ForgetCalls();
+    QGSSetLanguage("ESP");
+    EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
+    const std::vector<std::string> boxes = BoxCalls();
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos,
+              boxes[0].find("cut.msg is damaged and cannot be used: the program goes on in "
+                            "English."))
+        << boxes[0];
+    int texts = 0;
+    EXPECT_EQ(0, EmptyTexts(&texts));
+    EXPECT_GT(texts, 100);
+    EXPECT_STREQ("Error", QGSGetString(550216));
+    QGSSetLanguage("ESP");
+    EXPECT_STREQ("ENU", QGSGetInterfaceLanguage());
+    EXPECT_EQ(1u, BoxCalls().size());
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  }
+}
+
+// A well-formed file that lacks texts is named in one box with how many it
+// lacks; they come in English, without a box each. The English file itself
+// lacking texts is named the same way; they stay empty.
+TEST_F(Texts, AFileLackingTextsIsNamedOnceAndTheyComeInEnglish) {
+  ASSERT_EQ(1, QGSSetLanguage("FRA"));
+  ForgetCalls();
+  ASSERT_EQ(1, QGSSetLanguage("CHT"));
+  EXPECT_EQ((std::vector<std::string>{
+                // its unit name stored empty, while the names are fetched
+                "HMessageBox(0, \"NULL STRING\", \"Error : Error\", 0x2010) -> 1",
+                "HMessageBox(0, \"The message file " + (dir_ / "CHT.msg").string() +
+                    " lacks 1 of the program's texts: they are shown in English.\", \"Warning\", "
+                    "0x2030) -> 1"}),
+            BoxCalls());
+  ForgetCalls();
+  EXPECT_STREQ("Second(s)", QGSGetMessage(550301));
+  EXPECT_STREQ("Second(s)", QGSGetMenuMessage(550301));
+  EXPECT_STREQ("Second(s)", hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_TRUE(BoxCalls().empty());
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  // Back and forth: the file was named already.
+  ASSERT_EQ(1, QGSSetLanguage("FRA"));
+  ASSERT_EQ(1, QGSSetLanguage("CHT"));
+  EXPECT_EQ(1u, BoxCalls().size());  // the empty unit name alone
+
+  const fs::path ini = dir_ / "lacking.ini";
+  std::ofstream(ini) << "[Language Files]\nENU=CHT.msg\n";
+  setenv("MSGLIBINI", ini.c_str(), 1);
+  QGSResetLanguages();
+  ForgetCalls();
+  ASSERT_EQ(1, QGSSetLanguage("-"));
+  ForgetCalls();
+  EXPECT_STREQ("", QGSGetMessage(550301));
+  EXPECT_STREQ("", hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_TRUE(BoxCalls().empty());
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 // A message text used as a format reads exactly the arguments its caller
@@ -461,18 +518,52 @@ TEST_F(Texts, AFileThatCannotBeOpenedAtStartUpGivesEnglish) {
   EXPECT_EQ(1u, BoxCalls().size());
 }
 
-TEST_F(Texts, NoLanguageAtAllEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const fs::path ini = dir_ / "empty.ini";
-  std::ofstream(ini) << "[Language Files]\nENU=nowhere.msg\n";
-  setenv("MSGLIBINI", ini.c_str(), 1);
-  QGSResetLanguages();
-  EXPECT_EXIT(QGSSetLanguage("-"), ::testing::ExitedWithCode(1), "");
-  // What the error hook is told.
-  hvseterr(recordCheck);
-  EXPECT_EQ(0, QGSSetLanguage("-"));
-  hvseterr(nullptr);
-  EXPECT_EQ(std::vector<std::string>{"Can't open : phrasebin.ENU\n"}, g_checks);
+// Without English texts there is nothing to fall back to: one box says why,
+// no language is set (the program then ends), and every text is empty
+// without a further box.
+TEST_F(Texts, NoEnglishTextsAreSaidInOneBox) {
+  const fs::path folder = dir_ / "folder.ini";
+  fs::create_directories(folder);
+  const fs::path binary = dir_ / "binary.ini";
+  std::ofstream(binary, std::ios::binary) << std::string("[Language Files]\0ENU=ENU.msg\n", 29);
+  struct Case {
+    const char* name;
+    std::string ini;    // the text of the ini file written ("" none)
+    fs::path named;     // MSGLIBINI
+    std::string said;   // a piece of the box
+  };
+  const Case cases[] = {
+      {"no such message file", "[Language Files]\nENU=nowhere.msg\n", dir_ / "nowhere.ini",
+       "the English message file " + (dir_ / "nowhere.msg").string() + " does not exist"},
+      {"no English entry", "[Language Files]\nFRA=ENU.msg\n", dir_ / "french.ini",
+       (dir_ / "french.ini").string() + " names no English message file (ENU)"},
+      {"damaged", "[Language Files]\nENU=cut.msg\n", dir_ / "cut.ini",
+       "the English message file " + (dir_ / "cut.msg").string() + " is damaged (it is cut short)"},
+      {"ini file missing", "", dir_ / "absent.ini",
+       (dir_ / "absent.ini").string() + " (named by MSGLIBINI) does not exist"},
+      {"ini file a folder", "", folder, folder.string() + " is a folder"},
+      {"ini file binary", "", binary, binary.string() + " is no text file: it holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.ini.empty()) std::ofstream(c.named) << c.ini;
+    setenv("MSGLIBINI", c.named.c_str(), 1);
+    QGSResetLanguages();
+    ForgetCalls();
+    g_boxes.clear();
+    EXPECT_EQ(0, QGSSetLanguage("-"));
+    EXPECT_STREQ("", QGSGetInterfaceLanguage());
+    const std::vector<std::string> boxes = BoxCalls();
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(0u, boxes[0].find("HMessageBox(0, \"The program cannot show its texts: " + c.said))
+        << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find(". The program ends.\", \"skedra\"")) << boxes[0];
+    EXPECT_STREQ("", QGSGetString(550216));
+    EXPECT_STREQ("", QGSGetMenuMessage(100076));
+    EXPECT_EQ(1u, BoxCalls().size());
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_TRUE(g_checks.empty()) << g_checks.front();
+  }
 }
 
 TEST_F(Texts, AMultibyteLanguageOnASingleByteSystemKeepsTheMenusInEnglish) {
@@ -514,21 +605,27 @@ TEST_F(Texts, ReentryFromTheLanguageCallBackLeavesTheInnerLanguage) {
   EXPECT_STREQ("Englisch", QGSGetMenuMessage(100076));
 }
 
-// A repaint during a box of the switch reads the unit names in force.
+// A repaint after the first box of the switch reads the unit names in force.
 std::string g_unitDuringBox;
-int unitReadingAnswer(const char* text, const char* caption, unsigned type) {
+bool g_unitRead = false;
+void unitReadingBoxClosed() {
+  if (g_unitRead) return;
+  g_unitRead = true;
   g_unitDuringBox = hvuntstr(HV_UNIT_SECOND, 1);
-  return recordBox(text, caption, type);
 }
 
 TEST_F(Texts, NewUnitNamesAreInstalledBeforeTheOldOnesAreFreed) {
   ASSERT_EQ(1, QGSSetLanguage("FRA"));
   const std::string french = hvuntstr(HV_UNIT_SECOND, 1);
-  winSetBoxAnswerer(unitReadingAnswer);
-  g_unitDuringBox.clear();
-  ASSERT_EQ(1, QGSSetLanguage("CHT"));  // its file lacks the name of seconds
+  const WinBoxClosedHook previous = winSetBoxClosedHook(unitReadingBoxClosed);
+  g_unitRead = false;
+  // Its file holds the short name of seconds empty: a box while the names
+  // are fetched.
+  ASSERT_EQ(1, QGSSetLanguage("CHT"));
+  winSetBoxClosedHook(previous);
+  ASSERT_TRUE(g_unitRead);
   EXPECT_EQ(french, g_unitDuringBox);
-  EXPECT_STREQ("", hvuntstr(HV_UNIT_SECOND, 1));
+  EXPECT_STREQ("", hvuntstr(HV_UNIT_SECOND, 0));
   EXPECT_STREQ("Min.", hvuntstr(HV_UNIT_MINUTE, 0));
 }
 

@@ -49,13 +49,24 @@ void encodeBigEndian(uint32_t v, unsigned char* b) {
 }
 }  // namespace
 
-MessageLib::MessageLib() {
+MessageLib::MessageLib() { FindIniFile(); }
+
+MessageLib::MessageLib(Quiet) : QuietLibrary(true) { FindIniFile(); }
+
+void MessageLib::Fail(const HCOREString& text) {
+  if (QuietLibrary)
+    Failure = text;
+  else
+    FatalError(text);
+}
+
+void MessageLib::FindIniFile() {
   if (const char* env = std::getenv("MSGLIBINI")) {
     if (fileExists(env)) {
       IniP = new HCOREIniFile(env);
       IniFolder = folderOf(env);
     } else {
-      FatalError(HCOREString("Environment variable for message lib is invalid: ") + env);
+      Fail(HCOREString("Environment variable for message lib is invalid: ") + env);
     }
   } else if (fileExists("phrasebin.ini")) {
     IniP = new HCOREIniFile("phrasebin.ini");
@@ -63,7 +74,7 @@ MessageLib::MessageLib() {
   } else {
     std::string cwd = currentDirectory();
     if (cwd.size() > 255) cwd.resize(255);
-    FatalError(HCOREString("phrasebin.ini for message lib is not found in:") + cwd.c_str());
+    Fail(HCOREString("phrasebin.ini for message lib is not found in:") + cwd.c_str());
   }
 }
 
@@ -75,12 +86,12 @@ MessageLib::~MessageLib() {
 
 int MessageLib::SetLanguage(const HCOREString& code) {
   if (code.Length() == 0) {
-    FatalError("Invalid (empty) language code");
+    Fail("Invalid (empty) language code");
     return 0;
   }
   HCOREString path = LanguageFileName(code);
   if (path.Length() == 0) {
-    FatalError(HCOREString("Can't get message file name associated to language code '") + code + "'");
+    Fail(HCOREString("Can't get message file name associated to language code '") + code + "'");
     return 0;
   }
   if (IsOpen()) Close();
@@ -103,7 +114,7 @@ void MessageLib::SetFileName(const HCOREString& path) {
 
 int MessageLib::Open(int mode) {
   if (!MSGCHECK(PhraseboxName != "") || PhraseboxName.Length() == 0) {
-    FatalError("Invalid (empty) message file name");
+    Fail("Invalid (empty) message file name");
     return 0;
   }
   if (!MSGCHECK(MessageStream.is_open() == false)) return 0;
@@ -125,7 +136,7 @@ int MessageLib::Open(int mode) {
   MessageStream.clear();
   MessageStream.open(PhraseboxName.Data(), how);
   if (!MessageStream.is_open()) {
-    FatalError(HCOREString("Can't open message file: ") + PhraseboxName);
+    Fail(HCOREString("Can't open message file: ") + PhraseboxName);
     return 0;
   }
   if (mode == 1) {
@@ -135,7 +146,7 @@ int MessageLib::Open(int mode) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
     MessageStream.write(reinterpret_cast<const char*>(b), 4);
     if (!MessageStream.good()) {
-      FatalError("Can't write message to file");
+      Fail("Can't write message to file");
       MessageStream.close();
       Writing = 0;
       return 0;
@@ -154,7 +165,7 @@ int MessageLib::Open(int mode) {
     if (::stat(PhraseboxName.Data(), &status) == 0)
       key += ":" + std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) +
              "." + std::to_string(status.st_mtim.tv_nsec);
-    if (Damaged && reported.insert(key).second) {
+    if (Damaged && !QuietLibrary && reported.insert(key).second) {
       HCOREString box = HCOREString("The message file ") + PhraseboxName + " is damaged (" +
                         DamageText + "); only the texts before the damage can be shown.";
       MessageBoxA(nullptr, box.Data(), "Message Library", MB_OK | MB_ICONWARNING);
@@ -176,7 +187,7 @@ int MessageLib::Close() {
     MessageStream.close();
     if (Writing && MessageStream.fail()) written = false;
   }
-  if (!written) FatalError("Can't write message to file");
+  if (!written) Fail("Can't write message to file");
   if (!Writing) {
     delete IndexP;
     IndexP = nullptr;
@@ -192,7 +203,7 @@ int MessageLib::GetFileVersion() {
   MSGCHECK(MessageStream.is_open() != false);
   MSGCHECK(IsWriting() == false);
   if (!MessageStream.is_open()) {
-    FatalError("Can't read message file version: file is not open");
+    Fail("Can't read message file version: file is not open");
     return INVALIDFILEVERSION;
   }
   if (IsWriting()) return INVALIDFILEVERSION;
@@ -201,7 +212,7 @@ int MessageLib::GetFileVersion() {
   unsigned char b[4];
   MessageStream.read(reinterpret_cast<char*>(b), 4);
   if (MessageStream.gcount() < 4) {
-    if (!Damaged) FatalError("Can't read message file version");  // else told at the open
+    if (!Damaged) Fail("Can't read message file version");  // else told at the open
     return INVALIDFILEVERSION;
   }
   uint32_t v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
@@ -284,7 +295,7 @@ HCOREString MessageLib::FetchMessage(int32_t number) {
   // A damaged file was named in a box when it was opened: the texts it lost
   // are no further error.
   if (!Damaged)
-    FatalError(HCOREString("Can't read message text (message id: ") + std::to_string(number) +
+    Fail(HCOREString("Can't read message text (message id: ") + std::to_string(number) +
                ") from message file");
   return HCOREString();
 }
@@ -293,7 +304,7 @@ int MessageLib::WriteMessage(int32_t number, const HCOREString& text) {
   MSGCHECK(MessageStream.is_open() != false);
   MSGCHECK(IsWriting() == true);
   if (!MessageStream.is_open() || !IsWriting()) {
-    FatalError("Can't write message to file");
+    Fail("Can't write message to file");
     return 0;
   }
   size_t MsgLen = text.Length();
@@ -304,7 +315,7 @@ int MessageLib::WriteMessage(int32_t number, const HCOREString& text) {
   MessageStream.write(reinterpret_cast<const char*>(head), 8);
   MessageStream.write(text.Data(), static_cast<std::streamsize>(MsgLen));
   if (!MessageStream.good()) {
-    FatalError("Can't write message to file");
+    Fail("Can't write message to file");
     return 0;
   }
   return 1;
@@ -324,13 +335,13 @@ int MessageLib::ValidateLanguageCode(const HCOREString& code) {
 
 HCOREString MessageLib::GetLanguageFont(const HCOREString& code) {
   if (code.Length() == 0 && LanguageCode.Length() == 0) {
-    FatalError("The current language code is NOT set");
+    Fail("The current language code is NOT set");
     return HCOREString();
   }
   HCOREString used = code.Length() != 0 ? code : LanguageCode;
   HCOREString font = IniP ? IniP->GetString("Language Fonts", used, "") : HCOREString();
   if (font.Length() == 0)
-    FatalError(HCOREString("Can't get font name associated to language code '") + used);
+    Fail(HCOREString("Can't get font name associated to language code '") + used);
   return font;
 }
 

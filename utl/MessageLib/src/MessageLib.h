@@ -31,6 +31,10 @@ class MessageLib {
 
   // Finds the ini file; reports a missing one in the fatal-error box.
   MessageLib();
+  // A quiet library shows no box of its own: its failures are kept (the
+  // last one in LastFailure) for its user to tell in its own words.
+  struct Quiet {};
+  explicit MessageLib(Quiet);
   ~MessageLib();
   MessageLib(const MessageLib&) = delete;
   MessageLib& operator=(const MessageLib&) = delete;
@@ -59,6 +63,16 @@ class MessageLib {
   // Whether the file open for reading was found damaged when it was opened
   // (one box named it then; texts it lacks are then no further error).
   int IsDamaged() const { return Damaged; }
+  // What was found wrong with a damaged file ("it is cut short").
+  HCOREString GetDamageText() const { return DamageText; }
+  // Whether the file open for reading holds a record of the number.
+  int HasMessage(int32_t number) const {
+    return IndexP != nullptr && IndexP->count(number) != 0 ? 1 : 0;
+  }
+  // The last failure of a quiet library (the empty text when none); cleared
+  // by ForgetFailure.
+  HCOREString LastFailure() const { return Failure; }
+  void ForgetFailure() { Failure = HCOREString(); }
   HCOREString FetchMessage(int32_t number);
   int WriteMessage(int32_t number, const HCOREString& text);
 
@@ -76,6 +90,9 @@ class MessageLib {
  private:
   enum class ReadResult { Ok, End, Cut, BadLength };
   ReadResult ReadRecord(MessageRecord& record);
+  void FindIniFile();
+  // The fatal-error box, or for a quiet library the kept failure.
+  void Fail(const HCOREString& text);
 
   HCOREString PhraseboxName;
   HCOREString LanguageCode;
@@ -85,6 +102,8 @@ class MessageLib {
   int Writing = 0;
   int Damaged = 0;
   HCOREString DamageText;
+  bool QuietLibrary = false;
+  HCOREString Failure;
   HCOREIniFile* IniP = nullptr;
   HCOREString IniFolder;  // absolute folder of the ini file
 };

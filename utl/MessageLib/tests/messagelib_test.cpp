@@ -214,6 +214,54 @@ TEST_F(MessageLibTest, FailedSetLanguageCanBeRetried) {
   EXPECT_EQ("Hello", lib.FetchMessage(1).Str());
 }
 
+// A quiet library shows no box: each failure is kept for its user to tell,
+// and the index answers whether a number is held.
+TEST_F(MessageLibTest, AQuietLibraryKeepsItsFailuresAndShowsNoBox) {
+  Bytes b = versionBytes(16);
+  record(b, 1, "Hello");
+  record(b, 3, "");
+  writeFile(dir / "enu.msg", b);
+  {
+    MessageLib lib(MessageLib::Quiet{});
+    EXPECT_EQ(0, lib.HasMessage(1));  // nothing open
+    struct Case {
+      const char* code;
+      std::string failure;
+    } cases[] = {
+        {"", "Invalid (empty) language code"},
+        {"XYZ", "Can't get message file name associated to language code 'XYZ'"},
+        {"FRA", "Can't open message file: " + dir.path() + "/fra.msg"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      lib.ForgetFailure();
+      EXPECT_EQ(0, lib.SetLanguage(c.code));
+      EXPECT_EQ(c.failure, lib.LastFailure().Str());
+    }
+    ASSERT_EQ(1, lib.SetLanguage("ENU"));
+    EXPECT_EQ(1, lib.HasMessage(1));
+    EXPECT_EQ(1, lib.HasMessage(3));  // held, with an empty text
+    EXPECT_EQ(0, lib.HasMessage(2));
+    lib.ForgetFailure();
+    EXPECT_EQ("", lib.FetchMessage(2).Str());
+    EXPECT_EQ("Can't read message text (message id: 2) from message file", lib.LastFailure().Str());
+  }
+  {  // a damaged file: no box either, and what was found is told
+    b.resize(b.size() - 2);  // inside the last record's length
+    writeFile(dir / "enu.msg", b);
+    MessageLib lib(MessageLib::Quiet{});
+    ASSERT_EQ(1, lib.SetLanguage("ENU"));
+    EXPECT_EQ(1, lib.IsDamaged());
+    EXPECT_NE(0u, lib.GetDamageText().Length());
+    EXPECT_EQ(1, lib.HasMessage(1));
+  }
+  ::setenv("MSGLIBINI", (dir / "absent.ini").c_str(), 1);
+  MessageLib noIni(MessageLib::Quiet{});
+  EXPECT_EQ("Environment variable for message lib is invalid: " + dir.path() + "/absent.ini",
+            noIni.LastFailure().Str());
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+}
+
 TEST_F(MessageLibTest, SetLanguageErrors) {
   MessageLib lib;
   struct Case { const char* code; std::string box; } cases[] = {

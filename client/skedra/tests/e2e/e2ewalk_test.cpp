@@ -330,10 +330,9 @@ TEST_F(PlantWalk, MissingDatabaseAndCorruptChart) {
   EXPECT_TRUE(NoContractBox(program_->Err()));
 }
 
-// A message file cut inside its records: the start-up says once which file
-// is damaged (standard error here: no box can be shown before the windows
-// run); French chosen from the Language menu re-texts the menus from what
-// the file holds, English for what it lost, and the program goes on.
+// A message file cut inside its records: nothing is said while it is not
+// the interface language; French chosen from the Language menu names the
+// damaged file in one box, and the program goes on in English.
 TEST_F(PlantWalk, TruncatedMessageFile) {
   const std::string bytes = ReadAll(fs::path(SKEDRA_MSG_DIR) / "FRA.msg");
   size_t at = 4;
@@ -351,22 +350,24 @@ TEST_F(PlantWalk, TruncatedMessageFile) {
       << "DEU=DejaVu Sans\n";
   Start("", {}, {{"MSGLIBINI", (folder_ / "phrasebin.ini").string()}});
   desk_.MaximiseChart();
-  const std::string damaged = "FRA.msg is damaged (it is cut short)";
-  auto count = [&](const std::string& text) {
-    size_t n = 0;
-    const std::string err = program_->Err();
-    for (size_t p = err.find(text); p != std::string::npos; p = err.find(text, p + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(damaged), 1u) << program_->Err();
-
-  const QImage english = desk_.Current();
-  const QImage french = desk_.Menu("alt+g Down Return", true);
-  ASSERT_TRUE(program_->WaitLog("SetLanguage(\"FRA\")"));
-  const QRect menuBar(desk_.Task().left(), desk_.Task().top(), desk_.Task().width(), 18);
-  EXPECT_FALSE(Crop(french, menuBar) == Crop(english, menuBar));
-  EXPECT_EQ(count(damaged), 1u) << program_->Err();
+  // French is not the interface language: nothing is said of its file yet.
+  const std::string damaged =
+      "FRA.msg is damaged and cannot be used: the program goes on in English.";
+  EXPECT_EQ(program_->Err().find("damaged"), std::string::npos) << program_->Err();
   EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+
+  // Chosen, the file is named in one box and the program stays in English.
+  const QImage english = desk_.Current();
+  desk_.Key("alt+g Down Return");
+  ASSERT_TRUE(program_->WaitLog("HMessageBox"));
+  const QImage after = desk_.Settled();
+  const QRect menuBar(desk_.Task().left(), desk_.Task().top(), desk_.Task().width(), 18);
+  EXPECT_TRUE(Crop(after, menuBar) == Crop(english, menuBar));
+  const std::vector<std::string> boxes = program_->LogLines("HMessageBox");
+  ASSERT_EQ(boxes.size(), 1u) << program_->Log();
+  EXPECT_NE(boxes[0].find(damaged), std::string::npos) << boxes[0];
+  EXPECT_TRUE(program_->LogLines("SetLanguage(\"FRA\")").empty()) << program_->Log();
+  EXPECT_EQ(program_->Err().find("damaged"), std::string::npos) << program_->Err();
 
   // The program goes on: File > Exit, in French or in English.
   desk_.Key("alt+f q");
