@@ -5,8 +5,8 @@
 #
 #   scripts/fuzz.sh SECONDS [TARGET...]
 #
-# Targets: chart window messagefile ini msgc sqltranslate dates (all by
-# default).
+# Targets: chart window messagefile ini msgc sqltranslate dates format (all
+# by default).
 # Inputs that crash, hang or leak are kept in build/fuzz/artifacts/TARGET;
 # the corpus grown so far is kept in build/fuzz/corpus/TARGET.
 set -euo pipefail
@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(chart window messagefile ini msgc sqltranslate dates)
+[ ${#targets[@]} -gt 0 ] || targets=(chart window messagefile ini msgc sqltranslate dates format)
 build=$root/build/fuzz
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
@@ -24,7 +24,7 @@ cmake --build "$build" --target fuzzers message_files
 # Seeds. Several files of one input are joined by lines "%%%%".
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{chart,window,messagefile,ini,msgc,sqltranslate,dates}
+mkdir -p "$seeds"/{chart,window,messagefile,ini,msgc,sqltranslate,dates,format}
 join() {  # join OUT FILE...
   local out=$1 first=1; shift
   : >"$out"
@@ -66,6 +66,22 @@ printf '%%Y.%%m.%%d %%H:%%M\n2024.03.04 06:00' >"$seeds/dates/chart"
 printf '%%d/%%m/%%y %%H:%%M:%%S\n09/03/24 23:59:59' >"$seeds/dates/short"
 printf '%%a %%d %%B %%Y\nMon 04 March 2024' >"$seeds/dates/names"
 printf '%%Y.%%m.%%d %%H:%%M\n____.__.__ __:__' >"$seeds/dates/zero"
+# Formats: the message texts that hold a directive, each for every caller
+# (first byte the output size, 0 for 1024; second byte the caller).
+python3 - "$root" "$seeds/format" <<'PY'
+import pathlib, sys
+root, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+texts = set()
+for source in (root / "messages").glob("*.txt"):
+    for line in source.read_text(errors="replace").splitlines():
+        number, tab, text = line.partition("\t")
+        if tab and "%" in text:
+            texts.add(text.replace("\\n", "\n").encode())
+for i, text in enumerate(sorted(texts)):
+    for caller in range(5):
+        (out / f"text{i:03d}-{caller}").write_bytes(bytes([0, caller]) + text)
+(out / "short").write_bytes(bytes([9, 4]) + b"%-*.*f|%s")
+PY
 
 # The targets' scratch folders; libFuzzer's worker processes may leave theirs.
 export TMPDIR=$build/tmp

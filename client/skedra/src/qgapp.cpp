@@ -330,7 +330,7 @@ int QGSApplication::CheckArgument(int argc, char** argv) {
     forms.ErrorBox(title.c_str(), text);
     result = 0;
   }
-  return result;
+  HV_RETURN(result);
 }
 
 void QGSApplication::StartUp() {
@@ -386,9 +386,8 @@ void QGSApplication::OpenCommandLineChart() {
     }
   }
   char text[2048];
-  snprintf(text, sizeof text,
-           QGSGetFormat(550225, "s", "Unable to find specified file.\n'%s'"),
-           g_openFileName.c_str());
+  hvsnfmt(text, sizeof text, QGSGetFormat(550225, "s", "Unable to find specified file.\n'%s'"),
+          g_openFileName.c_str());
   QGSFormsLibrary forms;
   forms.ErrorBox("", text);
 }
@@ -498,7 +497,7 @@ void QGSApplication::DeleteSelection() {
 int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
   HV_PRECONDITION(prmFileNameP != 0);
-  if (prmFileNameP == nullptr) return 0;
+  if (prmFileNameP == nullptr) HV_RETURN(0);
   // A chart that cannot be opened leaves the chart in front as it was: its
   // document stays the current one, with its menus.
   QGSDocument* previous = currentDocument;
@@ -526,7 +525,7 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
       QGSFormsLibrary forms;
       forms.ErrorBox(title.c_str(), text.c_str());
     }
-    return 0;
+    HV_RETURN(0);
   }
   // A chart read in part says so, and offers its warnings.
   QGSGanttData* data = document->GetGanttData();
@@ -546,7 +545,7 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   // error) ran its own event loop: what it drew then was drawn before the
   // panes were whole. The finished window draws itself whole.
   if (CWindow* window = document->GetChartWindow()) window->Invalidate();
-  return 1;
+  HV_RETURN(1);
 }
 
 bool QGSApplication::IsChartOpen(const std::string& prmFolder, const std::string& prmName) const {
@@ -563,14 +562,15 @@ bool QGSApplication::IsChartOpen(const std::string& prmFolder, const std::string
     const char* path = data->GetFilePath() != nullptr ? data->GetFilePath() : "";
     std::error_code error;
     // Two charts of one name in one folder share their companion files.
-    if (fs::equivalent(path[0] != '\0' ? fs::path(path) : fs::path("."), folder, error)) return true;
+    if (fs::equivalent(path[0] != '\0' ? fs::path(path) : fs::path("."), folder, error))
+      HV_RETURN(true);
   }
-  return false;
+  HV_RETURN(false);
 }
 
 int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   QGS_TRACE("QGSApplication::ConfirmAndDeleteGanttFile", HV_RET_INT);
-  if (prmPathP == nullptr) return 0;
+  if (prmPathP == nullptr) HV_RETURN(0);
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
   QGSSplitPath(prmPathP, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
   const std::string folder = std::string(drive) + dir;
@@ -585,7 +585,7 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   if (IsChartOpen(folder, base)) asked += std::string("\n\n") + QGSGetString(550466);
   {
     QGSFormsLibrary forms;
-    if (!forms.YesNoBox(caption.c_str(), asked.c_str())) return 0;
+    if (!forms.YesNoBox(caption.c_str(), asked.c_str())) HV_RETURN(0);
   }
   unlink(prmPathP);
   // The chart's own companion files: the same base, a dot, then V, L, C or
@@ -599,7 +599,7 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   for (const char* kind : {"vV", "lL", "cC", "nN", "sS"})
     for (const std::string& f : found)
       if (strchr(kind, f[f.size() - 3]) != nullptr) unlink(f.c_str());
-  return 1;
+  HV_RETURN(1);
 }
 
 void QGSShowScreenCallBack(const char* prmFileNameP, void* prmApplicationP) {

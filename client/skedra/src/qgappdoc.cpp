@@ -65,9 +65,9 @@ std::string QGSDocument::WindowTitle() const {
 
 bool QGSDocument::DoOpen() {
   QGS_TRACE("QGSDocument::DoOpen", HV_RET_BOOL);
-  if (loaded != 1 || !ganttData) return false;
+  if (loaded != 1 || !ganttData) HV_RETURN(false);
   BuildWindow();
-  return true;
+  HV_RETURN(true);
 }
 
 void QGSDocument::BuildWindow() {
@@ -156,7 +156,7 @@ bool QGSDocument::DoClose() {
   xvt::showBusyCursorUntilIdle();
   AskToSave();
   // False when the window stayed open (its unsaved moves were kept).
-  return CDocument::DoClose();
+  HV_RETURN(CDocument::DoClose());
 }
 
 bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
@@ -164,7 +164,7 @@ bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
   if (GetWindows().size() == 1) {
     // Unsaved block moves: saved (the window stays when the save failed),
     // discarded, or kept with the window (Cancel).
-    if (controller != nullptr && controller->AskToSaveMoves() == 0) return false;
+    if (controller != nullptr && controller->AskToSaveMoves() == 0) HV_RETURN(false);
     AskToSave();
     App()->RemoveWindow(prmWindowP);
     controller = nullptr;
@@ -174,15 +174,15 @@ bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
     // The window leaves the desktop after this; the menus follow once it has.
     CDocument::CloseWindow(prmWindowP);
     App()->UpdateMenus();
-    return true;
+    HV_RETURN(true);
   }
   if (GetWindows().empty()) HV_DEFAULT_ASSERT();
-  return CDocument::CloseWindow(prmWindowP);
+  HV_RETURN(CDocument::CloseWindow(prmWindowP));
 }
 
 bool QGSDocument::DoSaveAs() {
   QGS_TRACE("QGSDocument::DoSaveAs", HV_RET_BOOL);
-  if (!ganttData) return true;
+  if (!ganttData) HV_RETURN(true);
   char description[QGS_PATH_SIZE];
   char path[QGS_PATH_SIZE];
   snprintf(description, sizeof description, "%s", ganttData->GetTitle());
@@ -195,7 +195,7 @@ bool QGSDocument::DoSaveAs() {
     QGSFormsLibrary forms;
     confirmed = forms.AskSave(path, description, caption.c_str());
   }
-  if (confirmed == 0) return true;
+  if (confirmed == 0) HV_RETURN(true);
   path[sizeof path - 1] = '\0';
   description[sizeof description - 1] = '\0';
   // A name without an extension gets the one of chart files, which the
@@ -221,7 +221,7 @@ bool QGSDocument::DoSaveAs() {
     if (!ganttData->GetSaveFailure().empty()) text += "\n\n" + ganttData->GetSaveFailure();
     QGSFormsLibrary forms;
     forms.ErrorBox(caption.c_str(), text.c_str());
-    return true;
+    HV_RETURN(true);
   }
   SetChanged(false);
   const std::string title = WindowTitle();
@@ -230,12 +230,12 @@ bool QGSDocument::DoSaveAs() {
     App()->ModifyWindowTitle(w, ganttData->GetFileName());
   }
   App()->UpdateMenus();
-  return true;
+  HV_RETURN(true);
 }
 
 int QGSDocument::DoShowProperties() {
   QGS_TRACE("QGSDocument::DoShowProperties", HV_RET_INT);
-  if (!ganttData) return 1;
+  if (!ganttData) HV_RETURN(1);
   std::string text;
   char line[1024];
   text += QGSGetMessage(550288);
@@ -280,7 +280,7 @@ int QGSDocument::DoShowProperties() {
   std::string caption = QGSGetString(550291);
   QGSFormsLibrary forms;
   forms.InfoBox(caption.c_str(), text.c_str());
-  return 1;
+  HV_RETURN(1);
 }
 
 void QGSDocument::GetLoginInfo(const char** dataSource, const char** user, const char** password,

@@ -187,12 +187,12 @@ int16_t QGSDocument::PrintPage(xvt::PrintRecord* prmRecordP) {
   QGS_TRACE("QGSDocument::PrintPage", HV_RET_INT);
   pageRoutineRan = true;
   lastFailure = QGS_PRINT_NO_OUTPUT;
-  if (prmRecordP == nullptr || !xvt::printRecordValid(prmRecordP)) return 0;
+  if (prmRecordP == nullptr || !xvt::printRecordValid(prmRecordP)) HV_RETURN(0);
   QGSGanttData* ganttDataP = printGanttData;
   QGSGanttSubview* controllerP = printController;
-  if (ganttDataP == nullptr || controllerP == nullptr) return 0;
+  if (ganttDataP == nullptr || controllerP == nullptr) HV_RETURN(0);
   xvt::Device* printWindow = xvt::printCreateWindow(prmRecordP, "");
-  if (printWindow == nullptr) return 0;
+  if (printWindow == nullptr) HV_RETURN(0);
 
   int16_t result = 0;
   QGSPrintLayout layout;
@@ -222,22 +222,22 @@ int16_t QGSDocument::PrintPage(xvt::PrintRecord* prmRecordP) {
     }
   }
   xvt::printDestroyWindow(printWindow);
-  return result;
+  HV_RETURN(result);
 }
 
 int QGSDocument::DoPageSetup() {
   QGS_TRACE("QGSDocument::DoPageSetup", HV_RET_INT);
   // Without a display the dialog cannot be shown; the record stays as it is.
   CDocument::DoPageSetup();
-  return 1;
+  HV_RETURN(1);
 }
 
 int QGSDocument::DoPrint() {
   QGS_TRACE("QGSDocument::DoPrint", HV_RET_INT);
-  if (!ganttData || controller == nullptr || window == nullptr) return 1;
+  if (!ganttData || controller == nullptr || window == nullptr) HV_RETURN(1);
   if (isMinimizedOrEmpty(window)) {
     ReportPrintFailure(QGS_PRINT_NO_WINDOW, "");
-    return 1;
+    HV_RETURN(1);
   }
   xvt::PrintRecord* record = GetPrintRecord();
   std::string outputFile;
@@ -254,7 +254,7 @@ int QGSDocument::DoPrint() {
       confirmed = forms.AskSave(path, description, caption.c_str());
     }
     path[sizeof path - 1] = '\0';
-    if (confirmed == 0 || path[0] == '\0') return 1;
+    if (confirmed == 0 || path[0] == '\0') HV_RETURN(1);
     outputFile = path;
   }
   // A PDF file is written under a name of its own beside it and takes the
@@ -283,9 +283,9 @@ int QGSDocument::DoPrint() {
   }
   if (!partFile.empty() && !printed) std::filesystem::remove(partFile, error);
   // Nothing ran: the print dialog was cancelled.
-  if (printed || !pageRoutineRan) return 1;
+  if (printed || !pageRoutineRan) HV_RETURN(1);
   ReportPrintFailure(lastFailure, outputFile);
-  return 1;
+  HV_RETURN(1);
 }
 
 void QGSDocument::ReportPrintFailure(int prmFailure, const std::string& prmOutputFile) const {

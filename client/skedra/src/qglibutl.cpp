@@ -558,49 +558,7 @@ const char* QGSGetMenuString(long prmMessage) {
 
 std::string QGSFormatConversions(const char* prmFormatP) {
   QGS_TRACE("QGSFormatConversions", HV_RET_NONE);
-  std::string list;
-  auto add = [&list](const std::string& item) {
-    if (!list.empty()) list += ',';
-    list += item;
-  };
-  if (prmFormatP == nullptr) return list;
-  for (const char* p = prmFormatP; *p != '\0'; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    if (*p == '%') continue;
-    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
-    if (*p == '*') {
-      add("d");
-      ++p;
-    } else {
-      while (*p >= '0' && *p <= '9') ++p;
-    }
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') {
-        add("d");
-        ++p;
-      } else {
-        while (*p >= '0' && *p <= '9') ++p;
-      }
-    }
-    std::string length;
-    while (*p != '\0' && std::strchr("hlzjtL", *p) != nullptr && length.size() < 2) length += *p++;
-    char conversion = *p;
-    switch (conversion) {
-      case 'i': conversion = 'd'; break;
-      case 'o': case 'X': conversion = 'x'; break;
-      case 'E': case 'G': conversion = static_cast<char>(conversion - 'A' + 'a'); break;
-      case 'd': case 'u': case 'x': case 'c': case 'f': case 'e': case 'g': case 's': case 'p':
-        break;
-      default:
-        add("?");
-        if (conversion == '\0') return list;
-        continue;
-    }
-    add(length + conversion);
-  }
-  return list;
+  return hvfmtargs(prmFormatP);
 }
 
 const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const char* prmBuiltInP) {

@@ -47,16 +47,16 @@ constexpr const char* QGS_DEFAULT_FONT = "DejaVu Sans";
 const char* QGSGetMessage(long prmMessage);       // interface text as stored
 const char* QGSGetMenuMessage(long prmMessage);   // menu text as stored
 const char* QGSGetString(long prmMessage);        // interface text, first "&" removed
-// An interface text used as a printf format: its directives must read the
-// arguments the caller passes, given as a list of conversions such as
-// "s,d,ld" (the length, then the conversion: d, u, x, c, f, e, g, s, p; a
-// "*" width or precision is a "d" of its own). A text that does not match
-// is replaced by the English one, else by the caller's built-in format, so a
-// translated text can never read an argument that was not passed. The
-// result stays valid until the next call.
+// An interface text used as a format of the library's formatter (hvsnfmt):
+// its directives must read the arguments the caller passes, given as a list
+// in the form hvfmtargs gives, such as "s,d,ld" (a "*" width or precision
+// is a "d" of its own). A text that does not match is replaced by the
+// English one, else by the caller's built-in format, so a translated text
+// can never read an argument that was not passed. The result stays valid
+// until the next call.
 const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const char* prmBuiltInP);
-// The conversions of a printf format in the form QGSGetFormat takes; "?"
-// for a directive that reads no argument safely (such as "%n").
+// The arguments the library's formatter reads for a format, as hvfmtargs
+// lists them; "?" for a directive it refuses.
 std::string QGSFormatConversions(const char* prmFormatP);
 const char* QGSGetMenuString(long prmMessage);    // menu text, first "&" removed
 // The character after the first "&" of the text; 0 when there is none or

@@ -118,12 +118,12 @@ void QGSTextBox::ChangeCaption() {
 
 int QGSTextBox::FindRow(const HVVector* prmRowsP, int prmKey, int* prmPosP) {
   QGS_TRACE("QGSTextBox::FindRow", HV_RET_INT);
-  return QGSFindInfoRow(prmRowsP, prmKey, prmPosP);
+  HV_RETURN(QGSFindInfoRow(prmRowsP, prmKey, prmPosP));
 }
 
 int QGSTextBox::FindColumn(const HVVector* prmCellsP, int prmColumn, int* prmPosP) {
   QGS_TRACE("QGSTextBox::FindColumn", HV_RET_INT);
-  return QGSFindInfoColumn(prmCellsP, prmColumn, prmPosP);
+  HV_RETURN(QGSFindInfoColumn(prmCellsP, prmColumn, prmPosP));
 }
 
 void QGSTextBox::AddInfo(int prmStyle, int prmColumn, int prmKey, const char* prmTextP) {
@@ -250,7 +250,7 @@ int QGSTextBox::ResetVScrollBar() {
   v->SetPosition(static_cast<float>(firstRow));
   v->SetLineStep(1);
   v->SetPageStep(static_cast<float>(visible));
-  return ShowFor(v, maximum);
+  HV_RETURN(ShowFor(v, maximum));
 }
 
 int QGSTextBox::ResetHScrollBar() {
@@ -263,7 +263,7 @@ int QGSTextBox::ResetHScrollBar() {
   h->SetPosition(static_cast<float>(horizontalOffset));
   h->SetLineStep(20);
   h->SetPageStep(static_cast<float>(visible));
-  return ShowFor(h, maximum);
+  HV_RETURN(ShowFor(h, maximum));
 }
 
 void QGSTextBox::ReSizeScrollBar(const CRect& prmRect) {

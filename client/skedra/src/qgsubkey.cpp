@@ -172,14 +172,14 @@ int QGSGanttSubview::FindCallBack(const char* prmTextP, int prmDirection, int pr
                                   void* prmControllerP) {
   QGS_TRACE("QGSGanttSubview::FindCallBack", HV_RET_INT);
   auto* self = static_cast<QGSGanttSubview*>(prmControllerP);
-  if (prmTextP == nullptr || prmTextP[0] == '\0' || self == nullptr) return 0;
+  if (prmTextP == nullptr || prmTextP[0] == '\0' || self == nullptr) HV_RETURN(0);
   QGSGraph* graph = self->ganttGraphP;
   QGSGanttData* data = self->GetGanttData();
-  if (graph == nullptr || data == nullptr) return 0;
+  if (graph == nullptr || data == nullptr) HV_RETURN(0);
   const std::string text = ComparedCode(prmTextP, prmIgnoreCase);
   const bool forward = prmDirection >= 0;
   const int lines = graph->CntRowData();
-  if (lines == 0) return 0;
+  if (lines == 0) HV_RETURN(0);
 
   // The start: the chart's first (last) block, or the one after (before)
   // the first selected block once a search has found one.
@@ -215,9 +215,9 @@ int QGSGanttSubview::FindCallBack(const char* prmTextP, int prmDirection, int pr
       graph->SelectBlock(false, false, block);
       graph->GotoCurrentBlock();
       self->firstSearch = 0;
-      return 1;
+      HV_RETURN(1);
     }
     position = -1;  // the next line from its first (last) block
   }
-  return 0;
+  HV_RETURN(0);
 }

@@ -116,8 +116,8 @@ bool QGSGanttSubview::SpecialViewOn() const {
   QGSGanttData* data = GetGanttData();
   if (data == nullptr) HV_RETURN(false);
   const int current = data->GetGanttView()->GetCurrentViewIndex();
-  return (compareOn == 1 && current == 1) || (ItemChecked(QGS_CMD_CONSTRAINTS) && current == 2) ||
-         synchronisation != 0;
+  HV_RETURN((compareOn == 1 && current == 1) ||
+            (ItemChecked(QGS_CMD_CONSTRAINTS) && current == 2) || synchronisation != 0);
 }
 
 // ---- The updates ----

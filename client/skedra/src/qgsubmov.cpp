@@ -445,12 +445,12 @@ int QGSGanttSubview::SaveMovesToDatabase() {
     // Stored moves this window has not read (another planner's): replaced
     // only when the planner says so; the cautious answer keeps them.
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  QGSGetFormat(550423, "d",
-                               "Since this chart read the stored block moves, other moves have "
-                               "been stored: saving replaces %d stored move(s).\nDo you want to "
-                               "save your moves all the same?"),
-                  static_cast<int>(others.size()));
+    hvsnfmt(text, sizeof text,
+            QGSGetFormat(550423, "d",
+                         "Since this chart read the stored block moves, other moves have "
+                         "been stored: saving replaces %d stored move(s).\nDo you want to "
+                         "save your moves all the same?"),
+            static_cast<int>(others.size()));
     std::string question = text;
     question += "\n";
     QGSFormsLibrary forms;

@@ -251,7 +251,7 @@ void QGSGanttSubview::SaveControlValue(std::ostream& prmOut, int prmCommand, int
 int QGSGanttSubview::SaveSettings() {
   QGS_TRACE("QGSGanttSubview::SaveSettings", HV_RET_INT);
   const std::string path = SettingsPath(1);
-  if (path.empty()) return 0;
+  if (path.empty()) HV_RETURN(0);
 
   std::ostringstream out;
   out.imbue(std::locale::classic());
@@ -272,12 +272,12 @@ int QGSGanttSubview::SaveSettings() {
   }
 
   std::string why;
-  if (ReplaceFile(path, out.str(), &why)) return 1;
+  if (ReplaceFile(path, out.str(), &why)) HV_RETURN(1);
   // The fetched text is copied: the box fetches its caption word.
   const std::string text = std::string(QGSGetString(kMsgWriteFailed)) + "\n" + path + "\n" + why;
   QGSFormsLibrary forms;
   forms.ErrorBox("", text.c_str());
-  return 0;
+  HV_RETURN(0);
 }
 
 // ---- Reading ----
@@ -296,11 +296,11 @@ void QGSGanttSubview::LoadControlValue(std::istream& prmIn, int prmCommand) {
 int QGSGanttSubview::LoadSettings() {
   QGS_TRACE("QGSGanttSubview::LoadSettings", HV_RET_INT);
   const std::string path = SettingsPath(0);
-  if (path.empty()) return 0;
+  if (path.empty()) HV_RETURN(0);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  if (!std::filesystem::is_regular_file(path, ec)) HV_RETURN(0);
   std::ifstream file(path, std::ios::binary);
-  if (!file) return 0;
+  if (!file) HV_RETURN(0);
 
   // The lines, each read up to kMaxLineBytes; a longer one is marked and
   // read no further. Reading stops after kMaxFileBytes.
@@ -388,5 +388,5 @@ int QGSGanttSubview::LoadSettings() {
       textBoxHeightMode == 4 ? 0.25f : static_cast<float>(textBoxHeightMode) * 0.25f;
   infoBoxOpensForms = settings[6];
   ganttColorPaletteP->SetColorScale(PaletteScale(colorScale));
-  return 1;
+  HV_RETURN(1);
 }

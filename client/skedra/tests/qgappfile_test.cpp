@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,6 +393,36 @@ TEST_F(FileCommands, LogFolderOfTheProgram) {
       EXPECT_NE(first, std::string::npos) << err;
       EXPECT_EQ(err.find("GNTDBG cannot be opened", first + said.size()), std::string::npos) << err;
     }
+  }
+}
+
+// The trace file's exit lines carry the values the functions returned: a
+// chart opened from the command line is a run of calls that all succeed.
+TEST_F(FileCommands, TraceShowsTheValuesReturned) {
+  Script("GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n");
+  const fs::path logs = folder / "logs";
+  fs::create_directories(logs);
+  const int code = RunProgram(folder,
+                              "ZELVOLOGFILES=" + logs.string() + " HVDBGT=1 GANTTFILEPATH=" +
+                                  (folder / "charts").string(),
+                              SKEDRA_EXE, "/dsn:x /user:planner /login:planner /Open:demo.gna");
+  ASSERT_EQ(code, 0) << ReadFile(folder / "err");
+  const std::string trace = ReadFile(logs / "GNTDBG");
+  const struct {
+    const char* function;
+    const char* value;
+  } exits[] = {
+      {"QGSApplication::CheckArgument", "1"},
+      {"QGSApplication::OpenGanttDocument", "1"},
+      {"QGSDocument::DoOpen", "VRAI"},
+  };
+  for (const auto& e : exits) {
+    SCOPED_TRACE(e.function);
+    // "} name seconds (seconds) = <value>"
+    const std::regex line(std::string("\\} ") + e.function + " [0-9.]+ \\([0-9.]+\\) = <([^>]*)>");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(trace, match, line)) << trace.substr(0, 4000);
+    EXPECT_EQ(match[1].str(), e.value);
   }
 }
 

@@ -59,6 +59,33 @@ const char* const kFetchTexts =
     "900005\tEnd&\n"
     "900006\t\n";
 
+// Translations of one text used as a format with the arguments "s,d,s,ld":
+// the English text is 9000<n>'s of kLineWarning, the translation the
+// Korean test file's. Each bad one reads other arguments than the caller
+// passes, or a directive the formatter refuses (and so takes no argument
+// for), and must give way to the English text.
+const char* const kLineWarning = "File: %s at line %5d: %s Warning: %ld invalid block id";
+const struct {
+  long number;
+  const char* translation;
+  bool accepted;
+} kTranslatedFormats[] = {
+    {900010, "Fichier %s ligne %-5u : %s (%+lx)", true},
+    {900011, "%s %-+ #-+ #-+ #10d %s %ld", false},  // a directive of 16 characters
+    {900012, "%s %lc %s %ld", false},
+    {900013, "%s %Ld %s %ld", false},
+    {900014, "%s %d %ls %ld", false},
+    {900015, "%s %hf %s %ld", false},
+    {900016, "%s %d %s %ld%n", false},
+    {900017, "%s %d %s %Lf", false},
+    {900018, "%s %d %d %ld", false},
+    {900019, "%s %d %s %ld %s", false},
+    {900020, "%s %d %s", false},
+    {900021, "%s %d %s %ld %", false},
+    {900022, "%s %*d %s %ld", false},
+    {900023, "%s %hhd %s %lld", false},
+};
+
 std::string run(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -77,12 +104,20 @@ class Texts : public ::testing::Test {
     fs::create_directories(dir_);
     const std::string msg = SKEDRA_MSG_DIR;
     // Each test language: the English texts with some changed, some left out.
-    Compile("ENU", kFetchTexts, {}, 16);
+    std::string englishFormats = kFetchTexts, koreanFormats;
+    for (const auto& f : kTranslatedFormats) {
+      englishFormats += std::to_string(f.number) + "\t" + kLineWarning + "\n";
+      koreanFormats += std::to_string(f.number) + "\t" + f.translation + "\n";
+    }
+    englishFormats += "900030\t%s %d %s %ld %n\n";  // no text fits: the built-in format
+    koreanFormats += "900030\t%s\n";
+    Compile("ENU", englishFormats, {}, 16);
     Compile("OLD", "", {}, 15);
     // "Korean" for English, and two texts whose directives read other arguments
     Compile("KOR",
-            "100076\t\xEC\x98\x81\xEC\x96\xB4\n550256\t%s %s %s %s %n\n550225\t'%d'\n", {},
-            16);
+            "100076\t\xEC\x98\x81\xEC\x96\xB4\n550256\t%s %s %s %s %n\n550225\t'%d'\n" +
+                koreanFormats,
+            {}, 16);
     Compile("CHS", "550216\t\n", {}, 16);                        // no caption word
     // A unit name missing, another one empty.
     Compile("CHT", "550169\t\n", {550301}, 16);
@@ -425,6 +460,34 @@ TEST_F(Texts, FormatsReadOnlyTheArgumentsTheCallerPasses) {
   EXPECT_NE(std::string(text).find("demo.gna"), std::string::npos) << text;
   // The built-in format when no text fits.
   EXPECT_STREQ("built-in %s", QGSGetFormat(550225, "s,s", "built-in %s"));
+}
+
+// A translated format is used only when the formatter reads from it exactly
+// the arguments passed; else the English text, else the built-in format.
+// Each is formatted as the program does, with the arguments passed.
+TEST_F(Texts, TranslatedFormatsTheFormatterRefusesGiveWayToEnglish) {
+  ASSERT_EQ(1, QGSSetLanguage("KOR"));
+  auto print = [](const char* format) {
+    char text[256];
+    hvsnfmt(text, sizeof text, format, "plant.V01", 12, "99 1", 99L);
+    return std::string(text);
+  };
+  const std::string english = print(kLineWarning);
+  EXPECT_EQ("File: plant.V01 at line    12: 99 1 Warning: 99 invalid block id", english);
+  for (const auto& f : kTranslatedFormats) {
+    SCOPED_TRACE(f.translation);
+    const char* format = QGSGetFormat(f.number, "s,d,s,ld", "built-in %s %d %s %ld");
+    EXPECT_STREQ(f.accepted ? f.translation : kLineWarning, format);
+    const std::string text = print(format);
+    EXPECT_EQ(text.find("FMT INV"), std::string::npos) << text;
+    if (!f.accepted) {
+      EXPECT_EQ(english, text);
+    }
+  }
+  EXPECT_EQ("Fichier plant.V01 ligne 12    : 99 1 (63)",
+            print(QGSGetFormat(900010, "s,d,s,ld", "built-in")));
+  EXPECT_EQ("built-in plant.V01 12 99 1 99",
+            print(QGSGetFormat(900030, "s,d,s,ld", "built-in %s %d %s %ld")));
 }
 
 // ---- Switching the interface language ----

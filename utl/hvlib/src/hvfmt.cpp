@@ -7,7 +7,12 @@
 // "l", long long for "ll", size_t for "z", intmax_t for "j", ptrdiff_t for
 // "t"); "L" reads a long double for the floating conversions. "%b" prints "VRAI" or "FAUX", "%p" prints "&" and the
 // pointer's value in decimal. A directive that is not supported, and one
-// longer than 15 characters, prints "FMT INV (<directive>)" instead.
+// longer than 15 characters, prints "FMT INV (<directive>)" instead and
+// reads no value (a "*" width or precision has been read by then).
+//
+// hvfmtargs walks a format with the very routines the formatter uses and
+// lists the arguments it reads, so that a format from outside (a translated
+// message text) can be checked against the arguments a caller passes.
 //
 // The output never grows past size - 1 characters: every piece is written
 // with snprintf straight into the room left, so a piece that does not fit
@@ -20,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "hvlib.h"
 
@@ -72,8 +78,10 @@ struct Directive {
   char flags[8] = {};  // distinct flags, in the order first seen
   bool zeroPad = false;
   bool hasWidth = false;
+  bool starWidth = false;  // the width is the next int argument
   long long width = 0;
   bool hasPrecision = false;
+  bool starPrecision = false;  // the precision is the next int argument
   long long precision = 0;
   char length[3] = {};  // "", "hh", "h", "l", "ll", "z", "j", "t" or "L"
   char conversion = '\0';
@@ -105,9 +113,9 @@ long long readNumber(const char*& p, Directive& d) {
   return value;
 }
 
-// Collects one directive; p points just after the "%". Star values are
-// taken from the arguments as they are met, as printf does.
-void collect(const char*& p, Directive& d, va_list& args) {
+// Collects one directive; p points just after the "%". A "*" is only
+// noted: takeStars reads its value.
+void collect(const char*& p, Directive& d) {
   d.keep('%');
   while (*p != '\0' && strchr(kFlags, *p) != nullptr) {
     d.addFlag(*p);
@@ -115,14 +123,8 @@ void collect(const char*& p, Directive& d, va_list& args) {
   }
   if (*p == '*') {
     d.keep(*p++);
-    int w = va_arg(args, int);
     d.hasWidth = true;
-    if (w < 0) {
-      d.addFlag('-');
-      d.width = -static_cast<long long>(w);
-    } else {
-      d.width = w;
-    }
+    d.starWidth = true;
   } else if (*p >= '0' && *p <= '9') {
     d.zeroPad = *p == '0';
     d.hasWidth = true;
@@ -133,12 +135,7 @@ void collect(const char*& p, Directive& d, va_list& args) {
     d.hasPrecision = true;
     if (*p == '*') {
       d.keep(*p++);
-      int prec = va_arg(args, int);
-      if (prec < 0) {
-        d.hasPrecision = false;  // a negative precision counts as none
-      } else {
-        d.precision = prec;
-      }
+      d.starPrecision = true;
     } else {
       d.precision = readNumber(p, d);
     }
@@ -159,6 +156,135 @@ void collect(const char*& p, Directive& d, va_list& args) {
     d.keep(*p++);
   } else if (*p != '\0') {
     ++p;  // a letter outside the list is dropped
+  }
+}
+
+// Reads the "*" width and precision from the arguments, width first, as
+// printf does.
+void takeStars(Directive& d, va_list& args) {
+  if (d.starWidth) {
+    int w = va_arg(args, int);
+    if (w < 0) {
+      d.addFlag('-');
+      d.width = -static_cast<long long>(w);
+    } else {
+      d.width = w;
+    }
+  }
+  if (d.starPrecision) {
+    int prec = va_arg(args, int);
+    if (prec < 0) {
+      d.hasPrecision = false;  // a negative precision counts as none
+    } else {
+      d.precision = prec;
+    }
+  }
+}
+
+// What a directive reads after its stars: the one place that decides which
+// directives the formatter supports.
+enum class Value {
+  Refused,  // printed as "FMT INV (...)", reads nothing
+  None,     // "%%"
+  Int,      // d i o u x X with no length, "h" or "hh"
+  Long,
+  LongLong,
+  Size,
+  IntMax,
+  PtrDiff,
+  Double,
+  LongDouble,
+  Char,
+  Text,
+  Bool,
+  Pointer,
+};
+
+Value valueOf(const Directive& d) {
+  if (d.tooLong) return Value::Refused;
+  const bool plain = d.length[0] == '\0';
+  switch (d.conversion) {
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+      if (plain || strcmp(d.length, "h") == 0 || strcmp(d.length, "hh") == 0) return Value::Int;
+      if (strcmp(d.length, "l") == 0) return Value::Long;
+      if (strcmp(d.length, "ll") == 0) return Value::LongLong;
+      if (strcmp(d.length, "z") == 0) return Value::Size;
+      if (strcmp(d.length, "j") == 0) return Value::IntMax;
+      if (strcmp(d.length, "t") == 0) return Value::PtrDiff;
+      return Value::Refused;
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'E':
+    case 'G':
+      if (plain || strcmp(d.length, "l") == 0) return Value::Double;
+      if (strcmp(d.length, "L") == 0) return Value::LongDouble;
+      return Value::Refused;
+    case 'c':
+      return plain ? Value::Char : Value::Refused;
+    case 's':
+      return plain ? Value::Text : Value::Refused;
+    case 'b':
+      return plain ? Value::Bool : Value::Refused;
+    case 'p':
+      return plain ? Value::Pointer : Value::Refused;
+    case '%':
+      return plain ? Value::None : Value::Refused;
+    default:  // "n", or no conversion letter
+      return Value::Refused;
+  }
+}
+
+// The name hvfmtargs gives a value.
+const char* nameOf(Value v) {
+  switch (v) {
+    case Value::Int: return "d";
+    case Value::Long: return "ld";
+    case Value::LongLong: return "lld";
+    case Value::Size: return "zu";
+    case Value::IntMax: return "jd";
+    case Value::PtrDiff: return "td";
+    case Value::Double: return "f";
+    case Value::LongDouble: return "Lf";
+    case Value::Char: return "c";
+    case Value::Text: return "s";
+    case Value::Bool: return "b";
+    case Value::Pointer: return "p";
+    case Value::Refused: return "?";
+    case Value::None: break;
+  }
+  return "";
+}
+
+// Walks a format as the formatter does: calls onText(text, n) for each run
+// of plain characters and onDirective(directive) for each directive, and
+// onEnd() for a "%" that ends the format. Either callback returns false to
+// stop the walk.
+template <class OnText, class OnDirective, class OnEnd>
+void walk(const char* format, OnText onText, OnDirective onDirective, OnEnd onEnd) {
+  const char* p = format;
+  while (*p != '\0') {
+    if (*p != '%') {
+      const char* next = strchr(p, '%');
+      size_t n = next != nullptr ? static_cast<size_t>(next - p) : strlen(p);
+      const char* text = p;
+      p += n;
+      if (!onText(text, n)) return;
+      continue;
+    }
+    ++p;
+    if (*p == '\0') {
+      onEnd();
+      return;
+    }
+    Directive d;
+    collect(p, d);
+    if (!onDirective(d)) return;
   }
 }
 
@@ -187,63 +313,45 @@ bool put(Output& out, const Directive& d, char conversion, bool clampPrecision, 
   return out.advance(snprintf(out.buffer + out.length, out.room(), format, value));
 }
 
-// Formats one collected directive into the output.
+// Formats one collected directive, its stars already read, into the output.
 void formatDirective(Output& out, const Directive& d, va_list& args) {
-  if (d.tooLong) {
-    out.invalid(d.text);
-    return;
-  }
   bool ok = true;
-  switch (d.conversion) {
-    case 'd':
-    case 'i':
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X':
-      if (strcmp(d.length, "l") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, long));
-      } else if (strcmp(d.length, "ll") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, long long));
-      } else if (strcmp(d.length, "z") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, size_t));
-      } else if (strcmp(d.length, "j") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, intmax_t));
-      } else if (strcmp(d.length, "t") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, ptrdiff_t));
-      } else if (strcmp(d.length, "L") == 0) {
-        out.invalid(d.text);
-        return;
-      } else {  // "", "h", "hh": the int the caller's argument was promoted to
-        ok = put(out, d, d.conversion, true, va_arg(args, int));
-      }
+  const char c = d.conversion;
+  switch (valueOf(d)) {
+    case Value::Refused:
+      out.invalid(d.text);
+      return;
+    case Value::None:
+      out.append("%", 1);
+      return;
+    case Value::Int:  // the int the caller's argument was promoted to
+      ok = put(out, d, c, true, va_arg(args, int));
       break;
-    case 'e':
-    case 'f':
-    case 'g':
-    case 'E':
-    case 'G':
-      if (strcmp(d.length, "L") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, long double));
-      } else if (d.length[0] == '\0' || strcmp(d.length, "l") == 0) {
-        ok = put(out, d, d.conversion, true, va_arg(args, double));
-      } else {
-        out.invalid(d.text);
-        return;
-      }
+    case Value::Long:
+      ok = put(out, d, c, true, va_arg(args, long));
       break;
-    case 'c':
-      if (d.length[0] != '\0') {
-        out.invalid(d.text);
-        return;
-      }
+    case Value::LongLong:
+      ok = put(out, d, c, true, va_arg(args, long long));
+      break;
+    case Value::Size:
+      ok = put(out, d, c, true, va_arg(args, size_t));
+      break;
+    case Value::IntMax:
+      ok = put(out, d, c, true, va_arg(args, intmax_t));
+      break;
+    case Value::PtrDiff:
+      ok = put(out, d, c, true, va_arg(args, ptrdiff_t));
+      break;
+    case Value::Double:
+      ok = put(out, d, c, true, va_arg(args, double));
+      break;
+    case Value::LongDouble:
+      ok = put(out, d, c, true, va_arg(args, long double));
+      break;
+    case Value::Char:
       ok = put(out, d, 'c', true, va_arg(args, int));
       break;
-    case 's': {
-      if (d.length[0] != '\0') {
-        out.invalid(d.text);
-        return;
-      }
+    case Value::Text: {
       const char* text = va_arg(args, const char*);
       if (text == nullptr) text = "NULL";
       if (strcmp(d.text, "%s") == 0) {
@@ -253,33 +361,15 @@ void formatDirective(Output& out, const Directive& d, va_list& args) {
       }
       break;
     }
-    case 'b':
-      if (d.length[0] != '\0') {
-        out.invalid(d.text);
-        return;
-      }
+    case Value::Bool:
       ok = put(out, d, 's', false, va_arg(args, int) != 0 ? "VRAI" : "FAUX");
       break;
-    case 'p': {
-      if (d.length[0] != '\0') {
-        out.invalid(d.text);
-        return;
-      }
+    case Value::Pointer: {
       const void* pointer = va_arg(args, const void*);
       ok = out.advance(snprintf(out.buffer + out.length, out.room(), "&%" PRIdPTR,
                                 reinterpret_cast<intptr_t>(pointer)));
       break;
     }
-    case '%':
-      if (d.length[0] != '\0') {
-        out.invalid(d.text);
-        return;
-      }
-      out.append("%", 1);
-      break;
-    default:  // "n", or no conversion letter
-      out.invalid(d.text);
-      return;
   }
   if (!ok) out.invalid(d.text);
 }
@@ -294,28 +384,42 @@ int hvvsnfmt(char* buffer, const char* format, size_t size, va_list args) {
 
   // A va_list copy, so that the helpers can take it by reference on every
   // platform (va_list is an array type on some).
-  va_list walk;
-  va_copy(walk, args);
-  const char* p = format;
-  while (*p != '\0' && !out.full()) {
-    if (*p != '%') {
-      const char* next = strchr(p, '%');
-      size_t n = next != nullptr ? static_cast<size_t>(next - p) : strlen(p);
-      out.append(p, n);
-      p += n;
-      continue;
-    }
-    ++p;
-    if (*p == '\0') {
-      out.invalid("%");
-      break;
-    }
-    Directive d;
-    collect(p, d, walk);
-    formatDirective(out, d, walk);
-  }
-  va_end(walk);
+  va_list args2;
+  va_copy(args2, args);
+  walk(
+      format,
+      [&out](const char* text, size_t n) {
+        out.append(text, n);
+        return !out.full();
+      },
+      [&out, &args2](Directive& d) {
+        takeStars(d, args2);
+        formatDirective(out, d, args2);
+        return !out.full();
+      },
+      [&out] { out.invalid("%"); });
+  va_end(args2);
   return static_cast<int>(out.length);
+}
+
+std::string hvfmtargs(const char* format) {
+  std::string list;
+  auto add = [&list](const char* name) {
+    if (!list.empty()) list += ',';
+    list += name;
+  };
+  if (format == nullptr) return list;
+  walk(
+      format, [](const char*, size_t) { return true; },
+      [&add](const Directive& d) {
+        if (d.starWidth) add("d");
+        if (d.starPrecision) add("d");
+        Value v = valueOf(d);
+        if (v != Value::None) add(nameOf(v));
+        return true;
+      },
+      [&add] { add("?"); });
+  return list;
 }
 
 int hvsnfmt(char* buffer, size_t size, const char* format, ...) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <type_traits>
 
 // ---------------------------------------------------------------------------
@@ -243,7 +244,7 @@ class HVTrace {
 #define HV_TRACE_ARGS(threshold, kind, name, returnKind, ...) \
   static int hvTraceSlot_ = -1;                               \
   HVTrace hvTrace_((threshold), (kind), (name), (returnKind), &hvTraceSlot_, __VA_ARGS__)
-#define HV_RETURN(value) return hvTrace_.ret(value)
+#define HV_RETURN(...) return hvTrace_.ret(__VA_ARGS__)
 
 // Traces a method of the viewer's classes under "Class::Method" (the
 // constructors and destructors under "Class::CONSTRUCTOR", ...):
@@ -417,6 +418,14 @@ constexpr double HV_DBL_END = 1.7976931348623157e308;
 // it does not support prints "FMT INV (<directive>)". args is not advanced.
 int hvvsnfmt(char* buffer, const char* format, size_t size, va_list args);
 int hvsnfmt(char* buffer, size_t size, const char* format, ...);
+// The arguments hvvsnfmt reads for a format, in order, joined by ",": "d"
+// for an int (any integer conversion without a length, with "h" or "hh",
+// and a "*" width or precision), "ld" long, "lld" long long, "zu" size_t,
+// "jd" intmax_t, "td" ptrdiff_t, "f" double, "Lf" long double, "c" the int
+// of a character, "s" text, "b" the int of "%b", "p" pointer. A directive
+// the formatter refuses (and so reads no value for) is "?", which matches
+// no caller's list.
+std::string hvfmtargs(const char* format);
 
 // ---------------------------------------------------------------------------
 // Vectors and lists of fixed-size records

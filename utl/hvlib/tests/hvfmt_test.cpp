@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,73 @@ TEST(HvFormat, HugeFieldsAreBounded) {
   EXPECT_EQ(precision.text, "1." + std::string(29, '0'));
   EXPECT_EQ(intPrecision.text, std::string(31, '0'));
   EXPECT_EQ(text.text, std::string(31, ' '));
+}
+
+// hvfmtargs lists what the formatter reads for each directive, and the
+// formatter agrees: a directive listed is printed from arguments of the
+// listed kinds and the text after it comes out whole; a refused one ("?")
+// prints "FMT INV" and reads no value, so the text argument after it is
+// still the next one read.
+TEST(HvFormat, ArgumentListsMatchWhatTheFormatterReads) {
+  const struct {
+    const char* directive;
+    const char* list;
+  } cases[] = {
+      {"%d", "d"},         {"%-+5.2i", "d"},    {"%hd", "d"},        {"%hhx", "d"},
+      {"%#o", "d"},        {"%X", "d"},         {"%lu", "ld"},       {"%lld", "lld"},
+      {"%zu", "zu"},       {"%jd", "jd"},       {"%td", "td"},       {"%.3f", "f"},
+      {"%le", "f"},        {"%G", "f"},         {"%Lg", "Lf"},       {"%c", "c"},
+      {"%-8s", "s"},       {"%.2s", "s"},       {"%b", "b"},         {"%p", "p"},
+      {"%%", ""},          {"%*d", "d,d"},      {"%-*.*f", "d,d,f"}, {"%.*s", "d,s"},
+      {"%-+ #-+ #-+ 10d", "d"},  // 15 characters, the longest directive
+      {"%-+ #-+ #-+ #10d", "?"},  // 16 characters
+      {"%Ld", "?"},        {"%lc", "?"},        {"%ls", "?"},        {"%hf", "?"},
+      {"%hs", "?"},        {"%lb", "?"},        {"%lp", "?"},        {"%l%", "?"},
+      {"%hhf", "?"},       {"%Lx", "?"},        {"%n", "?"},         {"%y", "?"},
+      {"%5", "?"},         {"%*Ld", "d,?"},     {"%", "?"},
+  };
+  // Prints "<directive> |%s" with arguments of the listed kinds, then "end".
+  const std::map<std::string, std::function<Result(const char*)>> print = {
+      {"d", [](const char* f) { return format(256, f, 7, "end"); }},
+      {"ld", [](const char* f) { return format(256, f, 7L, "end"); }},
+      {"lld", [](const char* f) { return format(256, f, 7LL, "end"); }},
+      {"zu", [](const char* f) { return format(256, f, size_t{7}, "end"); }},
+      {"jd", [](const char* f) { return format(256, f, intmax_t{7}, "end"); }},
+      {"td", [](const char* f) { return format(256, f, ptrdiff_t{7}, "end"); }},
+      {"f", [](const char* f) { return format(256, f, 7.0, "end"); }},
+      {"Lf", [](const char* f) { return format(256, f, 7.0L, "end"); }},
+      {"c", [](const char* f) { return format(256, f, 'x', "end"); }},
+      {"s", [](const char* f) { return format(256, f, "text", "end"); }},
+      {"b", [](const char* f) { return format(256, f, 1, "end"); }},
+      {"p", [](const char* f) { return format(256, f, static_cast<void*>(&anObject), "end"); }},
+      {"", [](const char* f) { return format(256, f, "end"); }},
+      {"d,d", [](const char* f) { return format(256, f, 6, 7, "end"); }},
+      {"d,d,f", [](const char* f) { return format(256, f, 6, 2, 7.0, "end"); }},
+      {"d,s", [](const char* f) { return format(256, f, 2, "text", "end"); }},
+      {"?", [](const char* f) { return format(256, f, "end"); }},
+      {"d,?", [](const char* f) { return format(256, f, 6, "end"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directive);
+    EXPECT_EQ(c.list, hvfmtargs(c.directive));
+    const std::string withText = std::string(c.directive) + " |%s";
+    EXPECT_EQ(std::string(c.list) + (c.list[0] != '\0' ? ",s" : "s"),
+              hvfmtargs(withText.c_str()))
+        << "the walk goes on after the directive";
+    if (std::string(c.directive) == "%") continue;  // ends the format
+    const Result r = print.at(c.list)(withText.c_str());
+    const bool refused = std::string(c.list).find('?') != std::string::npos;
+    EXPECT_EQ(refused, r.text.find("FMT INV") != std::string::npos) << r.text;
+    EXPECT_EQ("|end", r.text.substr(r.text.size() - 4)) << r.text;
+  }
+}
+
+TEST(HvFormat, ArgumentListOfAWholeFormat) {
+  EXPECT_EQ("", hvfmtargs(nullptr));
+  EXPECT_EQ("", hvfmtargs("100%% plain"));
+  EXPECT_EQ("s,d,s,ld", hvfmtargs("File: %s at line %5d: %s Warning: %ld invalid block id"));
+  EXPECT_EQ("s,?,d", hvfmtargs("%s %y %d"));  // a letter outside the list is dropped
+  EXPECT_EQ("d,?", hvfmtargs("%d%"));
 }
 
 }  // namespace
