@@ -32,6 +32,10 @@ START = dt.datetime(2024, 2, 26)
 END = dt.datetime(2024, 4, 1)
 STAMP = 1042
 SEED = 2024
+# The viewer's constraint types used here (1 machine, 2 employee, 3 tool,
+# 4 predecessor, 5 subassembly, 6 wait, 7 raw material, ...).
+CONSTRAINT_WAIT = 6
+CONSTRAINT_RAW_MATERIAL = 7
 SHIFT_BEGIN, SHIFT_END = 6, 22
 
 # Work centres: identifier, code, name, operation code.
@@ -267,16 +271,18 @@ def main():
     write(f"{NAME}.C05", header + ["Lateness (hours)", "1 26"] +
           [f"{s.ident} {late_hours[s.order]}" for s in steps])
 
-    # Constraints: release (type 2) of each order on its first step, the
-    # arrival of the castings (type 3) on the first step of a pump housing,
-    # and the due date (type 1) on the last step.
+    # Constraints, by the viewer's constraint types: the release of each
+    # order on its first step is a wait (type 6), the arrival of the
+    # castings on the first step of a pump housing its raw material (type
+    # 7). The types name no due date (every one of them bounds a start):
+    # the due dates are shown by the due-date status view instead.
     constraints = []
     for o in plan.values():
         first = next(s for s in steps if s.order == o.order)
-        constraints.append((first.ident, 2, o.release))
+        constraints.append((first.ident, CONSTRAINT_WAIT, o.release))
         if o.family == 3:
-            constraints.append((first.ident, 3, o.release + dt.timedelta(hours=2)))
-        constraints.append((last[o.order].ident, 1, o.due))
+            constraints.append((first.ident, CONSTRAINT_RAW_MATERIAL,
+                                o.release + dt.timedelta(hours=2)))
     constraints.sort(key=lambda c: (c[0], c[1]))
     write(f"{NAME}.sch", header + ["Schedule Constraints", "0"] +
           [f"{i} {when.strftime(DATE)} {kind}" for i, kind, when in constraints])

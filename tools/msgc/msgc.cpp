@@ -6,8 +6,11 @@
 //
 // Source: UTF-8 text; blank lines and lines starting with '#' are ignored;
 // every other line is NUMBER<TAB>TEXT, where TEXT escapes newline as \n,
-// tab as \t and backslash as \\. A number appears once; a text is shorter
-// than 1024 bytes. The records are written in ascending number order, to a
+// tab as \t, carriage return as \r, the zero byte as \0, a backslash as
+// \\ and any byte as \xHH (two hex digits). A number appears once; a text is
+// shorter than 1024 bytes. The dump escapes every control byte and every
+// byte that is not part of valid UTF-8, so that compiling a dump gives the
+// same file back. The records are written in ascending number order, to a
 // temporary file beside OUT that is renamed into place only when complete.
 // The dump starts with a comment line "# version N".
 #include "MessageLib.h"
@@ -46,26 +49,33 @@ int usage() {
   return 2;
 }
 
+// The length of the valid UTF-8 sequence that starts at s[i], 0 when none
+// does.
+size_t utf8Length(const std::string& s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n;
+  uint32_t cp;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
+  else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
+  else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
+  else return 0;
+  for (size_t k = 1; k <= n; ++k) {
+    if (i + k >= s.size()) return 0;
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n + 1;
+}
+
 bool validUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n;
-    uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-    else return false;
-    for (size_t k = 1; k <= n; ++k) {
-      if (i + k >= s.size()) return false;
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = utf8Length(s, i);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }
@@ -87,6 +97,13 @@ bool parseInt(const std::string& text, int32_t& value) {
   return true;
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 bool unescape(const std::string& text, std::string& out, std::string& error) {
   out.clear();
   for (size_t i = 0; i < text.size(); ++i) {
@@ -101,20 +118,49 @@ bool unescape(const std::string& text, std::string& out, std::string& error) {
     switch (text[i]) {
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '0': out += '\0'; break;
       case '\\': out += '\\'; break;
+      case 'x': {
+        const int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          error = "\\x needs two hex digits";
+          return false;
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
       default: error = std::string("unknown escape \\") + text[i]; return false;
     }
   }
   return true;
 }
 
+// Every byte of a text in a form that unescape reads back: control bytes
+// and bytes outside valid UTF-8 are escaped.
 std::string escape(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = utf8Length(text, i);
     if (c == '\n') out += "\\n";
     else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\0') out += "\\0";
     else if (c == '\\') out += "\\\\";
-    else out += c;
+    else if (c < 0x20 || c == 0x7F || n == 0) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    ++i;
   }
   return out;
 }
@@ -214,7 +260,8 @@ int dump(const char* path) {
   g_quiet = false;
   for (const auto& entry : index) {
     HCOREString text = lib.FetchMessage(entry.first);
-    std::printf("%d\t%s\n", entry.first, escape(text.Str()).c_str());
+    const std::string line = escape(std::string(text.Data(), text.Length()));
+    std::printf("%d\t%s\n", entry.first, line.c_str());
   }
   lib.Close();
   std::fflush(stdout);

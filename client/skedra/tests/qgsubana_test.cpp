@@ -4,6 +4,7 @@
 // the synchronisation view, and their refresh with the data display.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,45 @@ TEST_F(Analysis, ConstraintMarkers) {
   EXPECT_TRUE(graph->GetDateMarkerShown(graph->FndDateMarker_2(block, 2, b - 7200)));
   Deselect();
   EXPECT_EQ(graph->CntDateMarker(), 0);
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+// The plant demo's constraints carry the types the viewer names for them:
+// 6 "WAIT" (the order's release) and 7 "RAW MATERIAL" (the castings), never
+// a machine, employee or tool.
+TEST_F(Analysis, PlantDemoConstraintsNameTheirKinds) {
+  Close();
+  for (const auto& e : std::filesystem::directory_iterator(SKEDRA_DEMO_DIR))
+    if (e.path().filename().string().rfind("plant.", 0) == 0 && e.path().extension() != ".py")
+      std::filesystem::copy_file(e.path(), folder / "charts" / e.path().filename());
+  std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner||planner\nGanttAccess 1\n"
+                                   << "GetLanguageList English|ENU\n";
+  doc = Start({"/Open:plant.gna"});
+  ASSERT_NE(doc, nullptr);
+  win = doc->GetChartWindow();
+  ctl = doc->GetController();
+  data = doc->GetGanttData();
+  ASSERT_NE(ctl, nullptr);
+  QGSGanttDelay* delay = data->GetGanttDelay();
+  ASSERT_NE(delay, nullptr);
+  std::map<int, int> types;  // type: blocks that have it
+  int pumpHousing = -1;       // a block with both kinds
+  for (int b = 0; b < data->CntBlock(); ++b) {
+    const int entry = delay->GetDelayBlockIndex(b, data->GetBlock(b)->GetId());
+    if (entry < 0) continue;
+    std::set<int> own;
+    for (int i = 0; i < delay->CntDelay_1(entry); ++i) own.insert(delay->GetDelayType(entry, i));
+    for (int t : own) ++types[t];
+    if (own.size() == 2 && pumpHousing < 0) pumpHousing = b;
+  }
+  EXPECT_EQ(2u, types.size());
+  EXPECT_GT(types[6], 0);
+  EXPECT_GT(types[7], 0);
+  ASSERT_GE(pumpHousing, 0);
+  // Selected with the legend on, the block shows both as markers.
+  ctl->SetConstraintOptions(3);
+  Select(pumpHousing);
+  EXPECT_EQ(ctl->GetGraph()->CntDateMarker(), 2);
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 

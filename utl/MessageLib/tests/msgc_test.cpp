@@ -56,6 +56,41 @@ TEST(Msgc, EscapesRoundTrip) {
   EXPECT_EQ("# version 15\n1\tTab\\there\\nnew line \\\\ and a \\\\n\n", msgc("dump '" + dir / "x.msg" + "'", dir).out);
 }
 
+// Dumping a file and compiling the dump gives the same file back, whatever
+// bytes its texts hold.
+TEST(Msgc, DumpThenCompileGivesTheSameFile) {
+  const struct {
+    std::string text;
+    const char* dumped;
+  } cases[] = {
+      {"ends with a carriage return\r", "ends with a carriage return\\r"},
+      {std::string("cut\0here", 8), "cut\\0here"},
+      {std::string("\0", 1), "\\0"},
+      {"\x01\x1f\x7f bell\a", "\\x01\\x1F\\x7F bell\\x07"},
+      {"line\r\nnext\ttab \\ back", "line\\r\\nnext\\ttab \\\\ back"},
+      {"not UTF-8 \xff\xc3 and \xc3\xa9", "not UTF-8 \\xFF\\xC3 and \xc3\xa9"},
+      {"\xed\xa0\x80 a surrogate", "\\xED\\xA0\\x80 a surrogate"},
+      {"written \\x41 as is", "written \\\\x41 as is"},
+      {"", ""},
+  };
+  TempDir dir;
+  Bytes file = versionBytes(16);
+  std::string dump = "# version 16\n";
+  int32_t number = 1;
+  for (const auto& c : cases) {
+    record(file, number, c.text);
+    dump += std::to_string(number++) + "\t" + c.dumped + "\n";
+  }
+  writeFile(dir / "texts.msg", file);
+  MsgcRun d = msgc("dump '" + dir / "texts.msg" + "'", dir);
+  ASSERT_EQ(0, d.status) << d.err;
+  EXPECT_EQ(dump, d.out);
+  writeText(dir / "dump.txt", d.out);
+  MsgcRun c = msgc("compile '" + dir / "dump.txt" + "' '" + dir / "again.msg" + "' 16", dir);
+  ASSERT_EQ(0, c.status) << c.err;
+  EXPECT_EQ(file, readFile(dir / "again.msg"));
+}
+
 // A bad source line fails with its line number and leaves the output as it was.
 TEST(Msgc, BadSourceLinesFailWithoutTouchingTheOutput) {
   struct Case { const char* name; std::string source; const char* where; } cases[] = {
@@ -68,6 +103,8 @@ TEST(Msgc, BadSourceLinesFailWithoutTouchingTheOutput) {
       {"text of 1024 bytes", "1\t" + std::string(1024, 'a') + "\n", ":1: "},
       {"escapes count once", "1\t" + std::string(1023, 'a') + "\\n\n", ":1: "},
       {"not UTF-8", "1\tbad \xff\n", ":1: "},
+      {"\\x with one hex digit", "1\tbad \\x4\n", ":1: "},
+      {"\\x with no hex digit", "1\tbad \\xg0\n", ":1: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
