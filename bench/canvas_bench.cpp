@@ -103,9 +103,10 @@ QGSGanttData* LoadChart(int blocks) {
 
 // A chart window with a 1200 x 800 canvas showing [begin + from, begin + to)
 // of the chart (the whole chart when both are 0), its top line in the middle
-// of the lines.
+// of the lines. With fewerLines, at most half the chart's lines are in view
+// (taller lines when the chart has few), so that the view can scroll.
 struct Scene {
-  Scene(int blocks, int32_t from, int32_t to) {
+  Scene(int blocks, int32_t from, int32_t to, bool fewerLines = false) {
     Start();
     CApplication* app = App();
     data = LoadChart(blocks);
@@ -127,6 +128,9 @@ struct Scene {
     graph->SetFirstLine(0);
     graph->SetLastLine(data->CntConnection() - 1);
     graph->SetTopLine(data->CntConnection() / 2);
+    const int half = data->CntConnection() / 2;
+    if (fewerLines && half > 0 && graph->GetFrame().Height() / graph->GetLineHeight() > half)
+      graph->SetLineHeight(graph->GetFrame().Height() / half + 1);
     graph->Size(graph->GetFrame());
     win->FlushInvalid();  // the first paint
   }
@@ -155,7 +159,7 @@ void BM_CanvasRedrawWeek(benchmark::State& state) { Redraw(state, 7 * kDay, 14 *
 // One line down, as the scroll bar's arrow does it; at the last line the
 // view goes back to the top between two measurements.
 void BM_CanvasScrollLine(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)), 0, 0);
+  Scene scene(static_cast<int>(state.range(0)), 0, 0, true);
   QGSGraph* graph = scene.graph;
   NScrollBar* bar = graph->GetVScrollBar();
   int scrolled = 0;
@@ -166,19 +170,24 @@ void BM_CanvasScrollLine(benchmark::State& state) {
       graph->VScroll(SC_THUMB_RELEASED, bar->GetMinimum());
       state.ResumeTiming();
     }
-    if (!graph->IsVScroll(2)) continue;  // every line fits: nothing to scroll
+    if (!graph->IsVScroll(2)) {
+      state.SkipWithError("the view cannot scroll");
+      break;
+    }
+    const int top = graph->GetTopLine();
     const float position = bar->GetPosition() + bar->GetLineStep();
     bar->SetPosition(position);
     graph->VScroll(SC_LINE_FORWARD, position);
-    ++scrolled;
+    scrolled += graph->GetTopLine() - top;
   }
   state.counters["lines"] = scene.data->CntConnection();
+  // Lines the view moved down, over every run.
   state.counters["scrolled"] = scrolled;
 }
 
 // The reference of the scroll: the whole canvas repainted at its view.
 void BM_CanvasRedrawSameView(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)), 0, 0);
+  Scene scene(static_cast<int>(state.range(0)), 0, 0, true);
   for (auto _ : state) {
     scene.graph->Invalidate();
     scene.graph->UpdateNow();

@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """The speed figures of skedra in one table.
 
-    python3 bench/table.py build/release [--no-2m] [--min-time SECONDS]
+    python3 bench/table.py build/release [--no-2m] [--min-time SECONDS] [--rounds N]
 
 Runs the benchmark programs of the build folder (bin/) with
 --benchmark_format=json on charts of 5,000, 50,000, 500,000 and 2,000,000
 blocks (--no-2m leaves the largest out) and prints every figure beside its
-reference, with the ratio and the goal. A figure whose benchmark the build
-does not have, or which failed, shows "missing". Exit code 0 when every
-figure was measured and every goal met, 1 otherwise.
+reference, with the ratio and the goal. Every program runs once a round, one
+chart size at a time, so that a figure and its reference are measured side
+by side in each round (3 rounds unless told); the table shows the median of
+the rounds and their spread (lowest-highest). A figure whose benchmark the
+build does not have, or which failed, shows "missing". Exit code 0 when
+every figure was measured and every goal met, 1 otherwise.
 """
 
 import argparse
 import json
 import os
+import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
 
 SIZES = [5000, 50000, 500000, 2000000]
 
@@ -26,7 +32,7 @@ class Figure:
 
     def __init__(self, title, program, name, ref_program=None, ref_name=None,
                  sized=True, unit="ms", goal_ratio=None, goal_value=None, goal_size=None,
-                 own_size=None):
+                 own_size=None, counter=None, shown_counter=None):
         self.title = title
         self.program = program
         self.name = name
@@ -41,29 +47,39 @@ class Figure:
         self.goal_size = goal_size
         # A figure measured at one size of its own (links, not blocks).
         self.own_size = own_size
+        # The figure is this counter of the benchmark instead of its time.
+        self.counter = counter
+        # A counter of the benchmark shown beside the figure ("scrolled").
+        self.shown_counter = shown_counter
 
 
 FIGURES = [
-    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines", goal_ratio=10,
-           goal_size=500000),
+    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_LoadFloor", goal_ratio=2,
+           goal_size=(500000, 2000000)),
+    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines", goal_ratio=5,
+           goal_size=(500000, 2000000)),
+    Figure("load, peak memory", "chart_bench", "BM_LoadChart", counter="peak_bytes_per_block",
+           unit="B/block", goal_value=110, goal_size=(2000000,)),
+    Figure("load, memory held", "chart_bench", "BM_LoadChart", counter="bytes_per_block",
+           unit="B/block"),
     Figure("redraw, whole chart", "canvas_bench", "BM_CanvasRedrawAll", goal_value=8),
     Figure("redraw, 80 days", "canvas_bench", "BM_CanvasRedrawDays80", "canvas_bench",
            "BM_CanvasRedrawWeek", goal_ratio=2),
     Figure("scroll one line", "canvas_bench", "BM_CanvasScrollLine", "canvas_bench",
-           "BM_CanvasRedrawSameView"),
+           "BM_CanvasRedrawSameView", shown_counter="scrolled"),
     Figure("filter change", "display_bench", "BM_FilterChange", "chart_bench", "BM_LoadChart",
-           goal_ratio=0.25, goal_size=500000),
+           goal_ratio=0.25, goal_size=(500000,)),
     Figure("date-kind change", "display_bench", "BM_DateKindChange", "chart_bench",
-           "BM_LoadChart", goal_ratio=0.25, goal_size=500000),
+           "BM_LoadChart", goal_ratio=0.25, goal_size=(500000,)),
     Figure("focus, chain of links", "focus_bench", "BM_FocusChainSelect", "focus_bench",
            "BM_SelectWithoutFocus", goal_value=200, own_size=100000),
     Figure("start-up", "startup_bench", "BM_ProgramStart", "startup_bench", "BM_BareQtStart",
-           sized=False),
+           sized=False, goal_ratio=1.3),
     Figure("traced call", "trace_bench", "BM_TracedDefaultLevel", "trace_bench", "BM_Untraced",
            sized=False, unit="ns", goal_value=10),
 ]
 
-TO_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+TO_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0, "B/block": 1.0}
 
 
 def program_path(build, program):
@@ -71,9 +87,9 @@ def program_path(build, program):
     return path if os.access(path, os.X_OK) else None
 
 
-def run_program(path, names, sizes, min_time):
+def run_program(path, names, sizes, min_time, env):
     """Runs the named benchmarks of one program at the sizes; returns
-    {(name, size or None): seconds}."""
+    {(name, size or None): (seconds, counters)}."""
     size_part = "|".join(str(s) for s in sizes)
     # The name, one of the sizes or none, then only option parts such as
     # real_time or iterations:3 (which start with a letter).
@@ -81,8 +97,6 @@ def run_program(path, names, sizes, min_time):
     command = [path, "--benchmark_format=json", "--benchmark_filter=" + pattern]
     if min_time is not None:
         command.append("--benchmark_min_time=%s" % min_time)
-    env = dict(os.environ)
-    env.setdefault("QT_QPA_PLATFORM", "offscreen")
     print("running " + " ".join(command), file=sys.stderr, flush=True)
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
                             text=True, check=False)
@@ -94,7 +108,7 @@ def run_program(path, names, sizes, min_time):
         report = json.loads(text[start:])
     except json.JSONDecodeError:
         return {}
-    times = {}
+    results = {}
     for bench in report.get("benchmarks", []):
         if bench.get("error_occurred") or bench.get("run_type", "iteration") != "iteration":
             continue
@@ -102,8 +116,9 @@ def run_program(path, names, sizes, min_time):
         numbers = [p for p in parts[1:] if p.isdigit()]
         size = int(numbers[0]) if numbers else None
         seconds = bench["real_time"] * TO_UNIT[bench.get("time_unit", "ns")]
-        times[(parts[0], size)] = seconds
-    return times
+        counters = {k: v for k, v in bench.items() if isinstance(v, (int, float))}
+        results[(parts[0], size)] = (seconds, counters)
+    return results
 
 
 def main():
@@ -111,10 +126,12 @@ def main():
     parser.add_argument("build", help="the build folder, e.g. build/release")
     parser.add_argument("--no-2m", action="store_true", help="leave out the 2,000,000 blocks")
     parser.add_argument("--min-time", help="--benchmark_min_time for every benchmark")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of every benchmark")
     args = parser.parse_args()
     sizes = [s for s in SIZES if not (args.no_2m and s == 2000000)]
 
-    # Each program runs once, for all the benchmarks the table reads of it.
+    # Each program runs once a round and a size, for all the benchmarks the
+    # table reads of it at that size.
     wanted = {}
     program_sizes = {}
     for f in FIGURES:
@@ -124,17 +141,35 @@ def main():
         for program in (f.program, f.ref_program):
             if program:
                 program_sizes.setdefault(program, set()).update(
-                    [f.own_size] if f.own_size else sizes)
-    times = {}
+                    [f.own_size] if f.own_size else sizes if f.sized else [None])
+    # The charts are written once, for every round (see chart_bench).
+    charts = tempfile.mkdtemp(prefix="skedra_bench_charts_")
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env["SKEDRA_BENCH_CHARTS"] = charts
+    samples = {}  # (program, name, size) -> [(seconds, counters)] a round
+    try:
+        for _ in range(args.rounds):
+            for program in sorted(wanted):
+                path = program_path(args.build, program)
+                if path is None:
+                    continue
+                for size in sorted(program_sizes[program], key=lambda s: s or 0):
+                    run_sizes = [size] if size is not None else []
+                    for (name, got), value in run_program(path, wanted[program], run_sizes,
+                                                          args.min_time, env).items():
+                        samples.setdefault((program, name, got), []).append(value)
+    finally:
+        shutil.rmtree(charts, ignore_errors=True)
     for program in sorted(wanted):
-        path = program_path(args.build, program)
-        if path is None:
+        if program_path(args.build, program) is None:
             print("%s: not built" % program, file=sys.stderr)
-            continue
-        for (name, size), seconds in run_program(path, wanted[program],
-                                                 sorted(program_sizes[program]),
-                                                 args.min_time).items():
-            times[(program, name, size)] = seconds
+
+    def values(program, name, size, counter=None):
+        found = samples.get((program, name, size), [])
+        if counter is None:
+            return [seconds for seconds, _ in found]
+        return [c[counter] for _, c in found if counter in c]
 
     def shown(seconds, unit):
         if seconds is None:
@@ -142,14 +177,25 @@ def main():
         value = seconds / TO_UNIT[unit]
         return ("%.1f %s" if value < 100 else "%.0f %s") % (value, unit)
 
-    header = ["figure", "blocks", "value", "reference", "ref. value", "ratio", "goal", "met"]
+    def spread(found, unit):
+        if len(found) < 2:
+            return ""
+        low, high = min(found) / TO_UNIT[unit], max(found) / TO_UNIT[unit]
+        return (" (%.1f-%.1f)" if high < 100 else " (%.0f-%.0f)") % (low, high)
+
+    header = ["figure", "blocks", "value (lowest-highest)", "reference", "ref. value", "ratio",
+              "goal", "met"]
     rows = []
     all_met = True
     for f in FIGURES:
         for size in ([f.own_size] if f.own_size else sizes if f.sized else [None]):
-            value = times.get((f.program, f.name, size))
-            ref = times.get((f.ref_program, f.ref_name, size)) if f.ref_program else None
-            ratio = value / ref if value is not None and ref else None
+            found = values(f.program, f.name, size, f.counter)
+            value = statistics.median(found) if found else None
+            ref_found = values(f.ref_program, f.ref_name, size) if f.ref_program else []
+            ref = statistics.median(ref_found) if ref_found else None
+            # The ratio of each round, of the rounds both sides were measured.
+            ratios = [a / b for a, b in zip(found, ref_found) if b]
+            ratio = statistics.median(ratios) if ratios else None
             if f.goal_ratio is not None:
                 goal = "ratio <= %g" % f.goal_ratio
                 met = None if ratio is None else ratio <= f.goal_ratio
@@ -159,23 +205,30 @@ def main():
             else:
                 goal = "(reported)"
                 met = True if value is not None else None
-            if f.goal_size is not None and size != f.goal_size:
-                # Measured beside the goal's size: shown, not judged.
-                goal = "(%s at %s)" % (goal, "{:,}".format(f.goal_size))
+            if f.goal_size is not None and size not in f.goal_size:
+                # Measured beside the goal's sizes: shown, not judged.
+                goal = "(%s at %s)" % (goal, ", ".join("{:,}".format(g) for g in f.goal_size))
                 met = "-" if value is not None else None
             if met is not True and met != "-":
                 all_met = False
+            text = shown(value, f.unit) + (spread(found, f.unit) if value is not None else "")
+            if f.shown_counter:
+                counted = values(f.program, f.name, size, f.shown_counter)
+                text += ", %s=%s" % (f.shown_counter,
+                                     "%g" % statistics.median(counted) if counted else "missing")
             rows.append([
                 f.title,
                 "{:,}".format(size) if size else "-",
-                shown(value, f.unit),
-                "%s %s" % (f.ref_name, "") if f.ref_name else "-",
-                shown(ref, f.unit) if f.ref_name else "-",
-                "%.2f" % ratio if ratio is not None else ("missing" if f.ref_name else "-"),
+                text,
+                f.ref_name or "-",
+                (shown(ref, f.unit) + (spread(ref_found, f.unit) if ref is not None else ""))
+                if f.ref_name else "-",
+                ("%.2f" % ratio + (" (%.2f-%.2f)" % (min(ratios), max(ratios))
+                                   if len(ratios) > 1 else ""))
+                if ratio is not None else ("missing" if f.ref_name else "-"),
                 goal,
                 {True: "yes", False: "NO", None: "missing", "-": "-"}[met],
             ])
-            rows[-1][3] = rows[-1][3].strip()
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
     print(line(header))

@@ -68,19 +68,41 @@ int32_t QGSGetHashedColor(int32_t prmValue) {
 // Moments and pixels
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// floor(num / den) for den > 0, in the arithmetic of the operands.
+template <typename Int>
+Int FloorDivide(Int num, Int den) {
+  Int q = num / den;
+  if (num % den != 0 && num < 0) --q;
+  return q;
+}
+
+template <typename Int>
+int ClampToInt(Int v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// Widths up to this size keep 2 * width * (moment - begin) + span inside 64
+// bits: |moment - begin| and span are below 2^32, so the sum stays below
+// 2^30 * 2^32 + 2^32 < 2^63.
+constexpr int kWidthFor64Bits = 1 << 29;
+
+}  // namespace
+
 int QGSTimeToPixelUnclamped(int32_t prmBegin, int32_t prmEnd, int32_t prmMoment, int prmWidth) {
   const int64_t span = static_cast<int64_t>(prmEnd) - prmBegin;
   if (span <= 0) return 0;  // no window to map into
   // floor(width * (moment - begin) / span + 1/2) in whole numbers: exact, so
   // that a moment exactly half a pixel in always rounds up, and a window
   // moved by a whole number of pixels moves every moment's pixel alike.
-  const __int128 num = static_cast<__int128>(2) * prmWidth * (static_cast<int64_t>(prmMoment) - prmBegin) + span;
-  const __int128 den = static_cast<__int128>(2) * span;
-  __int128 q = num / den;
-  if (num % den != 0 && num < 0) --q;  // toward minus infinity (den > 0)
-  if (q > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (q < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(q);
+  const int64_t offset = static_cast<int64_t>(prmMoment) - prmBegin;
+  if (prmWidth >= -kWidthFor64Bits && prmWidth <= kWidthFor64Bits)
+    return ClampToInt(FloorDivide<int64_t>(2 * int64_t{prmWidth} * offset + span, 2 * span));
+  return ClampToInt(FloorDivide<__int128>(static_cast<__int128>(2) * prmWidth * offset + span,
+                                          static_cast<__int128>(2) * span));
 }
 
 int QGSTimeToPixel(int32_t prmBegin, int32_t prmEnd, int32_t prmMoment, int prmWidth) {

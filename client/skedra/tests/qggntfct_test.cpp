@@ -116,6 +116,44 @@ TEST(TimeMapping, MomentToPixelEdges) {
   }
 }
 
+// The exact pixel, floor(width * (moment - begin) / span + 1/2), worked out
+// in 128 bits whatever the sizes, clamped to an int.
+int ExactPixel(int32_t begin, int32_t end, int32_t moment, int width) {
+  const __int128 span = static_cast<__int128>(end) - begin;
+  if (span <= 0) return 0;
+  const __int128 num = 2 * (static_cast<__int128>(moment) - begin) * width + span;
+  __int128 q = num / (2 * span);
+  if (num % (2 * span) != 0 && num < 0) --q;
+  if (q > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (q < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(q);
+}
+
+TEST(TimeMapping, MomentToPixelAtTheLimitsOfTheArithmetic) {
+  const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  const int maxWidth = std::numeric_limits<int>::max(), minWidth = std::numeric_limits<int>::min();
+  const int edge = 1 << 29;  // the widest width worked out in 64 bits
+  const int widths[] = {1, 1920, 7680, 65535, edge - 1, edge, edge + 1, -edge, -edge - 1,
+                        1 << 30, maxWidth, minWidth, -1};
+  struct Window {
+    int32_t begin, end;
+  } windows[] = {{lo, hi}, {lo, lo + 1}, {hi - 1, hi}, {0, 1}, {0, 3}, {-7, 86393},
+                 {1000, 2000}, {lo, 0}, {0, hi}};
+  for (const Window& w : windows)
+    for (int width : widths)
+      for (int32_t t : {lo, lo + 1, -1, 0, 1, w.begin, w.end, int32_t((int64_t(w.begin) + w.end) / 2),
+                        hi - 1, hi})
+        EXPECT_EQ(ExactPixel(w.begin, w.end, t, width), QGSTimeToPixelUnclamped(w.begin, w.end, t, width))
+            << w.begin << ".." << w.end << " t " << t << " width " << width;
+  // Known values on both sides of the widest 64-bit width.
+  EXPECT_EQ(edge, QGSTimeToPixelUnclamped(lo, hi, hi, edge));
+  EXPECT_EQ(edge + 1, QGSTimeToPixelUnclamped(lo, hi, hi, edge + 1));
+  EXPECT_EQ(-edge / 2, QGSTimeToPixelUnclamped(0, 2, -1, edge));  // exactly -2^28
+  EXPECT_EQ(std::numeric_limits<int>::max(), QGSTimeToPixelUnclamped(hi - 1, hi, hi, maxWidth));
+  EXPECT_EQ(std::numeric_limits<int>::min(), QGSTimeToPixelUnclamped(hi - 1, hi, lo, maxWidth));
+  EXPECT_EQ(std::numeric_limits<int>::min(), QGSTimeToPixelUnclamped(lo, lo + 1, hi, minWidth));
+}
+
 TEST(TimeMapping, PixelToMomentEdges) {
   const int32_t big = std::numeric_limits<int32_t>::max();
   struct Case {

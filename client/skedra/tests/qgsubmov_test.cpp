@@ -185,6 +185,17 @@ TEST_F(Moves, DatabaseFileConnectsWithoutPassword) {
   EXPECT_TRUE(DatabaseBoxes().empty());
 }
 
+// The PostgreSQL client library is loaded only for a server: a window on a
+// database file runs without it in the process.
+TEST_F(Moves, ADatabaseFileLeavesTheServerClientLibraryUnloaded) {
+  Open();
+  ASSERT_NE(ctl->GetConnection(), nullptr);
+  std::ifstream maps("/proc/self/maps");
+  ASSERT_TRUE(maps.is_open());
+  for (std::string line; std::getline(maps, line);)
+    EXPECT_EQ(line.find("/libpq.so"), std::string::npos) << line;
+}
+
 // The fence at F: a block before F moves anywhere but onto F, a block after
 // F only before it, a block on F not at all.
 TEST_F(Moves, TimeFenceRule) {

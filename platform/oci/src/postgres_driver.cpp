@@ -1,5 +1,6 @@
 #include "oci/postgres_driver.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -57,6 +58,88 @@ std::string WithoutSecrets(std::string why, const std::string& connect) {
   return why;
 }
 
+// The client library is loaded by the first log-on to a server, never at
+// start-up: a program that reads a database file does not map it.
+constexpr const char* kClientLibrary = "libpq.so.5";
+
+struct ClientLibrary {
+  decltype(&::PQclear) PQclear = nullptr;
+  decltype(&::PQcmdStatus) PQcmdStatus = nullptr;
+  decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
+  decltype(&::PQconnectdbParams) PQconnectdbParams = nullptr;
+  decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+  decltype(&::PQexec) PQexec = nullptr;
+  decltype(&::PQexecParams) PQexecParams = nullptr;
+  decltype(&::PQfinish) PQfinish = nullptr;
+  decltype(&::PQftype) PQftype = nullptr;
+  decltype(&::PQgetisnull) PQgetisnull = nullptr;
+  decltype(&::PQgetlength) PQgetlength = nullptr;
+  decltype(&::PQgetvalue) PQgetvalue = nullptr;
+  decltype(&::PQnfields) PQnfields = nullptr;
+  decltype(&::PQntuples) PQntuples = nullptr;
+  decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
+  decltype(&::PQresultStatus) PQresultStatus = nullptr;
+  decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor = nullptr;
+  decltype(&::PQstatus) PQstatus = nullptr;
+  decltype(&::PQtransactionStatus) PQtransactionStatus = nullptr;
+};
+
+template <typename Fn>
+bool Bind(void* handle, const char* name, Fn& fn, std::string& missing) {
+  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  if (fn == nullptr) missing = name;
+  return fn != nullptr;
+}
+
+struct LoadedClientLibrary {
+  ClientLibrary lib;
+  std::string error;  // why it could not be loaded; empty when it was
+};
+
+const LoadedClientLibrary& LoadClientLibrary() {
+  static const LoadedClientLibrary loaded = [] {
+    LoadedClientLibrary l;
+    void* handle = dlopen(kClientLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      l.error = std::string("the PostgreSQL client library cannot be loaded: ") +
+                (why ? why : kClientLibrary);
+      return l;
+    }
+    ClientLibrary& lib = l.lib;
+    std::string missing;
+    if (!(
+        Bind(handle, "PQclear", lib.PQclear, missing) &&
+        Bind(handle, "PQcmdStatus", lib.PQcmdStatus, missing) &&
+        Bind(handle, "PQcmdTuples", lib.PQcmdTuples, missing) &&
+        Bind(handle, "PQconnectdbParams", lib.PQconnectdbParams, missing) &&
+        Bind(handle, "PQerrorMessage", lib.PQerrorMessage, missing) &&
+        Bind(handle, "PQexec", lib.PQexec, missing) &&
+        Bind(handle, "PQexecParams", lib.PQexecParams, missing) &&
+        Bind(handle, "PQfinish", lib.PQfinish, missing) &&
+        Bind(handle, "PQftype", lib.PQftype, missing) &&
+        Bind(handle, "PQgetisnull", lib.PQgetisnull, missing) &&
+        Bind(handle, "PQgetlength", lib.PQgetlength, missing) &&
+        Bind(handle, "PQgetvalue", lib.PQgetvalue, missing) &&
+        Bind(handle, "PQnfields", lib.PQnfields, missing) &&
+        Bind(handle, "PQntuples", lib.PQntuples, missing) &&
+        Bind(handle, "PQresultErrorField", lib.PQresultErrorField, missing) &&
+        Bind(handle, "PQresultStatus", lib.PQresultStatus, missing) &&
+        Bind(handle, "PQsetNoticeProcessor", lib.PQsetNoticeProcessor, missing) &&
+        Bind(handle, "PQstatus", lib.PQstatus, missing) &&
+        Bind(handle, "PQtransactionStatus", lib.PQtransactionStatus, missing) &&
+        true)) {
+      l.error = std::string("the PostgreSQL client library ") + kClientLibrary + " lacks " + missing;
+      l.lib = ClientLibrary{};
+    }
+    return l;
+  }();
+  return loaded;
+}
+
+// The loaded library; only called once a log-on has loaded it.
+const ClientLibrary& Pq() { return LoadClientLibrary().lib; }
+
 std::string TrimEnd(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
   return s;
@@ -79,21 +162,21 @@ struct Conn {
   }
 
   bool InTransaction() const {
-    PGTransactionStatusType t = PQtransactionStatus(pg);
+    PGTransactionStatusType t = Pq().PQtransactionStatus(pg);
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
   }
-  bool Aborted() const { return PQtransactionStatus(pg) == PQTRANS_INERROR; }
+  bool Aborted() const { return Pq().PQtransactionStatus(pg) == PQTRANS_INERROR; }
 
   // The code and text of a failed result (or of the connection's failure).
   int Map(const PGresult* res, const std::vector<std::string>& sequences) {
-    if (PQstatus(pg) != CONNECTION_OK)
+    if (Pq().PQstatus(pg) != CONNECTION_OK)
       return Fail(kNotLoggedOn, "the connection to the server was lost: " +
-                                    TrimEnd(PQerrorMessage(pg)));
-    const char* stateP = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const char* detail = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL) : nullptr;
+                                    TrimEnd(Pq().PQerrorMessage(pg)));
+    const char* stateP = res ? Pq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = res ? Pq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* detail = res ? Pq().PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL) : nullptr;
     std::string state = stateP ? stateP : "";
-    std::string msg = primary ? primary : TrimEnd(PQerrorMessage(pg));
+    std::string msg = primary ? primary : TrimEnd(Pq().PQerrorMessage(pg));
     if (detail && *detail) msg += std::string(" (") + detail + ")";
     int rc = kInternalError;
     if (state == "23505") rc = kUniqueViolated;
@@ -121,17 +204,17 @@ struct Conn {
 
   // Runs a statement of the driver's own; kOk or the failure's code.
   int Exec(const std::string& sql) {
-    PGresult* r = PQexec(pg, sql.c_str());
-    int rc = PQresultStatus(r) == PGRES_COMMAND_OK ? kOk : Map(r, {});
-    PQclear(r);
+    PGresult* r = Pq().PQexec(pg, sql.c_str());
+    int rc = Pq().PQresultStatus(r) == PGRES_COMMAND_OK ? kOk : Map(r, {});
+    Pq().PQclear(r);
     return rc;
   }
   // The same, keeping the code and text of an earlier failure.
   void ExecQuietly(const std::string& sql) {
     int rc = lastRc;
     std::string text = lastText;
-    PGresult* r = PQexec(pg, sql.c_str());
-    PQclear(r);
+    PGresult* r = Pq().PQexec(pg, sql.c_str());
+    Pq().PQclear(r);
     lastRc = rc;
     lastText = text;
   }
@@ -244,7 +327,7 @@ class PgCursor : public detail::BoundCursor {
       return Answer(conn_->Fail(kBadBuffer, "fetch of 1 to 32767 rows"));
     if (!result_) return Answer(conn_->Fail(kFetchOutOfSequence, CodeText(kFetchOutOfSequence)));
     for (size_t c = 0; c < defines_.size(); ++c)
-      if (defines_[c].set && int(c) >= PQnfields(result_))
+      if (defines_[c].set && int(c) >= Pq().PQnfields(result_))
         return Answer(conn_->Fail(kNotInSelectList, CodeText(kNotInSelectList)));
     return DeliverRows(rowCount);
   }
@@ -268,14 +351,14 @@ class PgCursor : public detail::BoundCursor {
   bool HasColumn(int position) const override {
     return position <= 1000 && tr_.kind == Translation::Kind::Statement;
   }
-  bool RowWaiting() const override { return result_ && next_ < PQntuples(result_); }
+  bool RowWaiting() const override { return result_ && next_ < Pq().PQntuples(result_); }
   int ConvertColumn(size_t column, int element) override {
     return Convert(next_, int(column), defines_[column].buf, element);
   }
   void NextRow() override { ++next_; }
 
   void Clear() {
-    if (result_) PQclear(result_);
+    if (result_) Pq().PQclear(result_);
     result_ = nullptr;
     next_ = 0;
   }
@@ -383,13 +466,13 @@ class PgCursor : public detail::BoundCursor {
         }
         if (int r = c.Exec(std::string("SAVEPOINT ") + kSavepoint)) return Answer(r);
       }
-      PGresult* res = PQexecParams(c.pg, tr_.sql.c_str(), int(values.size()), nullptr,
+      PGresult* res = Pq().PQexecParams(c.pg, tr_.sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0);
-      ExecStatusType st = PQresultStatus(res);
+      ExecStatusType st = Pq().PQresultStatus(res);
       if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
         if (guarded) rc = c.Exec(std::string("RELEASE SAVEPOINT ") + kSavepoint);
         if (rc != kOk) {
-          PQclear(res);
+          Pq().PQclear(res);
           NoteAbort();
           return Answer(rc);
         }
@@ -397,14 +480,14 @@ class PgCursor : public detail::BoundCursor {
           result_ = res;
           next_ = 0;
         } else {
-          const char* n = PQcmdTuples(res);
+          const char* n = Pq().PQcmdTuples(res);
           rowsProcessed_ += uint32_t(n && *n ? std::strtoul(n, nullptr, 10) : 0);
-          PQclear(res);
+          Pq().PQclear(res);
         }
         continue;
       }
       rc = c.Map(res, tr_.sequences);
-      PQclear(res);
+      Pq().PQclear(res);
       if (guarded) {
         c.ExecQuietly(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
         c.ExecQuietly(std::string("RELEASE SAVEPOINT ") + kSavepoint);
@@ -426,14 +509,14 @@ class PgCursor : public detail::BoundCursor {
   int Convert(int row, int col, const Buffer& b, int element) {
     char* p = Element(b, element);
     Indicator* ind = IndicatorOf(b, element);
-    if (PQgetisnull(result_, row, col)) {
+    if (Pq().PQgetisnull(result_, row, col)) {
       if (!ind) return kNullWithoutIndicator;
       *ind = -1;
       return kOk;
     }
     if (ind) *ind = 0;
-    std::string v(PQgetvalue(result_, row, col), size_t(PQgetlength(result_, row, col)));
-    Oid type = PQftype(result_, col);
+    std::string v(Pq().PQgetvalue(result_, row, col), size_t(Pq().PQgetlength(result_, row, col)));
+    Oid type = Pq().PQftype(result_, col);
     bool dateType = type == kTimestampOid || type == kTimestampTzOid || type == kDateOid;
     switch (b.type) {
       case ExtType::Int32:
@@ -479,6 +562,8 @@ class PgSession : public Session {
     std::string source = connect ? connect : "";
     std::string shown = DataSourceForDisplay(source);
     if (source.empty()) return conn_->Fail(kDatabaseNotFound, "no data source given");
+    if (const std::string& unusable = LoadClientLibrary().error; !unusable.empty())
+      return conn_->Fail(kDatabaseNotFound, "cannot log on to " + shown + ": " + unusable);
     // The connect string first (expanded into its settings); the log-on's
     // user and password after it, as values of their own, which override
     // whatever the string says.
@@ -495,18 +580,18 @@ class PgSession : public Session {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
+    PGconn* pg = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
     if (pg == nullptr) return conn_->Fail(kLogOnFailed, "cannot log on to " + shown);
-    if (PQstatus(pg) != CONNECTION_OK) {
-      std::string why = WithoutSecrets(TrimEnd(PQerrorMessage(pg)), source);
-      PQfinish(pg);
+    if (Pq().PQstatus(pg) != CONNECTION_OK) {
+      std::string why = WithoutSecrets(TrimEnd(Pq().PQerrorMessage(pg)), source);
+      Pq().PQfinish(pg);
       bool refused = why.find("password") != std::string::npos ||
                      why.find("authentication") != std::string::npos ||
                      why.find("role") != std::string::npos;
       return conn_->Fail(refused ? kLogOnFailed : kDatabaseNotFound,
                          "cannot log on to " + shown + ": " + why);
     }
-    PQsetNoticeProcessor(pg, IgnoreNotice, nullptr);
+    Pq().PQsetNoticeProcessor(pg, IgnoreNotice, nullptr);
     conn_->pg = pg;
     conn_->autocommit = false;
     conn_->abortCause.clear();
@@ -516,7 +601,7 @@ class PgSession : public Session {
         " SET client_min_messages = warning");
     if (rc != kOk) {
       std::string why = conn_->lastText;
-      PQfinish(pg);
+      Pq().PQfinish(pg);
       conn_->pg = nullptr;
       return conn_->Fail(kLogOnFailed, "cannot set up the session on " + shown + ": " + why);
     }
@@ -529,7 +614,7 @@ class PgSession : public Session {
     if (!conn_->pg) return conn_->Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
     // An uncommitted transaction is rolled back, never committed half done.
     if (conn_->InTransaction()) conn_->ExecQuietly("ROLLBACK");
-    PQfinish(conn_->pg);
+    Pq().PQfinish(conn_->pg);
     conn_->pg = nullptr;
     return kOk;
   }
@@ -548,9 +633,9 @@ class PgSession : public Session {
     std::string cause = c.abortCause;
     c.abortCause.clear();
     if (!c.InTransaction()) return kOk;
-    PGresult* r = PQexec(c.pg, "COMMIT");
-    ExecStatusType st = PQresultStatus(r);
-    std::string tag = PQcmdStatus(r) ? PQcmdStatus(r) : "";
+    PGresult* r = Pq().PQexec(c.pg, "COMMIT");
+    ExecStatusType st = Pq().PQresultStatus(r);
+    std::string tag = Pq().PQcmdStatus(r) ? Pq().PQcmdStatus(r) : "";
     int rc = kOk;
     if (st != PGRES_COMMAND_OK) {
       c.Map(r, {});
@@ -560,8 +645,8 @@ class PgSession : public Session {
                   "transaction rolled back by the server" +
                       (cause.empty() ? std::string() : " after: " + cause));
     }
-    PQclear(r);
-    if (c.pg && PQstatus(c.pg) == CONNECTION_OK && c.InTransaction()) c.ExecQuietly("ROLLBACK");
+    Pq().PQclear(r);
+    if (c.pg && Pq().PQstatus(c.pg) == CONNECTION_OK && c.InTransaction()) c.ExecQuietly("ROLLBACK");
     return rc;
   }
 
