@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "SQLOracle.h"
 #include "framework/boxes.h"
 #include "hvlib.h"
 #include "qgapp.h"
@@ -95,6 +96,9 @@ int QGSMain(int argc, char** argv) {
   fwInstallQtBoxes();
   hvlibini();
   hvdbgini(logDirectory.c_str(), "GNTDBG", "GNTMNT", "GNTERR");
+  // The SQL trace goes beside the other logs, never into the chart folder
+  // the program works in.
+  SQLSetTraceFolder(logDirectory.c_str());
   hvsetorg(86);
   FindMessageFiles();
 

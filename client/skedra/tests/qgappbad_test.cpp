@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,38 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramOverBadInput, ::testing::ValuesIn(BadRuns
                          [](const ::testing::TestParamInfo<BadRun>& info) {
                            return std::string(info.param.name);
                          });
+
+// A plain open writes nothing into the chart's folder: the SQL trace goes to
+// the log folder with the other logs.
+TEST(ProgramOverAChart, WritesNothingIntoTheChartFolder) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("skedra_clean_" + std::to_string(getpid()));
+  qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+  fs::create_directories(folder / "logs");
+  std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
+  std::ofstream(folder / "empty.db").close();  // a database without tables
+  auto listing = [&folder] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder / "charts"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  const std::string command =
+      "cd " + (folder / "charts").string() +
+      " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "
+      "SKEDRA_QUIT_AFTER_OPEN=1 SQLLIBDBG=1 ZELVOLOGFILES=" + (folder / "logs").string() +
+      " " SKEDRA_EXE " /dsn:" + (folder / "empty.db").string() +
+      " /user:planner /login:planner /Open:demo.gna >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::exists(folder / "logs" / "SqlLayerDBG.txt"));
+  fs::remove_all(folder);
+  unsetenv("GANTTFILEPATH");
+}
 
 // A box answered after its own event loop ran, as a box on a screen runs
 // one: pending redraws are drawn while the box is up.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "MessageLib.h"
@@ -32,6 +33,7 @@ SQLException::StatementDumper g_dumper = nullptr;
 SQLDebugReceiver g_debugReceiver = nullptr;
 FILE* g_trace = nullptr;
 bool g_traceOpened = false;
+std::string g_traceFolder;  // "": the current directory
 
 constexpr size_t kMessageSize = 3000;
 constexpr size_t kDebugPiece = 255;
@@ -216,10 +218,16 @@ void SQLException::Display() const {
 
 int SQLTraceOn() {
   if (g_trace == nullptr && !g_traceOpened && std::getenv("SQLLIBDBG") != nullptr) {
-    g_trace = std::fopen("SqlLayerDBG.txt", "w");
+    const std::string path =
+        g_traceFolder.empty() ? std::string("SqlLayerDBG.txt") : g_traceFolder + "/SqlLayerDBG.txt";
+    g_trace = std::fopen(path.c_str(), "w");
     g_traceOpened = g_trace != nullptr;
   }
   return g_trace != nullptr ? 1 : 0;
+}
+
+void SQLSetTraceFolder(const char* prmFolderP) {
+  g_traceFolder = prmFolderP != nullptr ? prmFolderP : "";
 }
 
 void SQLTrace(const char* prmLabelP, const char* prmTextP) {

@@ -98,8 +98,12 @@ class SQLException {
 };
 
 // 1 when the SQL trace file "SqlLayerDBG.txt" is open: it is opened, in the
-// current directory, the first time this is asked while SQLLIBDBG is set.
+// trace folder (the current directory until one is set), the first time
+// this is asked while SQLLIBDBG is set.
 int SQLTraceOn();
+// The folder the trace file is opened in: the program's log folder, never
+// the folder of the files the program works on.
+void SQLSetTraceFolder(const char* prmFolderP);
 // Writes one trace line (local date and time, a blank, label, text).
 void SQLTrace(const char* prmLabelP, const char* prmTextP);
 // Writes a text to the debugger output, in pieces of at most 255 characters.
