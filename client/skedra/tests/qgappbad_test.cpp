@@ -109,11 +109,14 @@ std::vector<BadRun> BadRuns() {
   };
 }
 
-class ProgramOverBadInput : public ::testing::TestWithParam<BadRun> {
+// A companion folder of its own for each run, with a script that lets the
+// planner in and offers English and French; removed after the run.
+template <typename Run>
+class CompanionFolderRun : public ::testing::TestWithParam<Run> {
  protected:
-  void SetUp() override {
+  void MakeFolder(const std::string& prefix) {
     folder = fs::temp_directory_path() /
-             ("skedra_bad_" + std::to_string(getpid()) + "_" + GetParam().name);
+             (prefix + std::to_string(getpid()) + "_" + this->GetParam().name);
     qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
     std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList "
                                         "English|ENU|Français|FRA\n";
@@ -123,6 +126,11 @@ class ProgramOverBadInput : public ::testing::TestWithParam<BadRun> {
     unsetenv("GANTTFILEPATH");
   }
   fs::path folder;
+};
+
+class ProgramOverBadInput : public CompanionFolderRun<BadRun> {
+ protected:
+  void SetUp() override { MakeFolder("skedra_bad_"); }
 };
 
 TEST_P(ProgramOverBadInput, OneClearBoxAndACleanEnd) {
@@ -368,21 +376,12 @@ std::vector<MessageFileRun> MessageFileRuns() {
   return runs;
 }
 
-class ProgramOverBadMessageFiles : public ::testing::TestWithParam<MessageFileRun> {
+class ProgramOverBadMessageFiles : public CompanionFolderRun<MessageFileRun> {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("skedra_badmsg_" + std::to_string(getpid()) + "_" + GetParam().name);
-    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    MakeFolder("skedra_badmsg_");
     fs::create_directories(folder / "texts");
-    std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList "
-                                        "English|ENU|Français|FRA\n";
   }
-  void TearDown() override {
-    fs::remove_all(folder);
-    unsetenv("GANTTFILEPATH");
-  }
-  fs::path folder;
 };
 
 // Each message file that cannot be used whole is said in one box naming it
