@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,53 @@ void UpperCase(char* text) {
 bool FileExists(const char* path) {
   struct stat st {};
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What a path names, as far as opening it as a chart goes.
+enum class ChartPath { Regular, Missing, Folder, NotRegular, TooLong };
+
+ChartPath ClassifyChartPath(const std::string& path) {
+  if (path.size() >= static_cast<size_t>(QGS_MAX_PATH)) return ChartPath::TooLong;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0)
+    return errno == ENAMETOOLONG ? ChartPath::TooLong : ChartPath::Missing;
+  if (S_ISDIR(st.st_mode)) return ChartPath::Folder;
+  return S_ISREG(st.st_mode) ? ChartPath::Regular : ChartPath::NotRegular;
+}
+
+// Says why a path that is there cannot be opened as a chart: one box with
+// the path (its beginning, when it is too long to show) and the reason.
+void ReportUnopenableChart(const std::string& path, ChartPath kind) {
+  constexpr size_t kShown = 120;
+  std::string shown = path.size() > kShown ? path.substr(0, kShown) + "..." : path;
+  char reason[512] = "";
+  switch (kind) {
+    case ChartPath::Folder:
+      hvsnfmt(reason, sizeof reason,
+              QGSGetFormat(550462, "", "The path names a folder, not a chart file."));
+      break;
+    case ChartPath::NotRegular:
+      hvsnfmt(reason, sizeof reason,
+              QGSGetFormat(550463, "",
+                           "The path names no regular file (a pipe, a device or a socket): "
+                           "a chart is read from a regular file."));
+      break;
+    case ChartPath::TooLong:
+      hvsnfmt(reason, sizeof reason,
+              QGSGetFormat(550464, "dd", "The path is too long: %d characters, at most %d."),
+              static_cast<int>(path.size()), QGS_MAX_PATH - 1);
+      break;
+    default:
+      return;
+  }
+  std::string text = QGSGetString(550461);
+  text += "\n";
+  text += shown;
+  text += "\n\n";
+  text += reason;
+  std::string title = QGSGetString(550226);
+  QGSFormsLibrary forms;
+  forms.ErrorBox(title.c_str(), text.c_str());
 }
 
 // The option's value when the argument begins with the prefix (case
@@ -373,17 +421,23 @@ void QGSApplication::OpenCommandLineChart() {
     if (openDialog) OpenSelection();
     return;
   }
-  if (FileExists(g_openFileName.c_str())) {
-    OpenGanttDocument(g_openFileName.c_str());
+  std::string path = g_openFileName;
+  ChartPath kind = ClassifyChartPath(path);
+  if (kind == ChartPath::Missing && !chartDirectory.empty() && path[0] != '/') {
+    const std::string inChartFolder = chartDirectory + "/" + g_openFileName;
+    const ChartPath there = ClassifyChartPath(inChartFolder);
+    if (there != ChartPath::Missing) {
+      path = inChartFolder;
+      kind = there;
+    }
+  }
+  if (kind == ChartPath::Regular) {
+    OpenGanttDocument(path.c_str());
     return;
   }
-  if (!chartDirectory.empty()) {
-    char path[1024];
-    snprintf(path, sizeof path, "%s/%s", chartDirectory.c_str(), g_openFileName.c_str());
-    if (FileExists(path)) {
-      OpenGanttDocument(path);
-      return;
-    }
+  if (kind != ChartPath::Missing) {
+    ReportUnopenableChart(path, kind);
+    return;
   }
   char text[2048];
   hvsnfmt(text, sizeof text, QGSGetFormat(550225, "s", "Unable to find specified file.\n'%s'"),
@@ -498,6 +552,13 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
   HV_PRECONDITION(prmFileNameP != 0);
   if (prmFileNameP == nullptr) HV_RETURN(0);
+  // A folder, a pipe or a path too long is said before anything is read:
+  // opening a pipe would wait for a writer that never comes.
+  if (const ChartPath kind = ClassifyChartPath(prmFileNameP);
+      kind != ChartPath::Regular && kind != ChartPath::Missing) {
+    ReportUnopenableChart(prmFileNameP, kind);
+    HV_RETURN(0);
+  }
   // A chart that cannot be opened leaves the chart in front as it was: its
   // document stays the current one, with its menus.
   QGSDocument* previous = currentDocument;

@@ -45,6 +45,22 @@ void freeText(char* text, size_t bytes) {
   else munmap(text, bytes);
 }
 
+// The file at path opened for reading when it is a regular file, with its
+// status; nullptr otherwise. Opened without waiting: a named pipe put where
+// a chart was expected must not hold the program until someone writes to it.
+FILE* openRegularFile(const char* path, struct stat* status) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 }  // namespace
 
 QGSChartText::~QGSChartText() {
@@ -72,13 +88,9 @@ bool QGSChartText::OpenStream(const char* prmPathP) {
   QGS_TRACE("QGSChartText::OpenStream", HV_RET_BOOL);
   Close();
   if (prmPathP == nullptr) HV_RETURN(false);
-  FILE* file = std::fopen(prmPathP, "rb");
-  if (file == nullptr) HV_RETURN(false);
   struct stat status {};
-  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-    std::fclose(file);
-    HV_RETURN(false);
-  }
+  FILE* file = openRegularFile(prmPathP, &status);
+  if (file == nullptr) HV_RETURN(false);
   // Unbuffered: the window is the buffer.
   std::setvbuf(file, nullptr, _IONBF, 0);
   constexpr size_t kWindow = 256 * 1024;
@@ -143,11 +155,11 @@ bool QGSChartText::Open(const char* prmPathP) {
   QGS_TRACE("QGSChartText::Open", HV_RET_BOOL);
   Close();
   if (prmPathP == nullptr) HV_RETURN(false);
-  FILE* file = std::fopen(prmPathP, "rb");
-  if (file == nullptr) HV_RETURN(false);
   struct stat status {};
-  bool ok = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-  if (ok && status.st_size > 0) {
+  FILE* file = openRegularFile(prmPathP, &status);
+  if (file == nullptr) HV_RETURN(false);
+  bool ok = true;
+  if (status.st_size > 0) {
     // The size is only a hint: the file is read to its end once, whatever
     // it grows or shrinks to meanwhile.
     capacity = static_cast<size_t>(status.st_size) + 1;

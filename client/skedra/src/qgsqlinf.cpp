@@ -34,14 +34,20 @@ const char* QGSInfoDateText(const SQLDate& prmDate) {
 // ---------------------------------------------------------------------------
 
 DatabaseConnection* QGSOpenInfoConnection(const char* prmDataSourceP, const char* prmUserP,
-                                          const char* prmPasswordP) {
+                                          const char* prmPasswordP, std::string* prmReasonP) {
   if (prmDataSourceP == nullptr || prmUserP == nullptr || prmPasswordP == nullptr) return nullptr;
   DatabaseConnection* connection = nullptr;
   try {
     connection = new DatabaseConnection(1);
     connection->Connect(prmUserP, prmPasswordP, prmDataSourceP);
   } catch (const SQLException& e) {
-    e.Display();
+    if (prmReasonP != nullptr) {
+      *prmReasonP = connection != nullptr && !connection->GetLogOnReason().empty()
+                        ? connection->GetLogOnReason()
+                        : e.GetMessage();
+    } else {
+      e.Display();
+    }
     delete connection;
     return nullptr;
   }

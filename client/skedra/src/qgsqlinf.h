@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hvlib.h"
 #include "qgdtainf.h"
@@ -29,10 +30,12 @@ const char* QGSInfoDateText(const SQLDate& prmDate);
 // ---------------------------------------------------------------------------
 
 // A new connection logged on to the data source (nullptr when any of the
-// three is missing, or when the log-on failed: the failure has then been
-// shown).
+// three is missing, or when the log-on failed). A failed log-on is shown,
+// unless prmReasonP is given: it then receives the driver's reason, for the
+// caller to say in its own words.
 DatabaseConnection* QGSOpenInfoConnection(const char* prmDataSourceP, const char* prmUserP,
-                                          const char* prmPasswordP);
+                                          const char* prmPasswordP,
+                                          std::string* prmReasonP = nullptr);
 // Logs off and deletes the connection; nullptr is ignored.
 void QGSCloseInfoConnection(DatabaseConnection* prmConnectionP);
 

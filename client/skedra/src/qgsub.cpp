@@ -13,6 +13,7 @@
 
 #include "framework/application.h"
 #include "framework/window.h"
+#include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtadel.h"
@@ -110,10 +111,19 @@ float EdgeOf(const CommandData& prmData) {
 
 bool NonEmpty(const char* prmTextP) { return prmTextP != nullptr && prmTextP[0] != '\0'; }
 
-// A data source naming an existing file is a database file.
-bool IsDatabaseFile(const char* prmDataSourceP) {
+// Why a data source that names no server cannot be a database file; empty
+// when it names a regular file (whether that is a database, the log-on
+// tells).
+std::string DatabaseFileProblem(const char* prmDataSourceP) {
   std::error_code error;
-  return std::filesystem::is_regular_file(prmDataSourceP, error);
+  const std::filesystem::file_status status = std::filesystem::status(prmDataSourceP, error);
+  if (status.type() == std::filesystem::file_type::regular) return "";
+  if (status.type() == std::filesystem::file_type::directory)
+    return QGSGetFormat(550493, "", "it is a folder, not a database file");
+  if (status.type() == std::filesystem::file_type::not_found ||
+      status.type() == std::filesystem::file_type::none)
+    return QGSGetFormat(550492, "", "there is no such file");
+  return QGSGetFormat(550494, "", "it is no regular file");
 }
 
 }  // namespace
@@ -234,13 +244,40 @@ void QGSGanttSubview::OpenConnection() {
   const char* password = nullptr;
   const char* login = nullptr;
   doc->GetLoginInfo(&dataSource, &user, &password, &login);
-  if (!NonEmpty(dataSource) || !NonEmpty(user) || !NonEmpty(login)) return;
-  // A database file asks no password (its permissions guard it); a server
-  // data source does.
-  if (!NonEmpty(password) && !IsDatabaseFile(dataSource)) return;
-  if (doc->GetAccessLevel() == 0) return;
-  // A failed log-on has been shown; the window goes on without a connection.
-  connection = QGSOpenInfoConnection(dataSource, user, password != nullptr ? password : "");
+  // Without a data source the chart is shown from its files, as asked; a
+  // planner without access has been told so at start-up.
+  if (!NonEmpty(dataSource) || doc->GetAccessLevel() == 0) return;
+  std::string reason;
+  if (!NonEmpty(user) || !NonEmpty(login)) {
+    reason = QGSGetFormat(550496, "", "no user was given at log-on");
+  } else if (oci::IsServerDataSource(dataSource)) {
+    // A server asks a password; a database file does not (its permissions
+    // guard it).
+    if (!NonEmpty(password)) reason = QGSGetFormat(550495, "", "no password was given for the server");
+  } else {
+    reason = DatabaseFileProblem(dataSource);
+  }
+  if (reason.empty()) {
+    connection = QGSOpenInfoConnection(dataSource, user, password != nullptr ? password : "",
+                                       &reason);
+    if (connection != nullptr) return;
+    char refused[1024];
+    hvsnfmt(refused, sizeof refused, QGSGetFormat(550497, "s", "the log-on was refused (%s)"),
+            reason.c_str());
+    reason = refused;
+  }
+  // The window goes on without the database; the planner is told once,
+  // with the data source (its password masked) and what is lost.
+  const std::string shown = oci::DataSourceForDisplay(dataSource);
+  char text[2048];
+  hvsnfmt(text, sizeof text,
+          QGSGetFormat(550491, "ss",
+                       "The database %s cannot be used: %s.\nThe chart is shown from its files "
+                       "only: blocks cannot be moved and their details cannot be looked up."),
+          shown.c_str(), reason.c_str());
+  const std::string title = QGSGetString(550490);
+  QGSFormsLibrary forms;
+  forms.WarningBox(title.c_str(), text);
 }
 
 void QGSGanttSubview::ComputeEditPermission() {

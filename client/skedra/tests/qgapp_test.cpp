@@ -54,7 +54,7 @@ class Shell : public qgprogtest::Program {
   // and three installed languages unless the test writes another.
   void Script(const std::string& text) { std::ofstream(folder / "script") << text; }
   static std::string DefaultScript() {
-    return "GetZelvoInfo 1|db|planner|secret|planner\n"
+    return "GetZelvoInfo 1||planner|secret|planner\n"
            "GanttAccess 2\n"
            "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
   }
@@ -192,7 +192,7 @@ TEST_F(Shell, ProgramAndChartDirectories) {
 // ---- Start-up ----
 
 TEST_F(Shell, AccessLevelZeroEndsStartUp) {
-  Script("GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 0\n");
+  Script("GetZelvoInfo 1||planner|secret|planner\nGanttAccess 0\n");
   EXPECT_EQ(Begin({}), 0);
   EXPECT_EQ(app->GetTaskWindow(), nullptr);
   const std::string log = Log();
@@ -231,7 +231,8 @@ TEST_F(Shell, MissingChartDirectoryEndsStartUp) {
 }
 
 TEST_F(Shell, StartUpBuildsTheMenuBarAndLanguages) {
-  Script(DefaultScript() + "GetDBLanguage FRA\n");
+  Script("GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 2\n"
+         "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\nGetDBLanguage FRA\n");
   ASSERT_EQ(Begin({}), 1);
   EXPECT_EQ(app->GetTitle(), QGSGetString(550238));
   EXPECT_EQ(BarMenus(), (std::vector<long>{9000, 16000, 17000, 18000}));
@@ -336,7 +337,13 @@ TEST_F(Shell, OpenNamedCommand) {
   ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_NEW));
   xvttest::processEvents();
   EXPECT_EQ(Charts().size(), 1u);  // the missing file opens nothing, without a box
-  EXPECT_EQ(Log().find("HMessageBox"), std::string::npos);
+  const std::string log = Log();
+  // The one box says the data source "a" names no database.
+  const size_t box = log.find("HMessageBox");
+  ASSERT_NE(box, std::string::npos) << log;
+  EXPECT_NE(log.find("The database a cannot be used: there is no such file.", box), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("HMessageBox", box + 1), std::string::npos) << log;
 }
 
 TEST_F(Shell, ExitClosesEveryDocument) {

@@ -62,6 +62,12 @@ struct BadRun {
   const char* box;       // a piece of the one box shown
   const char* summary;   // the start of the summary line
   const char* folder = nullptr;  // a folder made beside the chart under this name
+  // What stands at the chart's path instead of the file (with noFile).
+  enum { kFile, kFolder, kPipe } path = kFile;
+  std::string open = "bad.gna";  // the name on the command line
+  // The log-on words on the command line ("@" stands for the run's folder);
+  // none: the chart is shown without a database.
+  std::string logOn = "/user:planner /login:planner";
 };
 
 std::string DemoWith(int line, const std::string& text) {
@@ -106,6 +112,37 @@ std::vector<BadRun> BadRuns() {
       {"BlockIdentifierBeyond32Bits", DemoWith(14, "4294967304"), false, 0, kWarned, kOpened},
       {"ChartCodeBeyond32Bits", DemoWith(3, "4 4294967304 1"), false, 0, kWarned, kOpened},
       {"CompanionFolder", Demo(), false, 0, kWarned, kOpened, "bad.V07"},
+      // A path that is there but is no chart file gets its own words; a
+      // pipe is never opened (it would wait for a writer).
+      {"PathIsAFolder", "", true, 1, "The path names a folder, not a chart file", kNone, nullptr,
+       BadRun::kFolder},
+      {"PathIsAPipe", "", true, 1, "The path names no regular file", kNone, nullptr,
+       BadRun::kPipe},
+      {"PathTooLong", "", true, 1, "The path is too long: 1504 characters, at most 1023", kNone,
+       nullptr, BadRun::kFile, std::string(1500, 'x') + ".gna"},
+      // A database that cannot be used is said once, naming it and what is
+      // lost; the chart opens all the same.
+      {"NoSuchDatabaseFile", Demo(), false, 0,
+       "The database /typo/plant.db cannot be used: there is no such file.\\nThe chart is "
+       "shown from its files only: blocks cannot be moved and their details cannot be looked up.",
+       kOpened, nullptr, BadRun::kFile, "bad.gna",
+       "/dsn:/typo/plant.db /user:planner /login:planner"},
+      {"DatabaseIsAFolder", Demo(), false, 0,
+       "The database @/charts cannot be used: it is a folder, not a database file.", kOpened,
+       nullptr, BadRun::kFile, "bad.gna", "/dsn:@/charts /user:planner /login:planner"},
+      {"ServerWithoutPassword", Demo(), false, 0,
+       "The database host=db.plant dbname=plant cannot be used: no password was given for the "
+       "server.",
+       kOpened, nullptr, BadRun::kFile, "bad.gna",
+       "\"/dsn:host=db.plant dbname=plant\" /user:planner /login:planner"},
+      {"NoUser", Demo(), false, 0,
+       "The database @/charts/demo.gna cannot be used: no user was given at log-on.", kOpened,
+       nullptr, BadRun::kFile, "bad.gna", "/dsn:@/charts/demo.gna /login:planner"},
+      {"LogOnRefused", Demo(), false, 0,
+       "The database @/charts/demo.gna cannot be used: the log-on was refused (SQL-01578: not a usable "
+       "database file: @/charts/demo.gna: file is not a database).",
+       kOpened, nullptr, BadRun::kFile, "bad.gna",
+       "/dsn:@/charts/demo.gna /user:planner /login:planner"},
   };
 }
 
@@ -131,30 +168,45 @@ class CompanionFolderRun : public ::testing::TestWithParam<Run> {
 class ProgramOverBadInput : public CompanionFolderRun<BadRun> {
  protected:
   void SetUp() override { MakeFolder("skedra_bad_"); }
+  // The text with each "@" replaced by the run's folder.
+  std::string WithFolder(std::string text) const {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+      text.replace(at, 1, folder.string());
+      at += folder.string().size() - 1;
+    }
+    return text;
+  }
 };
 
 TEST_P(ProgramOverBadInput, OneClearBoxAndACleanEnd) {
   const BadRun& c = GetParam();
   if (!c.noFile) std::ofstream(folder / "charts" / "bad.gna", std::ios::binary) << c.chart;
   if (c.folder != nullptr) fs::create_directory(folder / "charts" / c.folder);
+  if (c.path == BadRun::kFolder) fs::create_directory(folder / "charts" / c.open);
+  if (c.path == BadRun::kPipe) {
+    ASSERT_EQ(mkfifo((folder / "charts" / c.open).c_str(), 0600), 0);
+  }
   const std::string command =
       "cd " + folder.string() +
       " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "
       "SKEDRA_QUIT_AFTER_OPEN=1 ZELVOLOGFILES=" + folder.string() + " " SKEDRA_EXE
-      " /dsn:" + folder.string() + "/demo.db /user:planner /login:planner /Open:bad.gna >" +
+      " " + WithFolder(c.logOn) + " /Open:" + c.open + " >" +
       (folder / "out").string() + " 2>" + (folder / "err").string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << "the program ended by a signal";
   EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
   const std::string out = ReadAll(folder / "out");
   const std::string err = ReadAll(folder / "err");
-  EXPECT_EQ(out.rfind(c.summary, 0), 0u) << out;
+  // The summary is the last line (a log-on says on its own lines before).
+  EXPECT_TRUE(out.rfind(c.summary, 0) == 0 ||
+              out.find(std::string("\n") + c.summary) != std::string::npos)
+      << out;
   // Never the developer's box, in any form.
   EXPECT_EQ(err.find("precondition"), std::string::npos) << err;
   EXPECT_EQ(err.find("Abort = abort pgm"), std::string::npos) << err;
   const std::vector<std::string> boxes = Boxes(ReadAll(folder / "log"));
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-  EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(WithFolder(c.box)), std::string::npos) << boxes[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramOverBadInput, ::testing::ValuesIn(BadRuns()),
@@ -208,14 +260,18 @@ class ProgramAfterABox : public qgprogtest::Program {
   ProgramAfterABox() : Program("boxdraw", AnswerAfterALoop, true) {}
 };
 
-TEST_F(ProgramAfterABox, TheChartWindowIsDrawnWholeAfterALogOnErrorBox) {
-  std::ofstream(folder / "script") << "GetZelvoInfo 1|nowhere.db|planner|secret|planner\n"
+// A database without the suite's tables: the failed reads of the edit
+// parameters are shown while the window is built.
+TEST_F(ProgramAfterABox, TheChartWindowIsDrawnWholeAfterADatabaseErrorBox) {
+  std::ofstream(folder / "empty.db").close();
+  std::ofstream(folder / "script") << "GetZelvoInfo 1|" << (folder / "empty.db").string()
+                                   << "|planner|secret|planner\n"
                                       "GanttAccess 2\nGetLanguageList English|ENU\n";
   QGSDocument* doc = Start({"/Open:demo.gna"});
   ASSERT_NE(doc, nullptr);
   CWindow* window = doc->GetChartWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_GT(g_loopBoxes, 0);  // the failed log-on was shown while the window was built
+  ASSERT_GT(g_loopBoxes, 0);  // the failed reads were shown while the window was built
   // What the window shows after the box is what it shows when drawn anew.
   const QImage shown = window->GetImage().copy();
   window->Invalidate();
@@ -257,6 +313,8 @@ std::map<long, std::string> HalfTheFrenchTexts() {
   bool keep = false;
   for (const auto& [number, text] : SourceTexts("FRA"))
     if ((keep = !keep)) texts[number] = text;
+  // The box that says so is among the texts lacking: it comes from English.
+  texts.erase(550480);
   return texts;
 }
 
@@ -397,8 +455,7 @@ TEST_P(ProgramOverBadMessageFiles, OneBoxNamingTheFile) {
       "cd " + folder.string() +
       " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "
       "SKEDRA_QUIT_AFTER_OPEN=1 MSGLIBINI=" + ini.string() + " ZELVOLOGFILES=" + folder.string() +
-      " timeout 60 " SKEDRA_EXE " /dsn:" + folder.string() +
-      "/demo.db /user:planner /login:planner" + language + " /Open:demo.gna >" +
+      " timeout 60 " SKEDRA_EXE " /user:planner /login:planner" + language + " /Open:demo.gna >" +
       (folder / "out").string() + " 2>" + (folder / "err").string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << "the program ended by a signal";

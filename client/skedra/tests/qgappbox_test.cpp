@@ -80,7 +80,11 @@ TEST_P(AfterABox, TheChartWindowIsDrawnWhole) {
   std::string script = c.script;
   for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@'))
     script.replace(at, 1, (folder / "charts").string());
-  std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 2\n"
+  // A database without the suite's tables: opening a chart window shows
+  // the program's own database box.
+  std::ofstream(folder / "empty.db").close();
+  std::ofstream(folder / "script") << "GetZelvoInfo 1|" << (folder / "empty.db").string()
+                                   << "|planner|secret|planner\nGanttAccess 2\n"
                                       "GetLanguageList English|ENU\n"
                                    << script;
   QGSDocument* demo = Start({"/Open:demo.gna"});
@@ -129,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The companion library's box: a file that is no chart.
         BoxCase{"CompanionErrorBox", "AskFile 1|@/broken.gna\nHMessageBox OK\n", QGS_CMD_OPEN,
                 "HMessageBox(0, \"", 0},
-        // The viewer's own box: the second window's log-on fails.
+        // The viewer's own box: the second window cannot read the database.
         BoxCase{"OwnDatabaseBox", "AskFile 1|@/demo.gna\n", QGS_CMD_OPEN, "", 1}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 

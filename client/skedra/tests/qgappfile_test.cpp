@@ -3,6 +3,7 @@
 // language call-back, and the program started the way a planner starts it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +57,7 @@ class FileCommands : public qgprogtest::Program {
   FileCommands() : Program("files", ConfirmBox) {}
   void Script(const std::string& text) { std::ofstream(folder / "script") << text; }
   static std::string DefaultScript() {
-    return "GetZelvoInfo 1|db|planner|secret|planner\n"
+    return "GetZelvoInfo 1||planner|secret|planner\n"
            "GanttAccess 2\n"
            "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n";
   }
@@ -105,6 +106,32 @@ TEST_F(FileCommands, FailedOpenKeepsTheChartInFrontWithItsMenus) {
   // Close still closes the demo chart.
   ASSERT_TRUE(Choose(QGS_CMD_CLOSE));
   EXPECT_TRUE(Charts().empty());
+}
+
+// Open on a pipe or a folder says what the path is and keeps the chart in
+// front; the pipe is never opened, so nothing waits for a writer.
+TEST_F(FileCommands, OpenOnAPipeOrAFolderSaysWhatThePathIs) {
+  ASSERT_EQ(mkfifo((folder / "charts" / "pipe.gna").c_str(), 0600), 0);
+  fs::create_directory(folder / "charts" / "folder.gna");
+  Script(DefaultScript() + "AskFile 1|" + (folder / "charts" / "pipe.gna").string() +
+         "\nHMessageBox OK\nAskFile 1|" + (folder / "charts" / "folder.gna").string() +
+         "\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts().at(0);
+  ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+  ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+  EXPECT_EQ(Charts().size(), 1u);
+  EXPECT_EQ(app->GetCurrentDocument(), demo);
+  const std::string log = Log();
+  EXPECT_NE(log.find("The chart could not be opened:\\n" + (folder / "charts" / "pipe.gna").string() +
+                     "\\n\\nThe path names no regular file"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("The chart could not be opened:\\n" +
+                     (folder / "charts" / "folder.gna").string() +
+                     "\\n\\nThe path names a folder, not a chart file."),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(FileCommands, CancelledOpenSaysNothing) {
@@ -303,7 +330,7 @@ TEST_F(FileCommands, DeleteOfAChartNoWindowShowsDoesNotWarn) {
 
 TEST_F(FileCommands, LanguageCallBackKeepsTheLanguageInForce) {
   // Spanish is listed but has no message file: the switch cannot happen.
-  Script("GetZelvoInfo 1|db|planner|secret|planner\nGanttAccess 2\n"
+  Script("GetZelvoInfo 1||planner|secret|planner\nGanttAccess 2\n"
          "GetLanguageList English|ENU|Español|ESP|Deutsch|DEU\n"
          "GetZelvoLanguage esp\nGetZelvoLanguage deu\n");
   ASSERT_EQ(Begin({}), 1);

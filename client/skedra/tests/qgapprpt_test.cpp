@@ -219,7 +219,7 @@ class Print : public qgprogtest::Program {
   // Starts the program on a chart of the chart folder (the demo chart by
   // default) with these extra script lines.
   QGSDocument* Open(const std::string& script, const std::string& chart = "demo.gna") {
-    std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner|secret|planner\n"
+    std::ofstream(folder / "script") << "GetZelvoInfo 1||planner|secret|planner\n"
                                         "GanttAccess 1\n"
                                      << script;
     if (Begin({"/Open:" + chart}) != 1) return nullptr;

@@ -209,7 +209,7 @@ TEST_F(ChartWindow, DateModeFollowsTheChartKind) {
     std::string chart = original;
     chart.replace(at + 1, 5, c.kinds);
     std::ofstream(folder / "charts" / "demo.gna", std::ios::trunc) << chart;
-    Open("1|db|planner||planner", 1);
+    Open("1||planner||planner", 1);
     EXPECT_EQ(ctl->GetDateMode(), c.dateMode);
     EXPECT_EQ(doc->GetGanttData()->GetDateMode(), c.dateMode);
     app->FinishFramework();
@@ -222,8 +222,13 @@ TEST_F(ChartWindow, DateModeFollowsTheChartKind) {
 
 TEST_F(ChartWindow, FailedLogOnIsShownAndTheWindowOpensWithoutConnection) {
   Open("1|nowhere.db|planner|secret|planner", 2);
-  ASSERT_FALSE(Boxes().empty());
-  EXPECT_NE(Boxes().front().find("log on"), std::string::npos) << Boxes().front();
+  // One box of the companion library's says it; no box of the program's own.
+  std::ifstream in(folder / "log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string box = "The database nowhere.db cannot be used: there is no such file.";
+  ASSERT_NE(log.find(box), std::string::npos) << log;
+  EXPECT_EQ(log.find(box), log.rfind(box)) << log;
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
   EXPECT_EQ(ctl->GetConnection(), nullptr);
   EXPECT_EQ(ctl->GetEditAllowed(), 0);
   EXPECT_EQ(ctl->GetCtrlBar()->FndCtrl(10100), -1);
@@ -231,7 +236,7 @@ TEST_F(ChartWindow, FailedLogOnIsShownAndTheWindowOpensWithoutConnection) {
 }
 
 TEST_F(ChartWindow, NinePanesLaidOutAtTwoSizes) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   ExpectLaidOut();
   // Without editing rights the bar holds no editing buttons.
   EXPECT_EQ(ctl->GetCtrlBar()->FndCtrl(10100), -1);
@@ -270,7 +275,7 @@ TEST_F(ChartWindow, NinePanesLaidOutAtTwoSizes) {
 }
 
 TEST_F(ChartWindow, VerticalSplitterReleaseMovesTheEdge) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   win->SetDesktopFrame(CRect(0, 0, 800, 600));
   xvttest::processEvents();
   const CRect s = ctl->GetVSplitter()->GetFrame();
@@ -289,7 +294,7 @@ TEST_F(ChartWindow, VerticalSplitterReleaseMovesTheEdge) {
 }
 
 TEST_F(ChartWindow, SelectingABlockFillsTheStatusBar) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   win->SetDesktopFrame(CRect(0, 0, 900, 600));
   xvttest::processEvents();
   QGSGraph* graph = ctl->GetGraph();
@@ -321,7 +326,7 @@ TEST_F(ChartWindow, SelectingABlockFillsTheStatusBar) {
 }
 
 TEST_F(ChartWindow, ZoomKeepsTheScaleOnTheCanvasRange) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   win->SetDesktopFrame(CRect(0, 0, 900, 600));
   xvttest::processEvents();
   QGSGraph* graph = ctl->GetGraph();
@@ -351,7 +356,7 @@ TEST_F(ChartWindow, ZoomKeepsTheScaleOnTheCanvasRange) {
 }
 
 TEST_F(ChartWindow, ScaleHalvesToggleTheGrid) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   const CRect s = ctl->GetScale()->GetFrame();
   const int x = static_cast<int>(s.Left()) + 20;
   xvttest::press(win, x, static_cast<int>(s.Top()) + 5);
@@ -472,7 +477,7 @@ class DataDisplay : public ChartWindow {
 };
 
 TEST_F(DataDisplay, DemoChartLabelRowsLineUpWithCanvasLines) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   ExpectLinedUp();
   // Every group of the demo chart is shown (filters 1: it has no empty ones).
   QGSGanttData* data = doc->GetGanttData();
@@ -502,7 +507,7 @@ TEST_F(DataDisplay, OverlappingBlocksTakeSeparateLinesOfTheirGroup) {
       {"down time keeps line 0", {{2, 0, 6}, {1, 8, 10}, {1, 10, 12}}, {0, 1, 1}, 2},
       {"three at once", {{1, 8, 12}, {1, 8, 12}, {1, 8, 12}}, {0, 1, 2}, 3},
   };
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     arranged.clear();
@@ -515,7 +520,7 @@ TEST_F(DataDisplay, OverlappingBlocksTakeSeparateLinesOfTheirGroup) {
 }
 
 TEST_F(DataDisplay, FiltersHideAndShowLines) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   QGSGanttData* data = doc->GetGanttData();
   QGSGraph* graph = ctl->GetGraph();
   const int allRows = ctl->GetLabelList()->CntRow();
@@ -560,7 +565,7 @@ TEST_F(DataDisplay, FiltersHideAndShowLines) {
 }
 
 TEST_F(DataDisplay, EmptyGroupsAndHiddenDownTimes) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   QGSGanttData* data = doc->GetGanttData();
   QGSGraph* graph = ctl->GetGraph();
   const int lineHeight = graph->GetLineHeight();
@@ -608,7 +613,7 @@ TEST_F(DataDisplay, EmptyGroupsAndHiddenDownTimes) {
 }
 
 TEST_F(DataDisplay, ScrollPositionKeptOnlyWhileMoving) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   win->SetDesktopFrame(CRect(0, 0, 500, 260));
   xvttest::processEvents();
   QGSGraph* graph = ctl->GetGraph();
@@ -627,7 +632,7 @@ TEST_F(DataDisplay, ScrollPositionKeptOnlyWhileMoving) {
 }
 
 TEST_F(DataDisplay, BadDateModeIsRefusedAndChangesNothing) {
-  Open("1|db|planner||planner", 1);
+  Open("1||planner||planner", 1);
   ctl->SetDateMode(3);
   EXPECT_EQ(ctl->ResetDataDateMode(), 0);
   EXPECT_EQ(doc->GetGanttData()->GetDateMode(), 8);

@@ -460,7 +460,7 @@ TEST_F(Analysis, PlantDemoConstraintsNameTheirKinds) {
   for (const auto& e : std::filesystem::directory_iterator(SKEDRA_DEMO_DIR))
     if (e.path().filename().string().rfind("plant.", 0) == 0 && e.path().extension() != ".py")
       std::filesystem::copy_file(e.path(), folder / "charts" / e.path().filename());
-  std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner||planner\nGanttAccess 1\n"
+  std::ofstream(folder / "script") << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
                                    << "GetLanguageList English|ENU\n";
   doc = Start({"/Open:plant.gna"});
   ASSERT_NE(doc, nullptr);

@@ -120,7 +120,7 @@ class Commands : public qgprogtest::Program {
     win->SetDesktopFrame(CRect(0, 0, 1500, 700));
     xvttest::processEvents();
   }
-  void OpenViewer() { Open("1|db|planner||planner", 1); }
+  void OpenViewer() { Open("1||planner||planner", 1); }
   void OpenEditor(const std::string& more = "") {
     Open("1|" + MakeDatabase(folder, "plan", 1042, more) + "|planner|secret|planner", 2);
   }
@@ -329,7 +329,7 @@ TEST_F(Commands, AnalyzeMenuFollowsTheDateCount) {
         chart += std::string(d % 2 == 0 ? "2024.03.05 06:00" : "2024.03.05 14:00") + "\n";
     }
     std::ofstream(folder / "charts" / "dates.gna", std::ios::trunc) << chart;
-    Open("1|db|planner||planner", 1, "", "dates.gna");
+    Open("1||planner||planner", 1, "", "dates.gna");
     ASSERT_EQ(doc->GetGanttData()->GetDateCount(), c.dates);
     EXPECT_EQ(Enabled(11101), c.confirmed);
     EXPECT_EQ(Enabled(11102), c.planned);
@@ -599,7 +599,7 @@ TEST_F(Commands, MenuBarIsMadeOnceAndUpdatedInPlace) {
 }
 
 TEST_F(Commands, CompareSettingsDialogAppliesItsValues) {
-  Open("1|db|planner||planner", 1, "ShowCompSettings 1|3|2|1|apply\n");
+  Open("1||planner||planner", 1, "ShowCompSettings 1|3|2|1|apply\n");
   EXPECT_FALSE(Enabled(11401));
   ASSERT_TRUE(Choose(11201));
   ASSERT_TRUE(Choose(11401));
@@ -837,7 +837,7 @@ TEST_F(Commands, ViewsMenuPastTwentyEndsWithMore) {
     copy.replace(copy.find("Priority"), 8, "Extra " + std::to_string(i));
     std::ofstream(folder / "charts" / ("demo." + std::string(ext))) << copy;
   }
-  Open("1|db|planner||planner", 1, "SELShow 0\nSELShow 12027\n");
+  Open("1||planner||planner", 1, "SELShow 0\nSELShow 12027\n");
   QGSGanttView* views = doc->GetGanttData()->GetGanttView();
   CMenu* owners = app->GetMenuBar()->FindMenu(QGS_MENU_VIEWS)->FindSubmenu(12100);
   ASSERT_NE(owners, nullptr);
@@ -906,7 +906,7 @@ TEST_F(Commands, LinksMenuPastTwentyEndsWithMore) {
     copy.replace(copy.find("Precedence"), 10, "Chain " + std::to_string(i));
     std::ofstream(folder / "charts" / ("demo." + std::string(ext))) << copy;
   }
-  Open("1|db|planner||planner", 1, "SELShow 13023\n");
+  Open("1||planner||planner", 1, "SELShow 13023\n");
   QGSGanttLink* links = doc->GetGanttData()->GetGanttLink();
   CMenu* menu = app->GetMenuBar()->FindMenu(QGS_MENU_LINKS);
   int listed = 0;
@@ -1033,7 +1033,7 @@ TEST_F(Commands, EachFilterOrDateKindChangeBuildsTheDisplayOnce) {
   for (const auto& e : fs::directory_iterator(SKEDRA_DEMO_DIR))
     if (e.path().filename().string().rfind("plant.", 0) == 0 && e.path().extension() != ".py")
       fs::copy_file(e.path(), folder / "charts" / e.path().filename());
-  Open("1|db|planner||planner", 1, "", "plant.gna");
+  Open("1||planner||planner", 1, "", "plant.gna");
   QGSGanttData* data = doc->GetGanttData();
 
   // The viewer's entry lines go to the trace file while a change runs.

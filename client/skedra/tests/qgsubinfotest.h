@@ -168,9 +168,9 @@ class ChartWindow : public qgprogtest::Program {
     ASSERT_NE(ctl, nullptr);
     data = doc->GetGanttData();
   }
-  // Without a connection: no password.
+  // Without a connection: no data source.
   void OpenWithoutConnection(const std::string& script = "") {
-    Open("1|db|planner||planner", 1, script);
+    Open("1||planner||planner", 1, script);
   }
   void OpenWithDatabase(const std::string& script = "") {
     Open("1|" + MakeDemoDatabase() + "|planner|secret|planner", 1, script);

@@ -78,7 +78,7 @@ class KeysWindow : public qgprogtest::Program {
   // Opens the demo chart with the companion library's answers given; the
   // program lies in the folder (or, with an empty directory, nowhere).
   void Open(const std::string& answers = "", const std::string& program = "") {
-    std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner||planner\nGanttAccess 1\n"
+    std::ofstream(folder / "script") << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
                                      << "GetLanguageList English|ENU\n"
                                      << answers;
     doc = Start({"/Open:demo.gna"}, program);

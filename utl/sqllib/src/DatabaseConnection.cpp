@@ -121,11 +121,14 @@ void DatabaseConnection::Connect(const char* prmUserNameP, const char* prmPasswo
   if (rc != oci::kOk) {
     std::printf("%s\n", GetSQLMessage(SQL_MSG_LOGON_FAILED).c_str());
     std::fflush(stdout);
-    // The driver's reason, for the developer: it never holds the password.
-    SQLDebugOutput((session->ErrorText(rc) + "\n").c_str());
+    // The driver's reason, for the developer and for a caller that says
+    // it to the user: it never holds the password.
+    logOnReason = session->ErrorText(rc);
+    SQLDebugOutput((logOnReason + "\n").c_str());
     throw SQLException(GetSQLMessage(SQL_MSG_LOGON_EXCEPTION).c_str(), nullptr, 0, "");
   }
   connected = 1;
+  logOnReason.clear();
   userName = user;
   SetAutoCommit(0);
 

@@ -61,6 +61,9 @@ class DatabaseConnection {
   oci::Session* GetSession() const { return session.get(); }
   // The name of the driver the session came from ("SQLite", "PostgreSQL").
   const std::string& GetDriverName() const { return driverName; }
+  // Why the last log-on failed, in the driver's words (never a password);
+  // empty after a log-on that succeeded.
+  const std::string& GetLogOnReason() const { return logOnReason; }
 
   // Defaults of a log-on: OracleHost and DatabaseName when set; otherwise,
   // when HGODEVSITE is set, the development host and account configured
@@ -77,6 +80,7 @@ class DatabaseConnection {
   std::unique_ptr<oci::Session> session;
   oci::Driver* sessionDriver;  // the driver the session came from
   std::string driverName;
+  std::string logOnReason;
   int autocommit;
   int connected;
   HCOREString userName;

@@ -305,14 +305,12 @@ TEST_F(PlantWalk, MissingDatabaseAndCorruptChart) {
   Start("AskFile 1|" + (charts / "broken.gna").string() + "\n" + Finds({kTurn}),
         {"/dsn:" + gone, "/user:planner", "/login:planner", "/Open:plant.gna"}, {},
         "1|" + gone + "|planner|secret|planner");
-  // The database library's error box; OK goes on without the database.
-  ASSERT_TRUE(program_->WaitDialog("Database Error"));
-  EXPECT_TRUE(WaitUntil([&] {
-    return program_->Err().find("database file not found: " + (folder_ / "gone.db").string()) !=
-           std::string::npos;
-  })) << program_->Err();
-  program_->Keys("Return");
-  ASSERT_TRUE(WaitUntil([&] { return !program_->DialogShown("Database Error"); }));
+  // One box names the database and what is lost; the chart opens without it.
+  ASSERT_TRUE(program_->WaitLog("HMessageBox"));
+  EXPECT_NE(program_->LogLines("HMessageBox")[0].find("The database " + gone +
+                                                     " cannot be used: there is no such file."),
+            std::string::npos)
+      << program_->LogLines("HMessageBox")[0];
   desk_.MaximiseChart();
   EXPECT_FALSE(fs::exists(folder_ / "gone.db"));  // not made anew, empty, by the log-on
 
@@ -320,13 +318,14 @@ TEST_F(PlantWalk, MissingDatabaseAndCorruptChart) {
   EXPECT_FALSE(desk_.FindBlock().isEmpty());
 
   desk_.Menu("alt+f o", false);
-  ASSERT_TRUE(program_->WaitLog("HMessageBox"));
-  EXPECT_NE(program_->LogLines("HMessageBox")[0].find("holds a NUL byte"), std::string::npos)
-      << program_->LogLines("HMessageBox")[0];
+  ASSERT_TRUE(WaitUntil([&] { return program_->LogLines("HMessageBox").size() >= 2; }))
+      << program_->Log();
+  EXPECT_NE(program_->LogLines("HMessageBox")[1].find("holds a NUL byte"), std::string::npos)
+      << program_->LogLines("HMessageBox")[1];
 
   desk_.Key("alt+f e");
   EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
-  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 1u) << program_->Log();
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 2u) << program_->Log();
   EXPECT_TRUE(NoContractBox(program_->Err()));
 }
 
