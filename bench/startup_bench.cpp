@@ -52,7 +52,7 @@ void BM_ProgramStart(benchmark::State& state) {
   const fs::path folder =
       fs::temp_directory_path() / ("skedra_startup_bench_" + std::to_string(getpid()));
   fs::create_directories(folder);
-  std::ofstream(folder / "script") << "GetZelvoInfo 1|db|planner||planner\nGanttAccess 1\n"
+  std::ofstream(folder / "script") << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
                                       "GetLanguageList English|ENU\n";
   const std::vector<std::string> env = {
       "QT_QPA_PLATFORM=offscreen",
