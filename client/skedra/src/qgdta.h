@@ -501,6 +501,8 @@ class QGSGanttData {
   void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
   void ClearDayCache();
   void FreeContents();
+  // The three built-in views, with the entries of the first prmBlockCount
+  // blocks (all the chart has, or 0).
   void CreateBuiltInViews(int prmBlockCount);
   int LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP);
   bool WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder);

@@ -287,25 +287,24 @@ void QGSGanttData::SortReadBlocks() {
     const uint64_t down = all[i].kind == QGSDOWNTIMEBLOCK ? 1 : 0;
     return (((id << 1) | down) << 31) | static_cast<uint64_t>(i);
   };
-  // A file written in the order of the identifiers (as the viewer writes
-  // its charts) needs no keys.
+  // Sorted by the part above the index: sorting by the whole key gives the
+  // same order, the indices of one part being in order. A file written in
+  // the order of the identifiers needs no more. Otherwise the keys go first
+  // by the highest eleven bits of the span the parts take, into buckets,
+  // which keeps most of a nearly ordered file in place; then each bucket
+  // that is not in order is sorted, in the caches.
+  std::vector<uint64_t> keys(count);
+  uint64_t low = UINT64_MAX, high = 0;
   bool sorted = true;
-  for (size_t i = 1; sorted && i < count; ++i) sorted = keyOf(i - 1) < keyOf(i);
+  for (size_t i = 0; i < count; ++i) {
+    keys[i] = keyOf(i);
+    sorted = sorted && (i == 0 || keys[i - 1] < keys[i]);
+    low = std::min(low, keys[i] >> 31);
+    high = std::max(high, keys[i] >> 31);
+  }
   if (sorted) {
     for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
     return;
-  }
-  // Sorted by the part above the index: sorting by the whole key gives the
-  // same order, the indices of one part being in order. First by the
-  // highest eleven bits of the span the parts take, into buckets, which
-  // keeps most of a nearly ordered file in place; then each bucket that
-  // is not in order, in the caches.
-  std::vector<uint64_t> keys(count);
-  uint64_t low = UINT64_MAX, high = 0;
-  for (size_t i = 0; i < count; ++i) {
-    keys[i] = keyOf(i);
-    low = std::min(low, keys[i] >> 31);
-    high = std::max(high, keys[i] >> 31);
   }
   const int width = high > low ? 64 - __builtin_clzll(high - low) : 0;
   const int shift = width > 11 ? width - 11 : 0;

@@ -1134,9 +1134,21 @@ void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
     ganttView.SetViewType(view, builtIn.type);
     ganttView.SetViewDataType(view, -1);
     ganttView.SetViewExt(view, "RAM");
-    ganttView.AddView(view, prmBlockCount);
+    ganttView.AddView(view, prmBlockCount, false);
   }
   ganttView.SetCurrentViewIndex(0);
+  // The entries of every block: its identifier, its own colour in the
+  // default view.
+  HVList* entries[3] = {ganttView.EntriesOf(0), ganttView.EntriesOf(1), ganttView.EntriesOf(2)};
+  for (int i = 0; i < prmBlockCount; ++i) {
+    const int id = Block(i).id;
+    const QGSGanttViewEntry entry[3] = {{id, QGSGetColor(id, 1)}, {id, 0x07000000}, {id, 0x07000000}};
+    for (int view = 0; view < 3; ++view) {
+      if (entries[view] != nullptr && i < entries[view]->count) {
+        hvlstdat<QGSGanttViewEntry>(entries[view])[i] = entry[view];
+      }
+    }
+  }
 }
 
 // Reads the main file from its copy in memory, in one pass: the header is
@@ -1172,16 +1184,6 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   // the views are not held at once.
   SortReadBlocks();
   CreateBuiltInViews(blocks.count);
-  HVList* builtIn[3] = {ganttView.EntriesOf(0), ganttView.EntriesOf(1), ganttView.EntriesOf(2)};
-  for (int i = 0; i < blocks.count; ++i) {
-    const int id = Block(i).id;
-    const QGSGanttViewEntry entries[3] = {{id, QGSGetColor(id, 1)}, {id, 0x07000000}, {id, 0x07000000}};
-    for (int view = 0; view < 3; ++view) {
-      if (builtIn[view] != nullptr && i < builtIn[view]->count) {
-        hvlstdat<QGSGanttViewEntry>(builtIn[view])[i] = entries[view];
-      }
-    }
-  }
   dateMode = QGSCALCULATEDDATE;
   for (int g = 0; g < connections.count; ++g) {
     if (result.inOrder[static_cast<size_t>(g)] == 0) SortConnectionChild_2(g);
