@@ -13,6 +13,7 @@
 #include "pg_server.h"
 #include "qgdta.h"
 #include "qgsqlmov.h"
+#include "qgsqlitefile.h"
 #include "qgsqltest.h"
 
 namespace {
@@ -49,34 +50,11 @@ std::string SqliteDemo(const fs::path& dir) {
 }
 
 std::string SqliteExec(const std::string& source, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  char* err = nullptr;
-  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-  std::string text = err ? err : "";
-  sqlite3_free(err);
-  sqlite3_close(db);
-  return text;
+  return qgsqlitefile::ExecSql(source, sql);
 }
 
 Lines SqliteRows(const std::string& source, const std::string& sql) {
-  Lines rows;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sql;
-  while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
-      if (i > 0) row += "|";
-      const unsigned char* v = sqlite3_column_text(st, i);
-      row += v != nullptr ? reinterpret_cast<const char*>(v) : "NULL";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
+  return qgsqlitefile::QueryRows(source, sql);
 }
 
 std::string PostgresDemo(const fs::path&) {
