@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "oci/postgres_driver.h"
 #include "pg_server.h"
 #include "qgdta.h"
 #include "qgsqlmov.h"
@@ -520,6 +521,21 @@ TEST_F(ProgramOnServer, AWrongPasswordIsAFailedLogOnNotACrash) {
   EXPECT_NE(std::string::npos, out.find("Log-on to the database failed")) << out;
   EXPECT_EQ(std::string::npos, out.find("Connected to the database")) << out;
   EXPECT_EQ(std::string::npos, out.find("Wrong-Password-1")) << out;
+  // One box names the server, says the log-on was refused and why, and the
+  // chart opens without the database.
+  std::ifstream in(dir_ / "log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> boxes;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("HMessageBox(", 0) == 0) boxes.push_back(line);
+  ASSERT_EQ(1u, boxes.size()) << log;
+  EXPECT_NE(std::string::npos,
+            boxes[0].find("The database " + oci::DataSourceForDisplay(source_) +
+                          " cannot be used: the log-on was refused ("))
+      << boxes[0];
+  EXPECT_EQ(std::string::npos, boxes[0].find("Wrong-Password-1")) << boxes[0];
+  EXPECT_NE(std::string::npos, out.find("skedra: opened demo.gna")) << out;
 }
 
 }  // namespace
