@@ -227,7 +227,6 @@ CWindow::CWindow(CDocument* document, const CRect& frame, const std::string& tit
   impl_->sub = sub;
   impl_->surface = surface;
   sub->setWidget(surface);
-  sub->setWindowTitle(QString::fromStdString(title));
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   if (QMenu* system = sub->systemMenu())  // keys go to DoKey, not to Qt shortcuts
     for (QAction* a : system->actions()) a->setShortcuts({});
@@ -236,6 +235,7 @@ CWindow::CWindow(CDocument* document, const CRect& frame, const std::string& tit
   if (document_) document_->WindowBuilt(this);
   const xvt::Rct r = frame.ToXvt();
   sub->setGeometry(r.left, r.top, r.width(), r.height());
+  sub->setWindowTitle(QString::fromStdString(title));
   sub->show();
   if (sub->layout()) sub->layout()->activate();
   Resized();
