@@ -96,7 +96,7 @@ void ReportUnopenableChart(const std::string& path, ChartPath kind) {
       break;
     case ChartPath::TooLong:
       hvsnfmt(reason, sizeof reason,
-              QGSGetFormat(550464, "dd", "The path is too long: %d characters, at most %d."),
+              QGSGetFormat(550464, "d,d", "The path is too long: %d characters, at most %d."),
               static_cast<int>(path.size()), QGS_MAX_PATH - 1);
       break;
     default:

@@ -271,7 +271,7 @@ void QGSGanttSubview::OpenConnection() {
   const std::string shown = oci::DataSourceForDisplay(dataSource);
   char text[2048];
   hvsnfmt(text, sizeof text,
-          QGSGetFormat(550491, "ss",
+          QGSGetFormat(550491, "s,s",
                        "The database %s cannot be used: %s.\nThe chart is shown from its files "
                        "only: blocks cannot be moved and their details cannot be looked up."),
           shown.c_str(), reason.c_str());

@@ -120,6 +120,9 @@ std::vector<BadRun> BadRuns() {
        BadRun::kPipe},
       {"PathTooLong", "", true, 1, "The path is too long: 1504 characters, at most 1023", kNone,
        nullptr, BadRun::kFile, std::string(1500, 'x') + ".gna"},
+      {"PathTooLongInFrench", "", true, 1, "Le chemin est trop long : 1504 caractères, au plus 1023",
+       kNone, nullptr, BadRun::kFile, std::string(1500, 'x') + ".gna",
+       "/user:planner /login:planner /Language:FRA"},
       // A database that cannot be used is said once, naming it and what is
       // lost; the chart opens all the same.
       {"NoSuchDatabaseFile", Demo(), false, 0,
@@ -127,6 +130,10 @@ std::vector<BadRun> BadRuns() {
        "shown from its files only: blocks cannot be moved and their details cannot be looked up.",
        kOpened, nullptr, BadRun::kFile, "bad.gna",
        "/dsn:/typo/plant.db /user:planner /login:planner"},
+      {"NoSuchDatabaseFileInFrench", Demo(), false, 0,
+       "La base de données /typo/plant.db ne peut pas être utilisée : ce fichier n'existe pas.",
+       kOpened, nullptr, BadRun::kFile, "bad.gna",
+       "/dsn:/typo/plant.db /user:planner /login:planner /Language:FRA"},
       {"DatabaseIsAFolder", Demo(), false, 0,
        "The database @/charts cannot be used: it is a folder, not a database file.", kOpened,
        nullptr, BadRun::kFile, "bad.gna", "/dsn:@/charts /user:planner /login:planner"},

@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -460,6 +462,86 @@ TEST_F(Texts, FormatsReadOnlyTheArgumentsTheCallerPasses) {
   EXPECT_NE(std::string(text).find("demo.gna"), std::string::npos) << text;
   // The built-in format when no text fits.
   EXPECT_STREQ("built-in %s", QGSGetFormat(550225, "s,s", "built-in %s"));
+}
+
+// The program's own text with its C escapes read ("\\n", "\\t", "\\\"", "\\\\").
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+// Every format the program takes from a message file names the arguments
+// its call passes; the built-in format and the text of that number in each
+// message source read exactly those. A call that names others would never
+// show a translation, nor the English text.
+TEST(FormatCalls, TheirTextsReadTheArgumentsTheCallPasses) {
+  std::map<std::string, std::map<long, std::string>> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(SKEDRA_MSG_SOURCES)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      const size_t tab = line.find('\t');
+      if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+      sources[entry.path().stem().string()][std::atol(line.c_str())] =
+          Unescaped(line.substr(tab + 1));
+    }
+  }
+  ASSERT_TRUE(sources.count("ENU"));
+  int calls = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SKEDRA_SRC_DIR)) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    // A string literal at pos (after blanks): its text, and pos after it.
+    auto literal = [&code](size_t& pos, std::string* text) {
+      while (pos < code.size() && std::isspace(static_cast<unsigned char>(code[pos]))) ++pos;
+      if (pos >= code.size() || code[pos] != '"') return false;
+      size_t end = pos + 1;
+      while (end < code.size() && code[end] != '"') end += code[end] == '\\' ? 2 : 1;
+      *text += Unescaped(code.substr(pos + 1, end - pos - 1));
+      pos = end + 1;
+      return true;
+    };
+    while ((at = code.find("QGSGetFormat(", at)) != std::string::npos) {
+      at += std::strlen("QGSGetFormat(");
+      char* end = nullptr;
+      const long number = std::strtol(code.c_str() + at, &end, 10);
+      if (end == code.c_str() + at) continue;  // a number given by a variable
+      size_t pos = static_cast<size_t>(end - code.c_str());
+      if (code[pos] != ',') continue;
+      ++pos;
+      std::string conversions, builtIn;
+      if (!literal(pos, &conversions)) continue;
+      while (pos < code.size() && std::isspace(static_cast<unsigned char>(code[pos]))) ++pos;
+      if (code[pos] != ',') continue;
+      ++pos;
+      const std::string where = entry.path().filename().string() + ": " + std::to_string(number);
+      ++calls;
+      bool any = false;
+      while (literal(pos, &builtIn)) any = true;
+      if (any) {
+        EXPECT_EQ(conversions, QGSFormatConversions(builtIn.c_str())) << where << ": " << builtIn;
+      }
+      EXPECT_TRUE(sources["ENU"].count(number)) << where;
+      for (const auto& [language, texts] : sources) {
+        auto text = texts.find(number);
+        if (text != texts.end()) {
+          EXPECT_EQ(conversions, QGSFormatConversions(text->second.c_str()))
+              << where << " in " << language << ": " << text->second;
+        }
+      }
+    }
+  }
+  EXPECT_GT(calls, 10);  // the calls were found
 }
 
 // A translated format is used only when the formatter reads from it exactly

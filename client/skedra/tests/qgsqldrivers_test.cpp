@@ -10,9 +10,11 @@
 #include <set>
 #include <sstream>
 
+#include "oci/postgres_driver.h"
 #include "pg_server.h"
 #include "qgdta.h"
 #include "qgsqlmov.h"
+#include "qgsqlitefile.h"
 #include "qgsqltest.h"
 
 namespace {
@@ -49,34 +51,11 @@ std::string SqliteDemo(const fs::path& dir) {
 }
 
 std::string SqliteExec(const std::string& source, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  char* err = nullptr;
-  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-  std::string text = err ? err : "";
-  sqlite3_free(err);
-  sqlite3_close(db);
-  return text;
+  return qgsqlitefile::ExecSql(source, sql);
 }
 
 Lines SqliteRows(const std::string& source, const std::string& sql) {
-  Lines rows;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sql;
-  while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
-      if (i > 0) row += "|";
-      const unsigned char* v = sqlite3_column_text(st, i);
-      row += v != nullptr ? reinterpret_cast<const char*>(v) : "NULL";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
+  return qgsqlitefile::QueryRows(source, sql);
 }
 
 std::string PostgresDemo(const fs::path&) {
@@ -542,6 +521,21 @@ TEST_F(ProgramOnServer, AWrongPasswordIsAFailedLogOnNotACrash) {
   EXPECT_NE(std::string::npos, out.find("Log-on to the database failed")) << out;
   EXPECT_EQ(std::string::npos, out.find("Connected to the database")) << out;
   EXPECT_EQ(std::string::npos, out.find("Wrong-Password-1")) << out;
+  // One box names the server, says the log-on was refused and why, and the
+  // chart opens without the database.
+  std::ifstream in(dir_ / "log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> boxes;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("HMessageBox(", 0) == 0) boxes.push_back(line);
+  ASSERT_EQ(1u, boxes.size()) << log;
+  EXPECT_NE(std::string::npos,
+            boxes[0].find("The database " + oci::DataSourceForDisplay(source_) +
+                          " cannot be used: the log-on was refused ("))
+      << boxes[0];
+  EXPECT_EQ(std::string::npos, boxes[0].find("Wrong-Password-1")) << boxes[0];
+  EXPECT_NE(std::string::npos, out.find("skedra: opened demo.gna")) << out;
 }
 
 }  // namespace

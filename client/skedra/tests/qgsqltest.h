@@ -24,6 +24,7 @@
 #include "hvlib.h"
 #include "qglibtest.h"
 #include "qgsqlinf.h"
+#include "qgsqlitefile.h"
 #include "win/winshim.h"
 
 namespace qgsqltest {
@@ -159,39 +160,10 @@ class DbTest : public ::testing::Test {
   }
 
   // Runs SQL directly on the file.
-  void Sql(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(db_.c_str(), &db,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
-    sqlite3_busy_timeout(db, 3000);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    EXPECT_EQ(SQLITE_OK, rc) << sql << ": " << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-  }
+  void Sql(const std::string& sql) { qgsqlitefile::RunSql(db_, sql); }
 
   // The rows of a query, one line each, columns joined by "|".
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_busy_timeout(db, 3000);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr)) << sql;
-    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i > 0) row += "|";
-        const unsigned char* v = sqlite3_column_text(st, i);
-        row += v != nullptr ? reinterpret_cast<const char*>(v) : "NULL";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-  }
+  std::vector<std::string> Rows(const std::string& sql) { return qgsqlitefile::QueryRows(db_, sql); }
 
   // A connection logged on to the scratch database.
   DatabaseConnection* Connect() {

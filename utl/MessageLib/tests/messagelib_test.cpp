@@ -252,7 +252,7 @@ TEST_F(MessageLibTest, AQuietLibraryKeepsItsFailuresAndShowsNoBox) {
     MessageLib lib(MessageLib::Quiet{});
     ASSERT_EQ(1, lib.SetLanguage("ENU"));
     EXPECT_EQ(1, lib.IsDamaged());
-    EXPECT_NE(0u, lib.GetDamageText().Length());
+    EXPECT_EQ("it is cut short", lib.GetDamageText().Str());
     EXPECT_EQ(1, lib.HasMessage(1));
   }
   ::setenv("MSGLIBINI", (dir / "absent.ini").c_str(), 1);
