@@ -60,8 +60,8 @@ namespace {
 // it (the one made here for the login), and Qt's libraries do not unload
 // cleanly once started.
 const bool g_qtKept = [] {
-  for (const char* name : {"libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6"})
-    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  // Widgets holds Gui and Core, which it needs, for as long as it stays.
+  dlopen("libQt6Widgets.so.6", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   return true;
 }();
 

@@ -91,6 +91,9 @@ class CApplication::Impl {
   const CMenuBar* mirroredBar = nullptr;  // the bar the mirror shows
   bool mirrorStale = true;                // the model changed since
   bool refreshScheduled = false;
+  // Between SetUpMenus and the end of StartUp: the bar is mirrored once at
+  // the end, not after every change on the way.
+  bool startingUp = false;
   bool graveScheduled = false;
   int argc = 1;
   char* argv[2] = {nullptr, nullptr};
@@ -102,7 +105,7 @@ CApplication::CApplication() : impl_(std::make_unique<Impl>()) {
     impl_->mirrorStale = true;
     if (impl_->refreshScheduled || !impl_->task) return;
     impl_->refreshScheduled = true;
-    QTimer::singleShot(0, impl_->task, [this] { RefreshMenuBar(); });
+    QTimer::singleShot(0, impl_->task, [this] { MirrorMenuBar(); });
   };
   menuBar_.onRefresh = [this] { RefreshMenuBar(); };
 }
@@ -127,9 +130,11 @@ void CApplication::StartFramework(int& argc, char** argv, const std::string& tit
   });
   task->show();
   if (documents_.empty()) new CDocument(this, 0);  // the framework's own document
+  impl_->startingUp = true;
   SetUpMenus(&menuBar_);
-  RefreshMenuBar();
   StartUp();
+  impl_->startingUp = false;
+  MirrorMenuBar();
 }
 
 int CApplication::Run() {
@@ -262,6 +267,19 @@ void CApplication::DispatchMenuCommand(long command, bool shift, bool control) {
 }
 
 void CApplication::RefreshMenuBar() {
+  if (impl_->startingUp) {
+    // Nobody can use the bar before the loop runs: it is mirrored once when
+    // start-up ends, or first thing in the loop of a box shown meanwhile.
+    impl_->mirrorStale = true;
+    if (impl_->refreshScheduled || !impl_->task) return;
+    impl_->refreshScheduled = true;
+    QTimer::singleShot(0, impl_->task, [this] { MirrorMenuBar(); });
+    return;
+  }
+  MirrorMenuBar();
+}
+
+void CApplication::MirrorMenuBar() {
   impl_->refreshScheduled = false;
   QMenuBar* qbar = GetQMenuBar();
   if (!qbar) return;

@@ -105,6 +105,15 @@ class Surface : public QWidget {
     if (win) win->Resized();
   }
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the window
+  // Set on itself once it is the frame's widget, so that it comes before the
+  // frame's own filter. The surface has no layout: its children (the views'
+  // scroll bars) are placed by the views, and its sizes never change with
+  // them. A layout request from a child shown changes nothing in the frame,
+  // which would still work out each of its borders again, eliding the title
+  // each time.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return o == this && e->type() == QEvent::LayoutRequest;
+  }
   // The pointer left the surface with no button held: a view that holds the
   // pointer sees it move to where it is now, outside.
   void leaveEvent(QEvent*) override {
@@ -227,7 +236,7 @@ CWindow::CWindow(CDocument* document, const CRect& frame, const std::string& tit
   impl_->sub = sub;
   impl_->surface = surface;
   sub->setWidget(surface);
-  sub->setWindowTitle(QString::fromStdString(title));
+  surface->installEventFilter(surface);
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   if (QMenu* system = sub->systemMenu())  // keys go to DoKey, not to Qt shortcuts
     for (QAction* a : system->actions()) a->setShortcuts({});
@@ -238,6 +247,9 @@ CWindow::CWindow(CDocument* document, const CRect& frame, const std::string& tit
   sub->setGeometry(r.left, r.top, r.width(), r.height());
   sub->show();
   if (sub->layout()) sub->layout()->activate();
+  QCoreApplication::sendPostedEvents(sub, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(surface, QEvent::LayoutRequest);
+  sub->setWindowTitle(QString::fromStdString(title));
   Resized();
   if (app) app->WindowBuilt(this);
   BringToFront();

@@ -270,6 +270,44 @@ TEST_F(Shell, ExitClosesEverythingAndEndsTheLoop) {
   EXPECT_EQ(1u, app->GetDocuments().size());
 }
 
+// An application that opens a chart window while it starts, shows a box
+// on the way (the loop runs meanwhile) and renames an item after it.
+class StartingApp : public RoutingApp {
+ public:
+  void StartUp() override {
+    auto* d = new RoutingDoc(this, NextDocumentNumber());
+    new CWindow(d, CRect(0, 0, 300, 200), "chart.gna : Title");
+    xvttest::processEvents();  // a box: the loop runs a while
+    titlesInBox = xvttest::barTitles(this);
+    closeInBox = xvttest::findAction(this, 9003);
+    file->SetItemTitle(9002, "Open chart...");
+    GetMenuBar()->Refresh();
+  }
+  std::vector<std::string> titlesInBox;
+  QPointer<QAction> closeInBox;
+};
+
+// While the program starts, the bar is brought up to date once the loop of a
+// box runs and once start-up ends: the bar a person can see is the model's.
+TEST(StartingShell, TheBarShownIsTheModelsDuringAndAfterStartUp) {
+  xvttest::ensureApplication();
+  StartingApp app;
+  int argc = 1;
+  char arg0[] = "test";
+  char* argv[] = {arg0, nullptr};
+  app.StartFramework(argc, argv, "task");
+  EXPECT_EQ((std::vector<std::string>{"&File", "&Edit", "&Help && Info"}), app.titlesInBox);
+  ASSERT_FALSE(app.closeInBox.isNull());
+  EXPECT_TRUE(app.closeInBox->isEnabled());  // a chart window is in front
+  // Right after start-up, with no event handled.
+  EXPECT_EQ((std::vector<std::string>{"&File", "&Edit", "&Help && Info"}),
+            xvttest::barTitles(&app));
+  ASSERT_NE(nullptr, xvttest::findAction(&app, 9002));
+  EXPECT_EQ("&Open chart...", xvttest::findAction(&app, 9002)->text().toStdString());
+  app.FinishFramework();
+  xvttest::processEvents();
+}
+
 TEST_F(Shell, WindowTitleAndDesktopPlacement) {
   RoutingDoc* d = openChart("chart.gna : Title");
   CWindow* w = d->GetWindows()[0];

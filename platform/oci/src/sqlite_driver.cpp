@@ -1,5 +1,6 @@
 #include "oci/sqlite_driver.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver_common.h"
@@ -18,6 +21,169 @@ namespace oci {
 namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
+
+// The SQLite library is loaded when a database file is first opened, never
+// at start-up: a program that reads a chart file does not map it.
+constexpr const char* kSqliteLibrary = "libsqlite3.so.0";
+
+struct SqliteLibrary {
+  decltype(&::sqlite3_bind_double) bind_double = nullptr;
+  decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
+  decltype(&::sqlite3_bind_null) bind_null = nullptr;
+  decltype(&::sqlite3_bind_text) bind_text = nullptr;
+  decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
+  decltype(&::sqlite3_changes) changes = nullptr;
+  decltype(&::sqlite3_close_v2) close_v2 = nullptr;
+  decltype(&::sqlite3_column_blob) column_blob = nullptr;
+  decltype(&::sqlite3_column_bytes) column_bytes = nullptr;
+  decltype(&::sqlite3_column_count) column_count = nullptr;
+  decltype(&::sqlite3_column_decltype) column_decltype = nullptr;
+  decltype(&::sqlite3_column_double) column_double = nullptr;
+  decltype(&::sqlite3_column_int64) column_int64 = nullptr;
+  decltype(&::sqlite3_column_text) column_text = nullptr;
+  decltype(&::sqlite3_column_type) column_type = nullptr;
+  decltype(&::sqlite3_create_function_v2) create_function_v2 = nullptr;
+  decltype(&::sqlite3_db_readonly) db_readonly = nullptr;
+  decltype(&::sqlite3_errcode) errcode = nullptr;
+  decltype(&::sqlite3_errmsg) errmsg = nullptr;
+  decltype(&::sqlite3_errstr) errstr = nullptr;
+  decltype(&::sqlite3_exec) exec = nullptr;
+  decltype(&::sqlite3_extended_errcode) extended_errcode = nullptr;
+  decltype(&::sqlite3_extended_result_codes) extended_result_codes = nullptr;
+  decltype(&::sqlite3_finalize) finalize = nullptr;
+  decltype(&::sqlite3_get_autocommit) get_autocommit = nullptr;
+  decltype(&::sqlite3_open_v2) open_v2 = nullptr;
+  decltype(&::sqlite3_prepare_v2) prepare_v2 = nullptr;
+  decltype(&::sqlite3_reset) reset = nullptr;
+  decltype(&::sqlite3_result_error) result_error = nullptr;
+  decltype(&::sqlite3_result_error_code) result_error_code = nullptr;
+  decltype(&::sqlite3_result_int64) result_int64 = nullptr;
+  decltype(&::sqlite3_step) step = nullptr;
+  decltype(&::sqlite3_stmt_readonly) stmt_readonly = nullptr;
+  decltype(&::sqlite3_user_data) user_data = nullptr;
+  decltype(&::sqlite3_value_text) value_text = nullptr;
+};
+
+// What a function of a library that could not be loaded does: nothing. Only
+// the clean-up of a session that never opened a database calls one.
+template <typename R, typename... A>
+R NotLoaded(A...) {
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+template <typename R, typename... A>
+void Unbound(R (*&fn)(A...)) {
+  fn = &NotLoaded<R, A...>;
+}
+
+template <typename Fn>
+bool Bind(void* handle, const char* name, Fn& fn, std::string& missing) {
+  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  if (fn == nullptr) missing = name;
+  return fn != nullptr;
+}
+
+struct LoadedSqliteLibrary {
+  SqliteLibrary lib;
+  std::string error;  // why it could not be loaded; empty when it was
+};
+
+void UnbindAll(LoadedSqliteLibrary& l) {
+  Unbound(l.lib.bind_double);
+  Unbound(l.lib.bind_int64);
+  Unbound(l.lib.bind_null);
+  Unbound(l.lib.bind_text);
+  Unbound(l.lib.busy_timeout);
+  Unbound(l.lib.changes);
+  Unbound(l.lib.close_v2);
+  Unbound(l.lib.column_blob);
+  Unbound(l.lib.column_bytes);
+  Unbound(l.lib.column_count);
+  Unbound(l.lib.column_decltype);
+  Unbound(l.lib.column_double);
+  Unbound(l.lib.column_int64);
+  Unbound(l.lib.column_text);
+  Unbound(l.lib.column_type);
+  Unbound(l.lib.create_function_v2);
+  Unbound(l.lib.db_readonly);
+  Unbound(l.lib.errcode);
+  Unbound(l.lib.errmsg);
+  Unbound(l.lib.errstr);
+  Unbound(l.lib.exec);
+  Unbound(l.lib.extended_errcode);
+  Unbound(l.lib.extended_result_codes);
+  Unbound(l.lib.finalize);
+  Unbound(l.lib.get_autocommit);
+  Unbound(l.lib.open_v2);
+  Unbound(l.lib.prepare_v2);
+  Unbound(l.lib.reset);
+  Unbound(l.lib.result_error);
+  Unbound(l.lib.result_error_code);
+  Unbound(l.lib.result_int64);
+  Unbound(l.lib.step);
+  Unbound(l.lib.stmt_readonly);
+  Unbound(l.lib.user_data);
+  Unbound(l.lib.value_text);
+}
+
+const LoadedSqliteLibrary& LoadSqliteLibrary() {
+  static const LoadedSqliteLibrary loaded = [] {
+    LoadedSqliteLibrary l;
+    void* handle = dlopen(kSqliteLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      l.error = std::string("the SQLite library cannot be loaded: ") + (why ? why : kSqliteLibrary);
+      UnbindAll(l);
+      return l;
+    }
+    SqliteLibrary& lib = l.lib;
+    std::string missing;
+    if (!(
+        Bind(handle, "sqlite3_bind_double", lib.bind_double, missing) &&
+        Bind(handle, "sqlite3_bind_int64", lib.bind_int64, missing) &&
+        Bind(handle, "sqlite3_bind_null", lib.bind_null, missing) &&
+        Bind(handle, "sqlite3_bind_text", lib.bind_text, missing) &&
+        Bind(handle, "sqlite3_busy_timeout", lib.busy_timeout, missing) &&
+        Bind(handle, "sqlite3_changes", lib.changes, missing) &&
+        Bind(handle, "sqlite3_close_v2", lib.close_v2, missing) &&
+        Bind(handle, "sqlite3_column_blob", lib.column_blob, missing) &&
+        Bind(handle, "sqlite3_column_bytes", lib.column_bytes, missing) &&
+        Bind(handle, "sqlite3_column_count", lib.column_count, missing) &&
+        Bind(handle, "sqlite3_column_decltype", lib.column_decltype, missing) &&
+        Bind(handle, "sqlite3_column_double", lib.column_double, missing) &&
+        Bind(handle, "sqlite3_column_int64", lib.column_int64, missing) &&
+        Bind(handle, "sqlite3_column_text", lib.column_text, missing) &&
+        Bind(handle, "sqlite3_column_type", lib.column_type, missing) &&
+        Bind(handle, "sqlite3_create_function_v2", lib.create_function_v2, missing) &&
+        Bind(handle, "sqlite3_db_readonly", lib.db_readonly, missing) &&
+        Bind(handle, "sqlite3_errcode", lib.errcode, missing) &&
+        Bind(handle, "sqlite3_errmsg", lib.errmsg, missing) &&
+        Bind(handle, "sqlite3_errstr", lib.errstr, missing) &&
+        Bind(handle, "sqlite3_exec", lib.exec, missing) &&
+        Bind(handle, "sqlite3_extended_errcode", lib.extended_errcode, missing) &&
+        Bind(handle, "sqlite3_extended_result_codes", lib.extended_result_codes, missing) &&
+        Bind(handle, "sqlite3_finalize", lib.finalize, missing) &&
+        Bind(handle, "sqlite3_get_autocommit", lib.get_autocommit, missing) &&
+        Bind(handle, "sqlite3_open_v2", lib.open_v2, missing) &&
+        Bind(handle, "sqlite3_prepare_v2", lib.prepare_v2, missing) &&
+        Bind(handle, "sqlite3_reset", lib.reset, missing) &&
+        Bind(handle, "sqlite3_result_error", lib.result_error, missing) &&
+        Bind(handle, "sqlite3_result_error_code", lib.result_error_code, missing) &&
+        Bind(handle, "sqlite3_result_int64", lib.result_int64, missing) &&
+        Bind(handle, "sqlite3_step", lib.step, missing) &&
+        Bind(handle, "sqlite3_stmt_readonly", lib.stmt_readonly, missing) &&
+        Bind(handle, "sqlite3_user_data", lib.user_data, missing) &&
+        Bind(handle, "sqlite3_value_text", lib.value_text, missing) &&
+        true)) {
+      l.error = std::string("the SQLite library ") + kSqliteLibrary + " lacks " + missing;
+      UnbindAll(l);
+    }
+    return l;
+  }();
+  return loaded;
+}
+
+const SqliteLibrary& Sqlite() { return LoadSqliteLibrary().lib; }
 
 using detail::ParseDmy;
 using detail::Upper;
@@ -51,8 +217,8 @@ struct Conn {
       functionRc = 0;
       return Fail(rc, functionText);
     }
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(sqliteRc);
-    int ext = db ? sqlite3_extended_errcode(db) : sqliteRc;
+    std::string msg = db ? Sqlite().errmsg(db) : Sqlite().errstr(sqliteRc);
+    int ext = db ? Sqlite().extended_errcode(db) : sqliteRc;
     int rc = kInternalError;
     switch (ext) {
       case SQLITE_CONSTRAINT_UNIQUE:
@@ -84,7 +250,7 @@ struct Conn {
   }
 
   int Exec(const char* sql) {
-    int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    int r = Sqlite().exec(db, sql, nullptr, nullptr, nullptr);
     return r == SQLITE_OK ? kOk : Map(r);
   }
 
@@ -93,27 +259,27 @@ struct Conn {
   sqlite3_stmt* savepoint = nullptr;
   sqlite3_stmt* release = nullptr;
   int ExecPrepared(sqlite3_stmt** stmt, const char* sql) {
-    if (*stmt == nullptr && sqlite3_prepare_v2(db, sql, -1, stmt, nullptr) != SQLITE_OK) {
-      int rc = Map(sqlite3_errcode(db));
-      sqlite3_finalize(*stmt);
+    if (*stmt == nullptr && Sqlite().prepare_v2(db, sql, -1, stmt, nullptr) != SQLITE_OK) {
+      int rc = Map(Sqlite().errcode(db));
+      Sqlite().finalize(*stmt);
       *stmt = nullptr;
       return rc;
     }
-    int r = sqlite3_step(*stmt);
+    int r = Sqlite().step(*stmt);
     int rc = r == SQLITE_DONE ? kOk : Map(r);
-    sqlite3_reset(*stmt);
+    Sqlite().reset(*stmt);
     return rc;
   }
   void FinalizeStatements() {
     for (sqlite3_stmt** st : {&nextval, &lastval, &savepoint, &release}) {
-      sqlite3_finalize(*st);
+      Sqlite().finalize(*st);
       *st = nullptr;
     }
   }
 
   // After a failure: a transaction the database ended by itself is aborted.
   void NoteAbort() {
-    if (inTx && sqlite3_get_autocommit(db)) {
+    if (inTx && Sqlite().get_autocommit(db)) {
       inTx = false;
       aborted = true;
       abortCause = lastText;
@@ -126,67 +292,67 @@ struct Conn {
     sqlite3_stmt* st = nullptr;
     std::string sql = std::string("UPDATE ") + kSequenceTable +
                       " SET last_value = max(last_value, ?2) WHERE name = ?1 COLLATE NOCASE";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
+    if (Sqlite().prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
     for (const auto& [name, value] : drawn) {
-      sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(st, 2, value);
-      sqlite3_step(st);
-      sqlite3_reset(st);
+      Sqlite().bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      Sqlite().bind_int64(st, 2, value);
+      Sqlite().step(st);
+      Sqlite().reset(st);
     }
-    sqlite3_finalize(st);
+    Sqlite().finalize(st);
   }
 };
 
 // skedra_nextval('NAME'): the next value of a sequence.
 void NextvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  Conn* c = static_cast<Conn*>(sqlite3_user_data(ctx));
-  const char* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  Conn* c = static_cast<Conn*>(Sqlite().user_data(ctx));
+  const char* raw = reinterpret_cast<const char*>(Sqlite().value_text(argv[0]));
   std::string name = raw ? raw : "";
   auto fail = [&](const std::string& text) {
     c->functionRc = kNoSuchSequence;
     c->functionText = text;
-    sqlite3_result_error(ctx, text.c_str(), -1);
+    Sqlite().result_error(ctx, text.c_str(), -1);
   };
   // Prepared once per connection: a save draws one value per row.
   if (c->nextval == nullptr || c->lastval == nullptr) {
     std::string up = std::string("UPDATE ") + kSequenceTable +
                      " SET last_value = last_value + 1 WHERE name = ?1";
     std::string get = std::string("SELECT last_value FROM ") + kSequenceTable + " WHERE name = ?1";
-    if (sqlite3_prepare_v2(c->db, up.c_str(), -1, &c->nextval, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(c->db, get.c_str(), -1, &c->lastval, nullptr) != SQLITE_OK) {
-      fail(std::string("sequence table ") + kSequenceTable + " missing: " + sqlite3_errmsg(c->db));
+    if (Sqlite().prepare_v2(c->db, up.c_str(), -1, &c->nextval, nullptr) != SQLITE_OK ||
+        Sqlite().prepare_v2(c->db, get.c_str(), -1, &c->lastval, nullptr) != SQLITE_OK) {
+      fail(std::string("sequence table ") + kSequenceTable + " missing: " + Sqlite().errmsg(c->db));
       c->FinalizeStatements();
       return;
     }
   }
   sqlite3_stmt* st = c->nextval;
-  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  int r = sqlite3_step(st);
-  const std::string stepError = r == SQLITE_DONE ? std::string() : sqlite3_errmsg(c->db);
-  sqlite3_reset(st);
-  if (r == SQLITE_DONE && sqlite3_changes(c->db) == 1) {
+  Sqlite().bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  int r = Sqlite().step(st);
+  const std::string stepError = r == SQLITE_DONE ? std::string() : Sqlite().errmsg(c->db);
+  Sqlite().reset(st);
+  if (r == SQLITE_DONE && Sqlite().changes(c->db) == 1) {
     st = c->lastval;
-    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    r = sqlite3_step(st);
+    Sqlite().bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    r = Sqlite().step(st);
   } else if (r == SQLITE_DONE) {
     st = c->lastval;  // no such sequence: nothing was updated
   }
   if (r == SQLITE_ROW) {
-    int64_t v = sqlite3_column_int64(st, 0);
-    sqlite3_reset(st);
+    int64_t v = Sqlite().column_int64(st, 0);
+    Sqlite().reset(st);
     int64_t& high = c->drawn[Upper(name)];
     high = std::max(high, v);
-    sqlite3_result_int64(ctx, v);
+    Sqlite().result_int64(ctx, v);
     return;
   }
   std::string err = r == SQLITE_DONE ? "sequence does not exist: " + name
                                      : std::string("cannot draw from sequence ") + name + ": " +
-                                           (stepError.empty() ? sqlite3_errmsg(c->db) : stepError);
-  sqlite3_reset(st);
+                                           (stepError.empty() ? Sqlite().errmsg(c->db) : stepError);
+  Sqlite().reset(st);
   if (r != SQLITE_DONE) {
     // Keep the database's own code (a lock, say).
-    sqlite3_result_error(ctx, err.c_str(), -1);
-    sqlite3_result_error_code(ctx, r);
+    Sqlite().result_error(ctx, err.c_str(), -1);
+    Sqlite().result_error_code(ctx, r);
     return;
   }
   fail(err);
@@ -232,18 +398,18 @@ class SqliteSchema : public Schema {
   std::vector<Column> Columns(const std::string& table) const override {
     std::vector<Column> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
+    if (Sqlite().prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
                            nullptr) != SQLITE_OK)
       return out;
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    Sqlite().bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (Sqlite().step(st) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(Sqlite().column_text(st, 0));
+      const char* type = reinterpret_cast<const char*>(Sqlite().column_text(st, 1));
       std::string t = Upper(type ? type : "");
       out.push_back({name ? name : "",
                      t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos});
     }
-    sqlite3_finalize(st);
+    Sqlite().finalize(st);
     return out;
   }
 
@@ -268,17 +434,17 @@ class SqliteCursor : public detail::BoundCursor {
     if (tr_.error) return Answer(conn_->Fail(tr_.error, tr_.errorText));
     if (tr_.kind == Translation::Kind::Statement) {
       const char* tail = nullptr;
-      int r = sqlite3_prepare_v2(conn_->db, tr_.sql.c_str(), -1, &stmt_, &tail);
+      int r = Sqlite().prepare_v2(conn_->db, tr_.sql.c_str(), -1, &stmt_, &tail);
       if (r != SQLITE_OK) return Answer(conn_->Map(r));
       if (!stmt_) return Answer(conn_->Fail(kInvalidSql, "empty statement"));
       if (tail && std::strspn(tail, " \t\r\n;") != std::strlen(tail)) {
         Finalize();
         return Answer(conn_->Fail(kInvalidSql, "one statement at a time"));
       }
-      int columns = sqlite3_column_count(stmt_);
+      int columns = Sqlite().column_count(stmt_);
       dateColumn_.assign(columns, false);
       for (int i = 0; i < columns; ++i) {
-        const char* decl = sqlite3_column_decltype(stmt_, i);
+        const char* decl = Sqlite().column_decltype(stmt_, i);
         std::string t = Upper(decl ? decl : "");
         dateColumn_[i] = t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos;
       }
@@ -302,7 +468,7 @@ class SqliteCursor : public detail::BoundCursor {
     if (firstRow < 0 || rowCount < firstRow)
       return Answer(conn_->Fail(kBadBuffer, "row count or first row out of range"));
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
-    if (sqlite3_column_count(stmt_) > 0)
+    if (Sqlite().column_count(stmt_) > 0)
       return Answer(conn_->Fail(kInvalidSql, "a query cannot run as an array"));
     if (PieceDue()) return Answer(kNextPieceDue);
     return Run(firstRow, rowCount);
@@ -335,7 +501,7 @@ class SqliteCursor : public detail::BoundCursor {
   bool Connected() const override { return conn_->db != nullptr; }
   int Fail(int rc, const std::string& text) override { return conn_->Fail(rc, text); }
   bool HasColumn(int position) const override {
-    return stmt_ && position <= sqlite3_column_count(stmt_);
+    return stmt_ && position <= Sqlite().column_count(stmt_);
   }
   bool RowWaiting() const override { return next_ < rows_.size(); }
   int ConvertColumn(size_t column, int element) override {
@@ -344,7 +510,7 @@ class SqliteCursor : public detail::BoundCursor {
   void NextRow() override { ++next_; }
 
   void Finalize() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (stmt_) Sqlite().finalize(stmt_);
     stmt_ = nullptr;
   }
 
@@ -356,45 +522,45 @@ class SqliteCursor : public detail::BoundCursor {
         return conn_->Fail(kNotAllBound, "not all variables bound: :" + tr_.placeholders[k]);
       int r;
       if (b.pieces) {
-        r = b.longValue.empty() ? sqlite3_bind_null(stmt_, pos)
-                                : sqlite3_bind_text(stmt_, pos, b.longValue.data(),
+        r = b.longValue.empty() ? Sqlite().bind_null(stmt_, pos)
+                                : Sqlite().bind_text(stmt_, pos, b.longValue.data(),
                                                     int(b.longValue.size()), SQLITE_TRANSIENT);
       } else {
         const char* p = Element(b.buf, row);
         Indicator* ind = IndicatorOf(b.buf, row);
         if (ind && *ind < 0) {
-          r = sqlite3_bind_null(stmt_, pos);
+          r = Sqlite().bind_null(stmt_, pos);
         } else {
           switch (b.buf.type) {
             case ExtType::Int32: {
               int32_t v;
               std::memcpy(&v, p, 4);
-              r = sqlite3_bind_int64(stmt_, pos, v);
+              r = Sqlite().bind_int64(stmt_, pos, v);
               break;
             }
             case ExtType::Float64: {
               double v;
               std::memcpy(&v, p, 8);
-              r = sqlite3_bind_double(stmt_, pos, v);
+              r = Sqlite().bind_double(stmt_, pos, v);
               break;
             }
             case ExtType::Text: {
               size_t n = strnlen(p, size_t(b.buf.length));
-              r = n == 0 ? sqlite3_bind_null(stmt_, pos)
-                         : sqlite3_bind_text(stmt_, pos, p, int(n), SQLITE_TRANSIENT);
+              r = n == 0 ? Sqlite().bind_null(stmt_, pos)
+                         : Sqlite().bind_text(stmt_, pos, p, int(n), SQLITE_TRANSIENT);
               break;
             }
             case ExtType::Long:
               r = b.buf.length == 0
-                      ? sqlite3_bind_null(stmt_, pos)
-                      : sqlite3_bind_text(stmt_, pos, p, b.buf.length, SQLITE_TRANSIENT);
+                      ? Sqlite().bind_null(stmt_, pos)
+                      : Sqlite().bind_text(stmt_, pos, p, b.buf.length, SQLITE_TRANSIENT);
               break;
             case ExtType::Date7: {
               DateFields f;
               if (!DateFromBytes(reinterpret_cast<const unsigned char*>(p), &f))
                 return conn_->Fail(kInvalidDate, "invalid date bound to :" + tr_.placeholders[k]);
               std::string t = DateToText(f);
-              r = sqlite3_bind_text(stmt_, pos, t.c_str(), -1, SQLITE_TRANSIENT);
+              r = Sqlite().bind_text(stmt_, pos, t.c_str(), -1, SQLITE_TRANSIENT);
               break;
             }
             default: r = SQLITE_MISUSE;
@@ -408,22 +574,23 @@ class SqliteCursor : public detail::BoundCursor {
 
   int Step(bool query) {
     for (;;) {
-      int r = sqlite3_step(stmt_);
+      int r = Sqlite().step(stmt_);
       if (r == SQLITE_ROW) {
         if (!query) continue;
-        int n = sqlite3_column_count(stmt_);
+        int n = Sqlite().column_count(stmt_);
         std::vector<Value> row(n);
         for (int i = 0; i < n; ++i) {
           Value& v = row[i];
-          v.type = sqlite3_column_type(stmt_, i);
+          v.type = Sqlite().column_type(stmt_, i);
           switch (v.type) {
-            case SQLITE_INTEGER: v.i = sqlite3_column_int64(stmt_, i); break;
-            case SQLITE_FLOAT: v.d = sqlite3_column_double(stmt_, i); break;
+            case SQLITE_INTEGER: v.i = Sqlite().column_int64(stmt_, i); break;
+            case SQLITE_FLOAT: v.d = Sqlite().column_double(stmt_, i); break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-              const void* p = v.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt_, i))
-                                                    : sqlite3_column_blob(stmt_, i);
-              int len = sqlite3_column_bytes(stmt_, i);
+              const void* p = v.type == SQLITE_TEXT
+                                  ? static_cast<const void*>(Sqlite().column_text(stmt_, i))
+                                  : Sqlite().column_blob(stmt_, i);
+              int len = Sqlite().column_bytes(stmt_, i);
               if (p) v.s.assign(static_cast<const char*>(p), size_t(len));
               break;
             }
@@ -434,10 +601,10 @@ class SqliteCursor : public detail::BoundCursor {
         continue;
       }
       if (r == SQLITE_DONE) {
-        sqlite3_reset(stmt_);
+        Sqlite().reset(stmt_);
         return kOk;
       }
-      sqlite3_reset(stmt_);
+      Sqlite().reset(stmt_);
       return conn_->Map(r);
     }
   }
@@ -449,18 +616,18 @@ class SqliteCursor : public detail::BoundCursor {
     rows_.clear();
     next_ = 0;
     haveResult_ = false;
-    bool query = sqlite3_column_count(stmt_) > 0;
+    bool query = Sqlite().column_count(stmt_) > 0;
     // A statement that only draws sequence values begins no transaction:
     // outside one, its draws are committed at once (they are never undone).
-    bool changes = !sqlite3_stmt_readonly(stmt_);
+    bool changes = !Sqlite().stmt_readonly(stmt_);
     bool write = changes || tr_.usesSequence;
     if (changes && !c.autocommit && !c.inTx) {
       if (int rc = c.Exec("BEGIN")) return Answer(rc);
       c.inTx = true;
     }
-    if (tr_.noWait) sqlite3_busy_timeout(c.db, 0);
+    if (tr_.noWait) Sqlite().busy_timeout(c.db, 0);
     int rc = RunRows(first, last, query, write);
-    if (tr_.noWait) sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    if (tr_.noWait) Sqlite().busy_timeout(c.db, kBusyTimeoutMs);
     return rc;
   }
 
@@ -472,7 +639,7 @@ class SqliteCursor : public detail::BoundCursor {
       }
       int rc = BindRow(row);
       if (rc == kOk) rc = Step(query);
-      int changed = sqlite3_changes(c.db);
+      int changed = Sqlite().changes(c.db);
       if (rc == kOk && write) rc = c.ExecPrepared(&c.release, "RELEASE skedra_statement");
       if (rc != kOk) {
         rows_.clear();
@@ -495,13 +662,13 @@ class SqliteCursor : public detail::BoundCursor {
   // Undoes the failed statement, keeping the work before it.
   void Undo() {
     Conn& c = *conn_;
-    if (sqlite3_get_autocommit(c.db)) return;  // nothing left to undo
+    if (Sqlite().get_autocommit(c.db)) return;  // nothing left to undo
     std::string keepText = c.lastText;
     int keepRc = c.lastRc;
-    sqlite3_exec(c.db, "ROLLBACK TO skedra_statement", nullptr, nullptr, nullptr);
-    sqlite3_exec(c.db, "RELEASE skedra_statement", nullptr, nullptr, nullptr);
-    if (!c.inTx && !sqlite3_get_autocommit(c.db))
-      sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Sqlite().exec(c.db, "ROLLBACK TO skedra_statement", nullptr, nullptr, nullptr);
+    Sqlite().exec(c.db, "RELEASE skedra_statement", nullptr, nullptr, nullptr);
+    if (!c.inTx && !Sqlite().get_autocommit(c.db))
+      Sqlite().exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     c.lastRc = keepRc;
     c.lastText = keepText;
   }
@@ -578,29 +745,32 @@ class SqliteSession : public Session {
       return conn_->Fail(kDatabaseNotFound, "database file not found: " + path);
     if (!S_ISREG(st.st_mode))
       return conn_->Fail(kDatabaseNotFound, "not a database file: " + path);
+    if (const std::string& unusable = LoadSqliteLibrary().error; !unusable.empty())
+      return conn_->Fail(kDatabaseNotFound,
+                         "cannot open the database file " + path + ": " + unusable);
     sqlite3* db = nullptr;
-    int r = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int r = Sqlite().open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (r != SQLITE_OK) {
-      std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(r);
-      sqlite3_close_v2(db);
+      std::string msg = db ? Sqlite().errmsg(db) : Sqlite().errstr(r);
+      Sqlite().close_v2(db);
       return conn_->Fail(kDatabaseNotFound, "cannot open the database file " + path + ": " + msg);
     }
-    sqlite3_extended_result_codes(db, 1);
-    if (sqlite3_db_readonly(db, "main") == 1) {
-      sqlite3_close_v2(db);
+    Sqlite().extended_result_codes(db, 1);
+    if (Sqlite().db_readonly(db, "main") == 1) {
+      Sqlite().close_v2(db);
       return conn_->Fail(kNoReadWrite, "the database file cannot be written: " + path);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    Sqlite().busy_timeout(db, kBusyTimeoutMs);
+    r = Sqlite().exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (r != SQLITE_OK) {
-      std::string msg = sqlite3_errmsg(db);
-      int ext = sqlite3_extended_errcode(db) & 0xff;
-      sqlite3_close_v2(db);
+      std::string msg = Sqlite().errmsg(db);
+      int ext = Sqlite().extended_errcode(db) & 0xff;
+      Sqlite().close_v2(db);
       int rc = ext == SQLITE_NOTADB || ext == SQLITE_CORRUPT ? kDatabaseCorrupt : kLogOnFailed;
       return conn_->Fail(rc, "not a usable database file: " + path + ": " + msg);
     }
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "skedra_nextval", 1, SQLITE_UTF8, conn_.get(),
+    Sqlite().exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    Sqlite().create_function_v2(db, "skedra_nextval", 1, SQLITE_UTF8, conn_.get(),
                                NextvalFunction, nullptr, nullptr, nullptr);
     conn_->db = db;
     conn_->autocommit = false;
@@ -614,14 +784,14 @@ class SqliteSession : public Session {
   int LogOff() override {
     if (!conn_->db) return conn_->Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
     // An uncommitted transaction is rolled back, never committed half done.
-    if (!sqlite3_get_autocommit(conn_->db)) conn_->Exec("ROLLBACK");
+    if (!Sqlite().get_autocommit(conn_->db)) conn_->Exec("ROLLBACK");
     conn_->inTx = false;
     conn_->ReapplySequences();
     conn_->drawn.clear();
     conn_->FinalizeStatements();
-    int r = sqlite3_close_v2(conn_->db);
+    int r = Sqlite().close_v2(conn_->db);
     conn_->db = nullptr;
-    return r == SQLITE_OK ? kOk : conn_->Fail(kInternalError, sqlite3_errstr(r));
+    return r == SQLITE_OK ? kOk : conn_->Fail(kInternalError, Sqlite().errstr(r));
   }
 
   bool LoggedOn() const override { return conn_->db != nullptr; }
@@ -636,7 +806,8 @@ class SqliteSession : public Session {
     Conn& c = *conn_;
     if (!c.db) return c.Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
     if (c.aborted) {
-      if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!Sqlite().get_autocommit(c.db))
+        Sqlite().exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
       c.inTx = c.aborted = false;
       c.ReapplySequences();
       c.drawn.clear();
@@ -644,16 +815,16 @@ class SqliteSession : public Session {
                     "transaction rolled back by the database after: " + c.abortCause);
     }
     if (!c.inTx) return kOk;
-    int r = sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
+    int r = Sqlite().exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
     if (r == SQLITE_OK) {
       c.inTx = false;
       c.drawn.clear();
       return kOk;
     }
     int rc = c.Map(r);
-    if (rc == kResourceBusy && !sqlite3_get_autocommit(c.db)) return rc;  // still open
+    if (rc == kResourceBusy && !Sqlite().get_autocommit(c.db)) return rc;  // still open
     std::string cause = c.lastText;
-    if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!Sqlite().get_autocommit(c.db)) Sqlite().exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     c.inTx = false;
     c.ReapplySequences();
     c.drawn.clear();
@@ -663,8 +834,8 @@ class SqliteSession : public Session {
   int Rollback() override {
     Conn& c = *conn_;
     if (!c.db) return c.Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
-    if (!sqlite3_get_autocommit(c.db)) {
-      int r = sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!Sqlite().get_autocommit(c.db)) {
+      int r = Sqlite().exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
       if (r != SQLITE_OK) return c.Map(r);
     }
     c.inTx = c.aborted = false;

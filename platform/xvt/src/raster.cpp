@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "internal.h"
 #include "xvt/qtdevice.h"
@@ -45,17 +48,68 @@ FontMetrics qtMetrics(const QFont& font, const QPaintDevice* device) {
   QFontMetrics fm(font, device);
   return FontMetrics{fm.leading(), fm.ascent(), fm.descent()};
 }
+
+// Measures on images, by font, resolution and text. Laying out and drawing
+// a chart measures the same few fonts and texts many times over, and Qt
+// makes a font and shapes the text anew each time.
+class ImageMeasures {
+ public:
+  // The key of a font at a resolution: the part of each cache key before
+  // the text.
+  static std::string fontKey(const FontDesc& font, const QPaintDevice* device) {
+    std::string key = font.family;
+    key.push_back('\0');
+    const int numbers[] = {font.style, font.size, device->logicalDpiX(), device->logicalDpiY()};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.append(reinterpret_cast<const char*>(&font.screenScale), sizeof font.screenScale);
+    return key;
+  }
+
+  FontMetrics metrics(const std::string& key, const std::function<QFont()>& font,
+                      const QPaintDevice* device) {
+    auto it = metrics_.find(key);
+    if (it == metrics_.end()) it = metrics_.emplace(key, qtMetrics(font(), device)).first;
+    return it->second;
+  }
+
+  int width(std::string key, std::string_view utf8, const std::function<QFont()>& font,
+            const QPaintDevice* device) {
+    key.push_back('\0');
+    key.append(utf8);
+    auto it = widths_.find(key);
+    if (it != widths_.end()) return it->second;
+    if (widths_.size() >= kMaxWidths) widths_.clear();
+    QFontMetrics fm(font(), device);
+    const int w =
+        fm.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    widths_.emplace(std::move(key), w);
+    return w;
+  }
+
+ private:
+  static constexpr size_t kMaxWidths = 8192;
+  std::unordered_map<std::string, FontMetrics> metrics_;
+  std::unordered_map<std::string, int> widths_;
+};
+
+ImageMeasures& imageMeasures() {
+  thread_local ImageMeasures measures;
+  return measures;
+}
 }  // namespace
 
 FontMetrics fontMetrics(const FontDesc& font) {
   if (fixedFontMetrics() || !haveGui()) return fixedMetricsOf(font);
-  return qtMetrics(toQFont(font), &screenMeasureImage());
+  const QImage& image = screenMeasureImage();
+  return imageMeasures().metrics(ImageMeasures::fontKey(font, &image),
+                                 [&] { return toQFont(font); }, &image);
 }
 
 int textWidth(const FontDesc& font, std::string_view utf8) {
   if (fixedFontMetrics() || !haveGui()) return fixedTextWidth(font, utf8);
-  QFontMetrics fm(toQFont(font), &screenMeasureImage());
-  return fm.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  const QImage& image = screenMeasureImage();
+  return imageMeasures().width(ImageMeasures::fontKey(font, &image), utf8,
+                               [&] { return toQFont(font); }, &image);
 }
 
 // ---------------------------------------------------------------- painter
@@ -325,6 +379,20 @@ bool RasterDevice::moveArea(const Rct& area, int dx, int dy) {
   }
   if (onDrawn) onDrawn(a);
   return true;
+}
+
+FontMetrics RasterDevice::metrics() const {
+  if (fixedFontMetrics()) return PainterDevice::metrics();
+  const QPaintDevice* device = paintDevice();
+  return imageMeasures().metrics(ImageMeasures::fontKey(font(), device), [this] { return qtFont(); },
+                                 device);
+}
+
+int RasterDevice::textWidth(std::string_view utf8) const {
+  if (fixedFontMetrics()) return PainterDevice::textWidth(utf8);
+  const QPaintDevice* device = paintDevice();
+  return imageMeasures().width(ImageMeasures::fontKey(font(), device), utf8,
+                               [this] { return qtFont(); }, device);
 }
 
 void RasterDevice::doText(int x, int y, std::string_view utf8) {

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <cstdlib>
+#include <string>
 
 #include "xvt/qtdevice.h"
 #include "xvt/recorder.h"
@@ -229,6 +231,52 @@ TEST(Fonts, PinnedFontMetricsAt96Dpi) {
   EXPECT_EQ(0, textWidth(plain, ""));
   // Windows family names fall back to the installed sans-serif font.
   EXPECT_EQ(56, textWidth(FontDesc{"MS Sans Serif", FS_PLAIN, 10}, "Duration"));
+}
+
+// Measures are kept per font, resolution and text: whatever was measured
+// before, a raster device and the screen measures give what Qt gives for
+// that font at that resolution, and fixed metrics still win.
+TEST(Fonts, MeasuresFollowFontResolutionAndText) {
+  xvttest::ensureApplication();
+  const FontDesc fonts[] = {
+      {"DejaVu Sans", FS_PLAIN, 10}, {"DejaVu Sans", FS_BOLD, 10},  {"DejaVu Sans", FS_PLAIN, 14},
+      {"DejaVu Sans", FS_PLAIN, 10, 1.5}, {"DejaVu Sans", FS_PLAIN, 10, 2.0},
+      {"DejaVu Serif", FS_PLAIN, 10},
+  };
+  const char* texts[] = {"Duration", "Duration ", "Dur", "", "W\xC3\xA9" "ek 12"};
+  QImage screenImage(1, 1, QImage::Format_RGB32);  // the screen's measures: 96 dpi
+  screenImage.setDotsPerMeterX(3780);
+  screenImage.setDotsPerMeterY(3780);
+  for (const int dotsPerMeter : {3780, 7559}) {  // 96 and 192 dpi
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    RasterDevice device(&image);
+    for (int round = 0; round < 2; ++round)
+      for (const FontDesc& font : fonts) {
+        SCOPED_TRACE(font.family + " " + std::to_string(font.style) + " " +
+                     std::to_string(font.size) + " x" + std::to_string(font.screenScale) + " at " +
+                     std::to_string(image.logicalDpiY()) + " dpi, round " + std::to_string(round));
+        device.setFont(font);
+        const QFontMetrics qt(toQFont(font, image.logicalDpiY()), &image);
+        const FontMetrics m = device.metrics();
+        EXPECT_EQ(qt.ascent(), m.ascent);
+        EXPECT_EQ(qt.descent(), m.descent);
+        EXPECT_EQ(qt.leading(), m.leading);
+        const QFontMetrics screen(toQFont(font), &screenImage);
+        EXPECT_EQ(screen.ascent(), fontMetrics(font).ascent);
+        for (const char* text : texts) {
+          EXPECT_EQ(qt.horizontalAdvance(QString::fromUtf8(text)), device.textWidth(text)) << text;
+          EXPECT_EQ(screen.horizontalAdvance(QString::fromUtf8(text)), textWidth(font, text))
+              << text;
+        }
+      }
+    setFixedFontMetrics(true);
+    device.setFont(fonts[0]);
+    EXPECT_EQ(21, device.textWidth("abc"));
+    EXPECT_EQ(12, device.metrics().ascent);
+    setFixedFontMetrics(false);
+  }
 }
 
 TEST(Fonts, FixedMetricsMode) {

@@ -260,20 +260,33 @@ int MessageLib::BuildIndex(Index& index) {
     MessageStream.clear();
     return 1;
   }
+  // The records' heads are read from the file in one piece: each record is
+  // its number and length (4 bytes each, big-endian), then its text.
   MessageStream.seekg(4);
-  for (;;) {
-    if (!MessageStream.good()) break;
-    MessageRecord record;
-    ReadResult result = ReadRecord(record);
-    if (result == ReadResult::End) break;
-    if (result == ReadResult::BadLength || result == ReadResult::Cut) {
+  std::string bytes;
+  char chunk[8192];
+  while (MessageStream.read(chunk, sizeof chunk), MessageStream.gcount() > 0)
+    bytes.append(chunk, static_cast<size_t>(MessageStream.gcount()));
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t at = 0;
+  while (at < size) {
+    if (size - at < 8) {
       Damaged = 1;
-      DamageText = result == ReadResult::Cut
-                       ? HCOREString("it is cut short")
-                       : HCOREString("a record is longer than a text can be");
+      DamageText = "it is cut short";
       break;
     }
-    index.emplace(record.MsgId, record.offset);  // the first record of a number wins
+    const uint32_t length = decodeBigEndian(data + at + 4);
+    // A length that does not fit the return buffer is corrupt.
+    if (length >= MSGRETURNBUFLEN || size - at - 8 < length) {
+      Damaged = 1;
+      DamageText = length >= MSGRETURNBUFLEN ? "a record is longer than a text can be"
+                                             : "it is cut short";
+      break;
+    }
+    const auto number = static_cast<int32_t>(decodeBigEndian(data + at));
+    index.emplace(number, static_cast<int64_t>(4 + at));  // the first record of a number wins
+    at += 8 + length;
   }
   MessageStream.clear();
   return 1;

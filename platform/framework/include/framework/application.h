@@ -133,6 +133,7 @@ class CApplication {
   void WindowActivated(CWindow* w);
   void WindowGone(CWindow* w);
   void FlushGraveyard();
+  void MirrorMenuBar();  // the bar of the front window into the Qt menu bar
 
   CMenuBar menuBar_;
   std::vector<CDocument*> documents_;

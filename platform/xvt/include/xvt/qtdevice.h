@@ -45,6 +45,9 @@ class RasterDevice : public PainterDevice {
   ~RasterDevice() override;
 
   QImage* image() const { return image_; }
+  // Measured once per font, resolution and text.
+  FontMetrics metrics() const override;
+  int textWidth(std::string_view utf8) const override;
   // The image was replaced or resized: ends the painter.
   void reset(QImage* image);
 
