@@ -136,8 +136,9 @@ class QGSChartText {
     }
   }
   // The line as ReadLine reads it, left in place. Like ReadLine and
-  // ScanInt, untraced: the readers call them for every line.
-  bool TakeLine(Line* prmLineP) {
+  // ScanInt, untraced: the readers call them for every line, and this one
+  // is always inlined into their loops.
+  __attribute__((always_inline)) bool TakeLine(Line* prmLineP) {
     if (stream != nullptr && size - position < kLookAhead) Refill();
     if (position >= size) return false;
     if (atLineStart) ++lineNumber;
