@@ -61,8 +61,7 @@ void QGSGanttData::FreeContents() {
   // Codes read from the file lie in the code chunks, freed below.
   QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
   for (int i = 0; i < blocks.count; ++i) {
-    if (all[i].codeP != nullptr && !all[i].codeShared) hvmemfre(all[i].codeP);
-    if (all[i].nameP != nullptr) hvmemfre(all[i].nameP);
+    if ((all[i].texts & QGSGanttBlock::kOwned) != 0) hvmemfre(all[i].textsP);
   }
   hvlstfre(&blocks);
   hvlstfre(&sortedBlocks);
@@ -338,7 +337,7 @@ bool QGSGanttData::WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder) {
   auto writeBlock = [this, f](int index) {
     const QGSGanttBlock& block = Block(index);
     std::fprintf(f, "%d\r\n%ld\r\n%s\r\n", block.kind, static_cast<long>(block.id),
-                 lineText(block.codeP).c_str());
+                 lineText(block.Code()).c_str());
     int pairs = block.kind == QGSWORKBLOCK ? (dateCount + 1) / 2 : 1;
     if (pairs < 1) pairs = 1;
     if (pairs > 5) pairs = 5;

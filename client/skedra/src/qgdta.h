@@ -4,6 +4,9 @@
 #pragma once
 
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <climits>
 #include <clocale>
 #include <cstdint>
@@ -157,6 +160,12 @@ class QGSChartText {
       }
       if (c == '\r') {
         if (cut == nullptr) cut = p;
+        if (p + 1 < end && p[1] == '\n') {
+          // The usual line end, CR LF.
+          ++p;
+          atLineStart = true;
+          break;
+        }
       } else if (c == '\t') {
         if (cut == nullptr && tab == nullptr) tab = p;
       } else if (c == '\0') {
@@ -218,6 +227,16 @@ class QGSChartText {
   // The first byte from p on that is a control character up to CR (NUL,
   // TAB, LF, CR and their neighbours), or end; eight bytes at a time.
   static const char* NextControl(const char* prmP, const char* prmEnd) {
+#ifdef __SSE2__
+    const __m128i highest = _mm_set1_epi8(13);
+    while (prmEnd - prmP >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prmP));
+      // A byte is at most 13 when the smaller of it and 13 is itself.
+      const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes));
+      if (found != 0) return prmP + __builtin_ctz(static_cast<unsigned>(found));
+      prmP += 16;
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     while (prmEnd - prmP >= 8) {
       uint64_t word;
@@ -285,6 +304,22 @@ struct QGSDateReading {
   Piece pieces[kMostPieces] = {};
   int pieceCount = 0;
   size_t length = 0;     // the length of every date the pieces read
+  // The pieces laid over the text of a date: the character each position
+  // must hold (0: a digit), and the fields with where they start, in the
+  // order of the format.
+  char layout[kMostPieces * 4] = {};
+  // The same, eight positions a word: a date's word XOR expect leaves at
+  // most 9 in a digit's byte and 0 in another character's; adding addend
+  // (0x76 for a digit, 0x7F otherwise) to each byte's low seven bits sets
+  // no high bit then.
+  uint64_t expect[kMostPieces / 2] = {};
+  uint64_t addend[kMostPieces / 2] = {};
+  struct Field {
+    char field;
+    uint8_t at;
+  };
+  Field fields[kMostPieces] = {};
+  int fieldCount = 0;
   bool quick = false;    // false: every date goes through the general scanner
   bool hasLetter = false;  // the format holds a character that no digit matches
   int originYear = 0;    // as the scanner reads years
@@ -363,9 +398,9 @@ class QGSGanttData {
 
   // Sorting and lookups.
   void SortBlockId();
-  // The same order from the identifiers and kinds of every block, by block
-  // index, as the reader keeps them.
-  void SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds);
+  // The same order for blocks of the two kinds the reader makes (work and
+  // down time), by block index, as the reader leaves them.
+  void SortReadBlocks();
   void SortConnection();
   void SortConnectionChild_1();
   void SortConnectionChild_2(int prmConnectionIndex);
@@ -466,6 +501,8 @@ class QGSGanttData {
   void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
   void ClearDayCache();
   void FreeContents();
+  // The three built-in views, with the entries of the first prmBlockCount
+  // blocks (all the chart has, or 0).
   void CreateBuiltInViews(int prmBlockCount);
   int LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP);
   bool WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder);

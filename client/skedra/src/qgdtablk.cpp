@@ -11,6 +11,9 @@
 // QGSGanttBlock
 // ---------------------------------------------------------------------------
 
+// A large chart holds millions of blocks: one fits in a cache line.
+static_assert(sizeof(QGSGanttBlock) <= 64);
+
 int QGSGanttBlock::PairOf(int prmDateMode) {
   QGS_TRACE("QGSGanttBlock::PairOf", HV_RET_INT);
   HV_RETURN(PairIndex(prmDateMode));
@@ -45,36 +48,46 @@ int QGSGanttBlock::GetSequenceKey() const {
   HV_RETURN(sequenceKey);
 }
 
+void QGSGanttBlock::SetTexts(const char* prmCodeP, const char* prmNameP) {
+  const size_t codeLength = prmCodeP != nullptr ? std::strlen(prmCodeP) + 1 : 0;
+  const size_t nameLength = prmNameP != nullptr ? std::strlen(prmNameP) + 1 : 0;
+  char* copy = static_cast<char*>(hvmemmlc(nullptr, codeLength + nameLength));
+  if (copy == nullptr) return;
+  if (codeLength > 0) std::memcpy(copy, prmCodeP, codeLength);
+  if (nameLength > 0) std::memcpy(copy + codeLength, prmNameP, nameLength);
+  if ((texts & kOwned) != 0) hvmemfre(textsP);
+  textsP = copy;
+  texts = static_cast<uint8_t>(kOwned | (codeLength > 0 ? kHasCode : 0) |
+                               (nameLength > 0 ? kHasName : 0));
+}
+
 void QGSGanttBlock::SetCode(const char* prmCodeP) {
   QGS_TRACE("QGSGanttBlock::SetCode", HV_RET_NONE);
   HV_PRECONDITION(prmCodeP != 0);
   if (prmCodeP == nullptr) return;
-  char* copy = hvstrdup(prmCodeP);
-  if (!codeShared) hvmemfre(codeP);
-  codeP = copy;
-  codeShared = false;
-  HV_POSTCONDITION(codeP != 0);
+  SetTexts(prmCodeP, GetName());
+  HV_POSTCONDITION(Code() != 0);
 }
 
 const char* QGSGanttBlock::GetCode() const {
   QGS_TRACE("QGSGanttBlock::GetCode", HV_RET_TEXT);
   HV_ASSERT(GetId() != QGSNULADR);
-  HV_RETURN(static_cast<const char*>(codeP));
+  HV_RETURN(Code());
 }
 
 void QGSGanttBlock::SetName(const char* prmNameP) {
   QGS_TRACE("QGSGanttBlock::SetName", HV_RET_NONE);
   HV_PRECONDITION(prmNameP != 0);
   if (prmNameP == nullptr) return;
-  char* copy = hvstrdup(prmNameP);
-  hvmemfre(nameP);
-  nameP = copy;
-  HV_POSTCONDITION(nameP != 0);
+  SetTexts(Code(), prmNameP);
+  HV_POSTCONDITION(GetName() != 0);
 }
 
 const char* QGSGanttBlock::GetName() const {
   QGS_TRACE("QGSGanttBlock::GetName", HV_RET_TEXT);
-  HV_RETURN(nameP);
+  if ((texts & kHasName) == 0) HV_RETURN(static_cast<const char*>(nullptr));
+  HV_RETURN(static_cast<const char*>((texts & kHasCode) != 0 ? textsP + std::strlen(textsP) + 1
+                                                              : textsP));
 }
 
 void QGSGanttBlock::SetBeginDate(int prmDateMode, HVMoment prmMoment) {
@@ -121,11 +134,9 @@ HVMoment QGSGanttBlock::GetEndDate(int prmDateMode) const {
 
 void QGSGanttBlock::FreeTexts() {
   QGS_TRACE("QGSGanttBlock::FreeTexts", HV_RET_NONE);
-  if (!codeShared) hvmemfre(codeP);
-  hvmemfre(nameP);
-  codeShared = false;
-  codeP = nullptr;
-  nameP = nullptr;
+  if ((texts & kOwned) != 0) hvmemfre(textsP);
+  texts = 0;
+  textsP = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -263,37 +274,55 @@ void QGSGanttData::SortBlockId() {
   sortKeys(keys, order);
 }
 
-void QGSGanttData::SortBlockIdOf(const std::vector<int>& prmIds, const std::vector<char>& prmKinds) {
-  QGS_TRACE("QGSGanttData::SortBlockIdOf", HV_RET_NONE);
+void QGSGanttData::SortReadBlocks() {
+  QGS_TRACE("QGSGanttData::SortReadBlocks", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
+  const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
   const size_t count = static_cast<size_t>(sortedBlocks.count);
   // One number per block, in the order of the blocks, orders as the keys
   // do: the identifier (its sign turned into order), whether the block is
-  // a down time (the reader makes blocks of the two kinds only), then the
-  // block's index.
+  // a down time, then the block's index.
+  auto keyOf = [all](size_t i) {
+    const uint64_t id = static_cast<uint32_t>(all[i].id) ^ 0x80000000u;
+    const uint64_t down = all[i].kind == QGSDOWNTIMEBLOCK ? 1 : 0;
+    return (((id << 1) | down) << 31) | static_cast<uint64_t>(i);
+  };
+  // Sorted by the part above the index: sorting by the whole key gives the
+  // same order, the indices of one part being in order. A file written in
+  // the order of the identifiers needs no more. Otherwise the keys go first
+  // by the highest eleven bits of the span the parts take, into buckets,
+  // which keeps most of a nearly ordered file in place; then each bucket
+  // that is not in order is sorted, in the caches.
   std::vector<uint64_t> keys(count);
+  uint64_t low = UINT64_MAX, high = 0;
   bool sorted = true;
   for (size_t i = 0; i < count; ++i) {
-    const uint64_t id = static_cast<uint32_t>(prmIds[i]) ^ 0x80000000u;
-    const uint64_t down = prmKinds[i] == QGSDOWNTIMEBLOCK ? 1 : 0;
-    keys[i] = (((id << 1) | down) << 31) | static_cast<uint64_t>(i);
+    keys[i] = keyOf(i);
     sorted = sorted && (i == 0 || keys[i - 1] < keys[i]);
+    low = std::min(low, keys[i] >> 31);
+    high = std::max(high, keys[i] >> 31);
   }
   if (sorted) {
     for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
     return;
   }
-  // Sorted by the 33 bits above the index, eleven at a time, keeping the
-  // order of what is equal: the indices stay in their order.
-  std::vector<uint64_t> spare(count);
-  for (int shift = 31; shift < 64; shift += 11) {
-    size_t start[2049] = {};
-    for (uint64_t key : keys) ++start[((key >> shift) & 2047) + 1];
-    for (int b = 1; b <= 2048; ++b) start[b] += start[b - 1];
-    for (uint64_t key : keys) spare[start[(key >> shift) & 2047]++] = key;
-    keys.swap(spare);
+  const int width = high > low ? 64 - __builtin_clzll(high - low) : 0;
+  const int shift = width > 11 ? width - 11 : 0;
+  std::vector<size_t> start(2049, 0);
+  for (uint64_t key : keys) ++start[(((key >> 31) - low) >> shift) + 1];
+  for (int b = 1; b <= 2048; ++b) start[b] += start[b - 1];
+  std::vector<uint64_t> sortedKeys(count);
+  {
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (uint64_t key : keys) sortedKeys[next[((key >> 31) - low) >> shift]++] = key;
   }
-  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(keys[i] & 0x7FFFFFFFu);
+  keys = std::vector<uint64_t>();
+  for (int b = 0; b < 2048; ++b) {
+    uint64_t* first = sortedKeys.data() + start[b];
+    uint64_t* last = sortedKeys.data() + start[b + 1];
+    if (!std::is_sorted(first, last)) std::sort(first, last);
+  }
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(sortedKeys[i] & 0x7FFFFFFFu);
 }
 
 void QGSGanttData::SortConnection() {

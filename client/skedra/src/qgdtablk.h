@@ -92,7 +92,7 @@ class QGSGanttBlock {
   int Id() const { return id; }
   int Kind() const { return kind; }
   int SequenceKey() const { return sequenceKey; }
-  const char* Code() const { return codeP; }
+  const char* Code() const { return (texts & kHasCode) != 0 ? textsP : nullptr; }
   HVMoment BeginDate(int prmDateMode) const {
     const int pair = PairIndex(prmDateMode);
     return pair >= 0 ? begin[pair] : 0;
@@ -116,12 +116,24 @@ class QGSGanttBlock {
 
  private:
   friend class QGSGanttData;
+  // What textsP holds: the code, then the name after the code's NUL (or
+  // the name alone when there is no code); kOwned when the block allocated
+  // it, otherwise the code lies in the chart's code chunks.
+  static constexpr uint8_t kHasCode = 1;
+  static constexpr uint8_t kHasName = 2;
+  static constexpr uint8_t kOwned = 4;
+  // Gives the texts a new code and name (either may be nullptr), owned.
+  void SetTexts(const char* prmCodeP, const char* prmNameP);
+  // The code the chart keeps in its chunks, in place of any texts.
+  void ShareCode(char* prmCodeP) {
+    textsP = prmCodeP;
+    texts = prmCodeP != nullptr ? kHasCode : 0;
+  }
   int id = 0;
   int kind = 0;
   int sequenceKey = 0;
-  bool codeShared = false;  // the code lies in the chart's code chunks, not freed here
-  char* codeP = nullptr;
-  char* nameP = nullptr;
+  uint8_t texts = 0;
+  char* textsP = nullptr;
   HVMoment begin[kPairs] = {};
   HVMoment end[kPairs] = {};
 };

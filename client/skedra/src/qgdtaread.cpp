@@ -255,6 +255,7 @@ int daysOfMonth(int month, int year) {
 // through the general scanner only.
 void prepareDateReading(QGSDateReading& prmReading, const char* prmFormatP) {
   prmReading.pieceCount = 0;
+  prmReading.fieldCount = 0;
   prmReading.length = 0;
   prmReading.quick = prmFormatP != nullptr;
   prmReading.hasLetter = false;
@@ -289,9 +290,24 @@ void prepareDateReading(QGSDateReading& prmReading, const char* prmFormatP) {
       break;
     }
     prmReading.pieces[prmReading.pieceCount++] = piece;
+    if (piece.field != 0) {
+      prmReading.fields[prmReading.fieldCount++] = {piece.field,
+                                                    static_cast<uint8_t>(prmReading.length)};
+    }
+    for (size_t k = 0; k < width; ++k) prmReading.layout[prmReading.length + k] = piece.character;
     prmReading.length += width;
   }
   if (!prmReading.quick) prmReading.hasLetter = false;
+  for (size_t w = 0; w < prmReading.length / 8; ++w) {
+    unsigned char expect[8], addend[8];
+    for (size_t k = 0; k < 8; ++k) {
+      const char want = prmReading.layout[w * 8 + k];
+      expect[k] = static_cast<unsigned char>(want == 0 ? '0' : want);
+      addend[k] = want == 0 ? 0x76 : 0x7F;
+    }
+    std::memcpy(&prmReading.expect[w], expect, 8);
+    std::memcpy(&prmReading.addend[w], addend, 8);
+  }
   prmReading.originYear = hvgetorg();
 }
 
@@ -360,26 +376,35 @@ bool readDateLine(QGSDateReading& prmReading, const char* prmFormatP,
                   const QGSChartText::Line& prmLine, HVMoment* prmMomentP) {
   if (prmReading.quick && prmLine.tab == nullptr) {
     const char* p = prmLine.text;
+    const std::string& zero = prmReading.zeroText;
     if (prmLine.length == prmReading.length &&
-        (prmLine.length != prmReading.zeroText.size() ||
-         std::memcmp(p, prmReading.zeroText.data(), prmLine.length) != 0)) {
+        (prmLine.length != zero.size() || p[0] != zero[0] ||
+         std::memcmp(p, zero.data(), prmLine.length) != 0)) {
       struct tm broken {};
-      bool ok = true;
+      // Every position holds its character or a digit, then each field
+      // is read from where it stands.
+      constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+      uint64_t wrong = 0;
+      const size_t words = prmLine.length / 8;
+      for (size_t w = 0; w < words; ++w) {
+        uint64_t word;
+        std::memcpy(&word, p + w * 8, 8);
+        const uint64_t diff = word ^ prmReading.expect[w];
+        wrong |= ((diff & kLow) + prmReading.addend[w]) | diff;
+      }
+      bool ok = (wrong & ~kLow) == 0;
+      for (size_t i = words * 8; i < prmLine.length; ++i) {
+        const char want = prmReading.layout[i];
+        const char c = p[i];
+        ok &= want == 0 ? static_cast<unsigned char>(c - '0') <= 9 : c == want;
+      }
       bool year = false, month = false, day = false;
-      for (int i = 0; ok && i < prmReading.pieceCount; ++i) {
-        const QGSDateReading::Piece& piece = prmReading.pieces[i];
-        if (piece.field == 0) {
-          ok = *p++ == piece.character;
-          continue;
-        }
-        int value = 0;
-        const int width = piece.field == 'Y' ? 4 : 2;
-        for (int k = 0; k < width; ++k, ++p) {
-          if (*p < '0' || *p > '9') ok = false;
-          value = value * 10 + (*p - '0');
-        }
-        if (!ok) break;
-        switch (piece.field) {
+      for (int i = 0; ok && i < prmReading.fieldCount; ++i) {
+        const QGSDateReading::Field& field = prmReading.fields[i];
+        const char* digits = p + field.at;
+        int value = (digits[0] - '0') * 10 + (digits[1] - '0');
+        if (field.field == 'Y') value = value * 100 + (digits[2] - '0') * 10 + (digits[3] - '0');
+        switch (field.field) {
           case 'Y':
             ok = value - 1900 >= prmReading.originYear;
             broken.tm_year = value - 1900;
@@ -559,8 +584,6 @@ struct QGSGanttData::ParseResult {
   std::string file;  // for the warnings
   int labelCount = 0;
   int blockCount = 0;
-  std::vector<int> ids;  // building: the identifiers and kinds of the blocks read
-  std::vector<char> kinds;
   // Building: whether the blocks of each line group came in the order of
   // the line (down times first, then by calculated begin).
   std::vector<char> inOrder;
@@ -851,8 +874,6 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     // Room for the blocks of a chart of the usual density; more grow it.
     const size_t expected = prmText.Size() / 64;
     groupOf.reserve(expected);
-    prmResultP->ids.reserve(expected);
-    prmResultP->kinds.reserve(expected);
   }
   int current = -1;          // the current line group
   struct GroupEnd {
@@ -950,8 +971,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       if (block != nullptr) {
         block->kind = kind;
         block->id = static_cast<int>(value);
-        block->codeP = keepText(codeChunks, codeChunkUsed, code);
-        block->codeShared = block->codeP != nullptr;
+        block->ShareCode(keepText(codeChunks, codeChunkUsed, code));
       }
       int positions = 0;  // the date positions the block's lines took
       for (int j = 0; j < 10 && whole; ++j) {
@@ -1030,8 +1050,6 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
           }
           last = {kind, begin};
         }
-        prmResultP->ids.push_back(block->id);
-        prmResultP->kinds.push_back(static_cast<char>(kind));
         if (current < 0 && !orphanWarned) {
           Warn(file, recordLine, "blocks before the first label belong to no line and are not shown");
           orphanWarned = true;
@@ -1116,9 +1134,21 @@ void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
     ganttView.SetViewType(view, builtIn.type);
     ganttView.SetViewDataType(view, -1);
     ganttView.SetViewExt(view, "RAM");
-    ganttView.AddView(view, prmBlockCount);
+    ganttView.AddView(view, prmBlockCount, false);
   }
   ganttView.SetCurrentViewIndex(0);
+  // The entries of every block: its identifier, its own colour in the
+  // default view.
+  HVList* entries[3] = {ganttView.EntriesOf(0), ganttView.EntriesOf(1), ganttView.EntriesOf(2)};
+  for (int i = 0; i < prmBlockCount; ++i) {
+    const int id = Block(i).id;
+    const QGSGanttViewEntry entry[3] = {{id, QGSGetColor(id, 1)}, {id, 0x07000000}, {id, 0x07000000}};
+    for (int view = 0; view < 3; ++view) {
+      if (entries[view] != nullptr && i < entries[view]->count) {
+        hvlstdat<QGSGanttViewEntry>(entries[view])[i] = entry[view];
+      }
+    }
+  }
 }
 
 // Reads the main file from its copy in memory, in one pass: the header is
@@ -1150,18 +1180,10 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   ParseHeader(prmText, true, &error);
   result.build = true;
   ParseRecords(prmText, &result, prmProgressP);
+  // Sorted before the views take their room: the sort's scratch room and
+  // the views are not held at once.
+  SortReadBlocks();
   CreateBuiltInViews(blocks.count);
-  HVList* builtIn[3] = {ganttView.EntriesOf(0), ganttView.EntriesOf(1), ganttView.EntriesOf(2)};
-  for (int i = 0; i < blocks.count; ++i) {
-    const int id = result.ids[static_cast<size_t>(i)];
-    const QGSGanttViewEntry entries[3] = {{id, QGSGetColor(id, 1)}, {id, 0x07000000}, {id, 0x07000000}};
-    for (int view = 0; view < 3; ++view) {
-      if (builtIn[view] != nullptr && i < builtIn[view]->count) {
-        hvlstdat<QGSGanttViewEntry>(builtIn[view])[i] = entries[view];
-      }
-    }
-  }
-  SortBlockIdOf(result.ids, result.kinds);
   dateMode = QGSCALCULATEDDATE;
   for (int g = 0; g < connections.count; ++g) {
     if (result.inOrder[static_cast<size_t>(g)] == 0) SortConnectionChild_2(g);

@@ -13,10 +13,12 @@ namespace {
 constexpr const char* kViewsText = "precondition=> prmViewId < ((viewHeaderV).lls)";
 constexpr const char* kEntryText = "precondition=> prmIndex < ((*viewVP).lls)";
 
-HVList* newEntryList(int count) {
+HVList* newEntryList(int count, bool clear = true) {
   HVList* list = static_cast<HVList*>(hvmemclc(nullptr, sizeof(HVList)));
   hvlstini<QGSGanttViewEntry>(list, count);
-  for (int i = 0; i < list->count; ++i) hvlstdat<QGSGanttViewEntry>(list)[i] = QGSCLEAREDENTRY;
+  if (clear) {
+    for (int i = 0; i < list->count; ++i) hvlstdat<QGSGanttViewEntry>(list)[i] = QGSCLEAREDENTRY;
+  }
   return list;
 }
 
@@ -77,13 +79,13 @@ int QGSGanttView::AddViewHeader() {
   HV_RETURN(oldLength);
 }
 
-void QGSGanttView::AddView(int prmViewId, int prmCount) {
+void QGSGanttView::AddView(int prmViewId, int prmCount, bool prmClear) {
   QGS_TRACE("QGSGanttView::AddView", HV_RET_NONE);
   if (!ValidView(prmViewId)) return;
   QGSGanttViewHeader& header = Header(prmViewId);
   HV_PRECONDITION(header.viewVP == 0);
   if (header.viewVP != nullptr) return;
-  header.viewVP = newEntryList(prmCount);
+  header.viewVP = newEntryList(prmCount, prmClear);
   header.state = 1;
 }
 

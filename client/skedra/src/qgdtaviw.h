@@ -33,7 +33,9 @@ class QGSGanttView {
   QGSGanttView& operator=(const QGSGanttView&) = delete;
 
   int AddViewHeader();
-  void AddView(int prmViewId, int prmCount);
+  // Gives a view prmCount entries, cleared unless the caller fills every
+  // one of them at once.
+  void AddView(int prmViewId, int prmCount, bool prmClear = true);
   void SetDynamicView(int prmViewId, int prmCount);
   void RemoveView(int prmViewId);
   void SetInformation(int prmViewId, int prmIndex, const QGSGanttViewEntry& prmEntry);

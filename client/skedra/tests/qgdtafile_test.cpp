@@ -1036,6 +1036,32 @@ TEST_P(ChartDateFormats, GiveTheMomentsOfTheDateScan) {
   }
 }
 
+// A date of the default format with one character changed reads as the
+// date scan reads it: the same moment when the scan takes it, no date when
+// it does not.
+TEST_F(ChartMainFile, ADateWithOneCharacterChangedReadsAsTheScanReadsIt) {
+  const std::string date = "2024.03.04 08:00";
+  for (size_t at = 0; at < date.size(); ++at) {
+    for (char c : {'/', 'a', ':', ' ', '.', '9', '\xC3', '\x7F'}) {
+      if (c == date[at] || (c == '9' && at < 4)) continue;  // no year out of range
+      std::string line = date;
+      line[at] = c;
+      // Each in a chart of its own: a text that is no date may read as a
+      // record kind.
+      QGSGanttData chart;
+      ASSERT_EQ(chart.Load(Write("changed.gna", kHead + kLabel + "1\n9001\nc\n" + line +
+                                                    "\n2024.03.04 12:00\n")
+                               .c_str()),
+                1);
+      ASSERT_GE(chart.CntBlock(), 1) << line;
+      struct tm broken {};
+      const bool scanned = scndat(line.c_str(), QGSDEFAULTDATEFORMAT, &broken) != 0;
+      EXPECT_EQ(chart.GetBlock(0)->GetBeginDate(QGSCALCULATEDDATE), scanned ? At(line.c_str()) : 0)
+          << line;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ChartDateFormats,
     ::testing::Values(
@@ -1079,6 +1105,101 @@ TEST_F(ChartMainFile, ManyCodesThenOneReplaced) {
   EXPECT_STREQ(chart->GetBlock(8)->GetCode(), ("code-" + std::string(40, 'a' + 9) + "-9").c_str());
   delete chart;  // the sanitizer build sees a code freed twice or never
 }
+
+// A block's code and name share one text: each can be set without the
+// other changing, on a block read from a file (its code in the chart's
+// chunks) as on a new one.
+TEST_F(ChartMainFile, CodeAndNameOfABlockAreSetApart) {
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("texts.gna", kSample).c_str()), 1);
+  QGSGanttBlock* read = chart.GetBlock(0);
+  EXPECT_EQ(read->GetName(), nullptr);
+  read->SetName("first step");
+  EXPECT_STREQ(read->GetCode(), "123:10");
+  EXPECT_STREQ(read->GetName(), "first step");
+  read->SetCode("123:11");
+  EXPECT_STREQ(read->GetCode(), "123:11");
+  EXPECT_STREQ(read->GetName(), "first step");
+  read->SetName("");
+  EXPECT_STREQ(read->GetCode(), "123:11");
+  EXPECT_STREQ(read->GetName(), "");
+  EXPECT_STREQ(chart.GetBlock(1)->GetCode(), "123:20");
+
+  QGSGanttBlock fresh;
+  fresh.SetId(5);
+  EXPECT_EQ(fresh.Code(), nullptr);
+  fresh.SetName("named before its code");
+  EXPECT_EQ(fresh.Code(), nullptr);
+  EXPECT_STREQ(fresh.GetName(), "named before its code");
+  fresh.SetCode("");
+  EXPECT_STREQ(fresh.GetCode(), "");
+  EXPECT_STREQ(fresh.GetName(), "named before its code");
+  fresh.FreeTexts();
+  EXPECT_EQ(fresh.Code(), nullptr);
+  EXPECT_EQ(fresh.GetName(), nullptr);
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports()[0];
+}
+
+// The blocks read are ordered by identifier, work blocks before down
+// times of the same identifier, then in file order, whatever order the
+// file gives them in.
+struct BlockOrderCase {
+  const char* name;
+  // The identifier and kind of block i of n.
+  std::pair<int, int> (*block)(int i, int n);
+};
+
+class ChartBlockOrder : public ChartTest, public ::testing::WithParamInterface<BlockOrderCase> {};
+
+TEST_P(ChartBlockOrder, IsByIdentifierThenDownTimeThenFileOrder) {
+  const int count = 5000;
+  std::string text = kHead + kLabel;
+  std::vector<std::pair<int, int>> blocks;
+  for (int i = 0; i < count; ++i) {
+    blocks.push_back(GetParam().block(i, count));
+    text += std::to_string(blocks.back().second) + "\n" + std::to_string(blocks.back().first) +
+            "\nc\n2024.03.04 08:00\n2024.03.04 09:00\n";
+  }
+  std::vector<int> expected(count);
+  for (int i = 0; i < count; ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(), [&blocks](int a, int b) {
+    return blocks[a] < blocks[b];  // kind 1 (work) before kind 2 (down time)
+  });
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Write("order.gna", text).c_str()), 1);
+  ASSERT_EQ(chart.CntBlock(), count);
+  for (int p = 0; p < count; ++p) ASSERT_EQ(chart.GetSortedBlockIndex(p), expected[p]) << p;
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChartBlockOrder,
+    ::testing::Values(
+        BlockOrderCase{"InOrder", [](int i, int) { return std::make_pair(i + 1, 1); }},
+        BlockOrderCase{"Reversed", [](int i, int n) { return std::make_pair(n - i, 1); }},
+        // Resources of 500 steps, each led by a down time numbered apart.
+        BlockOrderCase{"StepsAfterTheirDownTime",
+                       [](int i, int) {
+                         return i % 500 == 0 ? std::make_pair(2000 + i / 500, 2)
+                                             : std::make_pair(i + 1, 1);
+                       }},
+        BlockOrderCase{"FewIdentifiersOfBothKinds",
+                       [](int i, int) { return std::make_pair(1 + i % 3, 1 + (i / 3) % 2); }},
+        BlockOrderCase{"OneIdentifier", [](int i, int) { return std::make_pair(42, 1 + (i * 7) % 3 / 2); }},
+        // Identifiers across the whole range, some given twice.
+        BlockOrderCase{"WholeRange",
+                       [](int i, int) {
+                         const int k = i - i % 2 * (i % 7 == 1 ? 1 : 0);
+                         const uint32_t mixed = static_cast<uint32_t>(k) * 2654435761u;
+                         return std::make_pair(static_cast<int>(mixed % 2147483647u) + 1,
+                                               1 + (i % 7 == 1 ? 1 : 0));
+                       }},
+        // Identifiers in a narrow band, the lowest bits in disorder.
+        BlockOrderCase{"NarrowBand",
+                       [](int i, int) {
+                         return std::make_pair(1000000 + static_cast<int>((i * 37u) % 1500u), 1);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
