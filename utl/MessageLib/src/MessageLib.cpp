@@ -191,6 +191,7 @@ int MessageLib::Close() {
   if (!Writing) {
     delete IndexP;
     IndexP = nullptr;
+    Records.clear();
   }
   Writing = 0;
   PhraseboxToCreateVersion = INVALIDFILEVERSION;
@@ -228,30 +229,9 @@ int MessageLib::SetVersionToCreate(int version) {
   return PhraseboxToCreateVersion;
 }
 
-MessageLib::ReadResult MessageLib::ReadRecord(MessageRecord& record) {
-  record.text = HCOREString();
-  if (!MSGCHECK(MessageStream.is_open()) || !MSGCHECK(MessageStream.good())) return ReadResult::End;
-  record.offset = static_cast<int64_t>(MessageStream.tellg());
-  unsigned char b[4];
-  MessageStream.read(reinterpret_cast<char*>(b), 4);
-  if (MessageStream.gcount() < 4)
-    return MessageStream.gcount() == 0 ? ReadResult::End : ReadResult::Cut;
-  record.MsgId = static_cast<int32_t>(decodeBigEndian(b));
-  MessageStream.read(reinterpret_cast<char*>(b), 4);
-  if (MessageStream.gcount() < 4) return ReadResult::Cut;
-  uint32_t MsgLen = decodeBigEndian(b);
-  // A length that does not fit the return buffer is corrupt: the record
-  // is rejected, its text never read.
-  if (MsgLen >= MSGRETURNBUFLEN) return ReadResult::BadLength;
-  char text[MSGRETURNBUFLEN];
-  MessageStream.read(text, MsgLen);
-  if (MessageStream.gcount() < static_cast<std::streamsize>(MsgLen)) return ReadResult::Cut;
-  record.text = HCOREString(text, MsgLen);
-  return ReadResult::Ok;
-}
-
 int MessageLib::BuildIndex(Index& index) {
   if (!MSGCHECK(MessageStream.is_open() != false) || !MSGCHECK(IsWriting() == false)) return 1;
+  Records.clear();
   MessageStream.clear();
   MessageStream.seekg(0, std::ios::end);
   if (MessageStream.tellg() < 4) {
@@ -288,6 +268,7 @@ int MessageLib::BuildIndex(Index& index) {
     index.emplace(number, static_cast<int64_t>(4 + at));  // the first record of a number wins
     at += 8 + length;
   }
+  Records = std::move(bytes);
   MessageStream.clear();
   return 1;
 }
@@ -297,13 +278,18 @@ HCOREString MessageLib::FetchMessage(int32_t number) {
   if (!MSGCHECK(MessageStream.is_open() != false) || !MSGCHECK(IsWriting() == false) ||
       !MSGCHECK(IndexP != NULL))
     return HCOREString();
-  MessageStream.clear();
+  // The records were read whole when the file was opened: a text is taken
+  // from them, not read from the file again.
   auto itr = IndexP->find(number);
-  if (itr != IndexP->end()) {
-    MessageStream.seekg(itr->second);
-    MessageRecord MsgStruct;
-    if (ReadRecord(MsgStruct) == ReadResult::Ok && MSGCHECK(((*itr).first) == MsgStruct.MsgId))
-      return MsgStruct.text;
+  if (itr != IndexP->end() && itr->second >= 4) {
+    const size_t at = static_cast<size_t>(itr->second - 4);
+    if (at <= Records.size() && Records.size() - at >= 8) {
+      const auto* head = reinterpret_cast<const unsigned char*>(Records.data() + at);
+      const uint32_t length = decodeBigEndian(head + 4);
+      if (MSGCHECK(static_cast<int32_t>(decodeBigEndian(head)) == number) &&
+          length <= Records.size() - at - 8)
+        return HCOREString(Records.data() + at + 8, length);
+    }
   }
   // A damaged file was named in a box when it was opened: the texts it lost
   // are no further error.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <string>
 
 #define MSGRETURNBUFLEN 1024
 #define INVALIDFILEVERSION (-1)
@@ -88,8 +89,6 @@ class MessageLib {
   static void FatalError(const HCOREString& text);
 
  private:
-  enum class ReadResult { Ok, End, Cut, BadLength };
-  ReadResult ReadRecord(MessageRecord& record);
   void FindIniFile();
   // The fatal-error box, or for a quiet library the kept failure.
   void Fail(const HCOREString& text);
@@ -97,6 +96,9 @@ class MessageLib {
   HCOREString PhraseboxName;
   HCOREString LanguageCode;
   Index* IndexP = nullptr;
+  // The file's records (all after its version) as read when it was opened
+  // for reading: the index's offsets, less 4, point into them.
+  std::string Records;
   std::fstream MessageStream;
   int PhraseboxToCreateVersion = INVALIDFILEVERSION;
   int Writing = 0;

@@ -153,6 +153,30 @@ TEST_F(MessageLibTest, IndexCases) {
   }
 }
 
+// The texts are those of the file as it was opened: one written over it
+// since changes nothing until it is opened again.
+TEST_F(MessageLibTest, TextsAreThoseOfTheFileAsOpened) {
+  const std::string path = dir / "opened.msg";
+  Bytes first = versionBytes(16);
+  record(first, 1, "one");
+  record(first, 2, "two");
+  writeFile(path, first);
+  MessageLib lib;
+  lib.SetFileName(path.c_str());
+  ASSERT_EQ(1, lib.Open(0));
+  Bytes second = versionBytes(16);
+  record(second, 2, "zwei, longer");
+  record(second, 1, "eins");
+  writeFile(path, second);
+  EXPECT_EQ("two", lib.FetchMessage(2).Str());
+  EXPECT_EQ("one", lib.FetchMessage(1).Str());
+  lib.Close();
+  lib.SetFileName(path.c_str());
+  ASSERT_EQ(1, lib.Open(0));
+  EXPECT_EQ("eins", lib.FetchMessage(1).Str());
+  EXPECT_EQ("zwei, longer", lib.FetchMessage(2).Str());
+}
+
 TEST_F(MessageLibTest, FileVersions) {
   std::string path = dir / "v.msg";
   struct Case { Bytes bytes; int version; bool box; } cases[] = {
