@@ -252,6 +252,10 @@ void QGSGraph::IniRowData(int prmChunk) {
 
 void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
   QGS_TRACE("QGSGraph::SetRowData", HV_RET_NONE);
+  if (!AddToRow(prmLine, prmBlockIndex)) QGS_CHECK_TEXT(false, kDefault);
+}
+
+bool QGSGraph::AddToRow(int prmLine, int prmBlockIndex) {
   const int lines = CntRowData();
   if (prmLine >= 0 && prmLine < lines) {
     rows[static_cast<size_t>(prmLine)].push_back(prmBlockIndex);
@@ -260,8 +264,7 @@ void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
     rows.back().reserve(10);
     rows.back().push_back(prmBlockIndex);
   } else {
-    QGS_CHECK_TEXT(false, kDefault);
-    return;
+    return false;
   }
   if (prmBlockIndex >= 0) {
     if (lineOfBlock.size() <= static_cast<size_t>(prmBlockIndex))
@@ -269,6 +272,13 @@ void QGSGraph::SetRowData(int prmLine, int prmBlockIndex) {
     if (lineOfBlock[static_cast<size_t>(prmBlockIndex)] < 0)
       lineOfBlock[static_cast<size_t>(prmBlockIndex)] = prmLine;
   }
+  return true;
+}
+
+void QGSGraph::ReserveBlocks(int prmBlocks) {
+  QGS_TRACE("QGSGraph::ReserveBlocks", HV_RET_NONE);
+  if (prmBlocks > 0 && lineOfBlock.size() < static_cast<size_t>(prmBlocks))
+    lineOfBlock.resize(static_cast<size_t>(prmBlocks), -1);
 }
 
 int QGSGraph::GetRowData(int prmLine, int prmPosition) const {

@@ -116,6 +116,12 @@ class QGSGraph : public CSubview {
   int CntRowData() const { return static_cast<int>(rows.size()); }
   int CntRowDataChild(int prmLine) const;
   void FreRowData();
+  // Untraced twins for the loops over every block of the display: no trace
+  // frame; RowAt does no index check.
+  const std::vector<int>& RowAt(int prmLine) const { return rows[static_cast<size_t>(prmLine)]; }
+  bool AddToRow(int prmLine, int prmBlockIndex);
+  // Room for the line of every block of a chart of that many blocks.
+  void ReserveBlocks(int prmBlocks);
   int FindRow(int prmBlockIndex) const;
 
   // Lines.

@@ -489,6 +489,7 @@ void QGSGanttSubview::ComputeLabelStatistics(int prmRedraw) {
     const LatenessBand band = BandOf(*ganttColorPaletteP);
     const int first = std::max(ganttGraphP->GetFirstLine(), 0);
     const int last = std::min(ganttGraphP->GetLastLine(), ganttGraphP->CntRowData() - 1);
+    const int blockCount = data->CntBlock();
     for (int line = first; line <= last; ++line) {
       const int lineLabel = lineLabels[static_cast<size_t>(line)];
       if (lineLabel != label) {
@@ -496,10 +497,9 @@ void QGSGanttSubview::ComputeLabelStatistics(int prmRedraw) {
         label = lineLabel;
       }
       if (label < 0) continue;
-      for (int p = 0; p < ganttGraphP->CntRowDataChild(line); ++p) {
-        const int index = ganttGraphP->GetRowDataChild(line, p);
-        if (index < 0 || index >= data->CntBlock()) continue;
-        const QGSGanttBlock* block = data->GetBlock(index);
+      for (const int index : ganttGraphP->RowAt(line)) {
+        if (index < 0 || index >= blockCount) continue;
+        const QGSGanttBlock* block = &data->BlockAt(index);
         const int64_t begin = block->BeginDate(mode), end = block->EndDate(mode);
         const int64_t span = end - begin;
         if (block->Kind() == QGSWORKBLOCK) {

@@ -38,6 +38,7 @@ void LayOutLines(QGSGanttData* prmDataP, QGSGraph* prmGraphP, QGSLabelList* prmL
   prmGraphP->FreRowData();
   prmListP->FreeRows();
   prmGraphP->IniRowData(10);
+  if (prmDataP != nullptr) prmGraphP->ReserveBlocks(prmDataP->CntBlock());
   prmListP->ResetRows(0);
 
   HVVector lineEnds;  // HVMoment: the end of the last block of each line
@@ -68,7 +69,7 @@ void LayOutLines(QGSGanttData* prmDataP, QGSGraph* prmGraphP, QGSLabelList* prmL
     }
     for (int c = 0; c < children; ++c) {
       const int blockIndex = group->ChildAt(c);
-      const QGSGanttBlock* block = prmDataP->GetBlock(blockIndex);
+      const QGSGanttBlock* block = &prmDataP->BlockAt(blockIndex);
       const bool workBlock = block->Kind() != kDownTime;
       // A hidden down time keeps no line for itself.
       if (!workBlock && hideDownTimes) continue;
@@ -85,7 +86,7 @@ void LayOutLines(QGSGanttData* prmDataP, QGSGraph* prmGraphP, QGSLabelList* prmL
         ++r;
       if (r < lineEnds.count) ends[r] = end;
       else hvvecadd(&lineEnds, &end, sizeof end);
-      prmGraphP->SetRowData(base + r, blockIndex);
+      prmGraphP->AddToRow(base + r, blockIndex);
     }
     // A group all of whose blocks were filtered away keeps one empty line,
     // so that its label row has a canvas line beside it.
