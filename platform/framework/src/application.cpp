@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -18,6 +19,34 @@
 #include "xvt/xvt.h"
 
 namespace {
+
+// The style of the program's windows: the platform's own, except that the
+// icons of a window's title bar and system menu and of the menu bar's
+// extension button are made from the style's built-in pixmaps. The style's
+// picture files for them would have every image-format plugin loaded (and
+// probed) as the program starts.
+class FrameStyle : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap prmPixmap, const QStyleOption* prmOption,
+                     const QWidget* prmWidget) const override {
+    switch (prmPixmap) {
+      case SP_TitleBarMenuButton:
+      case SP_TitleBarMinButton:
+      case SP_TitleBarMaxButton:
+      case SP_TitleBarCloseButton:
+      case SP_TitleBarNormalButton:
+      case SP_TitleBarShadeButton:
+      case SP_TitleBarUnshadeButton:
+      case SP_TitleBarContextHelpButton:
+      case SP_ToolBarHorizontalExtensionButton:
+      case SP_ToolBarVerticalExtensionButton:
+        return QIcon(standardPixmap(prmPixmap, prmOption, prmWidget));
+      default:
+        return QProxyStyle::standardIcon(prmPixmap, prmOption, prmWidget);
+    }
+  }
+};
+
 CApplication* g_application = nullptr;
 
 // "&" before the mnemonic in the part before a tab; literal "&" doubled.
@@ -117,6 +146,8 @@ CApplication::~CApplication() {
 
 void CApplication::StartFramework(int& argc, char** argv, const std::string& title) {
   if (!QCoreApplication::instance()) impl_->ownedApp = std::make_unique<QApplication>(argc, argv);
+  if (dynamic_cast<FrameStyle*>(QApplication::style()) == nullptr)
+    QApplication::setStyle(new FrameStyle);
   auto* task = new TaskWindow(this);
   impl_->task = task;
   impl_->desktop = new QMdiArea(task);
