@@ -68,7 +68,9 @@ TEST_F(ChartViews, ValueLinesByTheirCountOfNumbers) {
                            "17 5 9\n"       // three: nothing changes
                            "44 1\n"         // no such block
                            "\n"
-                           "oops\n");
+                           "oops\n"
+                           "4294967313 7\n" // beyond 32 bits: not block 17
+                           "18 4294967301\n"); // nor value 5
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str()), 1);
   int view = ViewOf(chart, ".V01");
@@ -80,9 +82,15 @@ TEST_F(ChartViews, ValueLinesByTheirCountOfNumbers) {
   EXPECT_EQ(views->GetInformation(view, 1).value, 0xFF8000);
   EXPECT_EQ(views->GetInformation(view, 1).color, 0xFF8000);
   std::vector<std::string> warnings = Warnings(chart);
-  ASSERT_EQ(warnings.size(), 2u);
+  ASSERT_EQ(warnings.size(), 4u);
   EXPECT_EQ(warnings[0], "File: " + file + " at line     8: 44 1 Warning: 44 invalid block id");
   EXPECT_NE(warnings[1].find("line    10: Warning: not a value line"), std::string::npos);
+  for (size_t i = 2; i < 4; ++i) {
+    EXPECT_NE(warnings[i].find("line    1" + std::to_string(i - 1) +
+                               ": Warning: a number is beyond 32 bits; the line is passed over"),
+              std::string::npos)
+        << warnings[i];
+  }
   EXPECT_TRUE(Reports().empty());
 }
 
