@@ -60,11 +60,6 @@ void UpperCase(char* text) {
   for (; *text != '\0'; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
 }
 
-bool FileExists(const char* path) {
-  struct stat st {};
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // What a path names, as far as opening it as a chart goes.
 enum class ChartPath { Regular, Missing, Folder, NotRegular, TooLong };
 
@@ -452,7 +447,7 @@ void QGSApplication::DoCommand(long command, CommandData data) {
     char name[1024] = "";
     if (const char* text = static_cast<const char*>(data.AsPointer()))
       CopyField(name, sizeof name, text);
-    if (name[0] != '\0' && FileExists(name)) OpenGanttDocument(name);
+    if (name[0] != '\0' && ClassifyChartPath(name) == ChartPath::Regular) OpenGanttDocument(name);
     return;
   }
   if (command == QGS_CMD_IGNORED) return;

@@ -51,6 +51,18 @@ class QGSChartText {
  public:
   static constexpr int kLineSize = 1024;  // a line holds at most 1023 bytes
 
+  // Reads up to prmMax decimal numbers of 32 bits at the start of a line,
+  // separated by white space; gives how many were read. A number beyond 32
+  // bits ends the scan and sets *prmBeyondP (when given).
+  static int ScanNumbers(const char* prmLineP, long* prmValuesP, int prmMax,
+                         bool* prmBeyondP = nullptr);
+  // Whether a line holds nothing but blanks and tabs.
+  static bool IsBlankLine(const char* prmLineP) {
+    for (const char* p = prmLineP; *p != '\0'; ++p)
+      if (*p != ' ' && *p != '\t') return false;
+    return true;
+  }
+
   // A line as ReadLine would give it, left in place in the text: length
   // bytes from text (the line end, and whatever follows a CR or a NUL byte,
   // left out); tab points at the first TAB, which reads as a blank, or is

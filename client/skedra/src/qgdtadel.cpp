@@ -267,13 +267,6 @@ bool splitConstraint(const char* line, long* id, std::string* date, long* type) 
          tokenValue(text.substr(typeBegin, end - typeBegin), type);
 }
 
-bool blankLine(const char* line) {
-  for (const char* p = line; *p != '\0'; ++p) {
-    if (!isBlank(*p)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int QGSGanttData::LoadDelay(const char* prmFileNameP) {
@@ -309,7 +302,7 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
   std::vector<int> perBlock(static_cast<size_t>(CntBlock()), 0);
   while (text.ReadLine(line)) {
     const int lineNumber = text.LineNumber();
-    if (blankLine(line)) continue;
+    if (QGSChartText::IsBlankLine(line)) continue;
     long id = 0;
     long type = 0;
     std::string date;

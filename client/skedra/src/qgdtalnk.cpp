@@ -225,34 +225,6 @@ bool QGSGanttLink::GetIsSelected_2(int prmGroupIndex) const {
 // Link files
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Reads up to max decimal numbers of 32 bits at the start of a line,
-// separated by white space; gives how many were read. A number out of range
-// ends the scan.
-int scanNumbers(const char* line, long* values, int max) {
-  int n = 0;
-  const char* p = line;
-  while (n < max) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(p, &end, 10);
-    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) break;
-    values[n++] = v;
-    p = end;
-  }
-  return n;
-}
-
-bool blankLine(const char* line) {
-  for (const char* p = line; *p != '\0'; ++p) {
-    if (*p != ' ' && *p != '\t') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void QGSGanttData::GetLinkTypeName(int prmDataType, char** prmTextP) {
   QGS_TRACE("QGSGanttData::GetLinkTypeName", HV_RET_NONE);
   long message = 0;
@@ -295,7 +267,7 @@ int QGSGanttData::CountLink(QGSChartText& prmText) {
   int64_t total = 0;
   while (prmText.ReadLine(line)) {
     long numbers[3];
-    if (scanNumbers(line, numbers, 3) != 3) continue;
+    if (QGSChartText::ScanNumbers(line, numbers, 3) != 3) continue;
     total += static_cast<int64_t>(CountIdBlocks(static_cast<int>(numbers[0]), false)) *
              CountIdBlocks(static_cast<int>(numbers[1]), false);
     if (total > INT_MAX) total = INT_MAX;
@@ -325,7 +297,7 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   if (text.ReadLine(line)) {
     ++header;
     long numbers[2] = {0, 0};
-    int n = scanNumbers(line, numbers, 2);
+    int n = QGSChartText::ScanNumbers(line, numbers, 2);
     type = static_cast<int>(numbers[0]);
     dataType = static_cast<int>(numbers[1]);
     if (n != 2) Warn(file, text.LineNumber(), "the line of type and data type is incomplete");
@@ -336,7 +308,7 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   if (text.ReadLine(line)) {
     ++header;
     long rgb[3] = {0, 0, 0};
-    int n = scanNumbers(line, rgb, 3);
+    int n = QGSChartText::ScanNumbers(line, rgb, 3);
     if (n == 3) {
       color = static_cast<int32_t>((rgb[0] & 0xFF) * 65536 + (rgb[1] & 0xFF) * 256 + (rgb[2] & 0xFF));
     } else {
@@ -361,9 +333,9 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   links.reserve(static_cast<size_t>(std::min(expected, 1 << 20)));
   while (text.ReadLine(line)) {
     const int lineNumber = text.LineNumber();
-    if (blankLine(line)) continue;
+    if (QGSChartText::IsBlankLine(line)) continue;
     long numbers[3];
-    if (scanNumbers(line, numbers, 3) != 3) {
+    if (QGSChartText::ScanNumbers(line, numbers, 3) != 3) {
       Warn(file, lineNumber,
            "not a link line (from block, to block, value); the line is passed over");
       continue;

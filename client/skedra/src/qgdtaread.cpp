@@ -84,6 +84,26 @@ void QGSChartText::Close() {
   Rewind();
 }
 
+int QGSChartText::ScanNumbers(const char* prmLineP, long* prmValuesP, int prmMax,
+                              bool* prmBeyondP) {
+  if (prmBeyondP != nullptr) *prmBeyondP = false;
+  int n = 0;
+  const char* p = prmLineP;
+  while (n < prmMax) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p) break;
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+      if (prmBeyondP != nullptr) *prmBeyondP = true;
+      break;
+    }
+    prmValuesP[n++] = v;
+    p = end;
+  }
+  return n;
+}
+
 bool QGSChartText::OpenStream(const char* prmPathP) {
   QGS_TRACE("QGSChartText::OpenStream", HV_RET_BOOL);
   Close();

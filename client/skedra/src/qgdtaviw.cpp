@@ -1,10 +1,7 @@
 // Views of a chart and the view files.
 #include "qgdtaviw.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -27,28 +24,6 @@ HVList* newEntryList(int count, bool clear = true) {
 
 void clearEntries(HVList* list) {
   for (int i = 0; i < list->count; ++i) hvlstdat<QGSGanttViewEntry>(list)[i] = QGSCLEAREDENTRY;
-}
-
-// Reads up to max decimal numbers at the start of a line, separated by
-// white space; gives how many were read. A number beyond 32 bits ends the
-// scan and sets *beyond: it is no identifier, and no value a view holds.
-int scanValueLine(const char* line, long* values, int max, bool* beyond) {
-  *beyond = false;
-  int n = 0;
-  const char* p = line;
-  while (n < max) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) break;
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) {
-      *beyond = true;
-      break;
-    }
-    values[n++] = v;
-    p = end;
-  }
-  return n;
 }
 
 }  // namespace
@@ -336,8 +311,7 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
 
   while (text.ReadLine(line)) {
     long id = 0;
-    bool beyond = false;
-    if (scanValueLine(line, &id, 1, &beyond) == 1 && FindSortIndex(static_cast<int>(id)) >= 0) {
+    if (QGSChartText::ScanNumbers(line, &id, 1) == 1 && FindSortIndex(static_cast<int>(id)) >= 0) {
       ganttView.SetViewSize(view, CntBlock());
       break;
     }
@@ -365,13 +339,6 @@ bool safeColor(int32_t value, int mode, int32_t* color) {
   }
   *color = 0x07000000;
   return false;
-}
-
-bool blankLine(const char* line) {
-  for (const char* p = line; *p != '\0'; ++p) {
-    if (*p != ' ' && *p != '\t') return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -402,14 +369,14 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
     ++counter;
     long numbers[4] = {0, 0, 0, 0};
     bool beyond = false;
-    int n = scanValueLine(line, numbers, 4, &beyond);
+    int n = QGSChartText::ScanNumbers(line, numbers, 4, &beyond);
     if (beyond) {
       if (!quietViews)
         Warn(prmViewFile, counter, "a number is beyond 32 bits; the line is passed over");
       continue;
     }
     if (n < 1) {
-      if (!blankLine(line) && !quietViews) Warn(prmViewFile, counter, "not a value line, passed over");
+      if (!QGSChartText::IsBlankLine(line) && !quietViews) Warn(prmViewFile, counter, "not a value line, passed over");
       continue;
     }
     int id = static_cast<int>(numbers[0]);

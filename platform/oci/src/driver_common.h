@@ -4,6 +4,8 @@
 // fetches its rows.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,16 @@ bool ParseDmy(const std::string& s, DateFields* f);
 // A session's error text: "SQL-nnnnn: " and the database's own text when rc
 // is the session's last failure, else the code's fixed text.
 std::string SessionErrorText(int rc, int lastRc, const std::string& lastText);
+
+// Binds fn to the function name of a client library opened by dlopen; when
+// the library lacks it, names it in missing. The drivers load their client
+// libraries at their first log-on, never at start-up.
+template <typename Fn>
+bool BindSymbol(void* handle, const char* name, Fn& fn, std::string& missing) {
+  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  if (fn == nullptr) missing = name;
+  return fn != nullptr;
+}
 
 class BoundCursor : public Cursor {
  public:

@@ -84,13 +84,6 @@ struct ClientLibrary {
   decltype(&::PQtransactionStatus) PQtransactionStatus = nullptr;
 };
 
-template <typename Fn>
-bool Bind(void* handle, const char* name, Fn& fn, std::string& missing) {
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (fn == nullptr) missing = name;
-  return fn != nullptr;
-}
-
 struct LoadedClientLibrary {
   ClientLibrary lib;
   std::string error;  // why it could not be loaded; empty when it was
@@ -109,25 +102,25 @@ const LoadedClientLibrary& LoadClientLibrary() {
     ClientLibrary& lib = l.lib;
     std::string missing;
     if (!(
-        Bind(handle, "PQclear", lib.PQclear, missing) &&
-        Bind(handle, "PQcmdStatus", lib.PQcmdStatus, missing) &&
-        Bind(handle, "PQcmdTuples", lib.PQcmdTuples, missing) &&
-        Bind(handle, "PQconnectdbParams", lib.PQconnectdbParams, missing) &&
-        Bind(handle, "PQerrorMessage", lib.PQerrorMessage, missing) &&
-        Bind(handle, "PQexec", lib.PQexec, missing) &&
-        Bind(handle, "PQexecParams", lib.PQexecParams, missing) &&
-        Bind(handle, "PQfinish", lib.PQfinish, missing) &&
-        Bind(handle, "PQftype", lib.PQftype, missing) &&
-        Bind(handle, "PQgetisnull", lib.PQgetisnull, missing) &&
-        Bind(handle, "PQgetlength", lib.PQgetlength, missing) &&
-        Bind(handle, "PQgetvalue", lib.PQgetvalue, missing) &&
-        Bind(handle, "PQnfields", lib.PQnfields, missing) &&
-        Bind(handle, "PQntuples", lib.PQntuples, missing) &&
-        Bind(handle, "PQresultErrorField", lib.PQresultErrorField, missing) &&
-        Bind(handle, "PQresultStatus", lib.PQresultStatus, missing) &&
-        Bind(handle, "PQsetNoticeProcessor", lib.PQsetNoticeProcessor, missing) &&
-        Bind(handle, "PQstatus", lib.PQstatus, missing) &&
-        Bind(handle, "PQtransactionStatus", lib.PQtransactionStatus, missing) &&
+        detail::BindSymbol(handle, "PQclear", lib.PQclear, missing) &&
+        detail::BindSymbol(handle, "PQcmdStatus", lib.PQcmdStatus, missing) &&
+        detail::BindSymbol(handle, "PQcmdTuples", lib.PQcmdTuples, missing) &&
+        detail::BindSymbol(handle, "PQconnectdbParams", lib.PQconnectdbParams, missing) &&
+        detail::BindSymbol(handle, "PQerrorMessage", lib.PQerrorMessage, missing) &&
+        detail::BindSymbol(handle, "PQexec", lib.PQexec, missing) &&
+        detail::BindSymbol(handle, "PQexecParams", lib.PQexecParams, missing) &&
+        detail::BindSymbol(handle, "PQfinish", lib.PQfinish, missing) &&
+        detail::BindSymbol(handle, "PQftype", lib.PQftype, missing) &&
+        detail::BindSymbol(handle, "PQgetisnull", lib.PQgetisnull, missing) &&
+        detail::BindSymbol(handle, "PQgetlength", lib.PQgetlength, missing) &&
+        detail::BindSymbol(handle, "PQgetvalue", lib.PQgetvalue, missing) &&
+        detail::BindSymbol(handle, "PQnfields", lib.PQnfields, missing) &&
+        detail::BindSymbol(handle, "PQntuples", lib.PQntuples, missing) &&
+        detail::BindSymbol(handle, "PQresultErrorField", lib.PQresultErrorField, missing) &&
+        detail::BindSymbol(handle, "PQresultStatus", lib.PQresultStatus, missing) &&
+        detail::BindSymbol(handle, "PQsetNoticeProcessor", lib.PQsetNoticeProcessor, missing) &&
+        detail::BindSymbol(handle, "PQstatus", lib.PQstatus, missing) &&
+        detail::BindSymbol(handle, "PQtransactionStatus", lib.PQtransactionStatus, missing) &&
         true)) {
       l.error = std::string("the PostgreSQL client library ") + kClientLibrary + " lacks " + missing;
       l.lib = ClientLibrary{};

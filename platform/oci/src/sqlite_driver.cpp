@@ -76,13 +76,6 @@ void Unbound(R (*&fn)(A...)) {
   fn = &NotLoaded<R, A...>;
 }
 
-template <typename Fn>
-bool Bind(void* handle, const char* name, Fn& fn, std::string& missing) {
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (fn == nullptr) missing = name;
-  return fn != nullptr;
-}
-
 struct LoadedSqliteLibrary {
   SqliteLibrary lib;
   std::string error;  // why it could not be loaded; empty when it was
@@ -139,41 +132,41 @@ const LoadedSqliteLibrary& LoadSqliteLibrary() {
     SqliteLibrary& lib = l.lib;
     std::string missing;
     if (!(
-        Bind(handle, "sqlite3_bind_double", lib.bind_double, missing) &&
-        Bind(handle, "sqlite3_bind_int64", lib.bind_int64, missing) &&
-        Bind(handle, "sqlite3_bind_null", lib.bind_null, missing) &&
-        Bind(handle, "sqlite3_bind_text", lib.bind_text, missing) &&
-        Bind(handle, "sqlite3_busy_timeout", lib.busy_timeout, missing) &&
-        Bind(handle, "sqlite3_changes", lib.changes, missing) &&
-        Bind(handle, "sqlite3_close_v2", lib.close_v2, missing) &&
-        Bind(handle, "sqlite3_column_blob", lib.column_blob, missing) &&
-        Bind(handle, "sqlite3_column_bytes", lib.column_bytes, missing) &&
-        Bind(handle, "sqlite3_column_count", lib.column_count, missing) &&
-        Bind(handle, "sqlite3_column_decltype", lib.column_decltype, missing) &&
-        Bind(handle, "sqlite3_column_double", lib.column_double, missing) &&
-        Bind(handle, "sqlite3_column_int64", lib.column_int64, missing) &&
-        Bind(handle, "sqlite3_column_text", lib.column_text, missing) &&
-        Bind(handle, "sqlite3_column_type", lib.column_type, missing) &&
-        Bind(handle, "sqlite3_create_function_v2", lib.create_function_v2, missing) &&
-        Bind(handle, "sqlite3_db_readonly", lib.db_readonly, missing) &&
-        Bind(handle, "sqlite3_errcode", lib.errcode, missing) &&
-        Bind(handle, "sqlite3_errmsg", lib.errmsg, missing) &&
-        Bind(handle, "sqlite3_errstr", lib.errstr, missing) &&
-        Bind(handle, "sqlite3_exec", lib.exec, missing) &&
-        Bind(handle, "sqlite3_extended_errcode", lib.extended_errcode, missing) &&
-        Bind(handle, "sqlite3_extended_result_codes", lib.extended_result_codes, missing) &&
-        Bind(handle, "sqlite3_finalize", lib.finalize, missing) &&
-        Bind(handle, "sqlite3_get_autocommit", lib.get_autocommit, missing) &&
-        Bind(handle, "sqlite3_open_v2", lib.open_v2, missing) &&
-        Bind(handle, "sqlite3_prepare_v2", lib.prepare_v2, missing) &&
-        Bind(handle, "sqlite3_reset", lib.reset, missing) &&
-        Bind(handle, "sqlite3_result_error", lib.result_error, missing) &&
-        Bind(handle, "sqlite3_result_error_code", lib.result_error_code, missing) &&
-        Bind(handle, "sqlite3_result_int64", lib.result_int64, missing) &&
-        Bind(handle, "sqlite3_step", lib.step, missing) &&
-        Bind(handle, "sqlite3_stmt_readonly", lib.stmt_readonly, missing) &&
-        Bind(handle, "sqlite3_user_data", lib.user_data, missing) &&
-        Bind(handle, "sqlite3_value_text", lib.value_text, missing) &&
+        detail::BindSymbol(handle, "sqlite3_bind_double", lib.bind_double, missing) &&
+        detail::BindSymbol(handle, "sqlite3_bind_int64", lib.bind_int64, missing) &&
+        detail::BindSymbol(handle, "sqlite3_bind_null", lib.bind_null, missing) &&
+        detail::BindSymbol(handle, "sqlite3_bind_text", lib.bind_text, missing) &&
+        detail::BindSymbol(handle, "sqlite3_busy_timeout", lib.busy_timeout, missing) &&
+        detail::BindSymbol(handle, "sqlite3_changes", lib.changes, missing) &&
+        detail::BindSymbol(handle, "sqlite3_close_v2", lib.close_v2, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_blob", lib.column_blob, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_bytes", lib.column_bytes, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_count", lib.column_count, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_decltype", lib.column_decltype, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_double", lib.column_double, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_int64", lib.column_int64, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_text", lib.column_text, missing) &&
+        detail::BindSymbol(handle, "sqlite3_column_type", lib.column_type, missing) &&
+        detail::BindSymbol(handle, "sqlite3_create_function_v2", lib.create_function_v2, missing) &&
+        detail::BindSymbol(handle, "sqlite3_db_readonly", lib.db_readonly, missing) &&
+        detail::BindSymbol(handle, "sqlite3_errcode", lib.errcode, missing) &&
+        detail::BindSymbol(handle, "sqlite3_errmsg", lib.errmsg, missing) &&
+        detail::BindSymbol(handle, "sqlite3_errstr", lib.errstr, missing) &&
+        detail::BindSymbol(handle, "sqlite3_exec", lib.exec, missing) &&
+        detail::BindSymbol(handle, "sqlite3_extended_errcode", lib.extended_errcode, missing) &&
+        detail::BindSymbol(handle, "sqlite3_extended_result_codes", lib.extended_result_codes, missing) &&
+        detail::BindSymbol(handle, "sqlite3_finalize", lib.finalize, missing) &&
+        detail::BindSymbol(handle, "sqlite3_get_autocommit", lib.get_autocommit, missing) &&
+        detail::BindSymbol(handle, "sqlite3_open_v2", lib.open_v2, missing) &&
+        detail::BindSymbol(handle, "sqlite3_prepare_v2", lib.prepare_v2, missing) &&
+        detail::BindSymbol(handle, "sqlite3_reset", lib.reset, missing) &&
+        detail::BindSymbol(handle, "sqlite3_result_error", lib.result_error, missing) &&
+        detail::BindSymbol(handle, "sqlite3_result_error_code", lib.result_error_code, missing) &&
+        detail::BindSymbol(handle, "sqlite3_result_int64", lib.result_int64, missing) &&
+        detail::BindSymbol(handle, "sqlite3_step", lib.step, missing) &&
+        detail::BindSymbol(handle, "sqlite3_stmt_readonly", lib.stmt_readonly, missing) &&
+        detail::BindSymbol(handle, "sqlite3_user_data", lib.user_data, missing) &&
+        detail::BindSymbol(handle, "sqlite3_value_text", lib.value_text, missing) &&
         true)) {
       l.error = std::string("the SQLite library ") + kSqliteLibrary + " lacks " + missing;
       UnbindAll(l);
