@@ -3,6 +3,8 @@
 // files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <bit>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -46,6 +48,13 @@ class QGSFileLocale {
   locale_t previous;
 };
 
+// Runs prmWork(from, to) on the ranges of [0, prmCount) that it cuts the
+// count into: on several threads when the count reaches prmLeast and the
+// machine has more than one core, at once otherwise (qgdtablk.cpp). prmWork
+// runs on other threads than the caller's: it must call nothing traced.
+void QGSInParallel(size_t prmCount, size_t prmLeast,
+                   const std::function<void(size_t, size_t)>& prmWork);
+
 // A chart file held in memory and read line by line (qgdtaread.cpp).
 class QGSChartText {
  public:
@@ -73,6 +82,12 @@ class QGSChartText {
     const char* tab = nullptr;
   };
 
+  struct Mark {
+    size_t position;
+    int lineNumber;
+    bool atLineStart;
+  };
+
   QGSChartText() = default;
   ~QGSChartText();
   QGSChartText(const QGSChartText&) = delete;
@@ -85,10 +100,21 @@ class QGSChartText {
   // demand. Tell and Seek reach back only inside the first window (the
   // header of a chart). false when the file cannot be read.
   bool OpenStream(const char* prmPathP);
+  // Opens the file that prmSame streams, as OpenStream does, from byte
+  // prmOffset on: Offset() counts from the start of the file, and the lines
+  // are numbered on from prmMark's line (prmMark.position is not used).
+  // false when the file cannot be read, or its path now names another file.
+  bool OpenStreamFrom(const char* prmPathP, const QGSChartText& prmSame, size_t prmOffset,
+                      const Mark& prmMark);
   // Whether reading the file on failed (a read fault, or no memory for a
   // longer window): the text then ends early and must not count as the
   // whole file.
   bool Faulted() const { return fault; }
+  // Whether the text is read through a window (OpenStream).
+  bool Streaming() const { return inode != 0 || device != 0; }
+  // Makes the text count as faulted: another reader of the same file met a
+  // fault.
+  void SetFaulted() { fault = true; }
   // Lets the file and the text go.
   void Close();
   // Reads the next line of at most 1023 bytes into buffer (kLineSize bytes):
@@ -117,21 +143,22 @@ class QGSChartText {
   }
   // Number of the line that the last read began on (from 1).
   int LineNumber() const { return lineNumber; }
-  // Number of the line of the last number read by ScanInt.
+  // Number of the line of the last number read by ScanInt, and where in
+  // the file that number began.
   int NumberLine() const { return numberLine; }
+  size_t NumberOffset() const { return numberOffset; }
   // Number of the line the next read begins on.
   int NextLineNumber() const { return atLineStart ? lineNumber + 1 : lineNumber; }
 
-  struct Mark {
-    size_t position;
-    int lineNumber;
-    bool atLineStart;
-  };
   Mark Tell() const { return {position, lineNumber, atLineStart}; }
   // The lines met so far that were longer than 1023 bytes (read on as
   // further lines), and those that held a NUL byte, in order.
   const std::vector<int>& LongLines() const { return longLines; }
   const std::vector<int>& BinaryLines() const { return binaryLines; }
+  // Joins to those the lines another reader of the file met further on,
+  // numbered prmShift lines before their place here.
+  void AddLineFaults(const std::vector<int>& prmLongLines, const std::vector<int>& prmBinaryLines,
+                     int prmShift);
   void Seek(const Mark& prmMark);
   void Rewind() { Seek({0, 0, true}); }
   // The size of the file as it was opened, and the bytes of it read so far.
@@ -210,6 +237,7 @@ class QGSChartText {
     if (position >= size) return false;
     // The text from position on stays where it is while the window moves;
     // p counts from position.
+    numberOffset = base + position;
     size_t p = 0;
     const bool negative = text[position] == '-';
     if (text[position] == '+' || negative) ++p;
@@ -277,8 +305,13 @@ class QGSChartText {
     }
   }
   // Moves the window on to keep the text from position and read more of
-  // the file after it; false when nothing more was read.
+  // the file after it; false when nothing more was read. Fill does it
+  // untraced.
   bool Refill();
+  bool Fill();
+  bool TracedFill();  // Fill under Refill's trace
+  // Close untraced.
+  void Release();
   void Step() {
     const char c = text[position++];
     if (atLineStart) ++lineNumber;
@@ -294,12 +327,22 @@ class QGSChartText {
   size_t size = 0;      // bytes of the text held
   size_t position = 0;
   size_t total = 0;     // the size of the file
+  // Where the text ends: SIZE_MAX, wherever the file ends as it is read;
+  // opened from further on, the size the file had when its reading began.
+  size_t limit = SIZE_MAX;
   size_t base = 0;      // where the text held starts in the file
   FILE* stream = nullptr;  // read on demand; nullptr: the whole file is held
   bool fault = false;
+  // Read on a helper thread (OpenStreamFrom): nothing is traced, as the
+  // trace is kept by one thread.
+  bool quiet = false;
   int lineNumber = 0;
   int numberLine = 0;
+  size_t numberOffset = 0;
   bool atLineStart = true;
+  // The file streamed (to open it again from further on).
+  dev_t device = 0;
+  ino_t inode = 0;
   std::vector<int> longLines;
   std::vector<int> binaryLines;
 };
@@ -346,6 +389,11 @@ struct QGSDateReading {
   static constexpr int kDays = 1024;
   Day days[kDays];
   bool outOfRange = false;  // the last date read lies outside the moments
+  // Read on several threads at once, each with its own copy: the calls into
+  // the date library, which keeps the origin in one place, are taken one at
+  // a time.
+  bool shared = false;
+  int lastYear = 0;  // the last year of the moments, kept when shared
 };
 class QGSChartFileSet;
 
@@ -429,6 +477,12 @@ class QGSGanttData {
   // once, on a new chart data object; the progress bar may be nullptr.
   int CountData(int* prmLabelCountP, int* prmBlockCountP);
   int Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP = nullptr);
+  // The size of the pieces in which several threads read a large main
+  // file; 0 (the default) lets the reader choose, and keeps files of a few
+  // MiB, and machines of one core, on one thread. Any other size reads every
+  // main file in pieces of that size, on two threads at least (the tests use
+  // tiny pieces to put the ends of the pieces everywhere in small files).
+  static void SetReadPieceSize(size_t prmBytes);
   // Writes the whole set of the chart's files under the new name in place
   // of the target's set: the target's own companion files that the chart
   // does not have go. All or nothing, also when the process ends half-way
@@ -499,6 +553,19 @@ class QGSGanttData {
   struct ParseResult;
   bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
   bool ParseRecords(QGSChartText& prmText, ParseResult* prmResultP, QGSLoadProgress* prmProgressP);
+  // The records of a large file read in pieces by several threads, with
+  // the same outcome as ParseRecords; false when the file is not to be read
+  // that way (then nothing was read).
+  bool ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmResultP,
+                            QGSLoadProgress* prmProgressP);
+  // The line groups and the sorted order of the blocks read.
+  void FinishRecords(const int* prmGroupOfP, size_t prmCount, ParseResult* prmResultP);
+  struct PieceSetup;
+  struct Piece;
+  // Reads the records of one piece (on a helper thread): from its known
+  // head, or from the head guessed in it, read from prmFd into prmBuffer.
+  static void ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<char>& prmBuffer,
+                        Piece* prmPieceP);
   // Reads a date of the chart's date format; false when the text is none.
   // A date the moments cannot hold (before the origin year, after the last
   // year) reads as 0 and sets dateOutOfRange, for the caller to report.

@@ -1,8 +1,12 @@
 // Blocks, labels, line groups; the sorts and lookups of the chart data.
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "qgdta.h"
@@ -274,6 +278,29 @@ void QGSGanttData::SortBlockId() {
   sortKeys(keys, order);
 }
 
+void QGSInParallel(size_t prmCount, size_t prmLeast,
+                   const std::function<void(size_t, size_t)>& prmWork) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t parts = std::min<size_t>(std::min(cores, 8u), prmCount);
+  if (prmCount < prmLeast || parts < 2) {
+    if (prmCount > 0) prmWork(0, prmCount);
+    return;
+  }
+  std::vector<std::thread> threads;
+  size_t from = 0;
+  for (size_t part = 0; part + 1 < parts; ++part) {
+    const size_t to = prmCount * (part + 1) / parts;
+    try {
+      threads.emplace_back(prmWork, from, to);
+    } catch (const std::system_error&) {
+      break;  // the rest runs here
+    }
+    from = to;
+  }
+  prmWork(from, prmCount);
+  for (std::thread& thread : threads) thread.join();
+}
+
 void QGSGanttData::SortReadBlocks() {
   QGS_TRACE("QGSGanttData::SortReadBlocks", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
@@ -293,17 +320,35 @@ void QGSGanttData::SortReadBlocks() {
   // by the highest eleven bits of the span the parts take, into buckets,
   // which keeps most of a nearly ordered file in place; then each bucket
   // that is not in order is sorted, in the caches.
+  // Large lists are gone through by several threads.
+  constexpr size_t kLeast = 1 << 16;
   std::vector<uint64_t> keys(count);
   uint64_t low = UINT64_MAX, high = 0;
-  bool sorted = true;
-  for (size_t i = 0; i < count; ++i) {
-    keys[i] = keyOf(i);
-    sorted = sorted && (i == 0 || keys[i - 1] < keys[i]);
-    low = std::min(low, keys[i] >> 31);
-    high = std::max(high, keys[i] >> 31);
-  }
+  std::mutex summing;
+  QGSInParallel(count, kLeast, [&](size_t prmFrom, size_t prmTo) {
+    uint64_t partLow = UINT64_MAX, partHigh = 0;
+    for (size_t i = prmFrom; i < prmTo; ++i) {
+      keys[i] = keyOf(i);
+      partLow = std::min(partLow, keys[i] >> 31);
+      partHigh = std::max(partHigh, keys[i] >> 31);
+    }
+    std::lock_guard<std::mutex> hold(summing);
+    low = std::min(low, partLow);
+    high = std::max(high, partHigh);
+  });
+  std::atomic<bool> sorted{true};
+  QGSInParallel(count, kLeast, [&](size_t prmFrom, size_t prmTo) {
+    for (size_t i = std::max<size_t>(prmFrom, 1); i < prmTo; ++i) {
+      if (keys[i - 1] >= keys[i]) {
+        sorted = false;
+        return;
+      }
+    }
+  });
   if (sorted) {
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
+    QGSInParallel(count, kLeast, [order](size_t prmFrom, size_t prmTo) {
+      for (size_t i = prmFrom; i < prmTo; ++i) order[i] = static_cast<int>(i);
+    });
     return;
   }
   const int width = high > low ? 64 - __builtin_clzll(high - low) : 0;
@@ -317,12 +362,18 @@ void QGSGanttData::SortReadBlocks() {
     for (uint64_t key : keys) sortedKeys[next[((key >> 31) - low) >> shift]++] = key;
   }
   keys = std::vector<uint64_t>();
-  for (int b = 0; b < 2048; ++b) {
-    uint64_t* first = sortedKeys.data() + start[b];
-    uint64_t* last = sortedKeys.data() + start[b + 1];
-    if (!std::is_sorted(first, last)) std::sort(first, last);
-  }
-  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(sortedKeys[i] & 0x7FFFFFFFu);
+  QGSInParallel(2048, count >= kLeast ? 0 : SIZE_MAX, [&](size_t prmFrom, size_t prmTo) {
+    for (size_t b = prmFrom; b < prmTo; ++b) {
+      uint64_t* first = sortedKeys.data() + start[b];
+      uint64_t* last = sortedKeys.data() + start[b + 1];
+      if (!std::is_sorted(first, last)) std::sort(first, last);
+    }
+  });
+  QGSInParallel(count, kLeast, [order, &sortedKeys](size_t prmFrom, size_t prmTo) {
+    for (size_t i = prmFrom; i < prmTo; ++i) {
+      order[i] = static_cast<int>(sortedKeys[i] & 0x7FFFFFFFu);
+    }
+  });
 }
 
 void QGSGanttData::SortConnection() {

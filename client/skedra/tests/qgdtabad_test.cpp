@@ -11,9 +11,7 @@
 #include "qgdta.h"
 #include "qgdtatest.h"
 
-namespace {
-
-using qgdtatest::ChartTest;
+namespace qgdtatest {
 
 const char kHeader[] =
     "ZELVO Manufacturing Scheduling - Gantt Chart\n1.00\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n";
@@ -27,19 +25,12 @@ const char kRecords[] =
     "1\n21\nB21\n2024.03.05 06:00\n2024.03.06 06:00\n"
     "1\n22\nB22\n2024.03.07 06:00\n2024.03.08 06:00\n";
 
-struct BadCase {
-  const char* name;
-  std::string text;
-  int loaded;                 // what Load gives
-  int labels;                 // lines read
-  int blocks;                 // blocks read
-  const char* warning;        // a piece of one load warning
-  bool blockRangeFilter;      // the filter is the range of the blocks
-};
-
+namespace {
 std::string Replaced(std::string text, const std::string& what, const std::string& by) {
   return text.replace(text.find(what), what.size(), by);
 }
+
+}  // namespace
 
 std::vector<BadCase> BadCases() {
   const std::string head = kHeader;
@@ -96,6 +87,16 @@ std::vector<BadCase> BadCases() {
        "line    33: Warning: the date \"2099.03.08 06:00\" is outside the years 1986 to", true},
   };
 }
+
+}  // namespace qgdtatest
+
+namespace {
+
+using qgdtatest::BadCase;
+using qgdtatest::BadCases;
+using qgdtatest::ChartTest;
+using qgdtatest::kHeader;
+using qgdtatest::kRecords;
 
 class ChartBadFile : public ChartTest, public ::testing::WithParamInterface<BadCase> {};
 

@@ -96,4 +96,19 @@ class ChartTest : public ::testing::Test {
   std::filesystem::path folder;
 };
 
+// A small chart's header and records (two lines of two work blocks each),
+// and the table of broken main files made from them (qgdtabad_test.cpp).
+extern const char kHeader[];
+extern const char kRecords[];
+struct BadCase {
+  const char* name;
+  std::string text;
+  int loaded;             // what Load gives
+  int labels;             // lines read
+  int blocks;             // blocks read
+  const char* warning;    // a piece of one load warning
+  bool blockRangeFilter;  // the filter is the range of the blocks
+};
+std::vector<BadCase> BadCases();
+
 }  // namespace qgdtatest
