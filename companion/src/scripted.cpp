@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,9 +37,15 @@ struct Bar {
   int polls = 0;
 };
 
+struct FileCloser {
+  void operator()(FILE* prmFile) const { std::fclose(prmFile); }
+};
+
 struct Session {
   bool started = false;
   std::string logPath;
+  // The log, opened at its first line and kept open for the session.
+  std::unique_ptr<FILE, FileCloser> log;
   std::map<std::string, std::deque<Fields>> answers;
   SkedraLanguageCallBack languageCallBack = nullptr;
   void* application = nullptr;
@@ -54,14 +61,16 @@ Session& session() {
   return s;
 }
 
+// Each line is flushed as it is written: the log is read while the program
+// runs.
 void appendLog(const std::string& line) {
-  const Session& s = session();
+  Session& s = session();
   if (s.logPath.empty()) return;
-  FILE* f = std::fopen(s.logPath.c_str(), "a");
-  if (f == nullptr) return;
-  std::fputs(line.c_str(), f);
-  std::fputc('\n', f);
-  std::fclose(f);
+  if (!s.log) s.log.reset(std::fopen(s.logPath.c_str(), "a"));
+  if (!s.log) return;
+  std::fputs(line.c_str(), s.log.get());
+  std::fputc('\n', s.log.get());
+  std::fflush(s.log.get());
 }
 
 bool isAnswered(const std::string& name) {

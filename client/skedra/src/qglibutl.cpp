@@ -657,20 +657,26 @@ int QGSCheckLanguageFileVersion(const char* prmCodeP) {
   const std::string code = prmCodeP;
   MessageLib& texts = interfaceTexts();
   int version = -1;
-  // Only the version is read here: a file's damage or lacking texts are
-  // said when it becomes the interface language.
-  if (texts.SetLanguage(code.c_str()) == 1) version = texts.GetFileVersion();
-  // Back to the interface language (or to none before the first switch).
   const std::string current = g_interfaceLanguage;
-  if (current.empty()) {
-    if (texts.IsOpen()) texts.Close();
-    g_interfaceLacking.clear();
-  } else if (const Opened back = openInterface(current); back != Opened::Yes) {
-    const bool named = back == Opened::Damaged;
-    std::string opened = reopenInterface(current, std::string());
-    if (!opened.empty()) {
-      applyLanguage(opened);
-      if (!named) reportUnopened(current);
+  if (!current.empty() && hvstricm(code.c_str(), current.c_str()) == 0 && texts.IsOpen() &&
+      hvstricm(code.c_str(), texts.GetLanguageCode().Str().c_str()) == 0) {
+    // The language in force: its file is open, its version is read there.
+    version = texts.GetFileVersion();
+  } else {
+    // Only the version is read here: a file's damage or lacking texts are
+    // said when it becomes the interface language.
+    if (texts.SetLanguage(code.c_str()) == 1) version = texts.GetFileVersion();
+    // Back to the interface language (or to none before the first switch).
+    if (current.empty()) {
+      if (texts.IsOpen()) texts.Close();
+      g_interfaceLacking.clear();
+    } else if (const Opened back = openInterface(current); back != Opened::Yes) {
+      const bool named = back == Opened::Damaged;
+      std::string opened = reopenInterface(current, std::string());
+      if (!opened.empty()) {
+        applyLanguage(opened);
+        if (!named) reportUnopened(current);
+      }
     }
   }
   sayWhatWasFound();

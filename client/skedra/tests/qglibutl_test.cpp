@@ -785,6 +785,8 @@ TEST_F(Texts, VersionCheck) {
   };
   const Case cases[] = {
       {"DEU", 1, nullptr},
+      {"FRA", 1, nullptr},  // the language in force, its file open
+      {"fra", 1, nullptr},
       {"NLD", 0, "Bad version of : phrasebin.NLD\\n"},  // version 15
       {"PTB", 0, "Bad version of : phrasebin.PTB\\n"},  // no version at all
       {"ESM", 0, nullptr},                               // no file

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "framework/application.h"
 #include "framework/window.h"
@@ -115,8 +116,11 @@ class CApplication::Impl {
   QPointer<TaskWindow> task;
   QMdiArea* desktop = nullptr;
   // The mirror of each menu of the bar, by menu number: made the first time
-  // the menu is shown and then kept, its items updated in place.
+  // the menu is in the bar and then kept. Its items are made the first time
+  // it opens (keys go to the views, never to the menus' actions, so nothing
+  // needs them before), then updated in place.
   std::map<long, QPointer<QMenu>> mirrors;
+  std::set<long> filled;  // the menus whose items are made
   const CMenuBar* mirroredBar = nullptr;  // the bar the mirror shows
   bool mirrorStale = true;                // the model changed since
   bool refreshScheduled = false;
@@ -188,6 +192,7 @@ void CApplication::FinishFramework() {
   xvt::timerDestroyAll();
   for (auto& [number, m] : impl_->mirrors) delete m.data();
   impl_->mirrors.clear();
+  impl_->filled.clear();
   impl_->mirroredBar = nullptr;
   impl_->mirrorStale = true;
   delete impl_->task.data();
@@ -373,13 +378,21 @@ void CApplication::MirrorMenuBar() {
   QList<QAction*> shown;
   for (const CMenu* m : bar->GetMenus()) {
     QPointer<QMenu>& q = impl_->mirrors[m->GetNumber()];
+    const long number = m->GetNumber();
     if (!q) {
+      impl_->filled.erase(number);
       q = new QMenu(qbar);
-      q->menuAction()->setData(QVariant::fromValue<qlonglong>(m->GetNumber()));
+      q->menuAction()->setData(QVariant::fromValue<qlonglong>(number));
+      // Its items, as the model holds them, just before it first opens.
+      QObject::connect(q, &QMenu::aboutToShow, q, [this, number] {
+        if (!impl_->filled.insert(number).second) return;
+        impl_->mirrorStale = true;
+        MirrorMenuBar();
+      });
     }
     q->setTitle(mnemonicText(m->GetTitle(), m->GetMnemonic()));
     q->setEnabled(m->IsEnabled());
-    sync(q, m);
+    if (impl_->filled.count(number) != 0) sync(q, m);
     shown.push_back(q->menuAction());
   }
   // The bar's order changes only when menus come or go.

@@ -119,7 +119,10 @@ QAction* findIn(const QList<QAction*>& actions, long id) {
 
 QAction* findAction(CApplication* app, long id) {
   QMenuBar* bar = app->GetQMenuBar();
-  return bar ? findIn(bar->actions(), id) : nullptr;
+  if (!bar) return nullptr;
+  for (QAction* a : bar->actions())
+    if (QMenu* menu = a->menu()) emit menu->aboutToShow();
+  return findIn(bar->actions(), id);
 }
 
 bool chooseMenu(CApplication* app, long id) {

@@ -48,6 +48,8 @@ void wheel(CWindow* w, int x, int y, QPoint angleDelta,
            Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 // The QAction mirrored for a menu item number, nullptr when not in the bar.
+// The bar's menus are opened for it as a user would (a menu's items are
+// made when it first opens).
 QAction* findAction(CApplication* app, long id);
 // Triggers the mirrored action (as a click in the menu); false when absent
 // or disabled.
