@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -132,9 +133,29 @@ void QGSLabelList::ComputeColumnsWidth(int prmHideEmptyColumns) {
   int width = 0, leading = 0, ascent = 0, descent = 0;
 
   QGSSelectLanguageFont(1);
-  if (cellWidthsFont != QGSGetLanguageFont()) {
+  // Numbers met too often to keep are measured again from their texts.
+  constexpr size_t kMostNumbers = 1 << 16;
+  if (cellWidthsFont != QGSGetLanguageFont() || shareWidths.size() > kMostNumbers ||
+      countWidths.size() > kMostNumbers) {
     cellWidths.clear();
+    labelTextWidths.clear();
+    shareWidths.clear();
+    countWidths.clear();
+    durationWidths.clear();
     cellWidthsFont = QGSGetLanguageFont();
+  }
+  // A duration's text follows the unit names and the decimal point.
+  const lconv* numbers = localeconv();
+  std::string units = numbers != nullptr && numbers->decimal_point != nullptr ? numbers->decimal_point : ".";
+  units += '\n';
+  for (int unit = HV_UNIT_SECOND; unit <= HV_UNIT_WEEK; ++unit) {
+    const char* name = hvuntstr(unit, 1);
+    units += name != nullptr ? name : "";
+    units += '\n';
+  }
+  if (units != numberWidthsUnits || durationWidths.size() > kMostNumbers) {
+    durationWidths.clear();
+    numberWidthsUnits = units;
   }
   for (int g = 0; g < dataP->CntConnection(); ++g) {
     QGSGanttConnection* group = dataP->GetConnection(g);
@@ -142,14 +163,7 @@ void QGSLabelList::ComputeColumnsWidth(int prmHideEmptyColumns) {
     if (group == nullptr || label == nullptr) continue;
     const int index = group->GetLabelIndex();
     for (int c = 1; c < kColumnCount; ++c) {
-      const std::string text = CellText(dataP, index, c);
-      const auto known = cellWidths.find(text);
-      if (known != cellWidths.end()) {
-        width = known->second;
-      } else {
-        QGSGetTextSize(dev, text.c_str(), &width, &leading, &ascent, &descent, xvt::FS_PLAIN, 10);
-        cellWidths.emplace(text, width);
-      }
+      width = c < 3 ? LabelTextWidth(dev, index, *label, c) : NumberCellWidth(dev, *label, c);
       widths[c] = std::max(widths[c], width);
     }
     hasData[3] |= label->GetEarlierCount() != 0;
@@ -176,6 +190,68 @@ void QGSLabelList::ComputeColumnsWidth(int prmHideEmptyColumns) {
     }
   }
   hideEmptyColumns = prmHideEmptyColumns;
+}
+
+int QGSLabelList::TextWidth(xvt::Device* prmDevP, const std::string& prmText) {
+  const auto known = cellWidths.find(prmText);
+  if (known != cellWidths.end()) return known->second;
+  int width = 0, leading = 0, ascent = 0, descent = 0;
+  QGSGetTextSize(prmDevP, prmText.c_str(), &width, &leading, &ascent, &descent, xvt::FS_PLAIN, 10);
+  cellWidths.emplace(prmText, width);
+  return width;
+}
+
+int QGSLabelList::LabelTextWidth(xvt::Device* prmDevP, int prmLabelIndex,
+                                 const QGSGanttLabel& prmLabel, int prmColumn) {
+  if (prmLabelIndex < 0) return TextWidth(prmDevP, CellText(dataP, prmLabelIndex, prmColumn));
+  if (labelTextWidths.size() <= static_cast<size_t>(prmLabelIndex))
+    labelTextWidths.resize(static_cast<size_t>(prmLabelIndex) + 1);
+  LabelTextWidths& known = labelTextWidths[static_cast<size_t>(prmLabelIndex)];
+  const char* text = prmColumn == 1 ? prmLabel.GetCode() : prmLabel.GetName();
+  if (text == nullptr) text = "";
+  std::string& measured = prmColumn == 1 ? known.code : known.name;
+  int& width = prmColumn == 1 ? known.codeWidth : known.nameWidth;
+  if (width < 0 || measured != text) {
+    width = TextWidth(prmDevP, CellText(dataP, prmLabelIndex, prmColumn));
+    measured = text;
+  }
+  return width;
+}
+
+int QGSLabelList::NumberCellWidth(xvt::Device* prmDevP, const QGSGanttLabel& prmLabel,
+                                  int prmColumn) {
+  const int blocks = prmLabel.GetBlockCount();
+  switch (prmColumn) {
+    case 3:
+    case 4:
+    case 5: {
+      const int count = prmColumn == 3   ? prmLabel.GetEarlierCount()
+                        : prmColumn == 4 ? prmLabel.GetOnTimeCount()
+                                         : prmLabel.GetLaterCount();
+      const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(count)) << 32 |
+                           static_cast<uint32_t>(blocks);
+      const auto known = shareWidths.find(key);
+      if (known != shareWidths.end()) return known->second;
+      const int width = TextWidth(prmDevP, Share(count, blocks));
+      shareWidths.emplace(key, width);
+      return width;
+    }
+    case 6: {
+      const auto known = countWidths.find(blocks);
+      if (known != countWidths.end()) return known->second;
+      const int width = TextWidth(prmDevP, Format("%d", blocks));
+      countWidths.emplace(blocks, width);
+      return width;
+    }
+    default: {
+      const int seconds = prmColumn == 7 ? prmLabel.GetDuration() : prmLabel.GetDownTime();
+      const auto known = durationWidths.find(seconds);
+      if (known != durationWidths.end()) return known->second;
+      const int width = TextWidth(prmDevP, Duration(seconds));
+      durationWidths.emplace(seconds, width);
+      return width;
+    }
+  }
 }
 
 void QGSLabelList::UpdateColumnsWidth() { ComputeColumnsWidth(hideEmptyColumns); }

@@ -7,13 +7,16 @@
 // canvas through SetFirstRow.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/view.h"
 #include "hvlib.h"
 
 class QGSGanttData;
+class QGSGanttLabel;
 
 // One row: height in pixels and label index.
 struct QGSLabelRow {
@@ -79,4 +82,27 @@ class QGSLabelList : public CSubview {
   // measures only the texts it has not met before.
   std::unordered_map<std::string, int> cellWidths;
   std::string cellWidthsFont;
+  // The widths of the number cells met so far, by the numbers they show:
+  // a share by its count and blocks, a count, a duration by its seconds
+  // (under the decimal point and the unit names of numberWidthsUnits). Most numbers of a rebuilt
+  // display were shown before: their texts are then neither made nor
+  // looked up.
+  std::unordered_map<uint64_t, int> shareWidths;
+  std::unordered_map<int, int> countWidths;
+  std::unordered_map<int, int> durationWidths;
+  std::string numberWidthsUnits;
+  // The code and name cells of each label as last measured: the label's
+  // texts untrimmed, and the widths of their cells (-1: not yet).
+  struct LabelTextWidths {
+    std::string code, name;
+    int codeWidth = -1, nameWidth = -1;
+  };
+  std::vector<LabelTextWidths> labelTextWidths;
+  // The width of a cell text, measured once in the cell font.
+  int TextWidth(xvt::Device* prmDevP, const std::string& prmText);
+  // The width of the cell of a number column (3 to 8) of a label.
+  int NumberCellWidth(xvt::Device* prmDevP, const QGSGanttLabel& prmLabel, int prmColumn);
+  // The width of the code (column 1) or name (2) cell of a label.
+  int LabelTextWidth(xvt::Device* prmDevP, int prmLabelIndex, const QGSGanttLabel& prmLabel,
+                     int prmColumn);
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,74 @@ TEST_F(LabelList, StatisticsCells) {
   const int right = ColumnLeft(3) + list->GetColumnWidth(3) - 1;
   EXPECT_EQ(share[0]->from.x, right - 4 - xvt::textWidth(share[0]->font, " 25 %"));
   EXPECT_EQ(fill->rect.top, kTop + kHeader - 1);  // the header row is 35 high
+}
+
+// The list keeps the widths of the cells it measured, by their texts and
+// numbers: after a change of a label's texts or figures, or of the names of
+// the duration units, its columns are as wide as those of a list that
+// measures everything afresh. Each change widens a column past its header.
+TEST_F(LabelList, ColumnWidthsFollowEveryChangeOfWhatTheCellsShow) {
+  // The unit names in force before, put back at the end.
+  static std::string before[10];
+  static const char* beforeTable[10];
+  bool named = false;
+  for (int i = 0; i < 10; ++i) {
+    before[i] = hvuntstr(i / 2, i % 2);
+    beforeTable[i] = before[i].c_str();
+    named = named || !before[i].empty();
+  }
+  static const char* const kNames[10] = {"s", "secondsecondsecond", "m", "minutes", "h",
+                                         "hourshours", "d", "daysdaysdays", "w", "weeks"};
+  static const char* const kLonger[10] = {
+      "s", "secondsecondsecond", "m", "minutes", "h", "hourshourshourshourshours",
+      "d", "daysdaysdaysdaysdays", "w", "weeks"};
+  hvsetdur(5, 2, kNames);
+
+  struct Change {
+    const char* name;
+    std::function<void(QGSGanttData&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"a longer code", [](QGSGanttData& d) { d.GetLabel(1)->SetCode("A-much-longer-code"); }},
+      {"a longer name",
+       [](QGSGanttData& d) { d.GetLabel(2)->SetName("a much longer name than any before"); }},
+      {"more blocks", [](QGSGanttData& d) { d.GetLabel(0)->SetBlockCount(2000000000); }},
+      {"a duration in seconds", [](QGSGanttData& d) { d.GetLabel(1)->SetDuration(59); }},
+      {"a down time in seconds", [](QGSGanttData& d) { d.GetLabel(2)->SetDownTime(59); }},
+      {"longer unit names", [](QGSGanttData&) { hvsetdur(5, 2, kLonger); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Build(4);
+    for (int i = 0; i < 4; ++i) {
+      QGSGanttLabel* label = data->GetLabel(i);
+      label->SetBlockCount(4 + i);
+      label->SetLaterCount(i);
+      label->SetOnTimeCount(1);
+      label->SetDuration(86400 + 3600 * i);
+      label->SetDownTime(i == 0 ? 3600 : 7200);
+    }
+    list->ComputeColumnsWidth(0);
+    std::vector<int> old;
+    for (int c = 0; c < QGSLabelList::kColumnCount; ++c) old.push_back(list->GetColumnWidth(c));
+    change.make(*data);
+    list->ComputeColumnsWidth(0);
+    auto* fresh = new QGSLabelList(win, CRect(kLeft, kTop, kLeft + 800, kTop + 300), data.get(),
+                                   kHeader);
+    fresh->ComputeColumnsWidth(0);
+    std::vector<int> kept, measured;
+    for (int c = 0; c < QGSLabelList::kColumnCount; ++c) {
+      kept.push_back(list->GetColumnWidth(c));
+      measured.push_back(fresh->GetColumnWidth(c));
+    }
+    EXPECT_EQ(kept, measured);
+    EXPECT_NE(measured, old);  // the change shows
+    delete fresh;
+    delete list;
+    hvsetdur(5, 2, kNames);
+  }
+  if (named) hvsetdur(5, 2, beforeTable);
+  else hvsetdur(0, 0, nullptr);
 }
 
 // Rows follow the canvas: a label scrolled half out shows shortened and
