@@ -55,6 +55,13 @@ class QGSFileLocale {
 void QGSInParallel(size_t prmCount, size_t prmLeast,
                    const std::function<void(size_t, size_t)>& prmWork);
 
+// Runs prmWork(k) for every piece k of [0, prmPieces), each piece once: on
+// the calling thread and, when prmThreads is set and there are several
+// pieces, on helper threads too, the threads taking the pieces in turn, so
+// that a thread that started late takes fewer (qgdtablk.cpp). prmWork must
+// call nothing traced and keep what a piece gives in that piece's own place.
+void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork);
+
 // A chart file held in memory and read line by line (qgdtaread.cpp).
 class QGSChartText {
  public:
@@ -483,6 +490,10 @@ class QGSGanttData {
   // main file in pieces of that size, on two threads at least (the tests use
   // tiny pieces to put the ends of the pieces everywhere in small files).
   static void SetReadPieceSize(size_t prmBytes);
+  // For the tests: the line groups sorted in pieces of that many groups on
+  // several threads whatever the chart's size; 0 goes back to the sort's
+  // own choice.
+  static void SetSortPieceSize(size_t prmGroups);
   // Writes the whole set of the chart's files under the new name in place
   // of the target's set: the target's own companion files that the chart
   // does not have go. All or nothing, also when the process ends half-way
@@ -533,6 +544,9 @@ class QGSGanttData {
   }
   QGSGanttLabel& LabelAt(int prmIndex) { return hvlstdat<QGSGanttLabel>(&labels)[prmIndex]; }
   QGSGanttConnection& ConnectionAt(int prmIndex) {
+    return hvlstdat<QGSGanttConnection>(&connections)[prmIndex];
+  }
+  const QGSGanttConnection& ConnectionAt(int prmIndex) const {
     return hvlstdat<QGSGanttConnection>(&connections)[prmIndex];
   }
   int DateMode() const { return dateMode; }

@@ -301,6 +301,25 @@ void QGSInParallel(size_t prmCount, size_t prmLeast,
   for (std::thread& thread : threads) thread.join();
 }
 
+void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork) {
+  const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const size_t helpers = prmThreads && prmPieces > 1 ? std::min(cores, prmPieces) - 1 : 0;
+  std::atomic<size_t> next{0};
+  auto work = [&next, prmPieces, &prmWork]() {
+    for (size_t k = next.fetch_add(1); k < prmPieces; k = next.fetch_add(1)) prmWork(k);
+  };
+  std::vector<std::thread> threads;
+  for (size_t h = 0; h < helpers; ++h) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the rest runs here
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+}
+
 void QGSGanttData::SortReadBlocks() {
   QGS_TRACE("QGSGanttData::SortReadBlocks", HV_RET_NONE);
   int* order = hvlstdat<int>(&sortedBlocks);
@@ -390,9 +409,56 @@ void QGSGanttData::SortConnection() {
             });
 }
 
+namespace {
+
+// Sorts the children of a line group: down-time blocks first, then by begin
+// in the date pair; a line read in that order already stays as it is.
+// Untraced: the groups of a large chart are sorted on several threads.
+void sortChildren(HVList* prmChildrenP, const QGSGanttBlock* prmAllP, int prmPair) {
+  if (prmChildrenP->count <= 1) return;
+  int* order = hvlstdat<int>(prmChildrenP);
+  auto before = [prmAllP, prmPair](int a, int b) {
+    if (prmAllP[a].Kind() != prmAllP[b].Kind()) return prmAllP[a].Kind() > prmAllP[b].Kind();
+    const HVMoment beginA = prmAllP[a].PeekBeginDate(prmPair);
+    const HVMoment beginB = prmAllP[b].PeekBeginDate(prmPair);
+    if (beginA != beginB) return beginA < beginB;
+    return a < b;
+  };
+  if (std::is_sorted(order, order + prmChildrenP->count, before)) return;
+  std::sort(order, order + prmChildrenP->count, before);
+}
+
+int sortPair(int prmDateMode) {
+  const int pair = QGSGanttBlock::PairIndex(prmDateMode);
+  return pair >= 0 ? pair : QGSGanttBlock::PairIndex(QGSCALCULATEDDATE);
+}
+
+}  // namespace
+
+namespace {
+
+size_t sortPieceSize = 0;  // SetSortPieceSize; 0: the sort's own choice
+
+}  // namespace
+
+void QGSGanttData::SetSortPieceSize(size_t prmGroups) { sortPieceSize = prmGroups; }
+
 void QGSGanttData::SortConnectionChild_1() {
   QGS_TRACE("QGSGanttData::SortConnectionChild_1", HV_RET_NONE);
-  for (int i = 0; i < connections.count; ++i) SortConnectionChild_2(i);
+  // Each group on its own: a large chart's groups in pieces on several
+  // threads.
+  constexpr int kLeastBlocks = 1 << 16;
+  const size_t piece = sortPieceSize != 0 ? sortPieceSize : 16;
+  QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
+  const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
+  const int pair = sortPair(dateMode);
+  const size_t count = static_cast<size_t>(connections.count);
+  QGSInPieces((count + piece - 1) / piece, sortPieceSize != 0 || blocks.count >= kLeastBlocks,
+              [groups, all, pair, count, piece](size_t prmPiece) {
+                const size_t to = std::min(count, (prmPiece + 1) * piece);
+                for (size_t g = prmPiece * piece; g < to; ++g)
+                  sortChildren(&groups[g].childIndexCollection, all, pair);
+              });
 }
 
 void QGSGanttData::SortConnectionChild_2(int prmConnectionIndex) {
@@ -401,21 +467,8 @@ void QGSGanttData::SortConnectionChild_2(int prmConnectionIndex) {
     HV_DEFAULT_ASSERT();
     return;
   }
-  HVList* children = &hvlstdat<QGSGanttConnection>(&connections)[prmConnectionIndex].childIndexCollection;
-  if (children->count <= 1) return;
-  int* order = hvlstdat<int>(children);
-  const QGSGanttBlock* all = hvlstdat<QGSGanttBlock>(&blocks);
-  int pair = QGSGanttBlock::PairIndex(dateMode);
-  if (pair < 0) pair = QGSGanttBlock::PairIndex(QGSCALCULATEDDATE);
-  // Down-time blocks first, then by begin in the current date mode; a line
-  // read in that order already stays as it is.
-  auto before = [all, pair](int a, int b) {
-    if (all[a].kind != all[b].kind) return all[a].kind > all[b].kind;
-    if (all[a].begin[pair] != all[b].begin[pair]) return all[a].begin[pair] < all[b].begin[pair];
-    return a < b;
-  };
-  if (std::is_sorted(order, order + children->count, before)) return;
-  std::sort(order, order + children->count, before);
+  sortChildren(&hvlstdat<QGSGanttConnection>(&connections)[prmConnectionIndex].childIndexCollection,
+               hvlstdat<QGSGanttBlock>(&blocks), sortPair(dateMode));
 }
 
 // ---------------------------------------------------------------------------

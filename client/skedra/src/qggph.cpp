@@ -275,6 +275,17 @@ bool QGSGraph::AddToRow(int prmLine, int prmBlockIndex) {
   return true;
 }
 
+void QGSGraph::AppendRow(std::vector<int>&& prmBlocks) {
+  const int line = CntRowData();
+  for (const int block : prmBlocks) {
+    if (block < 0) continue;
+    if (lineOfBlock.size() <= static_cast<size_t>(block))
+      lineOfBlock.resize(static_cast<size_t>(block) + 1, -1);
+    if (lineOfBlock[static_cast<size_t>(block)] < 0) lineOfBlock[static_cast<size_t>(block)] = line;
+  }
+  rows.push_back(std::move(prmBlocks));
+}
+
 void QGSGraph::ReserveBlocks(int prmBlocks) {
   QGS_TRACE("QGSGraph::ReserveBlocks", HV_RET_NONE);
   if (prmBlocks > 0 && lineOfBlock.size() < static_cast<size_t>(prmBlocks))

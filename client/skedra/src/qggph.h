@@ -120,6 +120,8 @@ class QGSGraph : public CSubview {
   // frame; RowAt does no index check.
   const std::vector<int>& RowAt(int prmLine) const { return rows[static_cast<size_t>(prmLine)]; }
   bool AddToRow(int prmLine, int prmBlockIndex);
+  // A new last line holding these blocks (-1 alone: an empty line).
+  void AppendRow(std::vector<int>&& prmBlocks);
   // Room for the line of every block of a chart of that many blocks.
   void ReserveBlocks(int prmBlocks);
   int FindRow(int prmBlockIndex) const;

@@ -4,7 +4,9 @@
 // (25002 to 25014).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -29,6 +31,19 @@ class QGSSplitter;
 class DatabaseConnection;
 class CMenu;
 class CMenuBar;
+
+// How the display of a chart is cut into pieces, laid out and counted on
+// several threads and joined in order on the calling one.
+struct QGSDisplayPieces {
+  bool threads;   // false: one piece, on the calling thread
+  size_t blocks;  // the least blocks of a piece
+};
+
+// Cuts [0, prmCount) into pieces holding at least prmLeast of the weights
+// (each item weighs one more than prmWeight says; the last piece may hold
+// less); the ends of the pieces, in order (qgsubdsp.cpp).
+std::vector<int> QGSPieceEnds(int prmCount, size_t prmLeast,
+                              const std::function<size_t(int)>& prmWeight);
 
 class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
  public:
@@ -138,6 +153,13 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void CreateDataDisplay(int prmRedraw);
   int UpdateDataDisplay();
   void DestroyDataDisplay();
+  // The pieces of the display of a chart of that many blocks: a large
+  // chart's on several threads, a small one's in one piece.
+  static QGSDisplayPieces DisplayPieces(int prmBlocks);
+  // For the tests: pieces of at least that many blocks (each line group
+  // or line counting one more), on several threads whatever the chart's
+  // size; 0 goes back to the display's own choice.
+  static void SetDisplayPieceSize(size_t prmBlocks);
 
   // Menu commands and menu state (qgsubcmd.cpp, qgsubmnu.cpp).
 

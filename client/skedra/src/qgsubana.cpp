@@ -172,6 +172,32 @@ std::vector<int> LineLabels(const QGSLabelList* prmListP, const QGSGraph* prmGra
   return labels;
 }
 
+// The counts of the label statistics over some lines of one label.
+struct LabelCounters {
+  int earlier = 0, onTime = 0, later = 0, blocks = 0;
+  int64_t downTime = 0, duration = 0;
+  void Add(const LabelCounters& prmOther) {
+    earlier += prmOther.earlier;
+    onTime += prmOther.onTime;
+    later += prmOther.later;
+    blocks += prmOther.blocks;
+    downTime += prmOther.downTime;
+    duration += prmOther.duration;
+  }
+};
+
+// Lines in a row of one label (-1: lines without a label) and their counts.
+struct LabelRun {
+  int label;
+  LabelCounters counters;
+};
+
+// What the counting of a piece of the lines found.
+struct LabelRuns {
+  std::vector<LabelRun> runs;
+  int unknownKinds = 0;  // blocks of neither kind
+};
+
 }  // namespace
 
 // ---- Compare values ----
@@ -452,31 +478,6 @@ void QGSGanttSubview::ComputeLabelStatistics(int prmRedraw) {
   for (int& total : statisticsTotals) total = 0;
   QGSGanttData* data = GetGanttData();
   if (data != nullptr) {
-    struct Counters {
-      int earlier = 0, onTime = 0, later = 0, blocks = 0;
-      int64_t downTime = 0, duration = 0;
-    };
-    Counters counters;
-    int label = -1;  // the label group being counted, -1 for none
-    // Stores the counters of the group in its label and adds them to the
-    // totals; lines without a label are counted nowhere.
-    auto flush = [&]() {
-      if (label >= 0 && label < data->CntLabel()) {
-        QGSGanttLabel* l = data->GetLabel(label);
-        l->SetEarlierCount(counters.earlier);
-        l->SetOnTimeCount(counters.onTime);
-        l->SetLaterCount(counters.later);
-        l->SetBlockCount(counters.blocks);
-        l->SetDownTime(Clamped(counters.downTime));
-        l->SetDuration(Clamped(counters.duration));
-        statisticsTotals[0] += counters.earlier;
-        statisticsTotals[1] += counters.onTime;
-        statisticsTotals[2] += counters.later;
-        statisticsTotals[3] += counters.blocks;
-      }
-      counters = Counters{};
-    };
-
     const std::vector<int> lineLabels = LineLabels(ganttLabelListP, ganttGraphP);
     const int mode = data->GetDateMode();
     // The loop visits every displayed block: it reads them through the
@@ -490,36 +491,91 @@ void QGSGanttSubview::ComputeLabelStatistics(int prmRedraw) {
     const int first = std::max(ganttGraphP->GetFirstLine(), 0);
     const int last = std::min(ganttGraphP->GetLastLine(), ganttGraphP->CntRowData() - 1);
     const int blockCount = data->CntBlock();
-    for (int line = first; line <= last; ++line) {
-      const int lineLabel = lineLabels[static_cast<size_t>(line)];
-      if (lineLabel != label) {
-        flush();
-        label = lineLabel;
-      }
-      if (label < 0) continue;
-      for (const int index : ganttGraphP->RowAt(line)) {
-        if (index < 0 || index >= blockCount) continue;
-        const QGSGanttBlock* block = &data->BlockAt(index);
-        const int64_t begin = block->BeginDate(mode), end = block->EndDate(mode);
-        const int64_t span = end - begin;
-        if (block->Kind() == QGSWORKBLOCK) {
-          const int32_t value =
-              direct ? CompareDates(begin, end, block->BeginDate(referenceMode),
-                                    block->EndDate(referenceMode), compareKind)
-                     : GetCompareValue(index);
-          if (value <= band.earlierTo) ++counters.earlier;
-          else if (value >= band.laterFrom) ++counters.later;
-          else ++counters.onTime;
-          ++counters.blocks;
-          counters.duration += span;
-        } else if (block->Kind() == QGSDOWNTIMEBLOCK) {
-          counters.downTime += span;
-        } else {
-          HV_DEFAULT_ASSERT();
+    const int compareKindNow = compareKind;
+
+    // Counts the lines [prmFrom, prmTo) into runs of lines of one label.
+    // Untraced when the compare values are computed here, so that runs of
+    // lines of a large chart are counted on several threads.
+    auto count = [&](int prmFrom, int prmTo, LabelRuns* prmRunsP) {
+      LabelRuns& out = *prmRunsP;
+      for (int line = prmFrom; line < prmTo; ++line) {
+        const int label = lineLabels[static_cast<size_t>(line)];
+        if (out.runs.empty() || out.runs.back().label != label) out.runs.push_back({label, {}});
+        if (label < 0) continue;
+        LabelCounters& counters = out.runs.back().counters;
+        for (const int index : ganttGraphP->RowAt(line)) {
+          if (index < 0 || index >= blockCount) continue;
+          const QGSGanttBlock* block = &data->BlockAt(index);
+          const int64_t begin = block->BeginDate(mode), end = block->EndDate(mode);
+          const int64_t span = end - begin;
+          if (block->Kind() == QGSWORKBLOCK) {
+            const int32_t value =
+                direct ? CompareDates(begin, end, block->BeginDate(referenceMode),
+                                      block->EndDate(referenceMode), compareKindNow)
+                       : GetCompareValue(index);
+            if (value <= band.earlierTo) ++counters.earlier;
+            else if (value >= band.laterFrom) ++counters.later;
+            else ++counters.onTime;
+            ++counters.blocks;
+            counters.duration += span;
+          } else if (block->Kind() == QGSDOWNTIMEBLOCK) {
+            counters.downTime += span;
+          } else {
+            ++out.unknownKinds;
+          }
         }
       }
+    };
+
+    std::vector<int> ends;
+    const int lines = std::max(last - first + 1, 0);
+    const QGSDisplayPieces pieces = DisplayPieces(blockCount);
+    if (direct && pieces.threads && lines > 1) {
+      ends = QGSPieceEnds(lines, pieces.blocks, [&](int prmLine) {
+        return ganttGraphP->RowAt(first + prmLine).size();
+      });
+    } else {
+      ends.push_back(lines);
     }
-    flush();
+    std::vector<LabelRuns> counted(ends.size());
+    QGSInPieces(ends.size(), ends.size() > 1, [&](size_t prmPiece) {
+      count(first + (prmPiece == 0 ? 0 : ends[prmPiece - 1]), first + ends[prmPiece],
+            &counted[prmPiece]);
+    });
+
+    // Stores the counters of each run of lines in its label and adds them
+    // to the totals; lines without a label are counted nowhere. A run cut
+    // by the end of a piece goes on in the next one.
+    auto flush = [&](const LabelRun& prmRun) {
+      const int label = prmRun.label;
+      const LabelCounters& counters = prmRun.counters;
+      if (label >= 0 && label < data->CntLabel()) {
+        QGSGanttLabel* l = data->GetLabel(label);
+        l->SetEarlierCount(counters.earlier);
+        l->SetOnTimeCount(counters.onTime);
+        l->SetLaterCount(counters.later);
+        l->SetBlockCount(counters.blocks);
+        l->SetDownTime(Clamped(counters.downTime));
+        l->SetDuration(Clamped(counters.duration));
+        statisticsTotals[0] += counters.earlier;
+        statisticsTotals[1] += counters.onTime;
+        statisticsTotals[2] += counters.later;
+        statisticsTotals[3] += counters.blocks;
+      }
+    };
+    LabelRun run{-1, {}};
+    for (const LabelRuns& piece : counted) {
+      for (int k = 0; k < piece.unknownKinds; ++k) HV_DEFAULT_ASSERT();
+      for (const LabelRun& next : piece.runs) {
+        if (next.label == run.label) {
+          run.counters.Add(next.counters);
+          continue;
+        }
+        flush(run);
+        run = next;
+      }
+    }
+    flush(run);
   }
   ganttLabelListP->ComputeColumnsWidth((filterMode >> 1) & 1);
   if (prmRedraw == 1) ganttLabelListP->Draw(ganttLabelListP->GetClientRect());
