@@ -48,6 +48,11 @@ class QGSFileLocale {
   locale_t previous;
 };
 
+// How many threads share a large piece of work: 1 when the process may run
+// on a single processor only (taskset, a container), else the machine's
+// processors (qgdtablk.cpp).
+unsigned QGSWorkThreads();
+
 // Runs prmWork(from, to) on the ranges of [0, prmCount) that it cuts the
 // count into: on several threads when the count reaches prmLeast and the
 // machine has more than one core, at once otherwise (qgdtablk.cpp). prmWork

@@ -1,4 +1,6 @@
 // Blocks, labels, line groups; the sorts and lookups of the chart data.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
@@ -278,9 +280,21 @@ void QGSGanttData::SortBlockId() {
   sortKeys(keys, order);
 }
 
+unsigned QGSWorkThreads() {
+  // Run on a single processor (taskset, a container), threads only take
+  // turns: the work stays on the calling thread.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) < 2) return 1;
+  // Otherwise a thread for each processor of the machine: the pieces also
+  // wait on memory and the system, so a few more threads than processors
+  // given still gain.
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 void QGSInParallel(size_t prmCount, size_t prmLeast,
                    const std::function<void(size_t, size_t)>& prmWork) {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = QGSWorkThreads();
   const size_t parts = std::min<size_t>(std::min(cores, 8u), prmCount);
   if (prmCount < prmLeast || parts < 2) {
     if (prmCount > 0) prmWork(0, prmCount);
@@ -302,7 +316,7 @@ void QGSInParallel(size_t prmCount, size_t prmLeast,
 }
 
 void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork) {
-  const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const size_t cores = std::clamp(QGSWorkThreads(), 1u, 8u);
   const size_t helpers = prmThreads && prmPieces > 1 ? std::min(cores, prmPieces) - 1 : 0;
   std::atomic<size_t> next{0};
   auto work = [&next, prmPieces, &prmWork]() {

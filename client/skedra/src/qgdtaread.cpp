@@ -1638,7 +1638,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   QGS_TRACE("QGSGanttData::ParseRecordsInPieces", HV_RET_BOOL);
   // The helper threads run the date library untraced only below its level.
   if (!prmResultP->build || !prmText.Streaming() || hvdbglvl >= 11) HV_RETURN(false);
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = QGSWorkThreads();
   const size_t pieceSize = readPieceSize != 0 ? readPieceSize : kPiece;
   if (readPieceSize == 0 && (cores < 2 || prmText.Size() < kLeastPiecedFile)) HV_RETURN(false);
   const unsigned helpers = readPieceSize != 0 ? 2 : std::min(cores, kMostPieceThreads) - 1;

@@ -9,11 +9,15 @@
 // files in pieces of that size.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qgdta.h"
@@ -312,3 +316,42 @@ TEST_F(ChartTest, ALargeChartIsSortedAndColouredAsOneThreadWould) {
 }
 
 }  // namespace
+
+// Confined to one processor (taskset, a container), threads would only take
+// turns: large work stays on the calling thread. With two or more, it is
+// shared.
+TEST(WorkThreads, FollowTheProcessorsTheProgramMayRunOn) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  struct Case {
+    size_t processors;
+    bool shared;
+  };
+  for (const Case c : {Case{1, false}, Case{2, true}}) {
+    if (allowed.size() < c.processors) continue;
+    SCOPED_TRACE(c.processors);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < c.processors; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    std::mutex guard;
+    std::set<std::thread::id> threads;
+    QGSInParallel(1000, 10, [&](size_t, size_t) {
+      std::lock_guard<std::mutex> hold(guard);
+      threads.insert(std::this_thread::get_id());
+    });
+    const unsigned counted = QGSWorkThreads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    if (c.shared) {
+      EXPECT_GE(counted, 2u);
+      EXPECT_GE(threads.size(), 2u);
+    } else {
+      EXPECT_EQ(counted, 1u);
+      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+  }
+}
