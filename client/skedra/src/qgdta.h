@@ -570,6 +570,15 @@ class QGSGanttData {
   // The chart's title from its header codes, or "" when a code has no name.
   static std::string TitleOf(int prmObjectKind, int prmLineType, int prmScheduleKind);
   struct ParseResult;
+  // Reads the records from the one whose kind was taken (haveKind false:
+  // none was) as the chart's reader and the readers of the pieces read
+  // them; prmTo says where the labels, blocks, warnings and progress go,
+  // and where a piece ends. true when it stopped there, false when the
+  // records end.
+  template <class Records>
+  static bool ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateReading& prmReading,
+                          const char* prmFormatP, bool prmHaveKind, int prmKind, int prmKindLine,
+                          size_t prmKindAt);
   bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
   bool ParseRecords(QGSChartText& prmText, ParseResult* prmResultP, QGSLoadProgress* prmProgressP);
   // The records of a large file read in pieces by several threads, with

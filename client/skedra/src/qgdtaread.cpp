@@ -989,46 +989,41 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
   return true;
 }
 
-// Reads the records in one pass. Building, it fills the lists as it goes;
-// counting (CountData) it only counts.
-bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
-                                QGSLoadProgress* prmProgressP) {
-  QGS_TRACE("QGSGanttData::ParseRecords", HV_RET_BOOL);
-  if (ParseRecordsInPieces(prmText, prmResultP, prmProgressP)) HV_RETURN(true);
-  const bool build = prmResultP->build;
-  const char* file = prmResultP->file.c_str();
-  const char* format = dateFormat;
-  dateReading.originYear = hvgetorg();
-  Filling<QGSGanttLabel> labelList(build ? &labels : nullptr);
-  Filling<QGSGanttBlock> blockList(build ? &blocks : nullptr);
-  std::vector<int> groupOf;  // the line group of every block read, -1: none
-  if (build) {
-    // Room for the blocks of a chart of the usual density; more grow it.
-    const size_t expected = prmText.Size() / 64;
-    groupOf.reserve(expected);
-  }
-  int current = -1;          // the current line group
-  struct GroupEnd {
-    int kind;
-    HVMoment begin;
-  };
-  std::vector<GroupEnd> groupEnds;  // the last block of each line group
-  bool orphanWarned = false;
+// The record logic of both readers. prmTo gives:
+//   Pieced(), Stops(text, kindAt, kind, kindLine): whether it stops at a record
+//     (a piece's reader, at the first one that begins at or after its end);
+//   Warns(), Warn(line, text), WarnDateRange(line, date), EndsInside(line),
+//     Orphans(line), and LabelBeyond(), BlockBeyond(), EndsBefore(): the
+//     formats of the warnings that come from the message files;
+//   NewLabel() (false: the label is only counted), SetLabel(id, code, name)
+//     giving the label's index, NewBlock() (nullptr: the block is only
+//     counted), KeepCode(code);
+//   inOrder (of each label), groupOf (the label of each block), lastKind
+//     and lastBegin (the last block of the current label), dateCount,
+//     limitBegin, limitEnd, limitReset, progress, textSize, Progress(percent).
+template <class Records>
+bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateReading& prmReading,
+                               const char* prmFormatP, bool prmHaveKind, int prmKind,
+                               int prmKindLine, size_t prmKindAt) {
+  int current = -1;  // the current label
+  bool orphansNoted = false;
   // The file ends inside a record: said once, at the last line read.
-  bool cutWarned = false;
+  bool cutNoted = false;
   auto endsInside = [&]() {
-    if (!build || cutWarned) return;
-    cutWarned = true;
-    Warn(file, prmText.LineNumber(),
-         QGSGetFormat(550530, "", "the file ends inside a record"));
+    if (cutNoted) return;
+    cutNoted = true;
+    prmTo.EndsInside(prmText.LineNumber());
   };
   int lastPercent = -1;
-  const size_t textSize = prmText.Size();
 
-  int kind = 0;
-  bool haveKind = prmText.TakeInt(&kind);
-  int kindLine = prmText.NumberLine();
+  int kind = prmKind;
+  int kindLine = prmKindLine;
+  size_t kindAt = prmKindAt;
+  bool haveKind = prmHaveKind;
   while (haveKind) {
+    if constexpr (Records::Pieced()) {
+      if (prmTo.Stops(prmText, kindAt, kind, kindLine)) return true;
+    }
     bool pending = false;
     int nextKind = 0;
     const int recordLine = kindLine;
@@ -1041,38 +1036,28 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       whole = prmText.TakeLine(&code) && whole;
       whole = prmText.TakeLine(&name) && whole;
       if (!whole) endsInside();
-      ++prmResultP->labelCount;
-      QGSGanttLabel* label = build ? labelList.Next() : nullptr;
-      if (label != nullptr) {
+      if (prmTo.NewLabel()) {
         long value = 0;
         std::string digits;
         const LineNumber number = lineNumberValue(id, &value, &digits);
         if (number == LineNumber::kBeyond) {
-          Warn(file, idLine,
-               warningText(550533,
-                           "the label identifier %s is beyond the range of identifiers; it "
-                           "counts as none",
-                           digits.c_str())
-                   .c_str());
+          char what[QGSChartText::kLineSize + 256];
+          std::snprintf(what, sizeof what, prmTo.LabelBeyond(), digits.c_str());
+          prmTo.Warn(idLine, what);
           value = QGSNULADR;
         } else if (number == LineNumber::kNone || value <= QGSNULADR) {
-          Warn(file, idLine, "the label identifier is not above 0");
+          prmTo.Warn(idLine, "the label identifier is not above 0");
         }
-        label->id = static_cast<int>(value);
-        label->codeP = lineText(code);
-        label->nameP = lineText(name);
-        current = labelList.Count() - 1;
-        groupEnds.push_back({0, 0});
-        prmResultP->inOrder.push_back(1);
-        ++loadCounter;
-        if (prmProgressP != nullptr && textSize > 0) {
-          const size_t done = std::min(prmText.Offset(), textSize);
-          const int percent = static_cast<int>(static_cast<uint64_t>(done) * 50 / textSize);
-          if (percent != lastPercent) prmProgressP->SetProgression(percent);
+        current = prmTo.SetLabel(static_cast<int>(value), code, name);
+        prmTo.lastKind = 0;
+        prmTo.lastBegin = 0;
+        prmTo.inOrder.push_back(1);
+        if (prmTo.progress && prmTo.textSize > 0) {
+          const size_t done = std::min(prmText.Offset(), prmTo.textSize);
+          const int percent = static_cast<int>(static_cast<uint64_t>(done) * 50 / prmTo.textSize);
+          if (percent != lastPercent) prmTo.Progress(percent);
           lastPercent = percent;
         }
-      } else if (!build) {
-        current = prmResultP->labelCount - 1;
       }
     } else if (kind == QGSWORKBLOCK || kind == QGSDOWNTIMEBLOCK) {
       QGSChartText::Line id, code, line;
@@ -1081,7 +1066,6 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       const int idLine = prmText.LineNumber();
       whole = prmText.TakeLine(&code) && whole;
       if (!whole) endsInside();
-      QGSGanttBlock* block = nullptr;
       // A block is known by its identifier: one that is not above 0, or
       // beyond the range of identifiers, names no block, and the block is
       // dropped (its dates are passed over).
@@ -1089,33 +1073,31 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       std::string digits;
       const LineNumber number = lineNumberValue(id, &value, &digits);
       const bool named = number == LineNumber::kValue && value > QGSNULADR;
-      if (number == LineNumber::kBeyond && build) {
-        Warn(file, idLine,
-             warningText(550532,
-                         "the block identifier %s is beyond the range of identifiers; the block "
-                         "is dropped",
-                         digits.c_str())
-                 .c_str());
-      } else if (!named && build && haveId) {
-        Warn(file, idLine, "the block identifier is not above 0; the block is dropped");
+      if (number == LineNumber::kBeyond && prmTo.Warns()) {
+        char what[QGSChartText::kLineSize + 256];
+        std::snprintf(what, sizeof what, prmTo.BlockBeyond(), digits.c_str());
+        prmTo.Warn(idLine, what);
+      } else if (!named && haveId) {
+        prmTo.Warn(idLine, "the block identifier is not above 0; the block is dropped");
       }
-      if (named && build) block = blockList.Next();
+      QGSGanttBlock* block = named ? prmTo.NewBlock() : nullptr;
       if (block != nullptr) {
         block->kind = kind;
         block->id = static_cast<int>(value);
-        block->ShareCode(keepText(codeChunks, codeChunkUsed, code));
+        block->ShareCode(prmTo.KeepCode(code));
       }
       int positions = 0;  // the date positions the block's lines took
       for (int j = 0; j < 10 && whole; ++j) {
+        size_t lineAt = 0;
+        if constexpr (Records::Pieced()) lineAt = prmText.Offset();
         if (!prmText.TakeLine(&line)) break;
         HVMoment moment = 0;
-        if (readDateLine(dateReading, format, line, &moment)) {
+        if (readDateLine(prmReading, prmFormatP, line, &moment)) {
           ++positions;
-          if (dateReading.outOfRange && build) {
-            char text[QGSChartText::kLineSize];
-            WarnDateRange(file, prmText.LineNumber(), lineCopy(line, text));
+          if (prmReading.outOfRange) prmTo.WarnDateRange(prmText.LineNumber(), line);
+          if (kind == QGSWORKBLOCK && prmTo.dateCount < j + 1) {
+            prmTo.dateCount = static_cast<int16_t>(j + 1);
           }
-          if (kind == QGSWORKBLOCK && dateCount < j + 1) dateCount = static_cast<int16_t>(j + 1);
           if (block != nullptr) {
             const int from = j / 2;
             const int to = kind == QGSWORKBLOCK ? from : 4;
@@ -1126,11 +1108,16 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
             }
             if (kind == QGSWORKBLOCK && moment != 0) {
               if (j % 2 == 0) {
-                limitBegin = limitBegin == 0 ? moment : std::min(limitBegin, moment);
-                if (limitBegin < 0) limitBegin = 0;
+                HVMoment& least = prmTo.limitBegin;
+                least = least == 0 ? moment : std::min(least, moment);
+                if (least < 0) {
+                  least = 0;
+                  prmTo.limitReset = true;
+                }
               } else {
-                limitEnd = limitEnd == 0 ? moment : std::max(limitEnd, moment);
-                if (limitEnd < 0) limitEnd = 0;
+                HVMoment& most = prmTo.limitEnd;
+                most = most == 0 ? moment : std::max(most, moment);
+                if (most < 0) most = 0;
               }
             }
           }
@@ -1141,13 +1128,11 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
         } else if (lineKind(line, &nextKind)) {
           pending = true;
           kindLine = prmText.LineNumber();
+          kindAt = lineAt;
           break;
         } else {
           ++positions;
-          if (build) {
-            Warn(file, prmText.LineNumber(),
-                 "neither a date nor a record kind; the line is dropped");
-          }
+          prmTo.Warn(prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
         }
       }
       // Every block is written with its begin and its end: fewer date lines
@@ -1158,39 +1143,30 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
           if (block->begin[pair] != 0 && block->end[pair] != 0 &&
               block->end[pair] < block->begin[pair]) {
             char what[160];
-            std::snprintf(what, sizeof what,
-                          QGSGetFormat(550531, "ld", "the block %ld ends before it begins"),
-                          static_cast<long>(block->id));
-            Warn(file, idLine, what);
+            std::snprintf(what, sizeof what, prmTo.EndsBefore(), static_cast<long>(block->id));
+            prmTo.Warn(idLine, what);
             break;
           }
         }
-      }
-      if (!named) {
-        // counted nowhere
-      } else if (!build) {
-        ++prmResultP->blockCount;
-      } else if (block != nullptr) {
-        ++prmResultP->blockCount;
-        groupOf.push_back(current);
+        prmTo.groupOf.push_back(current);
         if (current >= 0) {
-          GroupEnd& last = groupEnds[static_cast<size_t>(current)];
           const HVMoment begin = block->begin[QGSGanttBlock::PairIndex(QGSCALCULATEDDATE)];
-          if (last.kind != 0 &&
-              !(last.kind > kind || (last.kind == kind && last.begin <= begin))) {
-            prmResultP->inOrder[static_cast<size_t>(current)] = 0;
+          const int lastKind = prmTo.lastKind;
+          if (lastKind != 0 &&
+              !(lastKind > kind || (lastKind == kind && prmTo.lastBegin <= begin))) {
+            prmTo.inOrder[static_cast<size_t>(current)] = 0;
           }
-          last = {kind, begin};
-        }
-        if (current < 0 && !orphanWarned) {
-          Warn(file, recordLine, "blocks before the first label belong to no line and are not shown");
-          orphanWarned = true;
+          prmTo.lastKind = kind;
+          prmTo.lastBegin = begin;
+        } else if (!orphansNoted) {
+          prmTo.Orphans(recordLine);
+          orphansNoted = true;
         }
       }
-    } else if (build) {
+    } else if (prmTo.Warns()) {
       char what[96];
       hvsnfmt(what, sizeof what, "record kind %d is unknown; the line is skipped", kind);
-      Warn(file, recordLine, what);
+      prmTo.Warn(recordLine, what);
     }
     if (pending) {
       kind = nextKind;
@@ -1198,17 +1174,124 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     }
     haveKind = prmText.TakeInt(&kind);
     kindLine = prmText.NumberLine();
+    if constexpr (Records::Pieced()) kindAt = prmText.NumberOffset();
   }
-  if (!prmText.AtEnd() && build) {
-    Warn(file, prmText.NextLineNumber(),
-         "the line is not a record kind; the rest of the file is not read");
+  if (!prmText.AtEnd()) {
+    prmTo.Warn(prmText.NextLineNumber(),
+               "the line is not a record kind; the rest of the file is not read");
   }
+  return false;
+}
+
+// Reads the records in one pass. Building, it fills the lists as it goes;
+// counting (CountData) it only counts.
+bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
+                                QGSLoadProgress* prmProgressP) {
+  QGS_TRACE("QGSGanttData::ParseRecords", HV_RET_BOOL);
+  if (ParseRecordsInPieces(prmText, prmResultP, prmProgressP)) HV_RETURN(true);
+  const bool build = prmResultP->build;
+  dateReading.originYear = hvgetorg();
+  // The records go straight into the chart's lists, the warnings to Warn.
+  struct ChartRecords {
+    static constexpr bool Pieced() { return false; }
+    QGSGanttData& chart;
+    ParseResult& result;
+    const bool build;
+    const char* const file;
+    QGSLoadProgress* const progressP;
+    Filling<QGSGanttLabel> labelList;
+    Filling<QGSGanttBlock> blockList;
+    QGSGanttLabel* label = nullptr;
+    std::vector<char>& inOrder;
+    std::vector<int> groupOf;  // the line group of every block read, -1: none
+    int lastKind = 0;
+    HVMoment lastBegin = 0;
+    int16_t& dateCount;
+    HVMoment& limitBegin;
+    HVMoment& limitEnd;
+    bool limitReset = false;
+    const bool progress;
+    const size_t textSize;
+
+    ChartRecords(QGSGanttData& prmChart, ParseResult& prmResult, QGSLoadProgress* prmProgressP,
+                 size_t prmTextSize)
+        : chart(prmChart),
+          result(prmResult),
+          build(prmResult.build),
+          file(prmResult.file.c_str()),
+          progressP(prmProgressP),
+          labelList(build ? &prmChart.labels : nullptr),
+          blockList(build ? &prmChart.blocks : nullptr),
+          inOrder(prmResult.inOrder),
+          dateCount(prmChart.dateCount),
+          limitBegin(prmChart.limitBegin),
+          limitEnd(prmChart.limitEnd),
+          progress(prmProgressP != nullptr),
+          textSize(prmTextSize) {}
+    bool Warns() const { return build; }
+    void Warn(int prmLine, const char* prmWhatP) {
+      if (build) chart.Warn(file, prmLine, prmWhatP);
+    }
+    void WarnDateRange(int prmLine, const QGSChartText::Line& prmDate) {
+      if (!build) return;
+      char text[QGSChartText::kLineSize];
+      chart.WarnDateRange(file, prmLine, lineCopy(prmDate, text));
+    }
+    void EndsInside(int prmLine) {
+      if (build) Warn(prmLine, QGSGetFormat(550530, "", "the file ends inside a record"));
+    }
+    void Orphans(int prmLine) {
+      Warn(prmLine, "blocks before the first label belong to no line and are not shown");
+    }
+    const char* LabelBeyond() {
+      return QGSGetFormat(
+          550533, "s",
+          "the label identifier %s is beyond the range of identifiers; it counts as none");
+    }
+    const char* BlockBeyond() {
+      return QGSGetFormat(
+          550532, "s",
+          "the block identifier %s is beyond the range of identifiers; the block is dropped");
+    }
+    const char* EndsBefore() {
+      return QGSGetFormat(550531, "ld", "the block %ld ends before it begins");
+    }
+    bool NewLabel() {
+      ++result.labelCount;
+      label = build ? labelList.Next() : nullptr;
+      return label != nullptr;
+    }
+    int SetLabel(int prmId, const QGSChartText::Line& prmCode, const QGSChartText::Line& prmName) {
+      label->id = prmId;
+      label->codeP = lineText(prmCode);
+      label->nameP = lineText(prmName);
+      ++chart.loadCounter;
+      return labelList.Count() - 1;
+    }
+    void Progress(int prmPercent) { progressP->SetProgression(prmPercent); }
+    QGSGanttBlock* NewBlock() {
+      QGSGanttBlock* block = build ? blockList.Next() : nullptr;
+      if (!build || block != nullptr) ++result.blockCount;
+      return block;
+    }
+    char* KeepCode(const QGSChartText::Line& prmCode) {
+      return keepText(chart.codeChunks, chart.codeChunkUsed, prmCode);
+    }
+  };
+  ChartRecords records(*this, *prmResultP, prmProgressP, prmText.Size());
+  if (build) {
+    // Room for the blocks of a chart of the usual density; more grow it.
+    records.groupOf.reserve(prmText.Size() / 64);
+  }
+  int kind = 0;
+  const bool haveKind = prmText.TakeInt(&kind);
+  ReadRecords(prmText, records, dateReading, dateFormat, haveKind, kind, prmText.NumberLine(), 0);
   if (!build) HV_RETURN(true);
 
   // The lists take the size they were filled to.
-  labelList.Finish();
-  blockList.Finish();
-  FinishRecords(groupOf.data(), groupOf.size(), prmResultP);
+  records.labelList.Finish();
+  records.blockList.Finish();
+  FinishRecords(records.groupOf.data(), records.groupOf.size(), prmResultP);
   HV_RETURN(true);
 }
 
@@ -1442,191 +1525,78 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
   piece.groupOf.reserve(piece.blocks.capacity());
 
   auto reading = std::make_unique<QGSDateReading>(*prmSetup.reading);
-  QGSDateReading& dateReading = *reading;
-  dateReading.shared = true;
-  dateReading.lastYear = prmSetup.lastYear;
-  const char* format = prmSetup.format;
-  auto warn = [&piece](int line, const char* what) {
-    piece.warnings.push_back({line, Piece::kText, what});
-  };
-  bool cutNoted = false;
-  auto endsInside = [&]() {
-    if (cutNoted) return;
-    cutNoted = true;
-    piece.warnings.push_back({text.LineNumber(), Piece::kCut, {}});
-  };
-  int current = -1;  // the piece's current label
-  bool orphansNoted = false;
-  int lastPercent = -1;
+  reading->shared = true;
+  reading->lastYear = prmSetup.lastYear;
+  // The records go into the piece, the warnings queued with their lines,
+  // for the joining; nothing traced is called, nor the library's allocator.
+  struct PieceRecords {
+    static constexpr bool Pieced() { return true; }
+    const PieceSetup& setup;
+    Piece& piece;
+    std::vector<char>& inOrder;
+    std::vector<int>& groupOf;
+    int& lastKind;
+    HVMoment& lastBegin;
+    int16_t& dateCount;
+    HVMoment& limitBegin;
+    HVMoment& limitEnd;
+    bool& limitReset;
+    const bool progress = true;
+    const size_t textSize;
 
-  bool haveKind = true;
-  while (haveKind) {
-    if (kindAt >= piece.end) {
-      piece.stop = headOf(text, kindAt, kind, kindLine);
-      break;
+    PieceRecords(const PieceSetup& prmSetup, Piece& prmPiece)
+        : setup(prmSetup),
+          piece(prmPiece),
+          inOrder(prmPiece.inOrder),
+          groupOf(prmPiece.groupOf),
+          lastKind(prmPiece.lastKind),
+          lastBegin(prmPiece.lastBegin),
+          dateCount(prmPiece.dateCount),
+          limitBegin(prmPiece.limitBegin),
+          limitEnd(prmPiece.limitEnd),
+          limitReset(prmPiece.limitReset),
+          textSize(prmSetup.textSize) {}
+    bool Stops(const QGSChartText& prmText, size_t prmKindAt, int prmKind, int prmKindLine) {
+      if (prmKindAt < piece.end) return false;
+      piece.stop = headOf(prmText, prmKindAt, prmKind, prmKindLine);
+      return true;
     }
-    bool pending = false;
-    int nextKind = 0;
-    const int recordLine = kindLine;
-    text.Ahead(3);
-    if (kind == 0) {
-      QGSChartText::Line id, code, name;
-      bool whole = text.TakeLine(&id);
-      const int idLine = text.LineNumber();
-      whole = text.TakeLine(&code) && whole;
-      whole = text.TakeLine(&name) && whole;
-      if (!whole) endsInside();
-      long value = 0;
-      std::string digits;
-      const LineNumber number = lineNumberValue(id, &value, &digits);
-      if (number == LineNumber::kBeyond) {
-        char what[QGSChartText::kLineSize + 256];
-        std::snprintf(what, sizeof what, prmSetup.labelBeyond.c_str(), digits.c_str());
-        warn(idLine, what);
-        value = QGSNULADR;
-      } else if (number == LineNumber::kNone || value <= QGSNULADR) {
-        warn(idLine, "the label identifier is not above 0");
-      }
+    static bool Warns() { return true; }
+    void Warn(int prmLine, const char* prmWhatP) {
+      piece.warnings.push_back({prmLine, Piece::kText, prmWhatP});
+    }
+    void WarnDateRange(int prmLine, const QGSChartText::Line& prmDate) {
+      char date[QGSChartText::kLineSize];
+      char what[QGSChartText::kLineSize + 128];
+      hvsnfmt(what, sizeof what,
+              "the date \"%s\" is outside the years %d to %d; it counts as no date",
+              lineCopy(prmDate, date), setup.firstYear, setup.lastYear);
+      Warn(prmLine, what);
+    }
+    void EndsInside(int prmLine) { piece.warnings.push_back({prmLine, Piece::kCut, {}}); }
+    void Orphans(int prmLine) { piece.warnings.push_back({prmLine, Piece::kOrphans, {}}); }
+    const char* LabelBeyond() const { return setup.labelBeyond.c_str(); }
+    const char* BlockBeyond() const { return setup.blockBeyond.c_str(); }
+    const char* EndsBefore() const { return setup.endsBefore.c_str(); }
+    static bool NewLabel() { return true; }
+    int SetLabel(int prmId, const QGSChartText::Line& prmCode, const QGSChartText::Line& prmName) {
       char copy[QGSChartText::kLineSize];
-      Piece::Label label{static_cast<int>(value), piece.labelTexts.size(), code.length, 0,
-                         name.length};
-      piece.labelTexts.append(lineCopy(code, copy), code.length);
+      Piece::Label label{prmId, piece.labelTexts.size(), prmCode.length, 0, prmName.length};
+      piece.labelTexts.append(lineCopy(prmCode, copy), prmCode.length);
       label.name = piece.labelTexts.size();
-      piece.labelTexts.append(lineCopy(name, copy), name.length);
+      piece.labelTexts.append(lineCopy(prmName, copy), prmName.length);
       piece.labels.push_back(label);
-      current = static_cast<int>(piece.labels.size()) - 1;
-      piece.lastKind = 0;
-      piece.lastBegin = 0;
-      piece.inOrder.push_back(1);
-      if (prmSetup.textSize > 0) {
-        const size_t done = std::min(text.Offset(), prmSetup.textSize);
-        const int percent =
-            static_cast<int>(static_cast<uint64_t>(done) * 50 / prmSetup.textSize);
-        if (percent != lastPercent) piece.percents.push_back(percent);
-        lastPercent = percent;
-      }
-    } else if (kind == QGSWORKBLOCK || kind == QGSDOWNTIMEBLOCK) {
-      QGSChartText::Line id, code, line;
-      const bool haveId = text.TakeLine(&id);
-      bool whole = haveId;
-      const int idLine = text.LineNumber();
-      whole = text.TakeLine(&code) && whole;
-      if (!whole) endsInside();
-      QGSGanttBlock* block = nullptr;
-      long value = 0;
-      std::string digits;
-      const LineNumber number = lineNumberValue(id, &value, &digits);
-      const bool named = number == LineNumber::kValue && value > QGSNULADR;
-      if (number == LineNumber::kBeyond) {
-        char what[QGSChartText::kLineSize + 256];
-        std::snprintf(what, sizeof what, prmSetup.blockBeyond.c_str(), digits.c_str());
-        warn(idLine, what);
-      } else if (!named && haveId) {
-        warn(idLine, "the block identifier is not above 0; the block is dropped");
-      }
-      if (named) {
-        block = &piece.blocks.emplace_back();
-        block->kind = kind;
-        block->id = static_cast<int>(value);
-        block->ShareCode(keepPieceText(piece.codeChunks, piece.codeUsed, code));
-      }
-      int positions = 0;
-      for (int j = 0; j < 10 && whole; ++j) {
-        const size_t lineAt = text.Offset();
-        if (!text.TakeLine(&line)) break;
-        HVMoment moment = 0;
-        if (readDateLine(dateReading, format, line, &moment)) {
-          ++positions;
-          if (dateReading.outOfRange) {
-            char date[QGSChartText::kLineSize];
-            char what[QGSChartText::kLineSize + 128];
-            hvsnfmt(what, sizeof what,
-                    "the date \"%s\" is outside the years %d to %d; it counts as no date",
-                    lineCopy(line, date), prmSetup.firstYear, prmSetup.lastYear);
-            warn(text.LineNumber(), what);
-          }
-          if (kind == QGSWORKBLOCK && piece.dateCount < j + 1) {
-            piece.dateCount = static_cast<int16_t>(j + 1);
-          }
-          if (block != nullptr) {
-            const int from = j / 2;
-            const int to = kind == QGSWORKBLOCK ? from : 4;
-            for (int k = from; k <= to; ++k) {
-              const int pair = QGSGanttBlock::PairIndex(kFileOrder[k]);
-              if (j % 2 == 0) block->begin[pair] = moment;
-              else block->end[pair] = moment;
-            }
-            if (kind == QGSWORKBLOCK && moment != 0) {
-              if (j % 2 == 0) {
-                piece.limitBegin = piece.limitBegin == 0 ? moment : std::min(piece.limitBegin, moment);
-                if (piece.limitBegin < 0) {
-                  piece.limitBegin = 0;
-                  piece.limitReset = true;
-                }
-              } else {
-                piece.limitEnd = piece.limitEnd == 0 ? moment : std::max(piece.limitEnd, moment);
-                if (piece.limitEnd < 0) piece.limitEnd = 0;
-              }
-            }
-          }
-        } else if (text.EndsInsideLine()) {
-          endsInside();
-          break;
-        } else if (lineKind(line, &nextKind)) {
-          pending = true;
-          kindLine = text.LineNumber();
-          kindAt = lineAt;
-          break;
-        } else {
-          ++positions;
-          warn(text.LineNumber(), "neither a date nor a record kind; the line is dropped");
-        }
-      }
-      if (whole && !pending && positions < 2 && text.AtEnd()) endsInside();
-      if (block != nullptr) {
-        for (int pair = 0; pair < 5; ++pair) {
-          if (block->begin[pair] != 0 && block->end[pair] != 0 &&
-              block->end[pair] < block->begin[pair]) {
-            char what[160];
-            std::snprintf(what, sizeof what, prmSetup.endsBefore.c_str(),
-                          static_cast<long>(block->id));
-            warn(idLine, what);
-            break;
-          }
-        }
-        piece.groupOf.push_back(current);
-        if (current >= 0) {
-          const HVMoment begin = block->begin[QGSGanttBlock::PairIndex(QGSCALCULATEDDATE)];
-          if (piece.lastKind != 0 && !(piece.lastKind > kind ||
-                                       (piece.lastKind == kind && piece.lastBegin <= begin))) {
-            piece.inOrder[static_cast<size_t>(current)] = 0;
-          }
-          piece.lastKind = kind;
-          piece.lastBegin = begin;
-        } else if (!orphansNoted) {
-          piece.warnings.push_back({recordLine, Piece::kOrphans, {}});
-          orphansNoted = true;
-        }
-      }
-    } else {
-      char what[96];
-      hvsnfmt(what, sizeof what, "record kind %d is unknown; the line is skipped", kind);
-      warn(recordLine, what);
+      return static_cast<int>(piece.labels.size()) - 1;
     }
-    if (pending) {
-      kind = nextKind;
-      continue;
+    void Progress(int prmPercent) { piece.percents.push_back(prmPercent); }
+    QGSGanttBlock* NewBlock() { return &piece.blocks.emplace_back(); }
+    char* KeepCode(const QGSChartText::Line& prmCode) {
+      return keepPieceText(piece.codeChunks, piece.codeUsed, prmCode);
     }
-    haveKind = text.TakeInt(&kind);
-    kindLine = text.NumberLine();
-    kindAt = text.NumberOffset();
-  }
-  if (!haveKind) {
+  };
+  PieceRecords records(prmSetup, piece);
+  if (!ReadRecords(text, records, *reading, prmSetup.format, true, kind, kindLine, kindAt)) {
     piece.ended = true;
-    if (!text.AtEnd()) {
-      warn(text.NextLineNumber(),
-           "the line is not a record kind; the rest of the file is not read");
-    }
   }
   piece.longLines = text.LongLines();
   piece.binaryLines = text.BinaryLines();
