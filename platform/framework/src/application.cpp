@@ -134,12 +134,7 @@ class CApplication::Impl {
 
 CApplication::CApplication() : impl_(std::make_unique<Impl>()) {
   g_application = this;
-  menuBar_.onChanged = [this] {
-    impl_->mirrorStale = true;
-    if (impl_->refreshScheduled || !impl_->task) return;
-    impl_->refreshScheduled = true;
-    QTimer::singleShot(0, impl_->task, [this] { MirrorMenuBar(); });
-  };
+  menuBar_.onChanged = [this] { ScheduleMirror(); };
   menuBar_.onRefresh = [this] { RefreshMenuBar(); };
 }
 
@@ -306,13 +301,17 @@ void CApplication::RefreshMenuBar() {
   if (impl_->startingUp) {
     // Nobody can use the bar before the loop runs: it is mirrored once when
     // start-up ends, or first thing in the loop of a box shown meanwhile.
-    impl_->mirrorStale = true;
-    if (impl_->refreshScheduled || !impl_->task) return;
-    impl_->refreshScheduled = true;
-    QTimer::singleShot(0, impl_->task, [this] { MirrorMenuBar(); });
+    ScheduleMirror();
     return;
   }
   MirrorMenuBar();
+}
+
+void CApplication::ScheduleMirror() {
+  impl_->mirrorStale = true;
+  if (impl_->refreshScheduled || !impl_->task) return;
+  impl_->refreshScheduled = true;
+  QTimer::singleShot(0, impl_->task, [this] { MirrorMenuBar(); });
 }
 
 void CApplication::MirrorMenuBar() {

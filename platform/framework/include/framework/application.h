@@ -134,6 +134,8 @@ class CApplication {
   void WindowGone(CWindow* w);
   void FlushGraveyard();
   void MirrorMenuBar();  // the bar of the front window into the Qt menu bar
+  // The bar marked changed and mirrored once the loop runs.
+  void ScheduleMirror();
 
   CMenuBar menuBar_;
   std::vector<CDocument*> documents_;
