@@ -4,6 +4,7 @@
 #include "qgapp.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "files/fileopen.h"
 #include "hvlib.h"
 #include "oci/postgres_driver.h"
 #include "qgdta.h"
@@ -61,24 +63,43 @@ void UpperCase(char* text) {
 }
 
 // What a path names, as far as opening it as a chart goes.
-enum class ChartPath { Regular, Missing, Folder, NotRegular, TooLong };
+enum class ChartPath { Regular, Missing, Folder, NotRegular, TooLong, NameTooLong, Refused };
 
-ChartPath ClassifyChartPath(const std::string& path) {
-  if (path.size() >= static_cast<size_t>(QGS_MAX_PATH)) return ChartPath::TooLong;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0)
-    return errno == ENAMETOOLONG ? ChartPath::TooLong : ChartPath::Missing;
-  if (S_ISDIR(st.st_mode)) return ChartPath::Folder;
-  return S_ISREG(st.st_mode) ? ChartPath::Regular : ChartPath::NotRegular;
+struct ChartProbe {
+  ChartPath kind = ChartPath::Regular;
+  fileopen::Fault fault;  // the system's reason, or the limit, when not Regular
+};
+
+// Tries the path as the chart's reader opens it, without waiting on a pipe.
+ChartProbe ProbeChartPath(const std::string& path) {
+  ChartProbe probe;
+  if (path.size() >= static_cast<size_t>(QGS_MAX_PATH)) {
+    probe.kind = ChartPath::TooLong;
+    return probe;
+  }
+  const int fd = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &probe.fault);
+  if (fd >= 0) {
+    close(fd);
+    return probe;
+  }
+  if (probe.fault.kind == fileopen::Kind::Folder) probe.kind = ChartPath::Folder;
+  else if (probe.fault.kind != fileopen::Kind::None) probe.kind = ChartPath::NotRegular;
+  else if (probe.fault.limit == fileopen::Limit::Name) probe.kind = ChartPath::NameTooLong;
+  else if (probe.fault.limit == fileopen::Limit::Path) probe.kind = ChartPath::TooLong;
+  else if (probe.fault.error == ENOENT) probe.kind = ChartPath::Missing;
+  else probe.kind = ChartPath::Refused;
+  return probe;
 }
 
-// Says why a path that is there cannot be opened as a chart: one box with
-// the path (its beginning, when it is too long to show) and the reason.
-void ReportUnopenableChart(const std::string& path, ChartPath kind) {
+// Says why a path cannot be opened as a chart: one box with the path (its
+// beginning, when it is too long to show) and the reason, the system's own
+// where it gave one.
+void ReportUnopenableChart(const std::string& path, const ChartProbe& probe) {
   constexpr size_t kShown = 120;
   std::string shown = path.size() > kShown ? path.substr(0, kShown) + "..." : path;
   char reason[512] = "";
-  switch (kind) {
+  const std::string system = std::strerror(probe.fault.error != 0 ? probe.fault.error : EIO);
+  switch (probe.kind) {
     case ChartPath::Folder:
       hvsnfmt(reason, sizeof reason,
               QGSGetFormat(550462, "", "The path names a folder, not a chart file."));
@@ -93,6 +114,18 @@ void ReportUnopenableChart(const std::string& path, ChartPath kind) {
       hvsnfmt(reason, sizeof reason,
               QGSGetFormat(550464, "d,d", "The path is too long: %d characters, at most %d."),
               static_cast<int>(path.size()), QGS_MAX_PATH - 1);
+      break;
+    case ChartPath::NameTooLong:
+      hvsnfmt(reason, sizeof reason,
+              QGSGetFormat(550465, "s,d,d",
+                           "A name in the path is too long (%s): %d characters, at most %d."),
+              system.c_str(), static_cast<int>(probe.fault.length),
+              static_cast<int>(probe.fault.maximum));
+      break;
+    case ChartPath::Missing:
+    case ChartPath::Refused:
+      hvsnfmt(reason, sizeof reason, QGSGetFormat(550467, "s", "The file cannot be opened: %s."),
+              system.c_str());
       break;
     default:
       return;
@@ -416,29 +449,24 @@ void QGSApplication::OpenCommandLineChart() {
     if (openDialog) OpenSelection();
     return;
   }
+  // A name missing as given is looked for in the chart folder; what stands
+  // in the way is said with the system's own reason, the name as given
+  // when it is found nowhere.
   std::string path = g_openFileName;
-  ChartPath kind = ClassifyChartPath(path);
-  if (kind == ChartPath::Missing && !chartDirectory.empty() && path[0] != '/') {
+  ChartProbe probe = ProbeChartPath(path);
+  if (probe.kind == ChartPath::Missing && !chartDirectory.empty() && path[0] != '/') {
     const std::string inChartFolder = chartDirectory + "/" + g_openFileName;
-    const ChartPath there = ClassifyChartPath(inChartFolder);
-    if (there != ChartPath::Missing) {
+    const ChartProbe there = ProbeChartPath(inChartFolder);
+    if (there.kind != ChartPath::Missing) {
       path = inChartFolder;
-      kind = there;
+      probe = there;
     }
   }
-  if (kind == ChartPath::Regular) {
+  if (probe.kind == ChartPath::Regular) {
     OpenGanttDocument(path.c_str());
     return;
   }
-  if (kind != ChartPath::Missing) {
-    ReportUnopenableChart(path, kind);
-    return;
-  }
-  char text[2048];
-  hvsnfmt(text, sizeof text, QGSGetFormat(550225, "s", "Unable to find specified file.\n'%s'"),
-          g_openFileName.c_str());
-  QGSFormsLibrary forms;
-  forms.ErrorBox("", text);
+  ReportUnopenableChart(path, probe);
 }
 
 void QGSApplication::DoCommand(long command, CommandData data) {
@@ -447,7 +475,7 @@ void QGSApplication::DoCommand(long command, CommandData data) {
     char name[1024] = "";
     if (const char* text = static_cast<const char*>(data.AsPointer()))
       CopyField(name, sizeof name, text);
-    if (name[0] != '\0' && ClassifyChartPath(name) == ChartPath::Regular) OpenGanttDocument(name);
+    if (name[0] != '\0' && ProbeChartPath(name).kind == ChartPath::Regular) OpenGanttDocument(name);
     return;
   }
   if (command == QGS_CMD_IGNORED) return;
@@ -547,11 +575,11 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
   HV_PRECONDITION(prmFileNameP != 0);
   if (prmFileNameP == nullptr) HV_RETURN(0);
-  // A folder, a pipe or a path too long is said before anything is read:
-  // opening a pipe would wait for a writer that never comes.
-  if (const ChartPath kind = ClassifyChartPath(prmFileNameP);
-      kind != ChartPath::Regular && kind != ChartPath::Missing) {
-    ReportUnopenableChart(prmFileNameP, kind);
+  // A folder, a pipe, a path too long or one the system refuses is said
+  // before anything is read: opening a pipe would wait for a writer that
+  // never comes.
+  if (const ChartProbe probe = ProbeChartPath(prmFileNameP); probe.kind != ChartPath::Regular) {
+    ReportUnopenableChart(prmFileNameP, probe);
     HV_RETURN(0);
   }
   // A chart that cannot be opened leaves the chart in front as it was: its

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "MessageLib.h"
+#include "files/fileopen.h"
+#include "hvfmtchk.h"
 #include "hvlib.h"
 #include "qglibdll.h"
 #include "win/winshim.h"
@@ -320,10 +322,12 @@ std::string messageIniProblem() {
     if (::getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
     return std::string("no phrasebin.ini was found in ") + folder + " nor beside the program";
   }
-  if (S_ISDIR(status.st_mode)) return path + " is a folder, not the list of message files";
-  if (!S_ISREG(status.st_mode)) return path + " is not a regular file";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return path + " cannot be read (" + std::strerror(errno) + ")";
+  // Opened without waiting: a pipe in its place is said, never read.
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
+  if (fault.kind == fileopen::Kind::Folder) return path + " is a folder, not the list of message files";
+  if (fault.kind != fileopen::Kind::None) return path + " is " + fileopen::What(fault.kind);
+  if (fd < 0) return path + " cannot be read (" + fileopen::Describe(fault) + ")";
   char buffer[4096];
   ssize_t got = 0;
   bool binary = false;
@@ -346,7 +350,14 @@ std::string whyNoEnglish() {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0)
     return "the English message file " + path + " does not exist";
-  if (!S_ISREG(status.st_mode)) return "the English message file " + path + " is not a regular file";
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
+  if (fd >= 0) ::close(fd);
+  if (fault.kind != fileopen::Kind::None)
+    return "the English message file " + path + " is " + fileopen::What(fault.kind);
+  if (fd < 0)
+    return "the English message file " + path + " cannot be read (" + fileopen::Describe(fault) +
+           ")";
   MessageLib probe(MessageLib::Quiet{});
   if (probe.SetLanguage(kFallbackLanguage) == 1 && probe.IsDamaged())
     return "the English message file " + path + " is damaged (" + probe.GetDamageText().Str() + ")";
@@ -565,13 +576,17 @@ const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const cha
   QGS_TRACE_ARGS("QGSGetFormat", HV_RET_TEXT, "%ld", prmMessage);
   static std::string format;
   const std::string wanted = prmConversionsP != nullptr ? prmConversionsP : "";
+  // A text fits when it reads the arguments passed and writes no field wider
+  // than the formatter prints: a width of a billion would take seconds.
+  auto fits = [&wanted](const std::string& text) {
+    return QGSFormatConversions(text.c_str()) == wanted && hvfmtwide(text.c_str()) == 0;
+  };
   format = QGSGetString(prmMessage);
-  if (QGSFormatConversions(format.c_str()) != wanted) {
+  if (!fits(format)) {
     format = englishText(prmMessage);
     const size_t amp = format.find('&');
     if (amp != std::string::npos) format.erase(amp, 1);
-    if (format.empty() || QGSFormatConversions(format.c_str()) != wanted)
-      format = prmBuiltInP != nullptr ? prmBuiltInP : "";
+    if (format.empty() || !fits(format)) format = prmBuiltInP != nullptr ? prmBuiltInP : "";
   }
   HV_RETURN(format.c_str());
 }

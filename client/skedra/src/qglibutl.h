@@ -52,8 +52,9 @@ const char* QGSGetString(long prmMessage);        // interface text, first "&" r
 // in the form hvfmtargs gives, such as "s,d,ld" (a "*" width or precision
 // is a "d" of its own). A text that does not match is replaced by the
 // English one, else by the caller's built-in format, so a translated text
-// can never read an argument that was not passed. The result stays valid
-// until the next call.
+// can never read an argument that was not passed; so is a text that writes
+// a field wider than the formatter prints (hvfmtwide). The result stays
+// valid until the next call.
 const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const char* prmBuiltInP);
 // The arguments the library's formatter reads for a format, as hvfmtargs
 // lists them; "?" for a directive it refuses.

@@ -31,6 +31,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/fileopen.h"
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
@@ -46,6 +47,7 @@ constexpr char kVersion[] = "1.02";
 constexpr long kMsgNotice = 550240;     // the product's notice line
 constexpr long kMsgTitle = 550245;      // "Gantt Setup"
 constexpr long kMsgWriteFailed = 550341;  // "The settings file could not be written:"
+constexpr long kMsgFolderNotMade = 550342;  // "The folder %s could not be made: %s."
 
 constexpr int kSettingsSection = QGS_MENU_SETTINGS;
 constexpr size_t kHeaderLines = 4;
@@ -234,8 +236,7 @@ std::string QGSGanttSubview::SettingsPath(int prmForWriting) const {
     return own;
   }
   if (folder.empty()) return "";
-  std::filesystem::create_directories(folder, ec);  // a failure shows when writing
-  return folder + kFileName;
+  return folder + kFileName;  // its folder is made when the file is written
 }
 
 // ---- Writing ----
@@ -271,8 +272,27 @@ int QGSGanttSubview::SaveSettings() {
       SaveControlValue(out, s.controls[i], i + 1 == s.controls.size() ? 1 : 0);
   }
 
+  // The user's folder is made when it is missing; a folder that cannot be
+  // made is the reason given, not the missing file that follows from it.
+  // What stands at the path and is no regular file (a folder, a pipe, a
+  // device) is said and left as it is.
   std::string why;
-  if (ReplaceFile(path, out.str(), &why)) HV_RETURN(1);
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  std::error_code made;
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
+  if (fd >= 0) close(fd);
+  if (fault.kind != fileopen::Kind::None) {
+    why = fileopen::Describe(fault);
+  } else if (!std::filesystem::create_directories(folder, made) && made) {
+    char text[1200];
+    hvsnfmt(text, sizeof text,
+            QGSGetFormat(kMsgFolderNotMade, "s,s", "The folder %s could not be made: %s."),
+            folder.c_str(), made.message().c_str());
+    why = text;
+  } else if (ReplaceFile(path, out.str(), &why)) {
+    HV_RETURN(1);
+  }
   // The fetched text is copied: the box fetches its caption word.
   const std::string text = std::string(QGSGetString(kMsgWriteFailed)) + "\n" + path + "\n" + why;
   QGSFormsLibrary forms;
@@ -297,10 +317,31 @@ int QGSGanttSubview::LoadSettings() {
   QGS_TRACE("QGSGanttSubview::LoadSettings", HV_RET_INT);
   const std::string path = SettingsPath(0);
   if (path.empty()) HV_RETURN(0);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) HV_RETURN(0);
-  std::ifstream file(path, std::ios::binary);
-  if (!file) HV_RETURN(0);
+  // Opened without waiting: a pipe, a device or a folder in the file's
+  // place is logged and the window keeps its defaults, as without a file.
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
+  if (fd < 0) {
+    if (fault.error != ENOENT || fault.kind != fileopen::Kind::None) {
+      char text[1200];
+      snprintf(text, sizeof text, "%s: %s; the settings are not read", path.c_str(),
+               fileopen::Describe(fault).c_str());
+      hvfatalhook("%s", text);
+    }
+    HV_RETURN(0);
+  }
+  std::string bytes;
+  {
+    char chunk[8192];
+    while (bytes.size() < kMaxFileBytes) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // a read error ends the file there: what was read is used
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+  }
+  std::istringstream file(bytes);
 
   // The lines, each read up to kMaxLineBytes; a longer one is marked and
   // read no further. Reading stops after kMaxFileBytes.
@@ -376,7 +417,6 @@ int QGSGanttSubview::LoadSettings() {
     in.imbue(std::locale::classic());
     for (int command : section->controls) LoadControlValue(in, command);
   }
-  file.close();
 
   calendarMode = settings[0];
   borderStyle = settings[1];

@@ -2,6 +2,9 @@
 // library, opening charts, Exit, the Language menu, and the program itself.
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,7 +311,10 @@ TEST_F(Shell, OpenOfAMissingFileSaysSo) {
   Script(DefaultScript());
   ASSERT_EQ(Begin({"/Open:nothing.gna"}), 1);
   EXPECT_TRUE(Charts().empty());
-  EXPECT_NE(Log().find("Unable to find specified file.\\n'nothing.gna'"), std::string::npos)
+  // The name as given, and the system's own reason.
+  EXPECT_NE(Log().find("The chart could not be opened:\\nnothing.gna\\n\\nThe file cannot be "
+                       "opened: " + std::string(std::strerror(ENOENT)) + "."),
+            std::string::npos)
       << Log();
 }
 

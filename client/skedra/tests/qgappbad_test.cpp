@@ -63,7 +63,7 @@ struct BadRun {
   const char* summary;   // the start of the summary line
   const char* folder = nullptr;  // a folder made beside the chart under this name
   // What stands at the chart's path instead of the file (with noFile).
-  enum { kFile, kFolder, kPipe } path = kFile;
+  enum { kFile, kFolder, kPipe, kLoop } path = kFile;
   std::string open = "bad.gna";  // the name on the command line
   // The log-on words on the command line ("@" stands for the run's folder);
   // none: the chart is shown without a database.
@@ -105,7 +105,8 @@ std::vector<BadRun> BadRuns() {
       {"Binary", binary, false, 1, "holds a NUL byte: the file is no chart text", kNone},
       {"Truncated", DemoWith(5, "-").substr(0, 60), false, 1,
        "Error: the file ends inside its header, at line", kNone},
-      {"Missing", "", true, 1, "Unable to find specified file", kNone},
+      {"Missing", "", true, 1, "bad.gna\\n\\nThe file cannot be opened: No such file or directory.",
+       kNone},
       // Cut short inside a date, the file keeps what it holds and says so.
       {"CutInsideADate", Demo().substr(0, Demo().size() - 9), false, 0, kWarned, kOpened},
       {"BlockEndsBeforeItBegins", DemoWith(16, "2024.03.11 00:00"), false, 0, kWarned, kOpened},
@@ -120,6 +121,18 @@ std::vector<BadRun> BadRuns() {
        BadRun::kPipe},
       {"PathTooLong", "", true, 1, "The path is too long: 1504 characters, at most 1023", kNone,
        nullptr, BadRun::kFile, std::string(1500, 'x') + ".gna"},
+      // A name in the path over the system's limit names that limit; a device
+      // is no chart; a loop of links is said with the system's reason.
+      {"NameTooLong", "", true, 1,
+       "A name in the path is too long (File name too long): 304 characters, at most 255.", kNone,
+       nullptr, BadRun::kFile, std::string(300, 'x') + ".gna"},
+      {"PathIsTheZeroDevice", "", true, 1, "/dev/zero\\n\\nThe path names no regular file", kNone,
+       nullptr, BadRun::kFile, "/dev/zero"},
+      {"PathIsTheNullDevice", "", true, 1, "/dev/null\\n\\nThe path names no regular file", kNone,
+       nullptr, BadRun::kFile, "/dev/null"},
+      {"PathIsALoopOfLinks", "", true, 1,
+       "bad.gna\\n\\nThe file cannot be opened: Too many levels of symbolic links.", kNone, nullptr,
+       BadRun::kLoop},
       {"PathTooLongInFrench", "", true, 1, "Le chemin est trop long : 1504 caractères, au plus 1023",
        kNone, nullptr, BadRun::kFile, std::string(1500, 'x') + ".gna",
        "/user:planner /login:planner /Language:FRA"},
@@ -193,10 +206,14 @@ TEST_P(ProgramOverBadInput, OneClearBoxAndACleanEnd) {
   if (c.path == BadRun::kPipe) {
     ASSERT_EQ(mkfifo((folder / "charts" / c.open).c_str(), 0600), 0);
   }
+  if (c.path == BadRun::kLoop) {
+    fs::create_symlink("loop.gna", folder / "charts" / c.open);
+    fs::create_symlink(c.open, folder / "charts" / "loop.gna");
+  }
   const std::string command =
       "cd " + folder.string() +
       " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "
-      "SKEDRA_QUIT_AFTER_OPEN=1 ZELVOLOGFILES=" + folder.string() + " " SKEDRA_EXE
+      "SKEDRA_QUIT_AFTER_OPEN=1 ZELVOLOGFILES=" + folder.string() + " timeout 60 " SKEDRA_EXE
       " " + WithFolder(c.logOn) + " /Open:" + c.open + " >" +
       (folder / "out").string() + " 2>" + (folder / "err").string();
   const int status = std::system(command.c_str());
@@ -366,7 +383,18 @@ std::vector<MessageFileRun> MessageFileRuns() {
                          "/" + file.filename().string(),
                      std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 3);
+    // Cut inside the head of the record that holds the middle of the file,
+    // whatever the texts' lengths: never where a record ends.
+    auto be32 = [&bytes](size_t i) {
+      return (size_t(static_cast<unsigned char>(bytes[i])) << 24) |
+             (size_t(static_cast<unsigned char>(bytes[i + 1])) << 16) |
+             (size_t(static_cast<unsigned char>(bytes[i + 2])) << 8) |
+             size_t(static_cast<unsigned char>(bytes[i + 3]));
+    };
+    size_t at = 4;
+    while (at + 8 <= bytes.size() && at + 8 + be32(at + 4) <= bytes.size() / 2)
+      at += 8 + be32(at + 4);
+    std::ofstream(file, std::ios::binary) << bytes.substr(0, at + 6);
   };
   auto withEnglish = [english](const fs::path& folder) {
     CompileTexts(folder / "texts", "ENU", english);
@@ -426,8 +454,39 @@ std::vector<MessageFileRun> MessageFileRuns() {
          mkfifo((folder / "texts" / "phrasebin.ini").c_str(), 0600);
          return folder / "texts" / "phrasebin.ini";
        },
-       "", 2, "texts/phrasebin.ini is not a regular file", ""},
+       "", 2, "texts/phrasebin.ini is a named pipe", ""},
   };
+  // A folder, a pipe or a device in place of a file opened by name ends the
+  // program as a missing English file does, and is never waited on nor read.
+  const struct {
+    const char* name;
+    const char* file;  // below the folder
+    const char* what;  // "folder", "pipe" or a device to link to
+    const char* words;
+  } inPlace[] = {
+      {"EnglishFolder", "texts/ENU.msg", "folder", "texts/ENU.msg is a folder. The program ends."},
+      {"EnglishPipe", "texts/ENU.msg", "pipe", "texts/ENU.msg is a named pipe. The program ends."},
+      {"EnglishZeroDevice", "texts/ENU.msg", "/dev/zero",
+       "texts/ENU.msg is a device. The program ends."},
+      {"EnglishNullDevice", "texts/ENU.msg", "/dev/null",
+       "texts/ENU.msg is a device. The program ends."},
+      {"IniZeroDevice", "texts/phrasebin.ini", "/dev/zero", "texts/phrasebin.ini is a device"},
+      {"IniNullDevice", "texts/phrasebin.ini", "/dev/null", "texts/phrasebin.ini is a device"},
+  };
+  for (const auto& p : inPlace) {
+    const std::string file = p.file, what = p.what;
+    runs.push_back({p.name,
+                    [file, what](const fs::path& folder) {
+                      const fs::path ini = WriteIni(folder, "");
+                      const fs::path at = folder / file;
+                      fs::remove(at);
+                      if (what == "folder") fs::create_directories(at);
+                      else if (what == "pipe") mkfifo(at.c_str(), 0600);
+                      else fs::create_symlink(what, at);
+                      return ini;
+                    },
+                    "", 2, p.words, ""});
+  }
   // Unreadable files are read all the same by the super-user.
   if (geteuid() != 0)
     runs.push_back({"IniUnreadable",

@@ -86,6 +86,10 @@ const struct {
     {900021, "%s %d %s %ld %", false},
     {900022, "%s %*d %s %ld", false},
     {900023, "%s %hhd %s %lld", false},
+    {900024, "%s %999999999d %s %ld", false},  // fields wider than the formatter prints
+    {900025, "%s %d %.5000s %ld", false},
+    {900026, "%s %-1025d %s %ld", false},
+    {900027, "%s %1024d %s %ld", true},
 };
 
 std::string run(const std::string& command) {

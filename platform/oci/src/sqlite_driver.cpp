@@ -1,10 +1,13 @@
 #include "oci/sqlite_driver.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "driver_common.h"
+#include "files/fileopen.h"
 #include "oci/sqltranslate.h"
 
 namespace oci {
@@ -733,11 +737,19 @@ class SqliteSession : public Session {
     if (conn_->db) LogOff();
     std::string path = connect ? connect : "";
     if (path.empty()) return conn_->Fail(kDatabaseNotFound, "no database file given");
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    // Tried first as the program opens every file by name, without waiting:
+    // a folder, a pipe or a device is said and never handed to SQLite.
+    fileopen::Fault fault;
+    const int probe = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
+    if (probe >= 0) close(probe);
+    if (probe < 0 && fault.error == ENOENT && fault.kind == fileopen::Kind::None)
       return conn_->Fail(kDatabaseNotFound, "database file not found: " + path);
-    if (!S_ISREG(st.st_mode))
-      return conn_->Fail(kDatabaseNotFound, "not a database file: " + path);
+    if (fault.kind != fileopen::Kind::None)
+      return conn_->Fail(kDatabaseNotFound,
+                         "not a database file: " + path + ": " + fileopen::Describe(fault));
+    if (probe < 0)
+      return conn_->Fail(kDatabaseNotFound,
+                         "cannot open the database file " + path + ": " + fileopen::Describe(fault));
     if (const std::string& unusable = LoadSqliteLibrary().error; !unusable.empty())
       return conn_->Fail(kDatabaseNotFound,
                          "cannot open the database file " + path + ": " + unusable);

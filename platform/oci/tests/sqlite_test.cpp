@@ -1,13 +1,17 @@
 // What only the SQLite driver does: its connect string is a file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <sqlite3.h>
 
+#include "files/within.h"
 #include "oci/sqlite_driver.h"
 
 using namespace oci;
@@ -37,19 +41,27 @@ TEST_F(SqliteFile, MissingCorruptOrOddFilesFailTheLogOnAndNothingIsCreated) {
       {missing, kDatabaseNotFound, "not found"},
       {"", kDatabaseNotFound, "no database file"},
       {dir_, kDatabaseNotFound, "not a database file"},
+      {dir_, kDatabaseNotFound, "it is a folder"},
       {garbage, kDatabaseCorrupt, "not a usable database file"},
+      // A pipe or a device is said, and never waited on nor read.
+      {dir_ + "/pipe.db", kDatabaseNotFound, "it is a named pipe"},
+      {"/dev/zero", kDatabaseNotFound, "it is a device"},
+      {"/dev/null", kDatabaseNotFound, "it is a device"},
+      {dir_ + "/loop.db", kDatabaseNotFound, std::strerror(ELOOP)},
   };
+  ASSERT_EQ(0, mkfifo((dir_ + "/pipe.db").c_str(), 0600));
+  std::filesystem::create_symlink("loop.db", dir_ + "/loop.db");
   for (const Case& c : cases) {
-    auto s = SqliteDriver().NewSession();
-    int rc = s->LogOn("user", "secret-password", c.connect.c_str());
-    EXPECT_EQ(c.rc, rc) << c.connect;
-    std::string text = s->ErrorText(rc);
-    EXPECT_NE(std::string::npos, text.find(c.words)) << text;
-    EXPECT_EQ(std::string::npos, text.find("secret-password")) << text;
-    EXPECT_FALSE(s->LoggedOn());
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&c] {
+      auto s = SqliteDriver().NewSession();
+      int rc = s->LogOn("user", "secret-password", c.connect.c_str());
+      std::string text = s->ErrorText(rc);
+      return c.rc == rc && text.find(c.words) != std::string::npos &&
+             text.find("secret-password") == std::string::npos && !s->LoggedOn();
+    })) << c.connect;
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_),
+  EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir_),
                              std::filesystem::directory_iterator()));
 }
 

@@ -1,5 +1,9 @@
 #include "hcoreini.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/fileopen.h"
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +51,17 @@ bool nextToken(const std::string& line, size_t& pos, const char* delims, std::st
 }  // namespace
 
 HCOREIniFile::HCOREIniFile(const HCOREString& path) : path_(path) {
-  // A new file is never created here; the stream is opened for reading only.
-  in_.open(path.Data(), std::ios::in);
+  // A new file is never created here; the stream is opened for reading only,
+  // and only on a regular file: a pipe, a device or a folder in its place
+  // is never waited on nor read, and every lookup then finds nothing.
+  const int fd = fileopen::OpenRegular(path.Data(), O_RDONLY, 0, nullptr);
+  if (fd < 0) return;
+  in_.open(fileopen::DescriptorPath(fd), std::ios::in);
+  if (!in_.is_open()) {
+    in_.clear();
+    in_.open(path.Data(), std::ios::in);
+  }
+  ::close(fd);
 }
 
 HCOREIniFile::~HCOREIniFile() = default;

@@ -1,4 +1,7 @@
 #include "hcoreini.h"
+#include "files/within.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +112,19 @@ TEST_F(IniFixture, ByteOrderMarkBeforeTheFirstSection) {
 
   HCOREIniFile markedKey(write("bomkey.ini", "\xEF\xBB\xBF" "ENU=x\n[S]\nk=v\n"));
   EXPECT_EQ("v", markedKey.GetString("S", "k", "").Str());
+}
+
+// A folder, a pipe or a device where the ini file was expected is never
+// waited on nor read: every lookup gives its default at once.
+TEST_F(IniFixture, WhatIsNoIniFileGivesTheDefaults) {
+  const std::string pipe = dir_ + "/pipe.ini";
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+  for (const std::string& path : {pipe, dir_, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(files_testing::HoldsWithin(5, [&] {
+      HCOREIniFile ini(path.c_str());
+      return ini.GetString("Language Files", "ENU", "none").Str() == std::string("none") &&
+             ini.GetInt("Language Files", "ENU", 7) == 7;
+    }));
+  }
 }

@@ -1,5 +1,6 @@
 #include "MessageLib.h"
 
+#include "files/fileopen.h"
 #include "msgcheck.h"
 #include "win/winshim.h"
 
@@ -28,6 +29,15 @@ std::string currentDirectory() {
   }
   dir.resize(std::char_traits<char>::length(dir.c_str()));
   return dir;
+}
+
+// Why the file at path cannot be read, in a few words; "" when it can.
+std::string unreadable(const char* path) {
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(path, O_RDONLY, 0, &fault);
+  if (fd < 0) return fileopen::Describe(fault);
+  ::close(fd);
+  return std::string();
 }
 
 // The absolute folder of path (relative paths are taken from the current directory).
@@ -61,12 +71,16 @@ void MessageLib::Fail(const HCOREString& text) {
 }
 
 void MessageLib::FindIniFile() {
+  // A folder, a pipe or a device in place of the ini file is said in its own
+  // words; a missing one as it always was.
   if (const char* env = std::getenv("MSGLIBINI")) {
     if (fileExists(env)) {
       IniP = new HCOREIniFile(env);
       IniFolder = folderOf(env);
     } else {
-      Fail(HCOREString("Environment variable for message lib is invalid: ") + env);
+      struct stat st {};
+      const std::string why = ::stat(env, &st) == 0 ? " (" + unreadable(env) + ")" : "";
+      Fail(HCOREString("Environment variable for message lib is invalid: ") + env + why.c_str());
     }
   } else if (fileExists("phrasebin.ini")) {
     IniP = new HCOREIniFile("phrasebin.ini");
@@ -74,7 +88,12 @@ void MessageLib::FindIniFile() {
   } else {
     std::string cwd = currentDirectory();
     if (cwd.size() > 255) cwd.resize(255);
-    Fail(HCOREString("phrasebin.ini for message lib is not found in:") + cwd.c_str());
+    struct stat st {};
+    if (::lstat("phrasebin.ini", &st) == 0)
+      Fail(HCOREString("phrasebin.ini for message lib cannot be used in:") + cwd.c_str() + " (" +
+           unreadable("phrasebin.ini").c_str() + ")");
+    else
+      Fail(HCOREString("phrasebin.ini for message lib is not found in:") + cwd.c_str());
   }
 }
 
@@ -128,13 +147,26 @@ int MessageLib::Open(int mode) {
   // A file is created only with a version to write; an existing one is
   // left untouched otherwise.
   if (mode == 1 && !MSGCHECK(PhraseboxToCreateVersion != INVALIDFILEVERSION)) return 0;
-  if (mode != 0) {
-    // A new file gets the protection 0644 (less the umask).
-    int fd = ::open(PhraseboxName.Data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
+  // The file is opened without waiting: a pipe, a device or a folder in its
+  // place is refused and said, never read or written. A new file gets the
+  // protection 0644 (less the umask). The stream then opens the very file
+  // found, through its descriptor.
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(PhraseboxName.Data(),
+                                       mode == 0 ? O_RDONLY : O_WRONLY | O_CREAT, 0644, &fault);
+  if (fd < 0) {
+    HCOREString text = HCOREString("Can't open message file: ") + PhraseboxName;
+    if (fault.error != ENOENT) text = text + " (" + fileopen::Describe(fault).c_str() + ")";
+    Fail(text);
+    return 0;
   }
   MessageStream.clear();
-  MessageStream.open(PhraseboxName.Data(), how);
+  MessageStream.open(fileopen::DescriptorPath(fd), how);
+  if (!MessageStream.is_open()) {
+    MessageStream.clear();
+    MessageStream.open(PhraseboxName.Data(), how);
+  }
+  ::close(fd);
   if (!MessageStream.is_open()) {
     Fail(HCOREString("Can't open message file: ") + PhraseboxName);
     return 0;

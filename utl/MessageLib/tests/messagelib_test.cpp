@@ -1,5 +1,6 @@
 #include "MessageLib.h"
 #include "msgtest_util.h"
+#include "files/within.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,24 +404,42 @@ TEST_F(MessageLibTest, WriteRefusesLongTextsAndReportsFailedWrites) {
   ASSERT_EQ(1u, boxes.texts.size());
   EXPECT_EQ("Can't write message to file: stop program execution?", boxes.texts[0]);
 
-  // A full disk: the failure shows at a write or at the latest at Close.
+  // A full disk: the failure shows at a write or at the latest at Close. A
+  // file may grow to 8 bytes here (a device such as /dev/full is no message
+  // file and is refused at the open).
+  struct rlimit before {};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &before));
+  struct rlimit small = before;
+  small.rlim_cur = 8;
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
   boxes.texts.clear();
-  lib.SetFileName("/dev/full");
+  const std::string full = dir / "full.msg";
+  lib.SetFileName(full.c_str());
   lib.SetVersionToCreate(16);
-  ASSERT_EQ(1, lib.Open(1));
+  const int opened = lib.Open(1);
   int failedWrites = 0;
   for (int i = 0; i < 40; ++i) failedWrites += lib.WriteMessage(i, std::string(1000, 'c')) == 0;
-  EXPECT_GT(failedWrites, 0);
-  EXPECT_EQ(0, lib.Close());
-  ASSERT_FALSE(boxes.texts.empty());
-  EXPECT_EQ("Can't write message to file: stop program execution?", boxes.texts.back());
+  const int closed = lib.Close();
+  const std::vector<std::string> firstBoxes = boxes.texts;
 
   boxes.texts.clear();
-  lib.SetFileName("/dev/full");
+  lib.SetFileName(full.c_str());
   lib.SetVersionToCreate(16);
-  ASSERT_EQ(1, lib.Open(1));
-  EXPECT_EQ(1, lib.WriteMessage(1, "short"));
-  EXPECT_EQ(0, lib.Close());
+  const int openedAgain = lib.Open(1);
+  const int written = lib.WriteMessage(1, "short");
+  const int closedAgain = lib.Close();
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &before));
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(1, opened);
+  EXPECT_GT(failedWrites, 0);
+  EXPECT_EQ(0, closed);
+  ASSERT_FALSE(firstBoxes.empty());
+  EXPECT_EQ("Can't write message to file: stop program execution?", firstBoxes.back());
+  EXPECT_EQ(1, openedAgain);
+  EXPECT_EQ(1, written);
+  EXPECT_EQ(0, closedAgain);
   EXPECT_EQ(1u, boxes.texts.size());
 }
 
@@ -503,4 +523,74 @@ TEST(MessageLibChecks, DefaultReportGoesThroughTheBoxAnswerer) {
   EXPECT_NE(std::string::npos, boxes.texts[0].find("Assertion failed: MessageStream.is_open()"))
       << boxes.texts[0];
   EXPECT_EQ("Message Library", boxes.captions[0]);
+}
+
+namespace {
+// Puts at path a folder, a named pipe, or a link to a device.
+void putInPlace(const std::string& path, const std::string& what) {
+  std::filesystem::remove_all(path);
+  if (what == "folder") std::filesystem::create_directory(path);
+  else if (what == "pipe") ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
+  else std::filesystem::create_symlink(what, path);
+}
+
+const struct {
+  const char* what;
+  const char* words;
+} kNoFiles[] = {
+    {"folder", "it is a folder"},
+    {"pipe", "it is a named pipe"},
+    {"/dev/zero", "it is a device"},
+    {"/dev/null", "it is a device"},
+};
+}  // namespace
+
+// A folder, a pipe or a device in place of a message file is refused at
+// once and said in its own words, to read, to create and to append; it is
+// never waited on nor read.
+TEST_F(MessageLibTest, WhatIsNoMessageFileIsSaidAndNeverWaitedOn) {
+  const std::string path = dir / "enu.msg";
+  for (const auto& c : kNoFiles) {
+    SCOPED_TRACE(c.what);
+    putInPlace(path, c.what);
+    const std::string failure = "Can't open message file: " + path + " (" + c.words + ")";
+    EXPECT_TRUE(files_testing::HoldsWithin(5, [&] {
+      MessageLib lib(MessageLib::Quiet{});
+      if (lib.SetLanguage("ENU") != 0 || lib.LastFailure().Str() != failure) return false;
+      for (int mode : {1, 2}) {
+        lib.ForgetFailure();
+        lib.SetFileName(path.c_str());
+        if (mode == 1) lib.SetVersionToCreate(16);
+        if (lib.Open(mode) != 0 || lib.LastFailure().Str() != failure) return false;
+      }
+      return lib.IsOpen() == 0;
+    }));
+  }
+}
+
+// The same in place of the ini file, named by MSGLIBINI or in the current
+// directory.
+TEST_F(MessageLibTest, WhatIsNoIniFileIsSaidAndNeverWaitedOn) {
+  const std::string cwd = std::filesystem::current_path();
+  TempDir here;
+  for (const auto& c : kNoFiles) {
+    SCOPED_TRACE(c.what);
+    const std::string named = dir / "named.ini";
+    putInPlace(named, c.what);
+    putInPlace(here / "phrasebin.ini", c.what);
+    EXPECT_TRUE(files_testing::HoldsWithin(5, [&] {
+      ::setenv("MSGLIBINI", named.c_str(), 1);
+      MessageLib byVariable(MessageLib::Quiet{});
+      if (byVariable.LastFailure().Str() !=
+          "Environment variable for message lib is invalid: " + named + " (" + c.words + ")")
+        return false;
+      ::unsetenv("MSGLIBINI");
+      if (::chdir(here.path().c_str()) != 0) return false;
+      MessageLib inFolder(MessageLib::Quiet{});
+      return inFolder.LastFailure().Str() == "phrasebin.ini for message lib cannot be used in:" +
+                                                 here.path() + " (" + c.words + ")" &&
+             inFolder.ValidateLanguageCode("ENU") == 0;
+    }));
+  }
+  ASSERT_EQ(0, ::chdir(cwd.c_str()));
 }

@@ -27,12 +27,13 @@
 #include <cstring>
 #include <string>
 
+#include "hvfmtchk.h"
 #include "hvlib.h"
 
 namespace {
 
 constexpr int kMaxDirective = 15;
-constexpr long long kMaxField = 1024;
+constexpr long long kMaxField = HV_FMT_MAX_FIELD;
 constexpr char kFlags[] = "-+ #";
 constexpr char kConversions[] = "diouxXfegEGcs%npb";
 
@@ -420,6 +421,20 @@ std::string hvfmtargs(const char* format) {
       },
       [&add] { add("?"); });
   return list;
+}
+
+int hvfmtwide(const char* format) {
+  bool wide = false;
+  if (format == nullptr) return 0;
+  walk(
+      format, [](const char*, size_t) { return true; },
+      [&wide](const Directive& d) {
+        wide = (d.hasWidth && !d.starWidth && d.width > kMaxField) ||
+               (d.hasPrecision && !d.starPrecision && d.precision > kMaxField);
+        return !wide;
+      },
+      [] {});
+  return wide ? 1 : 0;
 }
 
 int hvsnfmt(char* buffer, size_t size, const char* format, ...) {

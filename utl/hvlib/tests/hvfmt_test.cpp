@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hvfmtchk.h"
 #include "hvlib.h"
 
 namespace {
@@ -216,3 +217,29 @@ TEST(HvFormat, ArgumentListOfAWholeFormat) {
 }
 
 }  // namespace
+
+// The check of a format from outside finds every field written wider than
+// the formatter prints: the run time's formatters would pad it whole (a
+// width of a billion takes seconds).
+TEST(HvFormat, FieldsWiderThanTheFormatterPrintsAreFound) {
+  const struct {
+    const char* format;
+    int wide;
+  } cases[] = {
+      {"the block %ld ends before it begins", 0},
+      {"the block %999999999ld ends before it begins", 1},
+      {"%1024d", 0},
+      {"%1025d", 1},
+      {"%.1024f", 0},
+      {"%.1025f", 1},
+      {"%-0999999999s", 1},
+      {"%.99999s", 1},
+      {"%*.*d", 0},  // the caller's values
+      {"%%99999d", 0},  // no directive: "%%" and plain text
+      {"%s %d %5000x", 1},
+      {"%99999", 1},  // refused anyway, and wide
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.wide, hvfmtwide(c.format)) << c.format;
+  EXPECT_EQ(0, hvfmtwide(nullptr));
+}
