@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileopen.h"
 #include "qgdtasav.h"
 #include "qglibutl.h"
 #include "qgdtarec.h"
@@ -435,7 +436,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   size_t released = 0;  // pieces joined whose blocks are in place
   bool over = false;   // no more pieces are read
   auto help = [&]() {
-    const int fd = open(setup.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = fileopen::OpenRegular(setup.path.c_str(), O_RDONLY, 0, nullptr);
     std::vector<char> buffer;
     for (;;) {
       Placing placing;

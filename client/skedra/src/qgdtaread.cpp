@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileopen.h"
 #include "qgdtasav.h"
 #include "qglibutl.h"
 #include "qgdtarec.h"
@@ -391,11 +392,13 @@ std::vector<std::string> companionEntries(const char* prmPathP, const char* prmN
   return names;
 }
 
-// Whether a companion file can be opened for reading; reason says why not.
+// Whether a companion file can be opened for reading; reason says why not
+// (the system's reason, or what stands there instead of a regular file).
 bool companionReadable(const std::string& prmFile, std::string* prmReasonP) {
-  const int fd = open(prmFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(prmFile.c_str(), O_RDONLY, 0, &fault);
   if (fd < 0) {
-    *prmReasonP = std::strerror(errno);
+    *prmReasonP = fileopen::Describe(fault);
     return false;
   }
   close(fd);

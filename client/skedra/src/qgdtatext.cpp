@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileopen.h"
 #include "qgdtasav.h"
 #include "qglibutl.h"
 
@@ -53,10 +54,9 @@ void freeText(char* text, size_t bytes) {
 // status; nullptr otherwise. Opened without waiting: a named pipe put where
 // a chart was expected must not hold the program until someone writes to it.
 FILE* openRegularFile(const char* path, struct stat* status) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = fileopen::OpenRegular(path, O_RDONLY, 0, nullptr);
   if (fd < 0) return nullptr;
-  if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, status) != 0) {
     close(fd);
     return nullptr;
   }

@@ -126,6 +126,9 @@ struct UnreadableCase {
   const char* name;
   const char* ext;
   bool folder;  // else a file nobody but its owner may read
+  // What stands there instead, with folder: "folder", "pipe", or a device
+  // linked to; never waited on nor read.
+  const char* what = "folder";
 };
 
 class CompanionUnreadable : public ChartTest,
@@ -136,7 +139,9 @@ TEST_P(CompanionUnreadable, IsNamedAndLeftOut) {
   const std::string companion = Path(std::string("c") + c.ext);
   std::string wanted = "File: " + companion + ": Warning: ";
   if (c.folder) {
-    std::filesystem::create_directory(companion);
+    if (std::string(c.what) == "folder") std::filesystem::create_directory(companion);
+    else if (std::string(c.what) == "pipe") ASSERT_EQ(mkfifo(companion.c_str(), 0600), 0);
+    else std::filesystem::create_symlink(c.what, companion);
     wanted += "the file is no regular file; it is left out";
   } else {
     Write(std::string("c") + c.ext, "Companion\n");
@@ -150,6 +155,7 @@ TEST_P(CompanionUnreadable, IsNamedAndLeftOut) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    alarm(20);  // a wait on what is no file ends the child
     if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
     QGSGanttData data;
     if (data.Load(chart.c_str(), nullptr) != 1) _exit(4);
@@ -159,7 +165,7 @@ TEST_P(CompanionUnreadable, IsNamedAndLeftOut) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "still waiting after 20 s";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other user, 4: not loaded, 5: not the one warning "
                                        "\"" << wanted << "\", 6: the good link file not read, "
                                        "7: a contract check";
@@ -174,7 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"CustomLinkFolder", ".N01", true},
                       UnreadableCase{"ConstraintUnreadable", ".sch", false},
                       UnreadableCase{"ViewUnreadable", ".V01", false},
-                      UnreadableCase{"LinkUnreadable", ".L01", false}),
+                      UnreadableCase{"LinkUnreadable", ".L01", false},
+                      UnreadableCase{"ConstraintPipe", ".sch", true, "pipe"},
+                      UnreadableCase{"ViewPipe", ".V01", true, "pipe"},
+                      UnreadableCase{"LinkPipe", ".L01", true, "pipe"},
+                      UnreadableCase{"CustomLinkPipe", ".N01", true, "pipe"},
+                      UnreadableCase{"ConstraintZeroDevice", ".sch", true, "/dev/zero"},
+                      UnreadableCase{"ViewZeroDevice", ".V01", true, "/dev/zero"},
+                      UnreadableCase{"LinkNullDevice", ".L01", true, "/dev/null"},
+                      UnreadableCase{"CustomViewNullDevice", ".C01", true, "/dev/null"}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) {
       return std::string(info.param.name);
     });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "files/within.h"
 #include "framework/window.h"
 #include "hvlib.h"
 #include "qgapp.h"
@@ -738,6 +741,86 @@ TEST_F(SettingsFile, ReadOnlyProgramDirectoryIsStillRead) {
   EXPECT_EQ(ctl->GetGraph()->GetLinkWidth(), 1);
   EXPECT_EQ(ctl->GetTextBoxHeightMode(), 3);
   EXPECT_FALSE(fs::exists(home / ".config" / "skedra" / "skedra.stp"));
+  Close();
+  if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
+  fs::remove_all(home);
+}
+
+// A folder, a pipe or a device in place of the settings file is never
+// waited on nor read: the window keeps its defaults, the reading logs what
+// stands there, and a save says it and leaves it as it is.
+TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidAndLeftAsItIs) {
+  Open();
+  const fs::path path = folder / "skedra.stp";
+  const struct {
+    const char* what;
+    const char* words;
+  } cases[] = {
+      {"folder", "it is a folder"},
+      {"pipe", "it is a named pipe"},
+      {"/dev/zero", "it is a device"},
+      {"/dev/null", "it is a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    if (std::string(c.what) == "folder") fs::create_directory(path);
+    else if (std::string(c.what) == "pipe") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else fs::create_symlink(c.what, path);
+    const std::string logged = path.string() + ": " + c.words + "; the settings are not read";
+    const std::string said =
+        "The settings file could not be written:\\n" + path.string() + "\\n" + c.words;
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      Reports().clear();
+      if (ctl->LoadSettings() != 0 || Reports().size() != 1u ||
+          Reports()[0].find(logged) == std::string::npos)
+        return false;
+      if (ctl->SaveSettings() != 0) return false;
+      const auto boxes = LogLines("HMessageBox");
+      return !boxes.empty() && boxes.back().find(said) != std::string::npos;
+    }));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path)));
+  }
+  fs::remove_all(path);
+  Close();
+}
+
+// A user's folder that cannot be made is the reason a save gives, not the
+// missing file that follows from it.
+TEST_F(SettingsFile, AUserFolderThatCannotBeMadeIsTheReasonGiven) {
+  const fs::path home =
+      fs::temp_directory_path() / ("skedra_keys_nofolder_" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  // Nobody but its owner may make a folder in it.
+  fs::permissions(home, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const char* oldHome = getenv("HOME");
+  const std::string savedHome = oldHome != nullptr ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  Open();
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const bool root = geteuid() == 0;
+  const bool dropped = root && seteuid(65534) == 0;
+  const int saved = ctl->SaveSettings();
+  if (dropped) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(dropped, root);
+  EXPECT_EQ(saved, 0);
+  const auto boxes = LogLines("HMessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The folder " + (home / ".config" / "skedra").string() +
+                          "/ could not be made: " + std::strerror(EACCES) + "."),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_EQ(boxes[0].find(std::strerror(ENOENT)), std::string::npos) << boxes[0];
   Close();
   if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
   else unsetenv("HOME");

@@ -1,6 +1,7 @@
 // Files, record locks, sleep and language identifiers.
 #include "hvlib.h"
 
+#include "files/fileopen.h"
 #include "win/winshim.h"
 
 #include <fcntl.h>
@@ -15,13 +16,10 @@
 
 int hvopnfic(const char* path, const char* mode, int report, FILE** stream) {
   HV_TRACE_ARGS(8, HV_KIND_UTIL, "hvopnfic", HV_RET_INT, "%s %s", path, mode);
+  // Only a regular file is opened, and without waiting: a log named where a
+  // pipe without a reader, a device or a folder stands is not opened.
   FILE* file = nullptr;
-  if (path != nullptr && mode != nullptr) {
-    do {
-      errno = 0;
-      file = std::fopen(path, mode);
-    } while (file == nullptr && errno == EINTR);
-  }
+  if (path != nullptr && mode != nullptr) file = fileopen::OpenRegularStream(path, mode, nullptr);
   if (file == nullptr && report) {
     hverrorhook("OPEN : %s %s", path ? path : "", mode ? mode : "");
   }

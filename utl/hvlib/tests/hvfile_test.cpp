@@ -1,6 +1,7 @@
 // Files, record locks, sleep and language identifiers.
 #include "hvlib.h"
 #include "hvtest.h"
+#include "files/within.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,23 @@ TEST_F(HvfileTest, MissingFileWithoutReportGivesNothing) {
   FILE* file = reinterpret_cast<FILE*>(1);
   EXPECT_EQ(0, hvopnfic(path("missing.txt").c_str(), "r", 0, &file));
   EXPECT_EQ(nullptr, file);
+}
+
+// A log named where a folder, a pipe or a device stands is not opened,
+// in any mode, and nothing waits for a reader or a writer.
+TEST_F(HvfileTest, WhatIsNoFileIsNotOpenedAndNothingWaits) {
+  ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(path("folder").c_str(), 0700));
+  for (const std::string& at : {path("pipe"), path("folder"), std::string("/dev/zero"),
+                                std::string("/dev/null")}) {
+    for (const char* mode : {"r", "w", "a", "rb", "r+"}) {
+      SCOPED_TRACE(at + " " + mode);
+      EXPECT_TRUE(files_testing::HoldsWithin(5, [&] {
+        FILE* file = reinterpret_cast<FILE*>(1);
+        return hvopnfic(at.c_str(), mode, 0, &file) == 0 && file == nullptr;
+      }));
+    }
+  }
 }
 
 TEST_F(HvfileTest, MissingFileWithReportEndsTheProcess) {
