@@ -5,9 +5,12 @@
 // "Same Links" and the chain's link group chosen in the menu bar. Each
 // iteration selects the chain's first block, as a click on it does, and
 // lets the window draw what changed; the deselection that follows is not
-// timed. The reference selects the same block with the focus off.
+// timed. The references select the same block with the focus off, and
+// select the first block of a chain of 50,000 links with its time scaled to
+// the chain's links (a ratio of 1 is a cost that grows linearly with them).
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bin/focus_bench
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,12 +93,40 @@ void Select(benchmark::State& state, bool prmFocus) {
 void BM_FocusChainSelect(benchmark::State& state) { Select(state, true); }
 void BM_SelectWithoutFocus(benchmark::State& state) { Select(state, false); }
 
+// The chain whose cost per link the larger chains are measured against.
+constexpr int kScaleLinks = 50000;
+
+// The focus selection on the chain of kScaleLinks links, each iteration's
+// time multiplied by (links of the size) / kScaleLinks.
+void BM_FocusChainSelectScaled(benchmark::State& state) {
+  benchapp::Setup();
+  ChainChart chart(kScaleLinks);
+  chart.FocusOnLinks();
+  const double scale = static_cast<double>(state.range(0)) / kScaleLinks;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    chart.SelectFirst();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count() * scale);
+    if (chart.Controller()->GetGraph()->CntFocusGroup() != 2 * kScaleLinks + 1)
+      state.SkipWithError("the focus group is not the chain");
+    chart.Deselect();
+  }
+  state.counters["links"] = static_cast<double>(state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int links : {1000, 100000}) b->Arg(links);
+  for (int links : {1000, 50000, 100000, 500000}) b->Arg(links);
   b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_FocusChainSelect)->Apply(Sizes);
 BENCHMARK(BM_SelectWithoutFocus)->Apply(Sizes);
+BENCHMARK(BM_FocusChainSelectScaled)
+    ->Arg(kScaleLinks)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

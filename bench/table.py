@@ -45,7 +45,8 @@ class Figure:
         # The chart size the goal is set for; the other sizes are reported
         # beside it (None: the goal holds at every size).
         self.goal_size = goal_size
-        # A figure measured at one size of its own (links, not blocks).
+        # A figure measured at sizes of its own (links, not blocks): one
+        # size or a tuple of them.
         self.own_size = own_size
         # The figure is this counter of the benchmark instead of its time.
         self.counter = counter
@@ -72,7 +73,11 @@ FIGURES = [
     Figure("date-kind change", "display_bench", "BM_DateKindChange", "chart_bench",
            "BM_LoadChart", goal_ratio=0.25, goal_size=(500000,)),
     Figure("focus, chain of links", "focus_bench", "BM_FocusChainSelect", "focus_bench",
-           "BM_SelectWithoutFocus", goal_value=200, own_size=100000),
+           "BM_SelectWithoutFocus", goal_value=200, goal_size=(500000,),
+           own_size=(50000, 100000, 500000)),
+    Figure("focus, growth", "focus_bench", "BM_FocusChainSelect", "focus_bench",
+           "BM_FocusChainSelectScaled", goal_ratio=1.5, goal_size=(100000, 500000),
+           own_size=(50000, 100000, 500000)),
     Figure("start-up", "startup_bench", "BM_ProgramStart", "startup_bench", "BM_BareQtStart",
            sized=False, goal_ratio=1.3),
     Figure("traced call", "trace_bench", "BM_TracedDefaultLevel", "trace_bench", "BM_Untraced",
@@ -80,6 +85,15 @@ FIGURES = [
 ]
 
 TO_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0, "B/block": 1.0}
+
+
+def own_sizes(figure):
+    """The sizes of a figure measured at sizes of its own, [] for none."""
+    if not figure.own_size:
+        return []
+    if isinstance(figure.own_size, tuple):
+        return list(figure.own_size)
+    return [figure.own_size]
 
 
 def program_path(build, program):
@@ -141,7 +155,7 @@ def main():
         for program in (f.program, f.ref_program):
             if program:
                 program_sizes.setdefault(program, set()).update(
-                    [f.own_size] if f.own_size else sizes if f.sized else [None])
+                    own_sizes(f) or (sizes if f.sized else [None]))
     # The charts are written once, for every round (see chart_bench).
     charts = tempfile.mkdtemp(prefix="skedra_bench_charts_")
     env = dict(os.environ)
@@ -188,7 +202,7 @@ def main():
     rows = []
     all_met = True
     for f in FIGURES:
-        for size in ([f.own_size] if f.own_size else sizes if f.sized else [None]):
+        for size in (own_sizes(f) or (sizes if f.sized else [None])):
             found = values(f.program, f.name, size, f.counter)
             value = statistics.median(found) if found else None
             ref_found = values(f.ref_program, f.ref_name, size) if f.ref_program else []

@@ -387,13 +387,23 @@ struct QGSBlockPaint {
   int border = 0;
   CRect client;
   std::vector<int> current;       // current blocks, sorted
-  std::vector<int> focusBlocks;   // blocks of the focus group, sorted
+  // The focus group's block entries, read in place: they come first in the
+  // group, in block order.
+  const QGSFocusEntry* focusBlocks = nullptr;
+  size_t focusCount = 0;
 };
 
 namespace {
 
 bool Contains(const std::vector<int>& prmSorted, int prmValue) {
   return std::binary_search(prmSorted.begin(), prmSorted.end(), prmValue);
+}
+
+bool InFocus(const QGSBlockPaint& p, int k) {
+  const QGSFocusEntry* end = p.focusBlocks + p.focusCount;
+  const QGSFocusEntry* i = std::lower_bound(
+      p.focusBlocks, end, k, [](const QGSFocusEntry& prmE, int prmK) { return prmE.third < prmK; });
+  return i != end && i->third == k;
 }
 
 int32_t PeekBegin(const QGSBlockPaint& p, int k) { return p.blocks[k].PeekBeginDate(p.pair); }
@@ -412,7 +422,7 @@ void BarColors(const QGSBlockPaint& p, int k, int32_t* prmOwnP, int32_t* prmBarP
   else if (k < p.viewCount) own = p.view[k].color;
   else own = p.data->GetViewColor(k);  // reports the missing entry
   *prmOwnP = own;
-  *prmBarP = p.focus != 0 && (p.current.empty() || !Contains(p.focusBlocks, k))
+  *prmBarP = p.focus != 0 && (p.current.empty() || !InFocus(p, k))
                  ? QGS_COLOR_DEFAULT_GREY
                  : own;
 }
@@ -571,7 +581,7 @@ void PaintLine(const QGSBlockPaint& p, const std::vector<int>& prmRow, int prmY,
     previousX2 = x2;
     // A current block, or one of the focus group while the focus is on,
     // shows even within the pixels of the block before it.
-    const bool special = Contains(p.current, k) || (p.focus != 0 && Contains(p.focusBlocks, k));
+    const bool special = Contains(p.current, k) || (p.focus != 0 && InFocus(p, k));
     if ((inside && !special) || !meets) continue;
     const int shownX2 = x2 - 1 <= x1 ? x1 + 2 : x2;
     if (shownX2 < prmLeft) continue;  // no pixel in the columns
@@ -620,9 +630,11 @@ void QGSGraph::GetBlockPaint(QGSBlockPaint* prmPaintP) const {
   p->client = GetClientRect();
   for (int i = 0; i < currentBlocks.Count(); ++i) p->current.push_back(currentBlocks.GetIndex1(i));
   std::sort(p->current.begin(), p->current.end());
-  for (const QGSFocusEntry& e : focusGroup)
-    if (e.kind == 0) p->focusBlocks.push_back(e.third);
-  std::sort(p->focusBlocks.begin(), p->focusBlocks.end());
+  p->focusBlocks = focusGroup.data();
+  p->focusCount = static_cast<size_t>(
+      std::partition_point(focusGroup.begin(), focusGroup.end(),
+                           [](const QGSFocusEntry& prmE) { return prmE.kind == 0; }) -
+      focusGroup.begin());
 }
 
 void QGSGraph::Draw(const CRect& prmUpdate) {
@@ -973,7 +985,6 @@ void QGSGraph::MouseDown(const CPoint& prmWhere, int prmButton, bool, bool) {
                            static_cast<float>(b));
         dragX = l - x - a.L;
         dragY = t - y - a.T;
-        dragPressX = x;
         dragMoment = BlockBegin(block);
         mouseMode = QGS_MOUSE_MOVE_BLOCK;
         DrawSketch();
@@ -1060,15 +1071,18 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
     case QGS_MOUSE_MOVE_BLOCK: {
       DrawSketch();
       const int w = Trunc(sketchRect.Width()), h = Trunc(sketchRect.Height());
-      int left = a.L + dragX + x, top = a.T + dragY + y;
-      left = std::clamp(left, a.L, std::max(a.L, a.R - w));
-      top = std::clamp(top, a.T, std::max(a.T, a.B - h));
+      // The outline's column as the pointer puts it, before it is held
+      // inside the drawing area.
+      const int pointerLeft = a.L + dragX + x;
+      int left = std::clamp(pointerLeft, a.L, std::max(a.L, a.R - w));
+      int top = std::clamp(a.T + dragY + y, a.T, std::max(a.T, a.B - h));
       const int block = GetCurrentBlock(0);
-      // A drag whose pointer moves sideways less than the snap distance, or
-      // that Shift holds to the vertical axis, keeps the block's begin to
-      // the second: only the line changes, and the canvas scrolls only over
-      // the lines.
-      bool keepsBegin = block >= 0 && std::abs(x - dragPressX) < kSnapDistance;
+      // An outline on the block's own pixel column, or one that Shift holds
+      // to the vertical axis, keeps the block's begin to the second: only
+      // the line changes, and the canvas scrolls only over the lines. One
+      // column aside, the outline moves with the pointer, so that the
+      // smallest move is one column at any zoom.
+      bool keepsBegin = false;
       if (prmShift && block >= 0) {
         int bl, bt, br, bb;
         if (GetBlockLayout(&bl, &bt, &br, &bb, block, 1)) {
@@ -1079,6 +1093,10 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
             keepsBegin = true;
           }
         }
+      }
+      if (!keepsBegin && block >= 0) {
+        int bl, bt, br, bb;
+        keepsBegin = GetBlockLayout(&bl, &bt, &br, &bb, block, 0) && pointerLeft == bl;
       }
       if (keepsBegin) {
         const int middle = a.L + a.W / 2;

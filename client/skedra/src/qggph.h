@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -298,7 +299,6 @@ class QGSGraph : public CSubview {
   uint32_t drawFlags = QGS_DRAW_ALL;
   int mouseMode = QGS_MOUSE_IDLE;
   int dragX = 0, dragY = 0;
-  int dragPressX = 0;      // where a block drag began, relative to the canvas
   int32_t dragMoment = 0;  // the begin a block drag shows and drops at
   std::vector<std::vector<int>> rows;
   std::vector<int> lineOfBlock;  // block index -> line, -1 for none
@@ -309,10 +309,18 @@ class QGSGraph : public CSubview {
   QGSCurrentData currentLinks;
   int pressedDateMarker = -1;
   std::vector<QGSFocusEntry> focusGroup;
-  // While the focus group is built: each block's links and the entries
-  // found so far (see qggphfoc.cpp).
+  // The focus search's working memory: each block's links, the entries
+  // found so far, the walk's stack and the group before a rebuild (see
+  // qggphfoc.cpp). It is kept from one search to the next, so that a
+  // search of a large group does not grow its tables afresh each time.
   struct FocusSearch;
+  struct FocusSearchDelete {
+    void operator()(FocusSearch* prmSearchP) const;
+  };
+  std::unique_ptr<FocusSearch, FocusSearchDelete> focusMemory;
+  // The search in use while the focus group is built, null otherwise.
   FocusSearch* focusSearch = nullptr;
+  FocusSearch* FocusMemory();
   std::vector<QGSCalendarMark> calendarMarks;
   std::vector<QGSDateMarker> dateMarkers;
   int linkWidth = 2;

@@ -58,28 +58,52 @@ int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
 }
 
 // A focus search: each block's links in the order the search takes them
-// (by group, then link), built once from the chart's links in one table, and
+// (by group, then link), built from the chart's links in one table, and
 // the entries found, marked so that each is taken once and added in one
 // merge at the end. The group's entries stay sorted without an insertion per
 // entry, and the search's time is linear in the links it visits.
+//
+// The canvas keeps one search for all its searches: each one fills the
+// tables again over the memory of the last, so that a large group costs no
+// fresh pages and no growth by copying from one search to the next.
 struct QGSGraph::FocusSearch {
+  // A step of the walk: a block, the way the walk goes on from it, its
+  // depth, the block's next link to look at and the first link group to
+  // take.
+  struct Step {
+    size_t next;
+    int block, direction, depth, firstGroup;
+  };
+
   std::vector<QGSGanttLink::Peek> groups;
   std::vector<size_t> firstLinkOf;            // group -> its first place in linkIn
   // Block b's links are byBlock[blockStart[b] .. blockStart[b + 1]), as
   // (group, link). A link end beyond the chart's blocks (which names no
   // block) is kept aside, so no table grows with it.
   std::vector<size_t> blockStart;
+  std::vector<size_t> nextOf;                 // while the table is filled
   std::vector<std::pair<int, int>> byBlock;
   std::unordered_map<int, std::vector<std::pair<int, int>>> linksOfOther;
   std::vector<char> linkIn;                   // firstLinkOf[group] + link -> in the group
   std::vector<char> blockIn;                  // block -> in the group
   std::unordered_set<int> otherIn;
   std::vector<QGSFocusEntry> found;
+  std::vector<QGSFocusEntry> merged;          // the group being merged
+  std::vector<Step> stack;
+  // A rebuild of the group: the group before it, the entries that left it
+  // and those that joined it, and the blocks among them.
+  std::vector<QGSFocusEntry> before, left, joined;
+  std::vector<int> blocks;
 
-  FocusSearch(QGSGanttLink* prmLinks, int prmBlocks, const std::vector<QGSFocusEntry>& prmGroup)
-      : blockStart(static_cast<size_t>(std::max(prmBlocks, 0)) + 1, 0),
-        blockIn(static_cast<size_t>(std::max(prmBlocks, 0)), 0) {
-    const size_t blocks = blockIn.size();
+  // Indexes the chart's links and marks the entries of the group.
+  void Reset(QGSGanttLink* prmLinks, int prmBlocks, const std::vector<QGSFocusEntry>& prmGroup) {
+    const size_t blockCount = static_cast<size_t>(std::max(prmBlocks, 0));
+    groups.clear();
+    firstLinkOf.clear();
+    linksOfOther.clear();
+    otherIn.clear();
+    found.clear();
+    stack.clear();
     size_t links = 0;
     for (int g = 0; g < prmLinks->CntGroup(); ++g) {
       groups.push_back(prmLinks->PeekGroup(g));
@@ -87,6 +111,8 @@ struct QGSGraph::FocusSearch {
       links += static_cast<size_t>(std::max(groups.back().count, 0));
     }
     linkIn.assign(links, 0);
+    blockIn.assign(blockCount, 0);
+    blockStart.assign(blockCount + 1, 0);
     // Two passes: the number of links of each block, then the links.
     auto ends = [&](auto prmVisit) {
       for (size_t g = 0; g < groups.size(); ++g)
@@ -97,17 +123,24 @@ struct QGSGraph::FocusSearch {
         }
     };
     ends([&](int prmBlock, int, int) {
-      if (static_cast<size_t>(prmBlock) < blocks) ++blockStart[static_cast<size_t>(prmBlock) + 1];
+      if (static_cast<size_t>(prmBlock) < blockCount) ++blockStart[static_cast<size_t>(prmBlock) + 1];
     });
-    for (size_t b = 0; b < blocks; ++b) blockStart[b + 1] += blockStart[b];
-    byBlock.resize(blockStart[blocks]);
-    std::vector<size_t> next(blockStart.begin(), blockStart.end() - 1);
+    for (size_t b = 0; b < blockCount; ++b) blockStart[b + 1] += blockStart[b];
+    byBlock.resize(blockStart[blockCount]);
+    nextOf.assign(blockStart.begin(), blockStart.end() - 1);
     ends([&](int prmBlock, int prmGroup, int prmLink) {
-      if (static_cast<size_t>(prmBlock) < blocks)
-        byBlock[next[static_cast<size_t>(prmBlock)]++] = {prmGroup, prmLink};
+      if (static_cast<size_t>(prmBlock) < blockCount)
+        byBlock[nextOf[static_cast<size_t>(prmBlock)]++] = {prmGroup, prmLink};
       else
         linksOfOther[prmBlock].emplace_back(prmGroup, prmLink);
     });
+    // A search finds each block and each link once at most, and its walk
+    // is one step deeper for each link it takes: room for all of them is
+    // reserved once (untouched memory costs no pages), so neither grows by
+    // copying.
+    const size_t most = blockCount + links + 1;
+    if (found.capacity() < most) found.reserve(most);
+    if (stack.capacity() < links + 1) stack.reserve(links + 1);
     for (const QGSFocusEntry& e : prmGroup) Mark(e);
   }
   // The links of a block, in search order: a pointer to the first and
@@ -173,7 +206,7 @@ struct QGSGraph::FocusSearch {
       });
     else
       std::sort(found.begin(), found.end(), less);
-    std::vector<QGSFocusEntry> merged;
+    merged.clear();
     merged.reserve(prmGroupP->size() + found.size());
     auto i = prmGroupP->begin();
     for (const QGSFocusEntry& e : found) {
@@ -183,10 +216,20 @@ struct QGSGraph::FocusSearch {
       merged.push_back(e);
     }
     merged.insert(merged.end(), i, prmGroupP->end());
-    *prmGroupP = std::move(merged);
+    // The group takes the merged entries; its old memory serves the next
+    // merge.
+    prmGroupP->swap(merged);
+    merged.clear();
     found.clear();
   }
 };
+
+void QGSGraph::FocusSearchDelete::operator()(FocusSearch* prmSearchP) const { delete prmSearchP; }
+
+QGSGraph::FocusSearch* QGSGraph::FocusMemory() {
+  if (!focusMemory) focusMemory.reset(new FocusSearch);
+  return focusMemory.get();
+}
 
 bool QGSGraph::CreateFocusGroup() {
   QGS_TRACE("QGSGraph::CreateFocusGroup", HV_RET_BOOL);
@@ -200,30 +243,35 @@ bool QGSGraph::CreateFocusGroup() {
     return peek.ViewColor(prmBlock);
   };
   const int focus = ctl->GetFocusMode();
-  // One index of the links for every current block's search.
-  FocusSearch search(data->GetGanttLink(), data->CntBlock(), focusGroup);
+  // One index of the links for every current block's search; a search
+  // already under way (none is, in practice) keeps its own.
+  std::unique_ptr<FocusSearch> own;
   FocusSearch* const outer = focusSearch;
-  focusSearch = &search;
+  if (outer != nullptr) own = std::make_unique<FocusSearch>();
+  FocusSearch* search = own ? own.get() : FocusMemory();
+  search->Reset(data->GetGanttLink(), data->CntBlock(), focusGroup);
+  focusSearch = search;
   for (int i = 0; i < CntCurrentBlock(); ++i) {
     const int c = GetCurrentBlock(i);
     if (c < 0) continue;
     const int32_t color = colorOf(c);
-    search.Add({0, FindRow(c), c});
+    search->Add({0, FindRow(c), c});
     if (focus & 0x1) {
       for (int line = std::max(firstLine, 0); line <= lastLine && line < CntRowData(); ++line)
         for (int k : rows[static_cast<size_t>(line)])
-          if (k >= 0 && colorOf(k) == color) search.Add({0, line, k});
+          if (k >= 0 && colorOf(k) == color) search->Add({0, line, k});
     }
     if (focus & 0x2) IsInTree(c, 0, -1, -1, 0);
   }
-  search.MergeInto(&focusGroup);
+  search->MergeInto(&focusGroup);
   focusSearch = outer;
   HV_RETURN(!focusGroup.empty());
 }
 
 bool QGSGraph::UpdateFocusGroup(int prmRedraw) {
   QGS_TRACE("QGSGraph::UpdateFocusGroup", HV_RET_BOOL);
-  std::vector<QGSFocusEntry> old;
+  FocusSearch* memory = FocusMemory();
+  std::vector<QGSFocusEntry>& old = memory->before;
   CopyFocusGroup(focusGroup, &old);
   DestroyFocusGroup_1();
   CreateFocusGroup();
@@ -233,13 +281,16 @@ bool QGSGraph::UpdateFocusGroup(int prmRedraw) {
     auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
       return Compare(prmA, prmB) < 0;
     };
-    std::vector<QGSFocusEntry> left, joined;
+    memory->left.clear();
+    memory->joined.clear();
     std::set_difference(old.begin(), old.end(), focusGroup.begin(), focusGroup.end(),
-                        std::back_inserter(left), less);
+                        std::back_inserter(memory->left), less);
     std::set_difference(focusGroup.begin(), focusGroup.end(), old.begin(), old.end(),
-                        std::back_inserter(joined), less);
-    DrawFocusEntries(left);
-    DrawFocusEntries(joined);
+                        std::back_inserter(memory->joined), less);
+    DrawFocusEntries(memory->left);
+    DrawFocusEntries(memory->joined);
+    memory->left.clear();
+    memory->joined.clear();
   }
   DestroyFocusGroup_2(&old);
   HV_RETURN(true);
@@ -291,30 +342,28 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
   QGS_TRACE("QGSGraph::SearchBlockInTree", HV_RET_INT);
   if (!HasData()) HV_RETURN(0);
   QGSGanttLink* links = GetGanttData()->GetGanttLink();
-  // Outside the building of the group a search has its own index, and
-  // merges what it found when it ends.
-  std::unique_ptr<FocusSearch> own;
+  // Outside the building of the group a search indexes the links itself,
+  // in the canvas's search memory, and merges what it found when it ends.
   FocusSearch* search = focusSearch;
-  if (search == nullptr) {
-    own = std::make_unique<FocusSearch>(links, GetGanttData()->CntBlock(), focusGroup);
-    search = own.get();
+  const bool alone = search == nullptr;
+  if (alone) {
+    search = FocusMemory();
+    search->Reset(links, GetGanttData()->CntBlock(), focusGroup);
   }
   // A depth-first walk with its own stack, in the order of a walk that
   // follows each link as soon as it is found: a step goes on with the
   // block's next link once everything behind the link just taken is done.
-  struct Step {
-    int block, direction, depth;
-    size_t next;  // the block's next link to look at
-    int firstGroup;
-  };
+  using Step = FocusSearch::Step;
   // The line of a block, as FindRow gives it.
   auto lineOf = [this](int prmBlock) {
     if (prmBlock < 0 || static_cast<size_t>(prmBlock) >= lineOfBlock.size()) return -1;
     const int line = lineOfBlock[static_cast<size_t>(prmBlock)];
     return line < firstLine || line > lastLine ? -1 : line;
   };
-  std::vector<Step> stack;
-  stack.push_back({prmBlockIndex, prmDirection, prmDepth, 0, std::max(prmFirstGroup, 0)});
+  // The walks of the current blocks follow one another on one stack.
+  std::vector<Step>& stack = search->stack;
+  stack.clear();
+  stack.push_back({0, prmBlockIndex, prmDirection, prmDepth, std::max(prmFirstGroup, 0)});
   int result = 0;
   while (!stack.empty() && result == 0) {
     Step& step = stack.back();
@@ -359,9 +408,10 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
     }
     const int depth = step.depth + 1;
     if (prmDepthLimit == -1 || depth < prmDepthLimit)
-      stack.push_back({next, direction, depth, 0, 0});  // step is not used after this
+      stack.push_back({0, next, direction, depth, 0});  // step is not used after this
   }
-  if (own) own->MergeInto(&focusGroup);
+  stack.clear();
+  if (alone) search->MergeInto(&focusGroup);
   HV_RETURN(result);
 }
 
@@ -495,10 +545,12 @@ void QGSGraph::DrawFocusBlocks() {
 
 void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries) {
   QGS_TRACE("QGSGraph::DrawFocusEntries", HV_RET_NONE);
-  std::vector<int> blocks;
+  std::vector<int>& blocks = FocusMemory()->blocks;
+  blocks.clear();
   for (const QGSFocusEntry& e : prmEntries)
     if (e.kind == 0 && e.second >= 0) blocks.push_back(e.third);
   UpdateBlocks(blocks);
+  blocks.clear();
   if (!HasData()) return;
   // A link whose ends both lie on lines above the page, or both below it,
   // does not cross the page: it is passed over before its layout is made.

@@ -663,6 +663,71 @@ TEST_F(CanvasDrag, ShiftKeepsTheLineAndRefusedMovesAreDropped) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A block whose begin lies inside a pixel (30 minutes a pixel): an outline
+// left on the block's column keeps the begin to the second; one column
+// aside, or more, it moves with the pointer, to the moment of its column,
+// and the drop takes the moment the status bar showed last.
+TEST_F(CanvasDrag, OnlyTheBlocksOwnColumnKeepsItsBegin) {
+  Build({{{0, 3600}, {10 * kDay - 3600, 10 * kDay}},
+         {{kDay, kDay + 7200}},
+         {{2 * kDay + 1000, 2 * kDay + 3 * 3600}}});
+  Editing();
+  const int moved = Block(4);
+  const int32_t begin = Begin(moved);
+  const int column = X(begin) - kLeft;
+  ASSERT_NE(origin + column * 1800, begin);
+  struct Case {
+    const char* what;
+    int dx, dy;
+    int32_t begin;  // the moment dropped at
+    int newLine;
+  };
+  const Case cases[] = {
+      {"straight up", 0, -22, begin, 1},
+      {"straight up two lines", 0, -44, begin, 0},
+      {"one column right", 1, 0, origin + (column + 1) * 1800, 2},
+      {"one column left and up", -1, -22, origin + (column - 1) * 1800, 1},
+      {"four columns right and up", 4, -22, origin + (column + 4) * 1800, 1},
+      {"nine columns left", -9, 0, origin + (column - 9) * 1800, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller->moves.clear();
+    Drag(moved, c.dx, c.dy);
+    ASSERT_EQ(controller->moves.size(), 1u);
+    EXPECT_EQ(controller->moves[0].begin, c.begin);
+    EXPECT_EQ(controller->date, c.begin);  // the moment shown
+    EXPECT_EQ(controller->moves[0].oldLine, 2);
+    EXPECT_EQ(controller->moves[0].newLine, c.newLine);
+  }
+  // A block that reaches the area's right end, dragged straight down: the
+  // outline is held inside the area, and the begin is kept all the same.
+  controller->moves.clear();
+  const int edge = Block(2);
+  Drag(edge, 0, 22);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_EQ(controller->moves[0].begin, Begin(edge));
+  EXPECT_EQ(controller->moves[0].newLine, 1);
+  // One column left, it follows the pointer.
+  controller->moves.clear();
+  Drag(edge, -1, 0);
+  ASSERT_EQ(controller->moves.size(), 1u);
+  EXPECT_EQ(controller->moves[0].begin, origin + (X(Begin(edge)) - kLeft - 1) * 1800);
+  EXPECT_EQ(controller->date, controller->moves[0].begin);
+  // Aside and back to the block's column: nothing to move.
+  controller->moves.clear();
+  Click(MidX(moved), Y(2));
+  const int x = MidX(moved), y = Y(2);
+  xvttest::press(win, x, y);
+  xvttest::move(win, x + 30, y, Qt::LeftButton);
+  EXPECT_EQ(controller->date, origin + (column + 30) * 1800);
+  xvttest::move(win, x, y, Qt::LeftButton);
+  EXPECT_EQ(controller->date, begin);
+  xvttest::release(win, x, y);
+  EXPECT_TRUE(controller->moves.empty());
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(CanvasDrag, RowSnapPutsTheOutlineOnTheLineUnderThePointerWhenScrolled) {
   Build(ManyLines(30));
   Editing();

@@ -352,6 +352,63 @@ TEST_F(Focus, ALongChainIsSearchedWithoutADeepStack) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// The canvas keeps its search's memory from one search to the next: each
+// search sees only the links and the group of its own time, whether the
+// last one was larger or smaller, built the group or served the
+// synchronisation view.
+TEST_F(Focus, EachSearchStartsAfreshOverTheMemoryOfTheLast) {
+  Build(FiveBlocks());
+  const int A = Block(4), B = Block(5), C = Block(6), D = Block(7), E = Block(2);
+  QGSGanttLink* links = data->GetGanttLink();
+  const int g1 = links->AddGroup("chain", ".L01", 3);
+  links->SetLink(A, B, 1, g1, 0);
+  links->SetLink(B, C, 1, g1, 1);
+  links->SetLink(C, D, 1, g1, 2);
+  const int g2 = links->AddGroup("pair", ".L02", 1);
+  links->SetLink(E, A, 0, g2, 0);
+  controller->focus = 0x2;
+  struct Step {
+    const char* what;
+    bool chain, pair;  // the groups selected
+    int start;
+    std::set<int> blocks;
+    size_t links;
+  };
+  const Step steps[] = {
+      {"the chain from its head", true, false, A, {A, B, C, D}, 3},
+      {"the pair alone", false, true, A, {A, E}, 1},
+      {"both from the tail", true, true, D, {A, B, C, D, E}, 4},
+      {"the chain from its middle", true, false, C, {A, B, C, D}, 3},
+      {"no group", false, false, B, {B}, 0},
+      {"the pair from its other end", false, true, E, {A, E}, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    links->SetIsSelected(s.chain ? 1 : 0, g1);
+    links->SetIsSelected(s.pair ? 1 : 0, g2);
+    graph->DeSelectBlock(false, false);
+    Select({s.start});
+    graph->UpdateFocusGroup(0);
+    EXPECT_EQ(FocusBlocks(), s.blocks);
+    EXPECT_EQ(FocusLinks().size(), s.links);
+    // The synchronisation view's search, on its own: the head reaches the
+    // tail along the chain only.
+    graph->DestroyFocusGroup_1();
+    EXPECT_EQ(graph->IsInTree(A, 0, D, -1, 0), s.chain);
+  }
+  // The chain shortened to one link: its other links are no longer seen.
+  links->DelLink(g1, 2);
+  links->DelLink(g1, 1);
+  ASSERT_EQ(links->CntLink(g1), 1);
+  links->SetIsSelected(1, g1);
+  links->SetIsSelected(0, g2);
+  graph->DeSelectBlock(false, false);
+  Select({A});
+  graph->UpdateFocusGroup(0);
+  EXPECT_EQ(FocusBlocks(), (std::set<int>{A, B}));
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(Focus, SameColourGreysTheOthersAndDeselectingRemovesAtOnce) {
   Build(FiveBlocks());
   const int A = Block(4), B = Block(5), C = Block(6), D = Block(7);

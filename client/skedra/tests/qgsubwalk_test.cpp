@@ -557,10 +557,10 @@ class Drag : public PlannerWindow {
 };
 
 // Dragging a block to another resource keeps its begin to the second when
-// the drag moves no farther sideways than the snap distance, or when Shift
-// holds it to the vertical axis: at the whole chart's zoom, where a pixel is
-// over half an hour, and zoomed onto the block, where it is cut by both
-// ends of the window. The begin saved to the database is that begin.
+// the outline stays on the block's pixel column, or when Shift holds it to
+// the vertical axis: at the whole chart's zoom, where a pixel is over half
+// an hour, and zoomed onto the block, where it is cut by both ends of the
+// window. The begin saved to the database is that begin.
 TEST_F(Drag, StraightDownKeepsTheBeginAndSavesIt) {
   struct Case {
     const char* name;
@@ -570,11 +570,8 @@ TEST_F(Drag, StraightDownKeepsTheBeginAndSavesIt) {
   };
   const Case cases[] = {
       {"whole chart, straight", 0, 0, Qt::NoModifier},
-      {"whole chart, 4 pixels aside", 0, 4, Qt::NoModifier},
-      {"whole chart, 9 pixels back", 0, -9, Qt::NoModifier},
       {"whole chart, shift", 0, 15, Qt::ShiftModifier},
       {"zoomed on the block, straight", 14304, 0, Qt::NoModifier},
-      {"zoomed on the block, 6 pixels aside", 14304, 6, Qt::NoModifier},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -601,6 +598,55 @@ TEST_F(Drag, StraightDownKeepsTheBeginAndSavesIt) {
     EXPECT_EQ(end, End(9001));
     ASSERT_TRUE(xvttest::chooseMenu(app.get(), 10900));
     EXPECT_EQ(std::vector<std::string>{"9001|" + Stored(begin) + "|502"},
+              Rows("SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove"));
+    TearDown();
+    SetUp();
+  }
+}
+
+// One pixel column aside, or a few, the block moves with the pointer, on
+// its own line or onto another resource's: at the whole chart's zoom, where
+// a column is over half an hour, the smallest move is one column. The
+// moment the status bar shows while dragging is the one the block takes
+// and the one the database keeps.
+TEST_F(Drag, OneColumnAsideMovesToTheMomentShownAndSavesIt) {
+  struct Case {
+    const char* name;
+    int dx;
+    int resource;  // the resource dropped on
+  };
+  const Case cases[] = {
+      {"whole chart, one column right", 1, 501},
+      {"whole chart, one column left", -1, 501},
+      {"whole chart, one column right, onto another resource", 1, 502},
+      {"whole chart, 4 columns aside, onto another resource", 4, 502},
+      {"whole chart, 9 columns back", -9, 501},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartEditing();
+    if (HasFatalFailure()) return;
+    const int32_t begin = Begin(9001), end = End(9001);
+    ASSERT_EQ(501, ResourceOf(9001));
+    int x, y;
+    Middle(9001, &x, &y);
+    Click(x, y);
+    ASSERT_EQ(Block(9001), ctl->GetGraph()->GetCurrentBlock(0));
+    const int dy =
+        (LineOfResource(c.resource) - ctl->GetGraph()->FindRow(Block(9001))) * 22;
+    DragTo(x, y, c.dx, dy);
+    const std::string shown = StatusDate();
+    EXPECT_NE(Shown(begin), shown);
+    Drop(x + c.dx, y + dy);
+    EXPECT_EQ(shown, Shown(Begin(9001)));
+    if (c.dx > 0) EXPECT_GT(Begin(9001), begin);
+    else EXPECT_LT(Begin(9001), begin);
+    EXPECT_EQ(end - begin, End(9001) - Begin(9001));
+    EXPECT_EQ(c.resource, ResourceOf(9001));
+    ASSERT_EQ(1, ctl->MoveBlockCount());
+    ASSERT_TRUE(xvttest::chooseMenu(app.get(), 10900));
+    EXPECT_EQ(std::vector<std::string>{"9001|" + Stored(Begin(9001)) + "|" +
+                                       std::to_string(c.resource)},
               Rows("SELECT MOStepID, NewDate, ResourceID FROM M_UserMOStepMove"));
     TearDown();
     SetUp();
