@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -190,6 +191,7 @@ struct Conn {
   // stand for another file (replaced, or restored from a copy), the next
   // statement outside a transaction opens that one.
   std::string path;
+  std::string where;  // the path made absolute at log-on
   dev_t device = 0;
   ino_t inode = 0;
   bool readOnly = false;  // the file may be read but not written
@@ -265,14 +267,14 @@ struct Conn {
   // that cannot be told).
   bool Unmoved() const {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    if (stat(where.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
     return st.st_dev == device && st.st_ino == inode;
   }
 
   // What became of a file that was open and no longer stands at its path.
   std::string MovedText() const {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return "the database file is gone: " + path;
+    if (stat(where.c_str(), &st) != 0) return "the database file is gone: " + path;
     return "the database file was replaced since it was opened: " + path;
   }
   std::string ReadOnlyText() const {
@@ -485,7 +487,16 @@ int OpenDatabase(Conn& c, const std::string& path, sqlite3** out, struct stat* s
 
 void Conn::Install(sqlite3* handle, const std::string& name, const struct stat& st) {
   db = handle;
-  path = name;
+  if (name != path || where.empty()) {
+    path = name;
+    // The file is followed by where it was when opened, whatever folder
+    // the program works in later.
+    where = name;
+    if (!name.empty() && name[0] != '/') {
+      char folder[4096];
+      if (getcwd(folder, sizeof folder) != nullptr) where = std::string(folder) + "/" + name;
+    }
+  }
   device = st.st_dev;
   inode = st.st_ino;
   // A file opened for writing that SQLite may not write (its permissions)
@@ -497,20 +508,26 @@ void Conn::Install(sqlite3* handle, const std::string& name, const struct stat& 
 int Conn::Follow() {
   if (db == nullptr || inTx || !Sqlite().get_autocommit(db)) return kOk;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
+  if (stat(where.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Fail(kDatabaseNotFound, MovedText());
     return kOk;  // cannot be told: the open file serves
   }
   if (st.st_dev == device && st.st_ino == inode) return kOk;
   sqlite3* fresh = nullptr;
   struct stat now {};
-  if (int rc = OpenDatabase(*this, path, &fresh, &now)) return rc;
+  const std::string name = path;
+  if (int rc = OpenDatabase(*this, where, &fresh, &now)) {
+    // Said by the name the file was given.
+    if (lastText.find(where) != std::string::npos && where != name)
+      lastText.replace(lastText.find(where), where.size(), name);
+    return rc;
+  }
   drawn.clear();
   FinalizeStatements();
   // Statements still prepared on the old file keep it open until their
   // cursors prepare them again or close.
   Sqlite().close_v2(db);
-  Install(fresh, path, now);
+  Install(fresh, name, now);
   aborted = false;
   return kOk;
 }
@@ -856,6 +873,7 @@ class SqliteSession : public Session {
     sqlite3* db = nullptr;
     struct stat st {};
     if (int rc = OpenDatabase(*conn_, path, &db, &st)) return rc;
+    conn_->where.clear();
     conn_->Install(db, path, st);
     conn_->autocommit = false;
     conn_->inTx = conn_->aborted = false;
