@@ -214,7 +214,7 @@ TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
 // one more question says how many moves would be lost, and No goes on with
 // the move. The file put back, the save stores it, and Exit asks nothing.
 TEST_F(PlantWalk, CancelOnAFailedSaveAsksBeforeLosingTheMoves) {
-  Start(Finds({kTurn, kLathe2}) + "HMessageBox No\n");
+  Start(Finds({kTurn, kLathe2, kTurn, kTurn}) + "HMessageBox No\n");
   desk_.MaximiseChart();
   const QRect turn = desk_.FindBlock();
   const QRect lathe2 = desk_.FindBlock();
@@ -223,12 +223,15 @@ TEST_F(PlantWalk, CancelOnAFailedSaveAsksBeforeLosingTheMoves) {
   desk_.Edit(Desk::kOn, false);
   desk_.Edit(Desk::kTimeFence, true);
   desk_.Edit(Desk::kMoveBlock, false);
+  ASSERT_EQ(desk_.FindBlock(false), turn);
   desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
+  ASSERT_EQ(desk_.FindBlock(false).center().y(), lathe2.center().y());
 
   const std::filesystem::path db = folder_ / "plant.db", away = folder_ / "plant.db.away";
   std::filesystem::rename(db, away);
   desk_.Edit(Desk::kSaveMoves, false);
-  ASSERT_TRUE(program_->WaitDialog("Database Error")) << program_->Windows();
+  ASSERT_TRUE(program_->WaitDialog("Database Error"))
+      << program_->Windows() << program_->Log() << program_->Out() << program_->Err();
   program_->Keys("Escape");
   ASSERT_TRUE(program_->WaitLog("HMessageBox")) << program_->Log();
   const std::string question = program_->LogLines("HMessageBox")[0];
