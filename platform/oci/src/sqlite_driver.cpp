@@ -528,7 +528,6 @@ int Conn::Follow() {
   // cursors prepare them again or close.
   Sqlite().close_v2(db);
   Install(fresh, name, now);
-  aborted = false;
   return kOk;
 }
 
