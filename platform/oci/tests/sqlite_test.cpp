@@ -142,6 +142,26 @@ TEST_F(SqliteFile, AReplacedFileIsOpenedAgainOutsideATransaction) {
   EXPECT_EQ(130, Sum(*other));
 }
 
+// A file named relative to the folder the program worked in is followed
+// there, whatever folder it works in later.
+TEST_F(SqliteFile, ARelativeNameIsFollowedWhereItWasOpened) {
+  MakeFile(dir_ + "/plant.db", "(7)");
+  MakeFile(dir_ + "/copy.db", "(8)");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  auto s = SqliteDriver().NewSession();
+  ASSERT_EQ(kOk, s->LogOn("", "", "plant.db"));
+  std::filesystem::current_path("/");
+  EXPECT_EQ(7, Sum(*s));
+  ASSERT_EQ(0, rename((dir_ + "/copy.db").c_str(), (dir_ + "/plant.db").c_str()));
+  EXPECT_EQ(8, Sum(*s));
+  ASSERT_EQ(0, unlink((dir_ + "/plant.db").c_str()));
+  int rc = kOk;
+  EXPECT_EQ(-1, Sum(*s, &rc));
+  EXPECT_EQ("SQL-12154: the database file is gone: plant.db", s->ErrorText(rc));
+  std::filesystem::current_path(before);
+}
+
 // A file that is gone is said in those words, before a statement and at
 // the commit of a transaction it ended; once restored, it is used again.
 TEST_F(SqliteFile, AFileThatIsGoneIsSaidSoUntilItIsBack) {
