@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SQLOracle.h"
 #include "framework/boxes.h"
@@ -133,9 +134,15 @@ int QGSMain(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  // First of all, the passwords leave the process's command line; the
+  // program works on its own copy of the arguments.
+  std::vector<std::string> arguments = QGSTakeArguments(argc, argv);
   // The program's own folder (its charts, help file and settings) comes
   // from the program file, never from the folder it was started in.
   std::string program = ProgramPath();
-  if (argc >= 1 && !program.empty()) argv[0] = program.data();
-  return QGSMain(argc, argv);
+  if (!arguments.empty() && !program.empty()) arguments[0] = program;
+  std::vector<char*> pointers;
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  return QGSMain(static_cast<int>(arguments.size()), pointers.data());
 }

@@ -25,12 +25,14 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "SQLOracle.h"
 #include "files/fileopen.h"
 #include "hvlib.h"
 #include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgappdoc.h"
 #include "qgdtasav.h"
+#include "qgsub.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
@@ -147,25 +149,6 @@ const char* OptionValue(const char* argument, const char* prefix) {
   return strncasecmp(argument, prefix, n) == 0 ? argument + n : nullptr;
 }
 
-// Overwrites the characters of a secret read from a command-line argument
-// in the argument's own memory, so that the process's command line (ps,
-// /proc/PID/cmdline) no longer shows it. For a data source, only the
-// password written into it: the span where its masked form differs.
-void HideSecret(char* prmValueP, bool prmDataSource) {
-  if (prmValueP == nullptr) return;
-  const size_t n = strlen(prmValueP);
-  size_t from = 0, to = n;
-  if (prmDataSource) {
-    const std::string shown = oci::DataSourceForDisplay(prmValueP);
-    if (shown == prmValueP) return;
-    while (from < n && from < shown.size() && shown[from] == prmValueP[from]) ++from;
-    while (to > from && n - to < shown.size() - from &&
-           shown[shown.size() - (n - to) - 1] == prmValueP[to - 1])
-      --to;
-  }
-  for (size_t i = from; i < to; ++i) prmValueP[i] = '*';
-}
-
 // One entry of the companion library's language lists: the text up to CR LF
 // (or the buffer's end); advances the position past the entry.
 std::string NextListEntry(const char** position, const char* end) {
@@ -185,6 +168,86 @@ void DescribeChart(const char* description, const char* defaultText, char* out, 
 }  // namespace
 
 QGSApplication* QGSGetApplication() { return g_application; }
+
+bool QGSApplication::HasPassword() const {
+  return password[0] != '\0' || oci::DataSourceHasPassword(dataSource);
+}
+
+std::vector<std::string> QGSTakeArguments(int argc, char** argv) {
+  std::vector<std::string> values;
+  std::vector<std::string> shown;
+  bool secret = false;
+  for (int i = 0; i < argc && argv != nullptr; ++i) {
+    const char* arg = argv[i] != nullptr ? argv[i] : "";
+    values.emplace_back(arg);
+    std::string left = arg;
+    if (i > 0) {
+      if (const char* v = OptionValue(arg, "/psw:"); v != nullptr && *v != '\0') {
+        left.assign(arg, static_cast<size_t>(v - arg));
+      } else if (const char* d = OptionValue(arg, "/dsn:")) {
+        left.assign(arg, static_cast<size_t>(d - arg));
+        left += oci::DataSourceWithoutPasswords(d);
+      }
+    }
+    secret = secret || left != values.back();
+    shown.push_back(std::move(left));
+  }
+  if (!secret) return values;
+  // The strings of the area lie one after the other; a list that was put
+  // together otherwise (not the process's own) has each secret argument
+  // blanked out whole.
+  char* area = argv[0];
+  char* end = area;
+  for (int i = 0; i < argc && end != nullptr; ++i)
+    end = argv[i] == end ? end + strlen(end) + 1 : nullptr;
+  if (area == nullptr || end == nullptr) {
+    for (int i = 1; i < argc; ++i)
+      if (argv[i] != nullptr && shown[static_cast<size_t>(i)] != values[static_cast<size_t>(i)])
+        memset(argv[i], 0, strlen(argv[i]));
+    return values;
+  }
+  std::string line;
+  for (const std::string& a : shown) {
+    if (!line.empty()) line += ' ';
+    line += a;
+  }
+  // Each password taken out leaves at least one byte free: the text, its
+  // end, and a last byte that is not a NUL. The system shows an area whose
+  // last byte is no NUL up to its first NUL only (as a program that names
+  // itself anew leaves it).
+  const size_t size = static_cast<size_t>(end - area);
+  if (line.size() + 2 > size) line.resize(size >= 2 ? size - 2 : 0);
+  memset(area, 0, size);
+  memcpy(area, line.data(), line.size());
+  if (size >= 2) area[size - 1] = ' ';
+  return values;
+}
+
+bool QGSMayEndOnDatabaseError() {
+  if (g_application == nullptr) return true;
+  int moves = 0;
+  int windows = 0;
+  for (CDocument* d : g_application->GetDocuments()) {
+    auto* doc = dynamic_cast<QGSDocument*>(d);
+    QGSGanttSubview* controller = doc != nullptr ? doc->GetController() : nullptr;
+    const int unsaved = controller != nullptr ? controller->UnsavedMoveCount() : 0;
+    if (unsaved <= 0) continue;
+    moves += unsaved;
+    ++windows;
+  }
+  if (moves == 0) return true;
+  char text[1024];
+  hvsnfmt(text, sizeof text,
+          QGSGetFormat(550560, "d,d",
+                       "Ending the program now loses %d unsaved block move(s) in %d chart "
+                       "window(s).\nEnd the program all the same?"),
+          moves, windows);
+  std::string question = text;
+  question += "\n";
+  const std::string caption = GetSQLMessage(SQL_MSG_ERROR_CAPTION);
+  QGSFormsLibrary forms;
+  return forms.YesNoBox(caption.c_str(), question.c_str());
+}
 
 const std::string& QGSApplication::GetOpenFileName() { return g_openFileName; }
 
@@ -223,6 +286,7 @@ QGSApplication::QGSApplication() {
   QGS_TRACE("QGSApplication::DEFAULT_CONSTRUCTOR", HV_RET_NONE);
   g_application = this;
   previousBoxClosedHook = winSetBoxClosedHook(RedrawAfterBox);
+  previousEndGuard = SQLException::SetEndGuard(QGSMayEndOnDatabaseError);
 }
 
 QGSApplication::~QGSApplication() {
@@ -230,6 +294,7 @@ QGSApplication::~QGSApplication() {
   // The documents and windows go while this object is still whole.
   if (GetTaskWindow() != nullptr) FinishFramework();
   winSetBoxClosedHook(previousBoxClosedHook);
+  SQLException::SetEndGuard(previousEndGuard);
   if (g_application == this) g_application = nullptr;
 }
 
@@ -335,15 +400,9 @@ int QGSApplication::CheckArgument(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
-    if (const char* v = OptionValue(arg, "/dsn:")) {
-      CopyField(dataSource, sizeof dataSource, v);
-      HideSecret(argv[i] + (v - arg), true);
-    }
+    if (const char* v = OptionValue(arg, "/dsn:")) CopyField(dataSource, sizeof dataSource, v);
     if (const char* v = OptionValue(arg, "/user:")) CopyField(user, sizeof user, v);
-    if (const char* v = OptionValue(arg, "/psw:")) {
-      CopyField(password, sizeof password, v);
-      HideSecret(argv[i] + (v - arg), false);
-    }
+    if (const char* v = OptionValue(arg, "/psw:")) CopyField(password, sizeof password, v);
     if (const char* v = OptionValue(arg, "/login:")) CopyField(login, sizeof login, v);
     if (const char* v = OptionValue(arg, "/Language:")) {
       CopyField(language, sizeof language, v);
@@ -370,7 +429,7 @@ int QGSApplication::CheckArgument(int argc, char** argv) {
   QGSFormsLibrary forms;
   if (automation) forms.ConnectToOLEServer();
   bool loginDone = true;
-  if (dataSource[0] == '\0' || user[0] == '\0' || password[0] == '\0' || login[0] == '\0') {
+  if (dataSource[0] == '\0' || user[0] == '\0' || !HasPassword() || login[0] == '\0') {
     if (forms.GetZelvoInfo(dataSource, user, password, login) == 0) {
       result = 0;
       loginDone = false;

@@ -102,6 +102,9 @@ class QGSApplication : public CApplication, public QGSChartApplication {
   const char* GetDataSource() const { return dataSource; }
   const char* GetUser() const { return user; }
   const char* GetPassword() const { return password; }
+  // A password was given: "/psw:", the login, or written into the data
+  // source.
+  bool HasPassword() const;
   const char* GetLogin() const { return login; }
   const char* GetLanguage() const { return language; }
   const char* GetDataLanguage() const { return dataLanguage; }
@@ -150,12 +153,27 @@ class QGSApplication : public CApplication, public QGSChartApplication {
   bool terminated = false;
   bool changingLanguage = false;
   void (*previousBoxClosedHook)() = nullptr;  // restored when the application goes
+  bool (*previousEndGuard)() = nullptr;        // likewise
   int exitCode = 1;  // a headless run that never reached its summary opened no chart
   int usageFlag = 0;
 };
 
 // The application object (nullptr when none).
 QGSApplication* QGSGetApplication();
+
+// The program's arguments, read, as the first thing the program does: the
+// values are returned, and the passwords are taken out of the process's own
+// argument area (what ps and /proc/PID/cmdline show). "/psw:" is left
+// without its value and a "/dsn:" data source without the password written
+// into it; the area then reads as one line, the arguments apart by blanks,
+// that ends where that text ends, so that neither a password nor its length
+// can be read from it. Without a password nothing is changed.
+std::vector<std::string> QGSTakeArguments(int argc, char** argv);
+
+// Asked before a database error's Cancel ends the program: true when it
+// may end (no window holds unsaved moves, or the planner said to end all
+// the same, asked once with how many moves would be lost).
+bool QGSMayEndOnDatabaseError();
 
 // Call-back of ShowScreen: sends the application command 12010 with the name.
 void QGSShowScreenCallBack(const char* prmFileNameP, void* prmApplicationP);

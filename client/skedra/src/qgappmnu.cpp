@@ -282,7 +282,7 @@ void QGSApplication::UpdateMenus() {
     bar->RemoveMenu(QGS_MENU_INITIAL);
   }
   fileMenu->Enable(QGS_CMD_NEW, dataSource[0] != '\0' && user[0] != '\0' &&
-                                    password[0] != '\0' && login[0] != '\0' && accessLevel != 0);
+                                    HasPassword() && login[0] != '\0' && accessLevel != 0);
   bool added = false;
   if (currentDocument != nullptr) {
     if (bar->FindMenu(QGS_MENU_ANALYZE) == nullptr) {

@@ -13,6 +13,7 @@
 
 #include "framework/application.h"
 #include "framework/window.h"
+#include "DatabaseConnection.h"
 #include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
@@ -252,15 +253,19 @@ void QGSGanttSubview::OpenConnection() {
     reason = QGSGetFormat(550496, "", "no user was given at log-on");
   } else if (oci::IsServerDataSource(dataSource)) {
     // A server asks a password; a database file does not (its permissions
-    // guard it).
-    if (!NonEmpty(password)) reason = QGSGetFormat(550495, "", "no password was given for the server");
+    // guard it). One written into the data source counts as given.
+    if (!NonEmpty(password) && !oci::DataSourceHasPassword(dataSource))
+      reason = QGSGetFormat(550495, "", "no password was given for the server");
   } else {
     reason = DatabaseFileProblem(dataSource);
   }
   if (reason.empty()) {
     connection = QGSOpenInfoConnection(dataSource, user, password != nullptr ? password : "",
                                        &reason);
-    if (connection != nullptr) return;
+    if (connection != nullptr) {
+      if (connection->IsReadOnly()) ReportReadOnly(dataSource);
+      return;
+    }
     char refused[1024];
     hvsnfmt(refused, sizeof refused, QGSGetFormat(550497, "s", "the log-on was refused (%s)"),
             reason.c_str());
@@ -280,6 +285,23 @@ void QGSGanttSubview::OpenConnection() {
   forms.WarningBox(title.c_str(), text);
 }
 
+void QGSGanttSubview::ReportReadOnly(const char* prmDataSourceP) {
+  QGS_TRACE("QGSGanttSubview::ReportReadOnly", HV_RET_NONE);
+  // Said once, when the window opens: details, find and the information
+  // panel work; moves are not offered, so that none is made that could not
+  // be saved.
+  const std::string shown = oci::DataSourceForDisplay(prmDataSourceP);
+  char text[2048];
+  hvsnfmt(text, sizeof text,
+          QGSGetFormat(550564, "s",
+                       "The database %s can be read but not written: details can be looked up "
+                       "and blocks found, but blocks cannot be moved and no move can be saved."),
+          shown.c_str());
+  const std::string title = QGSGetString(550563);
+  QGSFormsLibrary forms;
+  forms.WarningBox(title.c_str(), text);
+}
+
 void QGSGanttSubview::ComputeEditPermission() {
   QGS_TRACE("QGSGanttSubview::ComputeEditPermission", HV_RET_NONE);
   editAllowed = 0;
@@ -287,6 +309,8 @@ void QGSGanttSubview::ComputeEditPermission() {
   QGSChartDocument* doc = QGSChartDocumentOf(this);
   QGSGanttData* data = GetGanttData();
   if (doc == nullptr || data == nullptr || connection == nullptr) return;
+  // A database that cannot be written keeps no move.
+  if (connection->IsReadOnly()) return;
   if (doc->GetAccessLevel() != 2 || data->GetScheduleDate() == 0 || data->CntBlock() == 0 ||
       data->GetObjectKind() != 4 || data->GetLineType() != 8)
     return;

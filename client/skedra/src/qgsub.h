@@ -264,6 +264,13 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   // window may close (saved, or discarded with No), 0 it stays open
   // (Cancel, no answer, or a save that failed).
   int AskToSaveMoves();
+  // How many blocks' moves a save would store that are not stored yet: 0
+  // when nothing is unsaved, at least 1 while something is (an undo after
+  // a save counts as one).
+  int UnsavedMoveCount() const;
+  // The rows a save writes: one per moved block, its begin now and the
+  // labels of its last record.
+  std::vector<QGSMoveRecord> RowsToSave() const;
 
   // end of block moves
 
@@ -336,6 +343,8 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
 
  private:
   void OpenConnection();
+  // Tells the planner once that the database can be read but not written.
+  void ReportReadOnly(const char* prmDataSourceP);
   void ComputeEditPermission();
   void FillCtrlBar();
 

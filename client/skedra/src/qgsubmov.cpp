@@ -41,6 +41,36 @@ std::string Line(long prmMessage) {
   return text;
 }
 
+// The blocks of the records by their codes, each once, in the records'
+// order: the first few, then how many more. A step that is not in this
+// chart is named by its identifier.
+std::string BlocksNamed(QGSGanttData* prmDataP, const std::vector<QGSMoveRecord>& prmRecords) {
+  constexpr size_t kNamed = 5;
+  std::vector<int32_t> ids;
+  for (const QGSMoveRecord& r : prmRecords)
+    if (std::find(ids.begin(), ids.end(), r.blockId) == ids.end()) ids.push_back(r.blockId);
+  std::string names;
+  for (size_t i = 0; i < ids.size() && i < kNamed; ++i) {
+    if (!names.empty()) names += ", ";
+    const int index = prmDataP != nullptr ? prmDataP->FindBlockIndex(ids[i]) : -1;
+    const char* code = index >= 0 ? prmDataP->GetBlock(index)->GetCode() : nullptr;
+    if (code != nullptr && code[0] != '\0') {
+      names += code;
+    } else {
+      char unknown[128];
+      hvsnfmt(unknown, sizeof unknown,
+              QGSGetFormat(550561, "d", "step %d (not in this chart)"),
+              static_cast<int>(ids[i]));
+      names += unknown;
+    }
+  }
+  if (ids.size() <= kNamed) return names;
+  char text[1024];
+  hvsnfmt(text, sizeof text, QGSGetFormat(550562, "s,d", "%s and %d more"), names.c_str(),
+          static_cast<int>(ids.size() - kNamed));
+  return text;
+}
+
 // The line group (connection) whose children hold the block; -1 when none.
 int GroupOfBlock(QGSGanttData* prmDataP, int prmBlockIndex) {
   for (int g = 0; g < prmDataP->CntConnection(); ++g)
@@ -398,14 +428,13 @@ void QGSGanttSubview::OfferStoredMoves() {
 
 // ---- Saving ----
 
-int QGSGanttSubview::SaveMovesToDatabase() {
-  QGS_TRACE("QGSGanttSubview::SaveMovesToDatabase", HV_RET_INT);
+std::vector<QGSMoveRecord> QGSGanttSubview::RowsToSave() const {
+  std::vector<QGSMoveRecord> rows;
   QGSGanttData* data = GetGanttData();
-  if (connection == nullptr || data == nullptr) HV_RETURN(0);
+  if (data == nullptr) return rows;
   // One record per moved block: its begin now, the labels of its last move.
   // A block whose stored move had no date keeps none while it begins where
   // it began before that move was replayed.
-  std::vector<QGSMoveRecord> rows;
   const QGSMoveRecord* records = hvvecdat<QGSMoveRecord>(&moves);
   for (int i = 0; i < moves.count; ++i) {
     const int blockIndex = data->FindBlockIndex(records[i].blockId);
@@ -430,6 +459,29 @@ int QGSGanttSubview::SaveMovesToDatabase() {
       break;
     }
   }
+  return rows;
+}
+
+int QGSGanttSubview::UnsavedMoveCount() const {
+  QGS_TRACE("QGSGanttSubview::UnsavedMoveCount", HV_RET_INT);
+  if (movesState != 1) HV_RETURN(0);
+  int count = 0;
+  for (const QGSMoveRecord& row : RowsToSave()) {
+    const bool stored = std::any_of(storedMoves.begin(), storedMoves.end(),
+                                    [&](const QGSMoveRecord& s) {
+                                      return s.blockId == row.blockId && s.moment == row.moment &&
+                                             s.toLabel == row.toLabel;
+                                    });
+    if (!stored) ++count;
+  }
+  HV_RETURN(std::max(count, 1));
+}
+
+int QGSGanttSubview::SaveMovesToDatabase() {
+  QGS_TRACE("QGSGanttSubview::SaveMovesToDatabase", HV_RET_INT);
+  QGSGanttData* data = GetGanttData();
+  if (connection == nullptr || data == nullptr) HV_RETURN(0);
+  const std::vector<QGSMoveRecord> rows = RowsToSave();
   HVVector written = VectorOf(rows);
   std::vector<QGSMoveRecord> expected = storedMoves;
   int result = QGS_SAVE_FAILED;
@@ -444,13 +496,14 @@ int QGSGanttSubview::SaveMovesToDatabase() {
     if (result != QGS_SAVE_CHANGED) break;
     // Stored moves this window has not read (another planner's): replaced
     // only when the planner says so; the cautious answer keeps them.
-    char text[1024];
+    char text[2048];
+    const std::string blocks = BlocksNamed(data, others);
     hvsnfmt(text, sizeof text,
-            QGSGetFormat(550423, "d",
+            QGSGetFormat(550423, "d,s",
                          "Since this chart read the stored block moves, other moves have "
-                         "been stored: saving replaces %d stored move(s).\nDo you want to "
-                         "save your moves all the same?"),
-            static_cast<int>(others.size()));
+                         "been stored: saving replaces %d stored move(s), of %s.\nDo you "
+                         "want to save your moves all the same?"),
+            static_cast<int>(others.size()), blocks.c_str());
     std::string question = text;
     question += "\n";
     QGSFormsLibrary forms;

@@ -587,83 +587,144 @@ TEST_F(Shell, ProgramRunsHeadlessOnTheDemoChart) {
   EXPECT_NE(Log().find("GanttAccess(\"planner\", \"planner\") -> 2"), std::string::npos) << Log();
 }
 
-// A password read from the command line is overwritten in the argument's
-// own memory once read: "/psw:" whole, and the password written into a
-// "/dsn:" data source; the program keeps the values it read.
-TEST_F(Shell, PasswordsAreWipedFromTheArguments) {
+// The arguments as the process holds them: one string after the other in
+// one area.
+struct ArgumentArea {
+  explicit ArgumentArea(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+      area.insert(area.end(), a.begin(), a.end());
+      area.push_back('\0');
+    }
+    size_t at = 0;
+    for (const std::string& a : args) {
+      argv.push_back(area.data() + at);
+      at += a.size() + 1;
+    }
+    argv.push_back(nullptr);
+  }
+  // What the system shows of the area: up to the first NUL when its last
+  // byte is not one, else all of it.
+  std::string Shown() const {
+    if (!area.empty() && area.back() != '\0') return std::string(area.data());
+    return std::string(area.begin(), area.end());
+  }
+  std::vector<char> area;
+  std::vector<char*> argv;
+};
+
+// The passwords of "/psw:" and of a "/dsn:" data source leave the
+// process's argument area before anything else reads it: the program gets
+// the values, and the area shows the arguments without the passwords and
+// without anything their length could be told from.
+TEST(TakeArguments, PasswordsLeaveTheArgumentArea) {
   struct Case {
-    const char* dsn;
-    const char* left;  // the argument afterwards
+    std::vector<std::string> args;
+    const char* shown;  // nullptr: the area is left as it was
   };
   const Case cases[] = {
-      {"/dsn:host=dbhost password=Pw-71 dbname=plant",
-       "/dsn:host=dbhost password=***** dbname=plant"},
-      {"/DSN:postgresql://planner:Pw-71@dbhost/plant",
-       "/DSN:postgresql://planner:*****@dbhost/plant"},
-      {"/dsn:host=dbhost password='P w' dbname=plant",
-       "/dsn:host=dbhost password=***** dbname=plant"},
-      {"/dsn:postgresql://dbhost/plant?password=Pw-71&sslmode=require",
-       "/dsn:postgresql://dbhost/plant?password=*****&sslmode=require"},
-      {"/dsn:/srv/skedra/plant.db", "/dsn:/srv/skedra/plant.db"},
+      {{"skedra", "/dsn:host=dbhost password=Pw-71 dbname=plant", "/user:planner",
+        "/PSW:Hunter-2"},
+       "skedra /dsn:host=dbhost password= dbname=plant /user:planner /PSW:"},
+      {{"skedra", "/DSN:postgresql://planner:Pw-71@dbhost/plant", "/Open:demo.gna"},
+       "skedra /DSN:postgresql://planner:@dbhost/plant /Open:demo.gna"},
+      {{"skedra", "/dsn:host=dbhost password='P w' dbname=plant"},
+       "skedra /dsn:host=dbhost password= dbname=plant"},
+      {{"skedra", "/psw:x"}, "skedra /psw:"},
+      {{"skedra", "/dsn:/srv/skedra/plant.db", "/user:planner", "/psw:"}, nullptr},
+      {{"skedra", "/Open:demo.gna"}, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dsn);
-    Script("GanttAccess 2\nGetLanguageList English|ENU\n");
-    ASSERT_EQ(1, Begin({c.dsn, "/user:planner", "/PSW:Hunter-2", "/login:planner"}));
-    EXPECT_STREQ(c.dsn + 5, app->GetDataSource());
-    EXPECT_STREQ("Hunter-2", app->GetPassword());
-    EXPECT_EQ(c.left, storage[1]);
-    EXPECT_EQ("/PSW:********", storage[3]);
-    EXPECT_EQ("/user:planner", storage[2]);
-    Close();
+    SCOPED_TRACE(c.args[1]);
+    ArgumentArea process(c.args);
+    const std::vector<char> before = process.area;
+    EXPECT_EQ(c.args, QGSTakeArguments(static_cast<int>(c.args.size()), process.argv.data()));
+    if (c.shown == nullptr) {
+      EXPECT_EQ(before, process.area);
+      continue;
+    }
+    EXPECT_EQ(c.shown, process.Shown());
+    const std::string whole(process.area.begin(), process.area.end());
+    for (const char* secret : {"Pw-71", "Hunter-2", "P w", "/psw:x"})
+      EXPECT_EQ(std::string::npos, whole.find(secret)) << secret;
   }
+  // Passwords of other lengths show the same.
+  std::string shown;
+  for (const char* password : {"a", "Much-Longer-Password-1234"}) {
+    const std::vector<std::string> args = {"skedra", std::string("/psw:") + password,
+                                           std::string("/dsn:host=h password=") + password};
+    ArgumentArea process(args);
+    QGSTakeArguments(static_cast<int>(args.size()), process.argv.data());
+    if (shown.empty()) shown = process.Shown();
+    EXPECT_EQ(shown, process.Shown());
+  }
+  EXPECT_EQ("skedra /psw: /dsn:host=h password=", shown);
+  // Arguments that are not one area: each secret one is blanked out whole.
+  std::vector<std::string> storage = {"skedra", "/user:planner", "/psw:Hunter-2"};
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  EXPECT_EQ("/psw:Hunter-2", QGSTakeArguments(3, argv.data())[2]);
+  EXPECT_EQ(std::string(13, '\0'), storage[2]);
+  EXPECT_EQ("/user:planner", storage[1]);
 }
 
-// The program itself, running: its command line shows neither password,
-// and no log or output of the run holds one.
+// The running program: from its first steps its command line shows neither
+// password nor their lengths, and no log or output of the run holds one.
 TEST_F(Shell, ThePasswordsLeaveTheRunningProgramsCommandLine) {
-  Script("GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n");
-  const std::string out = (folder / "out").string();
-  const std::string command =
-      std::string("cd ") + folder.string() +
-      " && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ZELVOLOGFILES=" +
-      folder.string() + " HVDBGT=ffffffff SQLLIBDBG=1 " SKEDRA_EXE
-      " '/dsn:postgresql://planner:Dsn-Secret-1@nohost/plant' /user:planner "
-      "/psw:Psw-Secret-2 >" + out + " 2>&1";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  std::string seen;
+  for (const std::string& secret : {std::string("S"), std::string("Secret-Of-Some-Length-42")}) {
+    SCOPED_TRACE(secret);
+    Script("GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n");
+    std::filesystem::remove(folder / "log");
+    const std::string out = (folder / "out").string();
+    const std::string command =
+        std::string("cd ") + folder.string() +
+        " && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ZELVOLOGFILES=" +
+        folder.string() + " HVDBGT=ffffffff SQLLIBDBG=1 " SKEDRA_EXE
+        " '/dsn:postgresql://planner:Dsn-" + secret + "@nohost/plant' /user:planner "
+        "/psw:Psw-" + secret + " >" + out + " 2>&1";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // As soon as the companion library says anything (it is loaded before
+    // the command line is read), and again once the login was asked.
+    std::vector<std::string> commandLines;
+    for (const char* step : {"", "GanttAccess("}) {
+      bool reached = false;
+      for (int i = 0; i < 500 && !reached; ++i) {
+        const std::string log = Log();
+        reached = !log.empty() && log.find(step) != std::string::npos;
+        if (!reached) usleep(10000);
+      }
+      EXPECT_TRUE(reached) << step << Log();
+      std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+      commandLines.emplace_back(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const std::string& line : commandLines) {
+      EXPECT_EQ(std::string(SKEDRA_EXE) +
+                    " /dsn:postgresql://planner:@nohost/plant /user:planner /psw:" +
+                    std::string(1, '\0'),
+                line);
+      if (seen.empty()) seen = line;
+      EXPECT_EQ(seen, line);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      for (const std::string& hidden : {"Dsn-" + secret, "Psw-" + secret})
+        EXPECT_EQ(std::string::npos, text.find(hidden)) << entry.path() << " holds " << hidden;
+    }
+    EXPECT_NE(std::string::npos,
+              Log().find("GetZelvoInfo(\"postgresql://planner:***@nohost/plant\""))
+        << Log();
   }
-  // The login asked for (no "/login:"): the arguments have been read.
-  bool asked = false;
-  for (int i = 0; i < 300 && !asked; ++i) {
-    asked = Log().find("GanttAccess(") != std::string::npos;
-    if (!asked) usleep(20000);
-  }
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  std::string commandLine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(asked) << Log();
-  for (char& ch : commandLine)
-    if (ch == '\0') ch = ' ';
-  EXPECT_NE(std::string::npos, commandLine.find("/psw:" + std::string(12, '*') + " "))
-      << commandLine;
-  EXPECT_NE(std::string::npos,
-            commandLine.find("postgresql://planner:" + std::string(12, '*') + "@nohost/plant"))
-      << commandLine;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const char* secret : {"Dsn-Secret-1", "Psw-Secret-2"})
-      EXPECT_EQ(std::string::npos, text.find(secret)) << entry.path() << " holds " << secret;
-  }
-  EXPECT_NE(std::string::npos, Log().find("GetZelvoInfo(\"postgresql://planner:***@nohost/plant\""))
-      << Log();
 }
 
 TEST_F(Shell, ProgramHeadlessWithoutAChartFails) {

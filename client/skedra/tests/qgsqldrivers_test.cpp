@@ -471,7 +471,9 @@ TEST_F(BothDrivers, PlannersSavingAtOnceLoseNoMoveWithoutTheQuestion) {
 // log-on and ends without a crash.
 class ProgramOnServer : public qgsqltest::DbTest {
  protected:
-  int Run(const std::string& password, std::string* out) {
+  // arguments: the command line's own login (the script's login then
+  // answers only what it leaves out).
+  int Run(const std::string& password, std::string* out, const std::string& arguments = "") {
     fs::path charts = dir_ / "charts";
     fs::create_directories(charts);
     for (const auto& entry : fs::directory_iterator(SKEDRA_DEMO_DIR))
@@ -488,7 +490,7 @@ class ProgramOnServer : public qgsqltest::DbTest {
         " && env -u DISPLAY -u WAYLAND_DISPLAY -u HDAEMON QT_QPA_PLATFORM=offscreen "
         "SKEDRA_QUIT_AFTER_OPEN=1 SKEDRA_COMPANION_SCRIPT=" + (dir_ / "script").string() +
         " SKEDRA_COMPANION_LOG=" + (dir_ / "log").string() + " GANTTFILEPATH=" + charts.string() +
-        " " SKEDRA_EXE " /Open:demo.gna >" + output.string() + " 2>&1";
+        " " SKEDRA_EXE " " + arguments + " /Open:demo.gna >" + output.string() + " 2>&1";
     int status = std::system(command.c_str());
     std::ifstream in(output);
     std::stringstream s;
@@ -536,6 +538,41 @@ TEST_F(ProgramOnServer, AWrongPasswordIsAFailedLogOnNotACrash) {
       << boxes[0];
   EXPECT_EQ(std::string::npos, boxes[0].find("Wrong-Password-1")) << boxes[0];
   EXPECT_NE(std::string::npos, out.find("skedra: opened demo.gna")) << out;
+}
+
+// A password written into the data source counts as given, in both of
+// the connection string's forms: the window logs on with it (no login asked,
+// no "no password" box), and it shows in no output or log.
+TEST_F(ProgramOnServer, APasswordInTheDataSourceLogsOn) {
+  const std::string demo = kPostgres.makeDemo(dir_);
+  // host=DIR port=P dbname=D
+  const std::string host = demo.substr(5, demo.find(' ') - 5);
+  std::string port = demo.substr(demo.find("port=") + 5);
+  port = port.substr(0, port.find(' '));
+  const std::string db = demo.substr(demo.find("dbname=") + 7);
+  const std::string forms[] = {
+      demo + " password=" + pgtest::kPassword,
+      std::string("postgresql://") + pgtest::kUser + ":" + pgtest::kPassword + "@/" + db +
+          "?host=" + host + "&port=" + port,
+  };
+  for (const std::string& source : forms) {
+    SCOPED_TRACE(source);
+    source_ = "unused";
+    fs::remove(dir_ / "log");
+    std::string out;
+    const int status = Run("", &out,
+                           "'/dsn:" + source + "' /user:" + pgtest::kUser + " /login:planner");
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << out;
+    EXPECT_NE(std::string::npos, out.find("Connected to the database")) << out;
+    EXPECT_NE(std::string::npos, out.find("skedra: opened demo.gna")) << out;
+    EXPECT_EQ(std::string::npos, out.find(pgtest::kPassword)) << out;
+    std::ifstream in(dir_ / "log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string::npos, log.find("GetZelvoInfo(")) << log;
+    EXPECT_EQ(std::string::npos, log.find("HMessageBox(")) << log;
+    EXPECT_EQ(std::string::npos, log.find(pgtest::kPassword)) << log;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseConnection.h"
 #include "framework/menu.h"
 #include "framework/window.h"
 #include "hvlib.h"
@@ -29,9 +34,11 @@
 #include "qglibutl.h"
 #include "qgprogtest.h"
 #include "qgsqlitefile.h"
+#include "qgsqlmov.h"
 #include "qgsub.h"
 #include "qgsubbar.h"
 #include "qgsubgrd.h"
+#include "qgsubinf.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
 
@@ -48,10 +55,26 @@ std::vector<std::string>& DatabaseBoxes() {
   return boxes;
 }
 
-// Database error boxes are recorded and answered OK.
+// Database error boxes are recorded and answered OK (or as a test says).
+int g_databaseAnswer = IDOK;
 int ConfirmBox(const char* text, const char*, unsigned) {
   DatabaseBoxes().push_back(text != nullptr ? text : "");
-  return IDOK;
+  return g_databaseAnswer;
+}
+
+// Reports through the error hook (the way a database error's Cancel ends
+// the program), recorded instead.
+std::vector<std::string>& EndReports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+void RecordEnd(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  EndReports().push_back(text);
 }
 
 HVMoment At(int day, int hour) {
@@ -522,7 +545,10 @@ TEST_F(Moves, ASaveAsksBeforeReplacingOtherPlannersMoves) {
   EXPECT_EQ(1, ctl->GetMovesState());
   EXPECT_TRUE(SaveEnabled());
   ASSERT_EQ(1u, AskedBoxes().size());
-  EXPECT_NE(std::string::npos, AskedBoxes()[0].find("replaces 2 stored move(s)"))
+  EXPECT_NE(std::string::npos,
+            AskedBoxes()[0].find(std::string("replaces 2 stored move(s), of ") +
+                                 data->GetBlock(Block(9002))->GetCode() + ", " +
+                                 data->GetBlock(Block(9003))->GetCode() + "."))
       << AskedBoxes()[0];
   ctl->MyDoMenuCommand(10900, false, false);
   EXPECT_EQ((Lines{"9001|2024-03-05 00:00:00|501"}), Stored());
@@ -534,6 +560,26 @@ TEST_F(Moves, ASaveAsksBeforeReplacingOtherPlannersMoves) {
   EXPECT_EQ(0, ctl->GetMovesState());
   EXPECT_EQ(2u, AskedBoxes().size());
   EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// The question names the blocks whose stored moves would be replaced: the
+// first five by their codes (a step not in this chart by its number), each
+// once, then how many more.
+TEST_F(Moves, TheReplaceQuestionNamesTheBlocks) {
+  StartEditing(false, {"No"});
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  Sql("INSERT INTO M_UserMOStepMove VALUES (90, 9002, NULL, 502), (91, 4242, NULL, 503), "
+      "(92, 9002, NULL, 503), (93, 9003, NULL, 503), (94, 9004, NULL, 503), "
+      "(95, 9005, NULL, 503), (96, 9006, NULL, 503), (97, 9007, NULL, 503)");
+  ctl->MyDoMenuCommand(10900, false, false);
+  ASSERT_EQ(1u, AskedBoxes().size());
+  auto code = [this](int id) { return std::string(data->GetBlock(Block(id))->GetCode()); };
+  EXPECT_NE(std::string::npos,
+            AskedBoxes()[0].find("replaces 8 stored move(s), of " + code(9002) +
+                                 ", step 4242 (not in this chart), " + code(9003) + ", " +
+                                 code(9004) + ", " + code(9005) + " and 2 more."))
+      << AskedBoxes()[0];
+  EXPECT_EQ(8u, Stored().size());
 }
 
 // Another save holds the moves table longer than a save waits: the planner
@@ -617,6 +663,169 @@ TEST_F(Moves, ClosingQuestion) {
     }
     Close();
   }
+}
+
+// Cancel in the box of a failed save ends the program only after one more
+// question that says how many moves would be lost; No (and a box nobody
+// sees) goes on with the moves unsaved. Without unsaved moves Cancel ends
+// the program at once.
+TEST_F(Moves, CancelOnAFailedSaveAsksBeforeLosingTheMoves) {
+  struct Case {
+    const char* name;
+    bool moved;
+    const char* answer;  // to the second question; nullptr: none asked
+    bool ends;
+  };
+  const Case cases[] = {
+      {"No keeps the program and the moves", true, "No", false},
+      {"Yes ends it", true, "Yes", true},
+      {"nothing unsaved: no question", false, nullptr, true},
+  };
+  hvseterr(RecordEnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndReports().clear();
+    DatabaseBoxes().clear();
+    StartEditing(false, c.answer != nullptr ? Lines{c.answer} : Lines{});
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON M_UserMOStepMove "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    if (c.moved) {
+      ASSERT_EQ(1, Move(9001, At(5, 0)));
+      ASSERT_EQ(1, Move(9002, At(5, 1)));
+    }
+    g_databaseAnswer = IDCANCEL;
+    // The save fails; when nothing was moved a look-up fails instead.
+    if (c.moved) {
+      ctl->MyDoMenuCommand(10900, false, false);
+    } else {
+      Sql("ALTER TABLE M_UserMOStepMove RENAME TO Gone");
+      HVVector stored;
+      hvvecini(&stored, 10);
+      EXPECT_EQ(0, QGSQueryUserMoves(ctl->GetConnection(), &stored));
+      hvvecfre(&stored);
+      Sql("ALTER TABLE Gone RENAME TO M_UserMOStepMove");
+    }
+    g_databaseAnswer = IDOK;
+    EXPECT_EQ(1u, DatabaseBoxes().size());
+    const Lines boxes = AskedBoxes();
+    if (c.answer != nullptr) {
+      ASSERT_EQ(1u, boxes.size());
+      EXPECT_NE(std::string::npos,
+                boxes[0].find("Ending the program now loses 2 unsaved block move(s) in 1 chart "
+                              "window(s)."))
+          << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(c.ends, !EndReports().empty());
+    if (c.moved) {
+      EXPECT_EQ(1, ctl->GetMovesState());
+      EXPECT_EQ(2, ctl->MoveBlockCount());
+      EXPECT_TRUE(SaveEnabled());
+    }
+    Sql("DROP TRIGGER refuse");
+    if (c.moved) {
+      // The moves are still there to be saved.
+      ctl->MyDoMenuCommand(10900, false, false);
+      EXPECT_EQ(2u, Stored().size());
+    }
+    Close();
+  }
+  hvseterr(nullptr);
+}
+
+// How many moves would be lost: one per block moved and not saved.
+TEST_F(Moves, UnsavedMovesAreCountedByBlock) {
+  StartEditing();
+  EXPECT_EQ(0, ctl->UnsavedMoveCount());
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  ASSERT_EQ(1, Move(9001, At(5, 2)));
+  ASSERT_EQ(1, Move(9002, At(5, 1)));
+  EXPECT_EQ(2, ctl->UnsavedMoveCount());
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(0, ctl->UnsavedMoveCount());
+  ASSERT_EQ(1, Move(9003, At(5, 3)));
+  EXPECT_EQ(1, ctl->UnsavedMoveCount());
+  // An undo after the save is unsaved work too.
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ(0, ctl->UnsavedMoveCount());
+  ctl->MyDoMenuCommand(10200, false, false);
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_EQ(1, ctl->UnsavedMoveCount());
+}
+
+// The database file replaced under its name (a restore from a copy): the
+// next save reaches the file now on disk. Gone, the save says so in those
+// words and keeps the moves; back, it saves them.
+TEST_F(Moves, ASaveReachesTheFileNowOnDisk) {
+  StartEditing();
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  const std::string copy = db + ".copy";
+  fs::copy_file(db, copy);
+  qgsqlitefile::RunSql(copy, "INSERT INTO M_UserMOStepMove VALUES (90, 9002, NULL, 502)");
+  // The window read no stored move; the copy's one is another planner's.
+  ASSERT_EQ(0, rename(copy.c_str(), db.c_str()));
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_TRUE(DatabaseBoxes().empty());
+  EXPECT_EQ(1u, AskedBoxes().size());  // the replace question, answered No
+  EXPECT_EQ((Lines{"9002|NULL|502"}), Stored());
+
+  const std::string away = db + ".away";
+  ASSERT_EQ(0, rename(db.c_str(), away.c_str()));
+  ctl->MyDoMenuCommand(10900, false, false);
+  ASSERT_EQ(1u, DatabaseBoxes().size());
+  EXPECT_NE(std::string::npos, DatabaseBoxes()[0].find("the database file is gone: " + db))
+      << DatabaseBoxes()[0];
+  EXPECT_EQ(1, ctl->GetMovesState());
+  EXPECT_TRUE(SaveEnabled());
+
+  ASSERT_EQ(0, rename(away.c_str(), db.c_str()));
+  Sql("DELETE FROM M_UserMOStepMove");
+  ctl->MyDoMenuCommand(10900, false, false);
+  EXPECT_EQ((Lines{"9001|2024-03-05 00:00:00|501"}), Stored());
+  EXPECT_EQ(0, ctl->GetMovesState());
+  EXPECT_EQ(1u, DatabaseBoxes().size());
+}
+
+// A database file the planner may read but not write: the chart opens
+// with it for reading, says so once, looks details up, and offers no move
+// and no save. (A superuser writes every file: it is made an ordinary user
+// while the window connects.)
+TEST_F(Moves, AReadOnlyDatabaseFileIsRead) {
+  ASSERT_EQ(0, chmod(db.c_str(), 0444));
+  fs::permissions(folder, fs::perms::all);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(0, seteuid(65534));
+  }
+  Open();
+  if (root) {
+    ASSERT_EQ(0, seteuid(0));
+  }
+  ASSERT_NE(ctl->GetConnection(), nullptr);
+  EXPECT_TRUE(ctl->GetConnection()->IsReadOnly());
+  const Lines boxes = AskedBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos,
+            boxes[0].find("The database " + db + " can be read but not written"))
+      << boxes[0];
+  // A click on a step shows its details from the database.
+  ctl->MyDoMenuCommand(14500, false, false);
+  ctl->GetGraph()->SelectBlock(false, false, Block(9001));
+  EXPECT_GT(ctl->GetTextBox()->GetRows()->count, 0);
+  // Neither editing nor a save is offered.
+  EXPECT_EQ(0, ctl->GetEditAllowed());
+  EXPECT_LT(ctl->GetCtrlBar()->FndCtrl(10900), 0);
+  EXPECT_LT(ctl->GetCtrlBar()->FndCtrl(10100), 0);
+  if (CMenuBar* bar = doc->GetChartWindow()->GetMenuBar()) {
+    for (long item : {10100L, 10900L}) {
+      if (bar->FindItem(item) != nullptr) {
+        EXPECT_FALSE(bar->FindItem(item)->IsEnabled()) << item;
+      }
+    }
+  }
+  EXPECT_TRUE(DatabaseBoxes().empty());
+  EXPECT_EQ(1u, AskedBoxes().size());
 }
 
 TEST_F(Moves, FailedSaveOnCloseKeepsTheWindow) {

@@ -729,7 +729,8 @@ size_t UnquotedValueEnd(const std::string& text, size_t v) {
 
 }  // namespace
 
-std::string DataSourceForDisplay(const std::string& connect) {
+// The connect string with each password replaced by the mask.
+static std::string MaskPasswords(const std::string& connect, const std::string& mask) {
   std::string out = connect;
   // URI form: scheme://user:password@host...
   size_t scheme = out.find("://");
@@ -740,7 +741,7 @@ std::string DataSourceForDisplay(const std::string& connect) {
     if (at != std::string::npos && at >= start) {
       size_t colon = out.find(':', start);
       if (colon != std::string::npos && colon < at)
-        out = out.substr(0, colon + 1) + "*****" + out.substr(at);
+        out = out.substr(0, colon + 1) + mask + out.substr(at);
     }
   }
   // password=... as a setting or a URI parameter, quoted or not.
@@ -764,10 +765,22 @@ std::string DataSourceForDisplay(const std::string& connect) {
       // that no piece of a password written with a blank in it shows.
       end = UnquotedValueEnd(lower, v);
     }
-    out = out.substr(0, v) + "*****" + out.substr(end);
-    lower = lower.substr(0, v) + "*****" + lower.substr(end);
+    out = out.substr(0, v) + mask + out.substr(end);
+    lower = lower.substr(0, v) + mask + lower.substr(end);
   }
   return out;
+}
+
+std::string DataSourceForDisplay(const std::string& connect) {
+  return MaskPasswords(connect, "*****");
+}
+
+bool DataSourceHasPassword(const std::string& connect) {
+  return DataSourceWithoutPasswords(connect) != connect;
+}
+
+std::string DataSourceWithoutPasswords(const std::string& connect) {
+  return MaskPasswords(connect, "");
 }
 
 }  // namespace oci

@@ -188,6 +188,21 @@ using detail::Upper;
 // One open database, shared by a session and its cursors.
 struct Conn {
   sqlite3* db = nullptr;
+  // The file as named, and the file that is open: when the name comes to
+  // stand for another file (replaced, or restored from a copy), the next
+  // statement outside a transaction opens that one.
+  std::string path;
+  std::string where;  // the path made absolute at log-on
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool readOnly = false;  // the file may be read but not written
+  unsigned generation = 0;  // counts the files opened; cursors prepare again
+
+  // Makes the open handle the session's database, the file at the path.
+  void Install(sqlite3* handle, const std::string& name, const struct stat& st);
+  // Before a statement outside a transaction: a file gone is said so; a
+  // file that is no longer the one open (replaced, restored) is opened.
+  int Follow();
   bool autocommit = false;
   bool inTx = false;    // a transaction we began is open
   bool aborted = false; // the database rolled our transaction back
@@ -227,7 +242,10 @@ struct Conn {
           case SQLITE_CONSTRAINT: rc = kCheckViolated; break;
           case SQLITE_BUSY:
           case SQLITE_LOCKED: rc = kResourceBusy; break;
-          case SQLITE_READONLY: rc = kNoReadWrite; break;
+          case SQLITE_READONLY:
+            rc = kNoReadWrite;
+            msg = ext == SQLITE_READONLY_DBMOVED ? MovedText() : ReadOnlyText();
+            break;
           case SQLITE_CORRUPT:
           case SQLITE_NOTADB: rc = kDatabaseCorrupt; break;
           case SQLITE_CANTOPEN: rc = kDatabaseNotFound; break;
@@ -244,6 +262,25 @@ struct Conn {
         }
     }
     return Fail(rc, msg);
+  }
+
+  // Whether the name still stands for the file that is open (true when
+  // that cannot be told).
+  bool Unmoved() const {
+    struct stat st;
+    if (stat(where.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return st.st_dev == device && st.st_ino == inode;
+  }
+
+  // What became of a file that was open and no longer stands at its path.
+  std::string MovedText() const {
+    struct stat st;
+    if (stat(where.c_str(), &st) != 0) return "the database file is gone: " + path;
+    return "the database file was replaced since it was opened: " + path;
+  }
+  std::string ReadOnlyText() const {
+    return readOnly ? "the database file can be read but not written: " + path
+                    : "the database cannot be written: " + path;
   }
 
   int Exec(const char* sql) {
@@ -414,6 +451,87 @@ class SqliteSchema : public Schema {
   sqlite3* db_;
 };
 
+// Opens the database file for the session: read-write, or for reading
+// alone when the file may be read but not written. The handle is made
+// ready (busy wait, foreign keys, the sequence function) but not installed.
+int OpenDatabase(Conn& c, const std::string& path, sqlite3** out, struct stat* st) {
+  *out = nullptr;
+  if (path.empty()) return c.Fail(kDatabaseNotFound, "no database file given");
+  if (stat(path.c_str(), st) != 0)
+    return c.Fail(kDatabaseNotFound, "database file not found: " + path);
+  if (!S_ISREG(st->st_mode)) return c.Fail(kDatabaseNotFound, "not a database file: " + path);
+  if (const std::string& unusable = LoadSqliteLibrary().error; !unusable.empty())
+    return c.Fail(kDatabaseNotFound, "cannot open the database file " + path + ": " + unusable);
+  sqlite3* db = nullptr;
+  int r = Sqlite().open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (r != SQLITE_OK) {
+    std::string msg = db ? Sqlite().errmsg(db) : Sqlite().errstr(r);
+    Sqlite().close_v2(db);
+    return c.Fail(kDatabaseNotFound, "cannot open the database file " + path + ": " + msg);
+  }
+  Sqlite().extended_result_codes(db, 1);
+  Sqlite().busy_timeout(db, kBusyTimeoutMs);
+  r = Sqlite().exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  if (r != SQLITE_OK) {
+    std::string msg = Sqlite().errmsg(db);
+    int ext = Sqlite().extended_errcode(db) & 0xff;
+    Sqlite().close_v2(db);
+    int rc = ext == SQLITE_NOTADB || ext == SQLITE_CORRUPT ? kDatabaseCorrupt : kLogOnFailed;
+    return c.Fail(rc, "not a usable database file: " + path + ": " + msg);
+  }
+  Sqlite().exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  Sqlite().create_function_v2(db, "skedra_nextval", 1, SQLITE_UTF8, &c, NextvalFunction, nullptr,
+                             nullptr, nullptr);
+  *out = db;
+  return kOk;
+}
+
+void Conn::Install(sqlite3* handle, const std::string& name, const struct stat& st) {
+  db = handle;
+  if (name != path || where.empty()) {
+    path = name;
+    // The file is followed by where it was when opened, whatever folder
+    // the program works in later.
+    where = name;
+    if (!name.empty() && name[0] != '/') {
+      char folder[4096];
+      if (getcwd(folder, sizeof folder) != nullptr) where = std::string(folder) + "/" + name;
+    }
+  }
+  device = st.st_dev;
+  inode = st.st_ino;
+  // A file opened for writing that SQLite may not write (its permissions)
+  // is read: the statements that write are refused.
+  readOnly = Sqlite().db_readonly(db, "main") == 1;
+  ++generation;
+}
+
+int Conn::Follow() {
+  if (db == nullptr || inTx || !Sqlite().get_autocommit(db)) return kOk;
+  struct stat st {};
+  if (stat(where.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Fail(kDatabaseNotFound, MovedText());
+    return kOk;  // cannot be told: the open file serves
+  }
+  if (st.st_dev == device && st.st_ino == inode) return kOk;
+  sqlite3* fresh = nullptr;
+  struct stat now {};
+  const std::string name = path;
+  if (int rc = OpenDatabase(*this, where, &fresh, &now)) {
+    // Said by the name the file was given.
+    if (lastText.find(where) != std::string::npos && where != name)
+      lastText.replace(lastText.find(where), where.size(), name);
+    return rc;
+  }
+  drawn.clear();
+  FinalizeStatements();
+  // Statements still prepared on the old file keep it open until their
+  // cursors prepare them again or close.
+  Sqlite().close_v2(db);
+  Install(fresh, name, now);
+  return kOk;
+}
+
 class SqliteCursor : public detail::BoundCursor {
  public:
   explicit SqliteCursor(std::shared_ptr<Conn> conn) : conn_(std::move(conn)) {}
@@ -421,6 +539,7 @@ class SqliteCursor : public detail::BoundCursor {
 
   int Parse(const char* sql) override {
     if (int rc = Usable()) return rc;
+    if (int rc = conn_->Follow()) return Answer(rc);
     Finalize();
     rowsProcessed_ = 0;
     ForgetBuffers();
@@ -432,6 +551,7 @@ class SqliteCursor : public detail::BoundCursor {
     if (tr_.kind == Translation::Kind::Statement) {
       const char* tail = nullptr;
       int r = Sqlite().prepare_v2(conn_->db, tr_.sql.c_str(), -1, &stmt_, &tail);
+      generation_ = conn_->generation;
       if (r != SQLITE_OK) return Answer(conn_->Map(r));
       if (!stmt_) return Answer(conn_->Fail(kInvalidSql, "empty statement"));
       if (tail && std::strspn(tail, " \t\r\n;") != std::strlen(tail)) {
@@ -455,6 +575,7 @@ class SqliteCursor : public detail::BoundCursor {
     if (int rc = Parsed()) return rc;
     rowsProcessed_ = 0;
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
+    if (int rc = Current()) return Answer(rc);
     if (PieceDue()) return Answer(kNextPieceDue);
     return Run(0, 1);
   }
@@ -465,6 +586,7 @@ class SqliteCursor : public detail::BoundCursor {
     if (firstRow < 0 || rowCount < firstRow)
       return Answer(conn_->Fail(kBadBuffer, "row count or first row out of range"));
     if (tr_.kind != Translation::Kind::Statement) return Answer(kOk);
+    if (int rc = Current()) return Answer(rc);
     if (Sqlite().column_count(stmt_) > 0)
       return Answer(conn_->Fail(kInvalidSql, "a query cannot run as an array"));
     if (PieceDue()) return Answer(kNextPieceDue);
@@ -509,6 +631,17 @@ class SqliteCursor : public detail::BoundCursor {
   void Finalize() {
     if (stmt_) Sqlite().finalize(stmt_);
     stmt_ = nullptr;
+  }
+
+  // The statement runs on the file the name stands for now: prepared again
+  // when the session opened another file since it was parsed.
+  int Current() {
+    if (int rc = conn_->Follow()) return rc;
+    if (generation_ == conn_->generation && stmt_ != nullptr) return kOk;
+    Finalize();
+    int r = Sqlite().prepare_v2(conn_->db, tr_.sql.c_str(), -1, &stmt_, nullptr);
+    generation_ = conn_->generation;
+    return r == SQLITE_OK ? kOk : conn_->Map(r);
   }
 
   int BindRow(int row) {
@@ -720,6 +853,7 @@ class SqliteCursor : public detail::BoundCursor {
 
   std::shared_ptr<Conn> conn_;
   sqlite3_stmt* stmt_ = nullptr;
+  unsigned generation_ = 0;  // the session's file the statement was prepared on
   std::vector<bool> dateColumn_;
   std::vector<std::vector<Value>> rows_;
   size_t next_ = 0;
@@ -750,34 +884,11 @@ class SqliteSession : public Session {
     if (probe < 0)
       return conn_->Fail(kDatabaseNotFound,
                          "cannot open the database file " + path + ": " + fileopen::Describe(fault));
-    if (const std::string& unusable = LoadSqliteLibrary().error; !unusable.empty())
-      return conn_->Fail(kDatabaseNotFound,
-                         "cannot open the database file " + path + ": " + unusable);
     sqlite3* db = nullptr;
-    int r = Sqlite().open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (r != SQLITE_OK) {
-      std::string msg = db ? Sqlite().errmsg(db) : Sqlite().errstr(r);
-      Sqlite().close_v2(db);
-      return conn_->Fail(kDatabaseNotFound, "cannot open the database file " + path + ": " + msg);
-    }
-    Sqlite().extended_result_codes(db, 1);
-    if (Sqlite().db_readonly(db, "main") == 1) {
-      Sqlite().close_v2(db);
-      return conn_->Fail(kNoReadWrite, "the database file cannot be written: " + path);
-    }
-    Sqlite().busy_timeout(db, kBusyTimeoutMs);
-    r = Sqlite().exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    if (r != SQLITE_OK) {
-      std::string msg = Sqlite().errmsg(db);
-      int ext = Sqlite().extended_errcode(db) & 0xff;
-      Sqlite().close_v2(db);
-      int rc = ext == SQLITE_NOTADB || ext == SQLITE_CORRUPT ? kDatabaseCorrupt : kLogOnFailed;
-      return conn_->Fail(rc, "not a usable database file: " + path + ": " + msg);
-    }
-    Sqlite().exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    Sqlite().create_function_v2(db, "skedra_nextval", 1, SQLITE_UTF8, conn_.get(),
-                               NextvalFunction, nullptr, nullptr, nullptr);
-    conn_->db = db;
+    struct stat st {};
+    if (int rc = OpenDatabase(*conn_, path, &db, &st)) return rc;
+    conn_->where.clear();
+    conn_->Install(db, path, st);
     conn_->autocommit = false;
     conn_->inTx = conn_->aborted = false;
     conn_->drawn.clear();
@@ -785,6 +896,8 @@ class SqliteSession : public Session {
     conn_->lastText.clear();
     return kOk;
   }
+
+  bool ReadOnly() const override { return conn_->db != nullptr && conn_->readOnly; }
 
   int LogOff() override {
     if (!conn_->db) return conn_->Fail(kNotLoggedOn, CodeText(kNotLoggedOn));
@@ -820,6 +933,15 @@ class SqliteSession : public Session {
                     "transaction rolled back by the database after: " + c.abortCause);
     }
     if (!c.inTx) return kOk;
+    // The work was done on the file that was open: when that is no longer
+    // the file of the name, committing would keep nothing.
+    if (!c.Unmoved()) {
+      const std::string cause = c.MovedText();
+      Sqlite().exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      c.inTx = false;
+      c.drawn.clear();
+      return c.Fail(kTransactionRolledBack, "transaction rolled back: " + cause);
+    }
     int r = Sqlite().exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
     if (r == SQLITE_OK) {
       c.inTx = false;

@@ -59,6 +59,32 @@ TEST(PostgresDataSource, PasswordsWrittenIntoItAreMaskedForDisplay) {
   for (const Case& c : cases) EXPECT_EQ(c.shown, DataSourceForDisplay(c.connect)) << c.connect;
 }
 
+// A password written into the data source counts as given; left out, it
+// leaves neither a piece nor its length behind.
+TEST(PostgresDataSource, APasswordWrittenIntoItCountsAndCanBeLeftOut) {
+  struct Case {
+    const char* connect;
+    bool password;
+    const char* without;
+  };
+  const Case cases[] = {
+      {"host=db dbname=plant", false, "host=db dbname=plant"},
+      {"host=db password=Secret1 dbname=plant", true, "host=db password= dbname=plant"},
+      {"host=db password=S dbname=plant", true, "host=db password= dbname=plant"},
+      {"host=db password='a b' dbname=plant", true, "host=db password= dbname=plant"},
+      {"postgresql://planner:Secret1@db/plant", true, "postgresql://planner:@db/plant"},
+      {"postgresql://planner@db/plant", false, "postgresql://planner@db/plant"},
+      {"postgresql://planner:@db/plant", false, "postgresql://planner:@db/plant"},
+      {"postgresql://db/plant?password=Secret1&sslmode=require", true,
+       "postgresql://db/plant?password=&sslmode=require"},
+      {"/srv/skedra/plant.db", false, "/srv/skedra/plant.db"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.password, DataSourceHasPassword(c.connect)) << c.connect;
+    EXPECT_EQ(c.without, DataSourceWithoutPasswords(c.connect)) << c.connect;
+  }
+}
+
 class PostgresServer : public ::testing::Test {
  protected:
   void SetUp() override { connect_ = pgtest::NewDatabase(); }

@@ -64,6 +64,9 @@ class DatabaseConnection {
   // Why the last log-on failed, in the driver's words (never a password);
   // empty after a log-on that succeeded.
   const std::string& GetLogOnReason() const { return logOnReason; }
+  // Whether the session may read but not write the database (a database
+  // file its user may not write).
+  bool IsReadOnly() const { return connected == 1 && session && session->ReadOnly(); }
 
   // Defaults of a log-on: OracleHost and DatabaseName when set; otherwise,
   // when HGODEVSITE is set, the development host and account configured

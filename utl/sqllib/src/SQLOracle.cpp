@@ -30,6 +30,7 @@ class MessageLibSource : public SQLMessageSource {
 MessageLibSource g_messageLibSource;
 SQLMessageSource* g_source = &g_messageLibSource;
 SQLException::StatementDumper g_dumper = nullptr;
+SQLException::EndGuard g_endGuard = nullptr;
 SQLDebugReceiver g_debugReceiver = nullptr;
 FILE* g_trace = nullptr;
 bool g_traceOpened = false;
@@ -155,6 +156,12 @@ SQLException::StatementDumper SQLException::SetStatementDumper(StatementDumper d
   return old;
 }
 
+SQLException::EndGuard SQLException::SetEndGuard(EndGuard guard) {
+  EndGuard old = g_endGuard;
+  g_endGuard = guard;
+  return old;
+}
+
 SQLException::SQLException(const char* prmMessageP, SQLStatement* prmStatementP,
                            int prmVendorCode, const char* prmStatementTextP)
     : vendorErrorCode(prmVendorCode), message(prmMessageP != nullptr ? prmMessageP : "") {
@@ -204,6 +211,9 @@ void SQLException::Display() const {
   if (MessageBoxA(nullptr, full.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONERROR) == IDOK ||
       winBoxUnanswered())
     return;
+  // Work that ending would lose is asked about once more; going on is the
+  // cautious answer.
+  if (g_endGuard != nullptr && !g_endGuard()) return;
   std::printf("\n--%s--\n", caption.c_str());
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());

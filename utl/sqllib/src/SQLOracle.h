@@ -90,6 +90,12 @@ class SQLException {
   using StatementDumper = void (*)(SQLStatement* statement, std::string& out, int textOnly);
   static StatementDumper SetStatementDumper(StatementDumper dumper);
 
+  // Asked by Display before Cancel ends the program: answers false when the
+  // program must go on instead (the program would lose work, and the user
+  // said so when asked). None installed: Cancel ends the program.
+  using EndGuard = bool (*)();
+  static EndGuard SetEndGuard(EndGuard guard);
+
  private:
   int vendorErrorCode;
   std::string message;

@@ -209,6 +209,52 @@ TEST_F(PlantWalk, OpenSelectMoveUndoSaveCloseAndReplay) {
   EXPECT_EQ(program_->LogLines("HMessageBox").size(), 4u) << program_->Log();
 }
 
+// A save fails because the database file is gone: the Database Error box
+// says so, and Escape there (Cancel) ends nothing while a move is unsaved:
+// one more question says how many moves would be lost, and No goes on with
+// the move. The file put back, the save stores it, and Exit asks nothing.
+TEST_F(PlantWalk, CancelOnAFailedSaveAsksBeforeLosingTheMoves) {
+  Start(Finds({kTurn, kLathe2, kTurn, kTurn}) + "HMessageBox No\n");
+  desk_.MaximiseChart();
+  const QRect turn = desk_.FindBlock();
+  const QRect lathe2 = desk_.FindBlock();
+  ASSERT_FALSE(turn.isEmpty());
+  ASSERT_FALSE(lathe2.isEmpty());
+  desk_.Edit(Desk::kOn, false);
+  desk_.Edit(Desk::kTimeFence, true);
+  desk_.Edit(Desk::kMoveBlock, false);
+  ASSERT_EQ(desk_.FindBlock(false), turn);
+  desk_.DragBlock(turn, QPoint(turn.center().x(), lathe2.center().y()));
+  ASSERT_EQ(desk_.FindBlock(false).center().y(), lathe2.center().y());
+
+  const std::filesystem::path db = folder_ / "plant.db", away = folder_ / "plant.db.away";
+  std::filesystem::rename(db, away);
+  desk_.Edit(Desk::kSaveMoves, false);
+  ASSERT_TRUE(program_->WaitDialog("Database Error"))
+      << program_->Windows() << program_->Log() << program_->Out() << program_->Err();
+  program_->Keys("Escape");
+  ASSERT_TRUE(program_->WaitLog("HMessageBox")) << program_->Log();
+  const std::string question = program_->LogLines("HMessageBox")[0];
+  EXPECT_NE(question.find("Ending the program now loses 1 unsaved block move(s) in 1 chart "
+                          "window(s)."),
+            std::string::npos)
+      << question;
+  // The box's text, as the program's output repeats it.
+  EXPECT_NE((program_->Out() + program_->Err()).find("the database file is gone: " + db.string()),
+            std::string::npos)
+      << program_->Out() << program_->Err();
+  ASSERT_TRUE(WaitUntil([&] { return !program_->DialogShown("Database Error"); }));
+  EXPECT_TRUE(program_->Running());
+
+  std::filesystem::rename(away, db);
+  desk_.Edit(Desk::kSaveMoves, false);
+  ASSERT_TRUE(WaitUntil([&] { return !StoredMoves().empty(); }));
+  EXPECT_EQ(StoredMoves().size(), 1u);
+  desk_.Key("alt+f e");
+  EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 1u) << program_->Log();
+}
+
 // Zoom and scroll keys change what the canvas shows and back; Save As
 // writes the chart under a new name, which opens again as the same chart
 // (saved once more, every file comes out the same); the chart prints on one

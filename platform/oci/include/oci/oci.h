@@ -157,6 +157,9 @@ class Session {
   // The text of a return code: the database's own message when the last
   // failure answered that code, a fixed text otherwise.
   virtual std::string ErrorText(int rc) const = 0;
+  // Whether the database can be read but not written (a database file its
+  // user may not write): statements that write are refused.
+  virtual bool ReadOnly() const { return false; }
 
  protected:
   Session() = default;

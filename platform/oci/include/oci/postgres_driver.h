@@ -38,4 +38,12 @@ bool IsServerDataSource(const std::string& connect);
 // texts shown to a person or written to a log.
 std::string DataSourceForDisplay(const std::string& connect);
 
+// Whether the connect string carries a password of its own (a URI's
+// "user:password@", or a "password" setting with a value).
+bool DataSourceHasPassword(const std::string& connect);
+
+// The connect string with every password in it left out (its setting or
+// its place in a URI kept, empty): no piece of it, nor its length, shows.
+std::string DataSourceWithoutPasswords(const std::string& connect);
+
 }  // namespace oci

@@ -1,6 +1,14 @@
 // The SQLite driver: the connect string is the path of an existing database
-// file, opened read-write. The user name and password are not used (SQLite
-// has no accounts: the file's permissions guard it).
+// file, opened read-write, or for reading alone when its permissions let it
+// be read but not written (ReadOnly answers true; writes are refused). The
+// user name and password are not used (SQLite has no accounts: the file's
+// permissions guard it).
+//
+// The session follows the file by its name: before a statement outside a
+// transaction, a file that is gone answers kDatabaseNotFound ("the database
+// file is gone"), and a file that was replaced or restored since it was
+// opened is opened again, so that reads and writes reach the file now on
+// disk.
 //
 // Oracle behaviour it keeps:
 // - autocommit off: the first statement that writes begins a transaction;
