@@ -115,7 +115,8 @@ SKEDRA_COMPANION_API void ShowAboutBox(void);
 SKEDRA_COMPANION_API int AskFile(char* path, const char* title, SkedraDescriptionCallBack describe);
 
 /* 10. Save-as dialog. path and description (SKEDRA_PATH_SIZE each) hold the
- * proposal; non-zero when confirmed, both then hold the chosen values. */
+ * proposal; non-zero when confirmed, both then hold the chosen values. It
+ * does not ask whether an existing file is replaced: the caller asks. */
 SKEDRA_COMPANION_API int AskSave(char* path, char* description, const char* caption);
 
 /* 11. Compare settings (in/out); non-zero when confirmed. Apply calls

@@ -651,6 +651,9 @@ int AskSave(char* path, char* description, const char* caption) {
   useOwnFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  // Whether a file is replaced is the caller's question: it knows the name
+  // it saves under (the extension it adds) and every file that goes.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!proposed.isEmpty()) {
     const QFileInfo info(proposed);
     dialog.setDirectory(info.absolutePath());

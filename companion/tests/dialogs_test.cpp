@@ -657,6 +657,38 @@ TEST_F(Dialogs, SaveDialogReturnsPathAndTitle) {
   EXPECT_STREQ("New title", title);
 }
 
+// The save dialog leaves the question whether to replace a file to its
+// caller, which knows the name it saves under (a chart's name gets its
+// extension there) and every file it replaces: the dialog asks nothing of
+// its own about a name that exists.
+TEST_F(Dialogs, SaveDialogLeavesTheReplaceQuestionToItsCaller) {
+  std::ofstream(dir_ / "taken.gna") << "kept\n";
+  char path[SKEDRA_PATH_SIZE];
+  std::snprintf(path, sizeof path, "%s", (dir_ / "old.gna").c_str());
+  char title[SKEDRA_PATH_SIZE] = "Title";
+  bool boxShown = false;
+  onDialog([&](QWidget* d) {
+    QTest::qWait(300);  // the folder's files are read in the background
+    type(child<QLineEdit>(d, "fileNameEdit"), QStringLiteral("taken.gna"));
+    // A box of the dialog's own would run inside the key's handling.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || box == d || !box->isVisible()) return;
+      boxShown = true;
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    watch.start();
+    QTest::keyClick(child<QLineEdit>(d, "fileNameEdit"), Qt::Key_Return);
+    watch.stop();
+    if (d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(1, CALL(AskSave)(path, title, "Save As"));
+  EXPECT_FALSE(boxShown);
+  EXPECT_EQ((dir_ / "taken.gna").string(), path);
+}
+
 // ---- The suite's forms and screens ---------------------------------------------
 
 TEST_F(Dialogs, FormsNameTheObjectAndKeepTheirHandle) {

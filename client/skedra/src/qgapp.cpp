@@ -699,8 +699,9 @@ bool QGSApplication::IsChartOpen(const std::string& prmFolder, const std::string
     auto* chart = dynamic_cast<QGSDocument*>(d);
     if (chart == nullptr || chart->GetChartWindow() == nullptr) continue;
     const QGSGanttData* data = chart->GetGanttData();
+    // "Plan" and "plan" are two charts, each with its own files.
     if (data == nullptr || data->GetFileName() == nullptr ||
-        strcasecmp(data->GetFileName(), prmName.c_str()) != 0)
+        std::strcmp(data->GetFileName(), prmName.c_str()) != 0)
       continue;
     const char* path = data->GetFilePath() != nullptr ? data->GetFilePath() : "";
     std::error_code error;
@@ -731,15 +732,15 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
     if (!forms.YesNoBox(caption.c_str(), asked.c_str())) HV_RETURN(0);
   }
   unlink(prmPathP);
-  // The chart's own companion files: the same base, a dot, then V, L, C or
-  // N with two digits, or "sch"; compared without regard to case (the files
-  // are written in upper case). Other files of that base name are not the
-  // chart's. The name is never a pattern: "*", "?" and "[" in it stand for
-  // themselves.
+  // The chart's own companion files, as the reader and Save As know them:
+  // the same base exactly, case included, a dot, then V, L, C or N with two
+  // digits, or "sch". Other files of that base name, and the files of a
+  // chart whose name differs only in case, are not the chart's. The name is
+  // never a pattern: "*", "?" and "[" in it stand for themselves.
   const std::vector<std::string> found = QGSChartFileSet::Companions(folder, base);
   // In the order of the patterns: views, links, compare views, custom links,
   // then the constraint file.
-  for (const char* kind : {"vV", "lL", "cC", "nN", "sS"})
+  for (const char* kind : {"V", "L", "C", "N", "s"})
     for (const std::string& f : found)
       if (strchr(kind, f[f.size() - 3]) != nullptr) unlink(f.c_str());
   HV_RETURN(1);

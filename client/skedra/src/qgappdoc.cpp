@@ -2,6 +2,8 @@
 
 #include "qgappdoc.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "qgapp.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
+#include "qgdtasav.h"
 #include "qgdtaviw.h"
 #include "qggph.h"
 #include "qglibdll.h"
@@ -180,6 +183,22 @@ bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
   HV_RETURN(CDocument::CloseWindow(prmWindowP));
 }
 
+namespace {
+
+// Whether a save under the path replaces files of a chart that is there:
+// its main file, or any of its companion files (all of them are replaced
+// or removed by the save).
+bool ReplacesAChart(const char* prmPathP) {
+  struct stat status {};
+  if (lstat(prmPathP, &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+    return true;
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmPathP, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
+  return !QGSChartFileSet::Companions(std::string(drive) + dir, name).empty();
+}
+
+}  // namespace
+
 bool QGSDocument::DoSaveAs() {
   QGS_TRACE("QGSDocument::DoSaveAs", HV_RET_BOOL);
   if (!ganttData) HV_RETURN(true);
@@ -208,6 +227,14 @@ bool QGSDocument::DoSaveAs() {
       const size_t keep = ext[0] == '.' ? length - 1 : length;
       if (keep + 4 < sizeof path) snprintf(path + keep, sizeof path - keep, ".gna");
     }
+  }
+  // The name saved under is the one checked, whatever the planner typed;
+  // the cautious answer (No, or a box nobody can see) keeps every file.
+  if (ReplacesAChart(path)) {
+    char text[2 * QGS_PATH_SIZE];
+    snprintf(text, sizeof text, "%s\n\n%s", QGSGetString(550468), path);
+    QGSFormsLibrary forms;
+    if (!forms.YesNoBox(caption.c_str(), text)) HV_RETURN(true);
   }
   // The chart takes the new title and name only when it was saved: a failed
   // save keeps both and changed no file of the target.

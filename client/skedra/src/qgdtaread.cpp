@@ -363,32 +363,21 @@ std::string warningText(long prmMessage, const char* prmBuiltInP, const char* pr
   return text;
 }
 
-// The entries of the folder whose names begin with path + name + "." +
-// prefix, compared without regard to case, in sorted order: the regular
+// The chart's companion files (QGSChartFileSet::IsCompanion) whose
+// extension begins with the prefix, as paths in sorted order: the regular
 // files, or else every other kind (folders, pipes, broken links).
 std::vector<std::string> companionEntries(const char* prmPathP, const char* prmNameP,
                                           const char* prmExtPrefixP, bool prmRegular) {
   std::vector<std::string> names;
-  std::string path = prmPathP != nullptr ? prmPathP : "";
-  std::string prefix = std::string(prmNameP != nullptr ? prmNameP : "") + "." +
-                       (prmExtPrefixP != nullptr ? prmExtPrefixP : "");
-  std::error_code error;
-  std::filesystem::directory_iterator it(path.empty() ? std::filesystem::path(".")
-                                                      : std::filesystem::path(path),
-                                         error);
-  if (error) return names;
-  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-    if (error) break;
+  const std::string path = prmPathP != nullptr ? prmPathP : "";
+  const std::string name = prmNameP != nullptr ? prmNameP : "";
+  const std::string prefix = prmExtPrefixP != nullptr ? prmExtPrefixP : "";
+  for (const std::string& entry : QGSChartFileSet::CompanionEntries(path, name)) {
+    if (entry.compare(name.size() + 1, prefix.size(), prefix) != 0) continue;
     std::error_code kindError;
-    if (it->is_regular_file(kindError) != prmRegular) continue;
-    std::string name = it->path().filename().string();
-    if (name.size() >= prefix.size() &&
-        strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0) {
-      names.push_back(name);
-    }
+    if (std::filesystem::is_regular_file(path + entry, kindError) != prmRegular) continue;
+    names.push_back(path + entry);
   }
-  std::sort(names.begin(), names.end());
-  for (std::string& name : names) name = path + name;
   return names;
 }
 
@@ -436,16 +425,10 @@ void QGSGanttData::WarnIrregularCompanions(const char* prmExtPrefixP, size_t prm
 std::string QGSGanttData::ResolveCompanion(const char* prmPathP, const char* prmNameP,
                                            const char* prmExtP) {
   QGS_TRACE("QGSGanttData::ResolveCompanion", HV_RET_NONE);
-  std::string path = prmPathP != nullptr ? prmPathP : "";
-  std::string wanted = std::string(prmNameP != nullptr ? prmNameP : "") +
-                       (prmExtP != nullptr ? prmExtP : "");
-  std::string exact = path + wanted;
-  if (access(exact.c_str(), F_OK) == 0) return exact;
-  std::string ext = prmExtP != nullptr && prmExtP[0] == '.' ? prmExtP + 1 : "";
-  for (const std::string& candidate : FindCompanionFiles(prmPathP, prmNameP, ext.c_str())) {
-    if (candidate.size() == exact.size()) return candidate;
-  }
-  return exact;
+  // A chart's companion files are named exactly after it, case included:
+  // a file of that name in another case belongs to another chart.
+  return std::string(prmPathP != nullptr ? prmPathP : "") + (prmNameP != nullptr ? prmNameP : "") +
+         (prmExtP != nullptr ? prmExtP : "");
 }
 
 // ---------------------------------------------------------------------------

@@ -202,31 +202,40 @@ bool QGSChartFileSet::Fail(int prmError) {
 }
 
 bool QGSChartFileSet::IsCompanion(const std::string& prmEntry, const std::string& prmName) {
+  // On Linux "Plan" and "plan" are two charts, and "plan.v01" is no file
+  // the writer makes: the name and the letters are compared exactly.
   const size_t n = prmName.size();
-  if (prmEntry.size() != n + 4 || strncasecmp(prmEntry.c_str(), prmName.c_str(), n) != 0 ||
-      prmEntry[n] != '.')
+  if (prmEntry.size() != n + 4 || prmEntry.compare(0, n, prmName) != 0 || prmEntry[n] != '.')
     return false;
-  const char kind = prmEntry[n + 1];
-  if (kind != '\0' && std::strchr("VvCcLlNn", kind) != nullptr)
-    return std::isdigit(static_cast<unsigned char>(prmEntry[n + 2])) != 0 &&
-           std::isdigit(static_cast<unsigned char>(prmEntry[n + 3])) != 0;
-  return strcasecmp(prmEntry.c_str() + n + 1, "sch") == 0;
+  const std::string ext = prmEntry.substr(n + 1);
+  if (ext == "sch") return true;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return (ext[0] == 'V' || ext[0] == 'C' || ext[0] == 'L' || ext[0] == 'N') && digit(ext[1]) &&
+         digit(ext[2]);
+}
+
+std::vector<std::string> QGSChartFileSet::CompanionEntries(const std::string& prmFolder,
+                                                           const std::string& prmName) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(FolderPath(prmFolder).c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (IsCompanion(e->d_name, prmName)) found.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 std::vector<std::string> QGSChartFileSet::Companions(const std::string& prmFolder,
                                                      const std::string& prmName) {
   std::vector<std::string> found;
-  if (DIR* d = opendir(FolderPath(prmFolder).c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (!IsCompanion(e->d_name, prmName)) continue;
-      struct stat status {};
-      const std::string path = prmFolder + e->d_name;
-      if (lstat(path.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
-        found.push_back(path);
-    }
-    closedir(d);
+  for (const std::string& entry : CompanionEntries(prmFolder, prmName)) {
+    struct stat status {};
+    const std::string path = prmFolder + entry;
+    if (lstat(path.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+      found.push_back(path);
   }
-  std::sort(found.begin(), found.end());
   return found;
 }
 

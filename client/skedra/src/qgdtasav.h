@@ -44,10 +44,19 @@ class QGSChartFileSet {
   // what it left. Nothing happens when there is none.
   static void Recover(const std::string& prmFolder, const std::string& prmName);
   // Whether a file name of a folder is one of the chart's own companion
-  // files: the base name (without regard to case), a dot, and V, C, L or N
-  // with two digits, or "sch".
+  // files: the chart's name exactly, case included, a dot, then "sch", or
+  // V, C, L or N with two ASCII digits, as the files are written. This is
+  // the one definition of the files beside a chart's main file: the
+  // reader, Save As and Delete all go by it, so that no other file of the
+  // folder ("plan.log", "plan.V1", "Plan.V01" of the chart "Plan") is
+  // ever read, replaced or deleted as the chart's.
   static bool IsCompanion(const std::string& prmEntry, const std::string& prmName);
-  // The chart's own companion files in the folder, as paths, sorted.
+  // The names of the folder's entries, of any kind (files, links, folders,
+  // pipes), that are companion files of the chart, sorted.
+  static std::vector<std::string> CompanionEntries(const std::string& prmFolder,
+                                                   const std::string& prmName);
+  // The chart's own companion files in the folder (files and symbolic
+  // links), as paths, sorted.
   static std::vector<std::string> Companions(const std::string& prmFolder,
                                              const std::string& prmName);
 

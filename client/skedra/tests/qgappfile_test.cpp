@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -234,7 +235,7 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
   const fs::path charts = folder / "charts";
   // "a*" is a name, not a pattern: the charts "abc", "axe" and "a" keep
   // their files.
-  for (const char* name : {"a*.gna", "a*.V01", "A*.l02", "a*.c01", "a*.N01", "a*.SCH", "abc.V01",
+  for (const char* name : {"a*.gna", "a*.V01", "a*.L02", "a*.C01", "a*.N01", "a*.sch", "abc.V01",
                            "axe.L01", "a.C01", "a?.V01", "a*b.V01", "a*.gnb"})
     std::ofstream(charts / name) << "x\n";
   for (const char* name : {"[x].gna", "[x].V01", "x.V01"}) std::ofstream(charts / name) << "x\n";
@@ -242,7 +243,7 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
          "AskFile 1|" + (charts / "[x].gna").string() + "\nHMessageBox Yes\n");
   ASSERT_EQ(Begin({}), 1);
   ASSERT_TRUE(Choose(QGS_CMD_DELETE));
-  for (const char* gone : {"a*.gna", "a*.V01", "A*.l02", "a*.c01", "a*.N01", "a*.SCH"})
+  for (const char* gone : {"a*.gna", "a*.V01", "a*.L02", "a*.C01", "a*.N01", "a*.sch"})
     EXPECT_FALSE(fs::exists(charts / gone)) << gone;
   for (const char* kept : {"abc.V01", "axe.L01", "a.C01", "a?.V01", "a*b.V01", "a*.gnb"})
     EXPECT_TRUE(fs::exists(charts / kept)) << kept;
@@ -252,13 +253,15 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
 }
 
 // Delete removes the chart's own files and none of the other files that
-// share its base name.
+// share its base name, whatever their case.
 TEST_F(FileCommands, DeleteRemovesOnlyTheChartsOwnFiles) {
   const fs::path charts = folder / "charts";
-  const char* own[] = {"plan.gna", "plan.V01", "plan.v12", "plan.C03", "plan.L01", "plan.n99",
-                       "plan.SCH", "PLAN.V02"};
+  const char* own[] = {"plan.gna", "plan.V01", "plan.V12", "plan.C03", "plan.L01", "plan.N99",
+                       "plan.sch"};
   const char* others[] = {"plan.log", "plan.csv", "plan.notes", "plan.V1", "plan.V001",
-                          "plan.Vx1", "plan.sched", "plan.gnb", "plan", "planb.V01", "plan.V0"};
+                          "plan.Vx1", "plan.sched", "plan.gnb", "plan", "planb.V01", "plan.V0",
+                          "plan.v12", "plan.n99", "plan.SCH", "PLAN.V02", "Plan.V01",
+                          "plan.V01.bak", "plan.V01x"};
   for (const char* name : own) std::ofstream(charts / name) << "x\n";
   for (const char* name : others) std::ofstream(charts / name) << "x\n";
   Script(DefaultScript() + "AskFile 1|" + (charts / "plan.gna").string() + "\nHMessageBox Yes\n");
@@ -324,6 +327,123 @@ TEST_F(FileCommands, DeleteOfAChartNoWindowShowsDoesNotWarn) {
   EXPECT_FALSE(fs::exists(other / "demo.V01"));
   EXPECT_TRUE(fs::exists(folder / "charts" / "demo.V01"));
   EXPECT_EQ(Log().find("This chart is open in a window"), std::string::npos) << Log();
+}
+
+// Two charts whose names differ only in case are two charts: deleting one
+// leaves every file of the other byte for byte, and the question does not
+// call it the chart that a window shows.
+TEST_F(FileCommands, DeleteOfAChartLeavesTheChartOfTheSameNameInAnotherCase) {
+  const fs::path charts = folder / "charts";
+  std::map<std::string, std::string> demo;
+  for (const auto& e : fs::directory_iterator(charts))
+    if (e.path().filename().string().rfind("demo.", 0) == 0)
+      demo[e.path().filename().string()] = ReadFile(e.path());
+  ASSERT_GE(demo.size(), 5u);
+  for (const char* name : {"DEMO.gna", "DEMO.V01", "DEMO.sch", "Demo.V01"})
+    std::ofstream(charts / name) << name << "\n";
+  Script(DefaultScript() + "AskFile 1|" + (charts / "DEMO.gna").string() + "\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  for (const char* gone : {"DEMO.gna", "DEMO.V01", "DEMO.sch"})
+    EXPECT_FALSE(fs::exists(charts / gone)) << gone;
+  EXPECT_EQ(ReadFile(charts / "Demo.V01"), "Demo.V01\n");
+  for (const auto& [name, bytes] : demo) EXPECT_EQ(ReadFile(charts / name), bytes) << name;
+  EXPECT_EQ(Log().find("This chart is open in a window"), std::string::npos) << Log();
+}
+
+// Save As asks before it replaces a chart, whatever the planner typed: the
+// name checked is the one saved, with the chart extension added. No, or a
+// box nobody answers, keeps every file of that chart as it was.
+TEST_F(FileCommands, SaveAsOverAnExistingChartAsksFirst) {
+  const fs::path charts = folder / "charts";
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  // The chart "plan" in its own folder: the demo's files under that name.
+  std::map<std::string, std::string> plan;
+  for (const auto& e : fs::directory_iterator(charts)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("demo.", 0) != 0 || name == "demo.script") continue;
+    const std::string renamed = "plan" + name.substr(4);
+    fs::copy_file(e.path(), other / renamed);
+    plan[renamed] = ReadFile(e.path());
+  }
+  ASSERT_GE(plan.size(), 5u);
+  // Only its companion files are left of a third chart: saving replaces
+  // them too.
+  std::ofstream(other / "orphan.V01") << "orphan\n";
+  struct Case {
+    const char* typed;
+    const char* answer;  // "" : nobody answers
+    bool replaced;
+  };
+  // A box nobody answers takes the next scripted answer: it comes last.
+  const Case cases[] = {{"plan", "No", false},  {"plan.gna", "No", false},
+                        {"orphan", "No", false}, {"plan", "", false}};
+  std::string script = DefaultScript();
+  for (const Case& c : cases) {
+    script += "AskSave 1|" + (other / c.typed).string() + "|Saved\n";
+    if (c.answer[0] != '\0') script += std::string("HMessageBox ") + c.answer + "\n";
+  }
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.answer);
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    for (const auto& [name, bytes] : plan) EXPECT_EQ(ReadFile(other / name), bytes) << name;
+    EXPECT_EQ(ReadFile(other / "orphan.V01"), "orphan\n");
+    EXPECT_FALSE(fs::exists(other / "orphan.gna"));
+    EXPECT_FALSE(fs::exists(other / "plan"));
+    EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+  const std::string log = Log();
+  const std::string question = "A chart of this name exists: saving replaces its files.";
+  size_t asked = 0;
+  for (size_t at = log.find(question); at != std::string::npos; at = log.find(question, at + 1))
+    ++asked;
+  EXPECT_EQ(asked, std::size(cases)) << log;
+  EXPECT_NE(log.find(question + " Do you want to replace it?\\n\\n" + (other / "plan.gna").string()),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+// Yes replaces the chart's whole set: the files of the saved chart take the
+// place of the old ones, and the old chart's files that the saved chart
+// lacks go.
+TEST_F(FileCommands, SaveAsOverAnExistingChartReplacesItOnYes) {
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  for (const char* name : {"plan.gna", "plan.V07", "plan.L09"}) std::ofstream(other / name) << "old\n";
+  std::ofstream(other / "Plan.V07") << "another chart\n";
+  Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() + "|Saved\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  EXPECT_EQ(demo->GetChartWindow()->GetTitle(), "plan.gna : Saved");
+  EXPECT_NE(ReadFile(other / "plan.gna"), "old\n");
+  EXPECT_FALSE(fs::exists(other / "plan.V07"));
+  EXPECT_FALSE(fs::exists(other / "plan.L09"));
+  EXPECT_TRUE(fs::exists(other / "plan.V01"));
+  EXPECT_EQ(ReadFile(other / "Plan.V07"), "another chart\n");
+}
+
+// A chart whose name differs only in case is another chart: Save As writes
+// a new chart beside it without a question and leaves its files alone.
+TEST_F(FileCommands, SaveAsBesideAChartOfTheSameNameInAnotherCaseAsksNothing) {
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  const char* names[] = {"Plan.gna", "Plan.V01", "Plan.V02", "Plan.V03", "Plan.C01",
+                         "Plan.L01", "Plan.N01", "PLAN.V09", "Plan.sch", "plan.log", "plan.V1"};
+  for (const char* name : names) std::ofstream(other / name) << name << "\n";
+  Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() + "|Saved\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  for (const char* name : names) EXPECT_EQ(ReadFile(other / name), std::string(name) + "\n") << name;
+  EXPECT_TRUE(fs::exists(other / "plan.gna"));
+  EXPECT_TRUE(fs::exists(other / "plan.sch"));
+  EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
 }
 
 // ---- Languages ----

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "qgdtasav.h"
 #include "qgdtatest.h"
 
 namespace {
@@ -458,23 +459,88 @@ TEST_F(ChartSave, MissingMainFileGivesAnEmptyWholeChart) {
   EXPECT_EQ(progress.calls.back(), "hide");
 }
 
-TEST_F(ChartSave, CompanionFilesMatchTheBaseNameWithoutCaseInSortedOrder) {
-  for (const char* name : {"demo.V02", "DEMO.v01", "demo.Vx", "demo.V", "demox.V01", "demo.gna.V03",
-                           "xdemo.V01", "demo.C9"}) {
-    Write(name, "");
+// A chart's own files beside its main file: "<name>.sch" and "<name>."
+// then V, C, L or N and two digits, the name and the letters matched
+// exactly, case included. Nothing else of the folder is the chart's.
+TEST_F(ChartSave, CompanionFilesAreTheChartsOwnByTheirExactNames) {
+  struct Case {
+    const char* entry;
+    bool own;
+  };
+  const Case cases[] = {
+      {"plan.V01", true},      {"plan.C99", true},      {"plan.L00", true},
+      {"plan.N42", true},      {"plan.sch", true},      {"plan.V1", false},
+      {"plan.v01", false},     {"plan.log", false},     {"Plan.V01", false},
+      {"PLAN.V01", false},     {"plan.V01.bak", false}, {"plan.V01x", false},
+      {"plan.V001", false},    {"plan.Vx1", false},     {"plan.V", false},
+      {"plan.SCH", false},     {"plan.Sch", false},     {"plan.schx", false},
+      {"plan.gna", false},     {"planb.V01", false},    {"xplan.V01", false},
+      {"plan..V01", false},    {"plan.V0\xd9\xa1", false}, {"plan.X01", false},
+      {"plan.sc", false},      {"plan", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QGSChartFileSet::IsCompanion(c.entry, "plan"), c.own) << c.entry;
+    Write(c.entry, "");
   }
-  std::vector<std::string> found = QGSGanttData::FindCompanionFiles(
-      (folder.string() + "/").c_str(), "demo", "V");
-  std::vector<std::string> names;
-  for (const std::string& f : found) names.push_back(std::filesystem::path(f).filename().string());
-  EXPECT_EQ(names, (std::vector<std::string>{"DEMO.v01", "demo.V", "demo.V02", "demo.Vx"}));
-  // A "*" or "?" in the chart's name matches only itself.
-  Write("a*b.V01", "");
-  Write("axb.V01", "");
-  Write("a?b.V01", "");
-  found = QGSGanttData::FindCompanionFiles((folder.string() + "/").c_str(), "a*b", "V");
-  ASSERT_EQ(found.size(), 1u);
+  auto names = [this](const char* kind) {
+    std::vector<std::string> found;
+    for (const std::string& f :
+         QGSGanttData::FindCompanionFiles((folder.string() + "/").c_str(), "plan", kind))
+      found.push_back(std::filesystem::path(f).filename().string());
+    return found;
+  };
+  EXPECT_EQ(names("V"), (std::vector<std::string>{"plan.V01"}));
+  EXPECT_EQ(names("C"), (std::vector<std::string>{"plan.C99"}));
+  EXPECT_EQ(names("sch"), (std::vector<std::string>{"plan.sch"}));
+  std::vector<std::string> all;
+  for (const std::string& f : QGSChartFileSet::Companions(folder.string() + "/", "plan"))
+    all.push_back(std::filesystem::path(f).filename().string());
+  EXPECT_EQ(all, (std::vector<std::string>{"plan.C99", "plan.L00", "plan.N42", "plan.V01",
+                                            "plan.sch"}));
+  // In sorted order; a "*" or "?" in the chart's name matches only itself.
+  for (const char* name : {"a*b.V02", "a*b.V01", "axb.V01", "a?b.V01", "A*b.V03"}) Write(name, "");
+  std::vector<std::string> found =
+      QGSGanttData::FindCompanionFiles((folder.string() + "/").c_str(), "a*b", "V");
+  ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(std::filesystem::path(found[0]).filename().string(), "a*b.V01");
+  EXPECT_EQ(std::filesystem::path(found[1]).filename().string(), "a*b.V02");
+}
+
+// The reader takes the chart's own companion files only: a file that looks
+// like a view, a link group or constraints under another name is not read.
+TEST_F(ChartSave, OnlyTheChartsOwnCompanionFilesAreRead) {
+  const std::string view = "Views\n1.00\nPriority\n1 20\n9001 3\n";
+  const std::string links = "Links\n1.00\nPrecedence\n1 4\n255 0 0\n9001 9002 0\n";
+  const std::string constraints =
+      "Constraints\n1.00\nSchedule Constraints\n0\n9002 2024.03.04 06:00 2\n";
+  Write("plan.gna", kSample);
+  for (const char* name : {"plan.V1", "plan.v01", "Plan.V01", "plan.V01.bak", "plan.V01x",
+                           "PLAN.V02", "plan.C1", "plan.c01"})
+    Write(name, view);
+  for (const char* name : {"plan.log", "plan.L1", "plan.l01", "Plan.L01", "plan.N01.old",
+                           "plan.Lx"})
+    Write(name, links);
+  for (const char* name : {"plan.SCH", "Plan.sch", "plan.sch.bak"}) Write(name, constraints);
+  {
+    QGSGanttData chart;
+    ASSERT_EQ(chart.Load(Path("plan.gna").c_str()), 1);
+    EXPECT_EQ(chart.GetGanttView()->CntView(), 3);
+    EXPECT_EQ(chart.GetGanttLink()->CntGroup(), 0);
+    EXPECT_EQ(chart.GetGanttDelay(), nullptr);
+    EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  }
+  // Its own files are read.
+  Write("plan.V01", view);
+  Write("plan.L01", links);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(chart.GetGanttView()->CntView(), 4);
+  EXPECT_STREQ(chart.GetGanttView()->GetViewExt(3), ".V01");
+  EXPECT_EQ(chart.GetGanttLink()->CntGroup(), 1);
+  Write("plan.sch", constraints);
+  QGSGanttData withConstraints;
+  ASSERT_EQ(withConstraints.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_NE(withConstraints.GetGanttDelay(), nullptr);
 }
 
 }  // namespace
@@ -786,18 +852,17 @@ class ChartSaveAs : public ChartTest {
 TEST_F(ChartSaveAs, OntoAnotherChartLeavesNoneOfItsCompanionFiles) {
   // The target chart has views, links and constraints of its own; after the
   // save it holds the saved chart's files and nothing else of its set.
-  const char* old[] = {"plan.V01", "plan.V07", "plan.v02", "plan.C09", "plan.L05", "plan.n03",
-                       "plan.sch", "plan.SCH"};
+  const char* old[] = {"plan.V01", "plan.V07", "plan.C09", "plan.L05", "plan.N03", "plan.sch"};
   for (const char* name : old) Write(name, "ZELVO Gantt\n1.00\nOld\n1 3\n9001 1\n");
   Write("plan.gna", kSample);
-  Write("plan.gnb", "kept");
-  Write("planb.V01", "kept");
+  // Not the chart's files: another base, another extension, another case.
+  const char* others[] = {"plan.gnb", "planb.V01", "plan.v02", "plan.n03", "plan.SCH", "plan.V1"};
+  for (const char* name : others) Write(name, "kept");
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("small.gna", kSample).c_str()), 1);
   ASSERT_EQ(chart.SaveAs(Path("plan.gna").c_str()), 1);
   for (const char* name : old) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
-  EXPECT_TRUE(std::filesystem::exists(Path("plan.gnb")));
-  EXPECT_TRUE(std::filesystem::exists(Path("planb.V01")));
+  for (const char* name : others) EXPECT_EQ(Read(Path(name)), "kept") << name;
   QGSGanttData back;
   ASSERT_EQ(back.Load(Path("plan.gna").c_str()), 1);
   EXPECT_EQ(back.GetGanttView()->CntView(), 3);
@@ -810,7 +875,36 @@ TEST_F(ChartSaveAs, OntoAnotherChartLeavesNoneOfItsCompanionFiles) {
   Write("plan.V07", "ZELVO Gantt\n1.00\nOld\n1 3\n9001 1\n");
   ASSERT_EQ(demo.SaveAs(Path("plan.gna").c_str()), 1);
   EXPECT_FALSE(std::filesystem::exists(Path("plan.V07")));
-  EXPECT_EQ(Count("plan."), Count("demo.") + 1);  // and plan.gnb
+  EXPECT_EQ(Count("plan."), Count("demo.") + 5);  // and the others of plan.
+}
+
+// Two charts whose names differ only in case are two charts: saving onto
+// one leaves every file of the other as it was, and files of the folder
+// that are not a chart's own (a ".V1", a ".log") are neither read, replaced
+// nor removed.
+TEST_F(ChartSaveAs, OntoAChartOfTheSameNameInAnotherCaseLeavesThatChartAlone) {
+  const char* other[] = {"Plan.gna", "Plan.V01", "Plan.V02", "Plan.V03", "Plan.C01",
+                         "Plan.L01", "Plan.N01", "PLAN.V09", "Plan.sch"};
+  const char* strangers[] = {"plan.log", "plan.V1", "plan.v01", "plan.V01.bak"};
+  for (const char* name : other) Write(name, std::string("other chart: ") + name + "\n");
+  for (const char* name : strangers)
+    Write(name, "Links\n1.00\nStranger\n1 4\n255 0 0\n9001 9002 0\n");
+  QGSGanttData demo;
+  LoadDemo(&demo);
+  ASSERT_EQ(demo.SaveAs(Path("plan.gna").c_str()), 1);
+  for (const char* name : other)
+    EXPECT_EQ(Read(Path(name)), std::string("other chart: ") + name + "\n") << name;
+  for (const char* name : strangers)
+    EXPECT_EQ(Read(Path(name)), "Links\n1.00\nStranger\n1 4\n255 0 0\n9001 9002 0\n") << name;
+  // The saved chart has its own set, which reads back as the demo's.
+  EXPECT_EQ(Count("plan."), Count("demo.") + 4);
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(back.GetGanttView()->CntView(), demo.GetGanttView()->CntView());
+  EXPECT_EQ(back.GetGanttLink()->CntGroup(), demo.GetGanttLink()->CntGroup());
+  EXPECT_TRUE(Warnings(back).empty()) << Warnings(back)[0];
+  // And the other chart still reads its own files.
+  EXPECT_EQ(Read(Path("Plan.sch")), "other chart: Plan.sch\n");
 }
 
 TEST_F(ChartSaveAs, FailureWhilePlacingTheFilesChangesNothingOfTheTarget) {
