@@ -72,6 +72,64 @@ class QGSChartText {
  public:
   static constexpr int kLineSize = 1024;  // a line holds at most 1023 bytes
 
+  // A decimal number as "%d" reads it (white space, a sign, digits), its
+  // digits added one at a time: every number read from a chart file is
+  // taken through this, so that one beyond 32 bits is known as such, never
+  // wrapped or clamped.
+  class Decimal {
+   public:
+    void Add(char prmDigit) {
+      if (value_ <= kBeyondAll) value_ = value_ * 10 + (prmDigit - '0');
+    }
+    // Whether the number lies outside 32 bits, with the sign given.
+    bool Beyond(bool prmNegative) const {
+      return prmNegative ? value_ > static_cast<long long>(INT32_MAX) + 1 : value_ > INT32_MAX;
+    }
+    int32_t Value(bool prmNegative) const {
+      return static_cast<int32_t>(prmNegative ? -value_ : value_);
+    }
+
+   private:
+    // Past this the value is beyond 32 bits whatever digits follow.
+    static constexpr long long kBeyondAll = 10LL * INT32_MAX;
+    long long value_ = 0;
+  };
+  // What the text at the start of a piece of text reads as.
+  enum class Number { kNone, kValue, kBeyond };
+  struct NumberRead {
+    Number kind = Number::kNone;
+    int32_t value = 0;         // a value within 32 bits
+    const char* text = nullptr;  // the sign and the digits (for a warning)
+    const char* end = nullptr;   // where the text goes on after them
+    std::string Text() const {
+      const size_t length = static_cast<size_t>(end - text);
+      return std::string(text, length < kLineSize ? length : kLineSize - 1);
+    }
+  };
+  // Reads the decimal number that [prmP, prmEnd) starts with, after white
+  // space.
+  static NumberRead ReadNumber(const char* prmP, const char* prmEnd) {
+    NumberRead read;
+    while (prmP < prmEnd && IsSpace(*prmP)) ++prmP;
+    read.text = read.end = prmP;
+    const bool negative = prmP < prmEnd && *prmP == '-';
+    if (prmP < prmEnd && (*prmP == '+' || *prmP == '-')) ++prmP;
+    if (prmP >= prmEnd || !IsDigit(*prmP)) return read;
+    Decimal decimal;
+    for (; prmP < prmEnd && IsDigit(*prmP); ++prmP) decimal.Add(*prmP);
+    read.end = prmP;
+    if (decimal.Beyond(negative)) {
+      read.kind = Number::kBeyond;
+    } else {
+      read.kind = Number::kValue;
+      read.value = decimal.Value(negative);
+    }
+    return read;
+  }
+  static NumberRead ReadNumber(const char* prmTextP) {
+    return ReadNumber(prmTextP, prmTextP + std::strlen(prmTextP));
+  }
+
   // Reads up to prmMax decimal numbers of 32 bits at the start of a line,
   // separated by white space; gives how many were read. A number beyond 32
   // bits ends the scan and sets *prmBeyondP (when given).
@@ -142,8 +200,14 @@ class QGSChartText {
     return true;
   }
   // Reads an integer after any white space, then skips the white space that
-  // follows it. false when no number stands there.
-  bool ScanInt(int* prmValueP) { return TakeInt(prmValueP); }
+  // follows it. false when no number stands there. A number beyond 32 bits
+  // sets *prmBeyondP (when given), its text in BeyondText().
+  bool ScanInt(int* prmValueP, bool* prmBeyondP = nullptr) { return TakeInt(prmValueP, prmBeyondP); }
+  // The text of the last number that TakeInt found beyond 32 bits.
+  const std::string& BeyondText() const { return beyondText; }
+  // Whether the last line taken is the rest of a line longer than 1023
+  // bytes.
+  bool Continued() const { return continued; }
   bool AtEnd() {
     if (stream != nullptr && position >= size) Refill();
     return position >= size;
@@ -192,6 +256,7 @@ class QGSChartText {
   __attribute__((always_inline)) bool TakeLine(Line* prmLineP) {
     if (stream != nullptr && size - position < kLookAhead) Refill();
     if (position >= size) return false;
+    continued = !atLineStart;
     if (atLineStart) ++lineNumber;
     atLineStart = false;
     const char* start = text + position;
@@ -243,7 +308,8 @@ class QGSChartText {
     prmLineP->tab = tab;
     return true;
   }
-  bool TakeInt(int* prmValueP) {
+  bool TakeInt(int* prmValueP, bool* prmBeyondP = nullptr) {
+    if (prmBeyondP != nullptr) *prmBeyondP = false;
     SkipSpace();
     if (stream != nullptr && size - position < kLookAhead) Refill();
     if (position >= size) return false;
@@ -254,19 +320,25 @@ class QGSChartText {
     const bool negative = text[position] == '-';
     if (text[position] == '+' || negative) ++p;
     if (position + p >= size || !IsDigit(text[position + p])) return false;
-    long long value = 0;
+    Decimal decimal;
     for (;;) {
       if (position + p >= size && (stream == nullptr || !Refill())) break;
       if (!IsDigit(text[position + p])) break;
-      if (value < 10000000000LL) value = value * 10 + (text[position + p] - '0');
+      decimal.Add(text[position + p]);
       ++p;
     }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
+    const bool beyond = decimal.Beyond(negative);
+    if (beyond) {
+      // Never used as a value: the caller is told, and the text kept for
+      // its warning.
+      beyondText.assign(text + position, p < kLineSize ? p : kLineSize - 1);
+      *prmValueP = negative ? INT_MIN : INT_MAX;
+    } else {
+      *prmValueP = decimal.Value(negative);
+    }
+    if (prmBeyondP != nullptr) *prmBeyondP = beyond;
     const size_t end = position + p;
     while (position < end) Step();
-    *prmValueP = static_cast<int>(value);
     numberLine = lineNumber;
     SkipSpace();
     return true;
@@ -352,6 +424,8 @@ class QGSChartText {
   int numberLine = 0;
   size_t numberOffset = 0;
   bool atLineStart = true;
+  bool continued = false;  // the last line taken began inside a line
+  std::string beyondText;
   // The file streamed (to open it again from further on).
   dev_t device = 0;
   ino_t inode = 0;
@@ -571,14 +645,14 @@ class QGSGanttData {
   static std::string TitleOf(int prmObjectKind, int prmLineType, int prmScheduleKind);
   struct ParseResult;
   // Reads the records from the one whose kind was taken (haveKind false:
-  // none was) as the chart's reader and the readers of the pieces read
-  // them; prmTo says where the labels, blocks, warnings and progress go,
-  // and where a piece ends. true when it stopped there, false when the
-  // records end.
+  // none was; kindBeyond: the text of a kind beyond an int, else empty) as
+  // the chart's reader and the readers of the pieces read them; prmTo says
+  // where the labels, blocks, warnings and progress go, and where a piece
+  // ends. true when it stopped there, false when the records end.
   template <class Records>
   static bool ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateReading& prmReading,
                           const char* prmFormatP, bool prmHaveKind, int prmKind, int prmKindLine,
-                          size_t prmKindAt);
+                          size_t prmKindAt, const std::string& prmKindBeyond);
   bool ParseHeader(QGSChartText& prmText, bool prmBuild, std::string* prmErrorP);
   bool ParseRecords(QGSChartText& prmText, ParseResult* prmResultP, QGSLoadProgress* prmProgressP);
   // The records of a large file read in pieces by several threads, with
@@ -607,6 +681,31 @@ class QGSGanttData {
   void WarnIrregularCompanions(const char* prmExtPrefixP, size_t prmLength);
   // Warns of the lines of the text that were too long or held a NUL byte.
   void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
+  // The faulty lines of a companion file named so far.
+  struct LineFaultsNamed {
+    size_t longLines = 0;
+    size_t binaryLines = 0;
+  };
+  // Warns of those met since the last call, as they are met: before the
+  // warnings of the lines that the rest of a long line is read as.
+  void WarnNewLineFaults(const QGSChartText& prmText, const char* prmFileP,
+                         LineFaultsNamed* prmNamedP);
+  // Reads the next line of a companion file into prmLineP, and warns of
+  // its faults at once.
+  bool ReadCompanionLine(QGSChartText& prmText, char* prmLineP, const char* prmFileP,
+                         LineFaultsNamed* prmNamedP) {
+    const bool read = prmText.ReadLine(prmLineP);
+    if (prmNamedP != nullptr) WarnNewLineFaults(prmText, prmFileP, prmNamedP);
+    return read;
+  }
+  // Reads a view file's line of view type and data type into them (0 and
+  // -1 for numbers that are missing or beyond 32 bits); warns of its faults
+  // when prmFileP is given. Whether the view type was read.
+  bool ReadViewTypes(const char* prmLineP, int* prmViewTypeP, int* prmDataTypeP,
+                     const char* prmFileP, int prmLine);
+  // The text of a number beyond 32 bits read from a companion file.
+  static constexpr const char* kNumberBeyond =
+      "a number is beyond 32 bits; the line is passed over";
   void ClearDayCache();
   void FreeContents();
   // The three built-in views, with the entries of the first prmBlockCount

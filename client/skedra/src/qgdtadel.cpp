@@ -233,20 +233,24 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A whole token as an identifier or type: a decimal integer of 32 bits.
-bool tokenValue(const std::string& token, long* value) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(token.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  *value = v;
-  return true;
+// A whole token as an identifier or type: a decimal integer, kBeyond when
+// it lies outside 32 bits.
+QGSChartText::Number tokenValue(const std::string& token, long* value) {
+  const char* end = token.c_str() + token.size();
+  const QGSChartText::NumberRead read = QGSChartText::ReadNumber(token.c_str(), end);
+  if (read.kind == QGSChartText::Number::kNone || read.end != end) {
+    return QGSChartText::Number::kNone;
+  }
+  if (read.kind == QGSChartText::Number::kValue) *value = read.value;
+  return read.kind;
 }
 
 // A constraint line: the identifier first, the type last, the date as the
-// text between them (whatever words the chart's date format makes).
-bool splitConstraint(const char* line, long* id, std::string* date, long* type) {
+// text between them (whatever words the chart's date format makes). false
+// when it is no constraint line; *beyond when it would be one but for a
+// number beyond 32 bits.
+bool splitConstraint(const char* line, long* id, std::string* date, long* type, bool* beyond) {
+  *beyond = false;
   std::string text(line);
   size_t begin = 0;
   while (begin < text.size() && isBlank(text[begin])) ++begin;
@@ -263,8 +267,13 @@ bool splitConstraint(const char* line, long* id, std::string* date, long* type) 
   while (dateEnd > dateBegin && isBlank(text[dateEnd - 1])) --dateEnd;
   if (dateBegin >= dateEnd) return false;
   *date = text.substr(dateBegin, dateEnd - dateBegin);
-  return tokenValue(text.substr(begin, idEnd - begin), id) &&
-         tokenValue(text.substr(typeBegin, end - typeBegin), type);
+  const QGSChartText::Number idRead = tokenValue(text.substr(begin, idEnd - begin), id);
+  const QGSChartText::Number typeRead = tokenValue(text.substr(typeBegin, end - typeBegin), type);
+  if (idRead == QGSChartText::Number::kNone || typeRead == QGSChartText::Number::kNone) {
+    return false;
+  }
+  *beyond = idRead == QGSChartText::Number::kBeyond || typeRead == QGSChartText::Number::kBeyond;
+  return !*beyond;
 }
 
 }  // namespace
@@ -276,16 +285,22 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
   const char* file = prmFileNameP;
   char line[QGSChartText::kLineSize] = "";
   char what[QGSChartText::kLineSize + 128];
+  LineFaultsNamed faults;
 
   // Identification, version and name are skipped; the count is not used.
   int header = 0;
-  while (header < 4 && text.ReadLine(line)) ++header;
+  while (header < 4 && ReadCompanionLine(text, line, file, &faults)) ++header;
   if (header < 4) {
     Warn(file, text.LineNumber(), "the file ends inside its header");
   } else {
-    int count = 0;
-    if (std::sscanf(line, "%d", &count) != 1) {
+    const QGSChartText::NumberRead count = QGSChartText::ReadNumber(line);
+    if (count.kind == QGSChartText::Number::kNone) {
       Warn(file, text.LineNumber(), "the count line is no number; the line is passed over");
+    } else if (count.kind == QGSChartText::Number::kBeyond) {
+      hvsnfmt(what, sizeof what,
+              "the count %s is beyond the range of counts; the line is passed over",
+              count.Text().c_str());
+      Warn(file, text.LineNumber(), what);
     }
   }
 
@@ -300,15 +315,21 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
   };
   std::vector<Constraint> read;
   std::vector<int> perBlock(static_cast<size_t>(CntBlock()), 0);
-  while (text.ReadLine(line)) {
+  while (ReadCompanionLine(text, line, file, &faults)) {
     const int lineNumber = text.LineNumber();
     if (QGSChartText::IsBlankLine(line)) continue;
     long id = 0;
     long type = 0;
     std::string date;
-    if (!splitConstraint(line, &id, &date, &type)) {
-      Warn(file, lineNumber,
-           "not a constraint line (block, date, type); the line is passed over");
+    bool beyond = false;
+    if (!splitConstraint(line, &id, &date, &type, &beyond)) {
+      // The rest of a long line is named with it.
+      if (beyond) {
+        Warn(file, lineNumber, kNumberBeyond);
+      } else if (!text.Continued()) {
+        Warn(file, lineNumber,
+             "not a constraint line (block, date, type); the line is passed over");
+      }
       continue;
     }
     int position = FindSortIndex(static_cast<int>(id));
@@ -342,7 +363,7 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
     delay->AddDelay(c.blockIndex, c.id, c.type, c.moment,
                     perBlock[static_cast<size_t>(c.blockIndex)]);
   }
-  WarnLineFaults(text, file);
+  WarnNewLineFaults(text, file, &faults);
   HV_RETURN(read.empty() ? 0 : 1);
 }
 

@@ -284,32 +284,62 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   if (prmFileNameP == nullptr || !text.Open(prmFileNameP)) HV_RETURN(0);
   const char* file = prmFileNameP;
   char line[QGSChartText::kLineSize] = "";
+  LineFaultsNamed faults;
+  char what[QGSChartText::kLineSize + 128] = "";
 
   // Identification and version are skipped; then name, types and colour.
   int header = 0;
-  while (header < 2 && text.ReadLine(line)) ++header;
+  while (header < 2 && ReadCompanionLine(text, line, file, &faults)) ++header;
   line[0] = '\0';
-  if (text.ReadLine(line)) ++header;
+  if (ReadCompanionLine(text, line, file, &faults)) ++header;
   char* name = hvstrdup(line);
   int type = 0;
   int dataType = 0;
   line[0] = '\0';
-  if (text.ReadLine(line)) {
+  if (ReadCompanionLine(text, line, file, &faults)) {
     ++header;
-    long numbers[2] = {0, 0};
-    int n = QGSChartText::ScanNumbers(line, numbers, 2);
-    type = static_cast<int>(numbers[0]);
-    dataType = static_cast<int>(numbers[1]);
+    // Each number beyond 32 bits counts as 0, and is named.
+    const char* p = line;
+    const char* const end = line + std::strlen(line);
+    int n = 0;
+    for (int* field : {&type, &dataType}) {
+      const QGSChartText::NumberRead read = QGSChartText::ReadNumber(p, end);
+      if (read.kind == QGSChartText::Number::kNone) break;
+      ++n;
+      p = read.end;
+      if (read.kind == QGSChartText::Number::kValue) {
+        *field = read.value;
+        continue;
+      }
+      hvsnfmt(what, sizeof what, "the %s %s is beyond the range of types; it counts as 0",
+              field == &type ? "link type" : "data type", read.Text().c_str());
+      Warn(file, text.LineNumber(), what);
+    }
     if (n != 2) Warn(file, text.LineNumber(), "the line of type and data type is incomplete");
   }
   GetLinkTypeName(dataType, &name);
   int32_t color = QGSGetColor(0, 1);
   line[0] = '\0';
-  if (text.ReadLine(line)) {
+  if (ReadCompanionLine(text, line, file, &faults)) {
     ++header;
     long rgb[3] = {0, 0, 0};
-    int n = QGSChartText::ScanNumbers(line, rgb, 3);
-    if (n == 3) {
+    bool beyond = false;
+    int n = QGSChartText::ScanNumbers(line, rgb, 3, &beyond);
+    if (beyond) {
+      // The colour counts as none: a number beyond 32 bits is not what the
+      // writer meant.
+      const char* p = line;
+      for (int i = 0; i <= n; ++i) {
+        const QGSChartText::NumberRead read = QGSChartText::ReadNumber(p);
+        if (read.kind == QGSChartText::Number::kBeyond) {
+          hvsnfmt(what, sizeof what,
+                  "the colour %s is beyond the range of numbers; the group takes the colour of 0",
+                  read.Text().c_str());
+        }
+        p = read.end;
+      }
+      Warn(file, text.LineNumber(), what);
+    } else if (n == 3) {
       color = static_cast<int32_t>((rgb[0] & 0xFF) * 65536 + (rgb[1] & 0xFF) * 256 + (rgb[2] & 0xFF));
     } else {
       color = QGSGetColor(static_cast<int32_t>(rgb[0]), 1);
@@ -331,13 +361,19 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
 
   std::vector<QGSGanttLinkRecord> links;
   links.reserve(static_cast<size_t>(std::min(expected, 1 << 20)));
-  while (text.ReadLine(line)) {
+  while (ReadCompanionLine(text, line, file, &faults)) {
     const int lineNumber = text.LineNumber();
     if (QGSChartText::IsBlankLine(line)) continue;
     long numbers[3];
-    if (QGSChartText::ScanNumbers(line, numbers, 3) != 3) {
-      Warn(file, lineNumber,
-           "not a link line (from block, to block, value); the line is passed over");
+    bool beyond = false;
+    if (QGSChartText::ScanNumbers(line, numbers, 3, &beyond) != 3) {
+      // The rest of a long line is named with it.
+      if (beyond) {
+        Warn(file, lineNumber, kNumberBeyond);
+      } else if (!text.Continued()) {
+        Warn(file, lineNumber,
+             "not a link line (from block, to block, value); the line is passed over");
+      }
       continue;
     }
     const int from = static_cast<int>(numbers[0]);
@@ -372,7 +408,7 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   }
   ganttLink.SetLinks(group, links.data(), static_cast<int>(links.size()));
   ganttLink.SortGroup(group);
-  WarnLineFaults(text, file);
+  WarnNewLineFaults(text, file, &faults);
   HV_RETURN(1);
 }
 

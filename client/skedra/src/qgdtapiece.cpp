@@ -69,17 +69,21 @@ struct RecordHead {
   size_t next = 0;  // Offset() after the kind
   int lineNumber = 0;
   bool atLineStart = true;
+  std::string beyond;  // the text of a kind beyond an int, else empty
 };
 
-RecordHead headOf(const QGSChartText& prmText, size_t prmKindAt, int prmKind, int prmKindLine) {
+RecordHead headOf(const QGSChartText& prmText, size_t prmKindAt, int prmKind, int prmKindLine,
+                  const std::string& prmBeyond) {
   const QGSChartText::Mark mark = prmText.Tell();
-  return {prmKindAt, prmKind, prmKindLine, prmText.Offset(), mark.lineNumber, mark.atLineStart};
+  return {prmKindAt, prmKind, prmKindLine, prmText.Offset(), mark.lineNumber, mark.atLineStart,
+          prmBeyond};
 }
 
 // Whether a head read from its own line count (lines counted shift lines
 // before their place in the file) is the head the file's reader met.
 bool sameHead(const RecordHead& prmFile, const RecordHead& prmOwn, int prmShift) {
   return prmFile.kindAt == prmOwn.kindAt && prmFile.kind == prmOwn.kind &&
+         prmFile.beyond == prmOwn.beyond &&
          prmFile.next == prmOwn.next && prmFile.atLineStart == prmOwn.atLineStart &&
          prmFile.kindLine == prmOwn.kindLine + prmShift &&
          prmFile.lineNumber == prmOwn.lineNumber + prmShift;
@@ -170,7 +174,9 @@ struct QGSGanttData::Piece {
     int id;
     size_t code, codeLength, name, nameLength;  // in labelTexts
   };
-  enum WarningKind : uint8_t { kText, kOrphans, kCut };
+  // kFirstBlocks: a warning of a block before the piece's first label,
+  // given only when the line before the piece was not dropped.
+  enum WarningKind : uint8_t { kText, kOrphans, kCut, kFirstBlocks };
   struct Warning {
     int line;
     WarningKind kind;
@@ -192,6 +198,14 @@ struct QGSGanttData::Piece {
   // The least begin from the last negative one on (which resets the range).
   HVMoment limitBegin = 0;
   bool limitReset = false;
+  // Whether the piece met a label record, and whether the last one was
+  // dropped; the range of the blocks before the first one, which are
+  // dropped with the line before the piece when it was.
+  bool labelMet = false;
+  bool lastLabelDropped = false;
+  HVMoment firstLimitEnd = 0;
+  HVMoment firstLimitBegin = 0;
+  bool firstLimitReset = false;
   std::vector<int> longLines, binaryLines;
 
   ~Piece() {
@@ -219,10 +233,11 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
   int kindLine = piece.start.kindLine;
   size_t kindAt = piece.start.kindAt;
   if (!piece.known) {
-    if (!text.TakeInt(&kind)) return;
+    bool beyond = false;
+    if (!text.TakeInt(&kind, &beyond)) return;
     kindLine = text.NumberLine();
     kindAt = text.NumberOffset();
-    piece.start = headOf(text, kindAt, kind, kindLine);
+    piece.start = headOf(text, kindAt, kind, kindLine, beyond ? text.BeyondText() : std::string());
   }
   piece.started = true;
   const size_t expected = (std::min(piece.end, prmSetup.textSize) - piece.begin) / 64 + 16;
@@ -261,14 +276,31 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
           limitEnd(prmPiece.limitEnd),
           limitReset(prmPiece.limitReset),
           textSize(prmSetup.textSize) {}
-    bool Stops(const QGSChartText& prmText, size_t prmKindAt, int prmKind, int prmKindLine) {
+    bool Stops(const QGSChartText& prmText, size_t prmKindAt, int prmKind, int prmKindLine,
+               const std::string& prmBeyond) {
       if (prmKindAt < piece.end) return false;
-      piece.stop = headOf(prmText, prmKindAt, prmKind, prmKindLine);
+      piece.stop = headOf(prmText, prmKindAt, prmKind, prmKindLine, prmBeyond);
       return true;
     }
     static bool Warns() { return true; }
     void Warn(int prmLine, const char* prmWhatP) {
       piece.warnings.push_back({prmLine, Piece::kText, prmWhatP});
+    }
+    void WarnOfBlock(int prmLine, const char* prmWhatP, bool prmFirst) {
+      piece.warnings.push_back({prmLine, prmFirst ? Piece::kFirstBlocks : Piece::kText, prmWhatP});
+    }
+    void LabelMet(bool prmDropped) {
+      if (!piece.labelMet) {
+        // The range of the blocks before the first label is kept apart.
+        piece.labelMet = true;
+        piece.firstLimitBegin = limitBegin;
+        piece.firstLimitEnd = limitEnd;
+        piece.firstLimitReset = limitReset;
+        limitBegin = 0;
+        limitEnd = 0;
+        limitReset = false;
+      }
+      piece.lastLabelDropped = prmDropped;
     }
     void WarnDateRange(int prmLine, const QGSChartText::Line& prmDate) {
       char date[QGSChartText::kLineSize];
@@ -300,7 +332,8 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
     }
   };
   PieceRecords records(prmSetup, piece);
-  if (!ReadRecords(text, records, *reading, prmSetup.format, true, kind, kindLine, kindAt)) {
+  if (!ReadRecords(text, records, *reading, prmSetup.format, true, kind, kindLine, kindAt,
+                   piece.start.beyond)) {
     piece.ended = true;
   }
   piece.longLines = text.LongLines();
@@ -347,7 +380,8 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   };
 
   int kind = 0;
-  if (!prmText.TakeInt(&kind)) {
+  bool beyond = false;
+  if (!prmText.TakeInt(&kind, &beyond)) {
     if (!prmText.AtEnd()) {
       Warn(file, prmText.NextLineNumber(),
            "the line is not a record kind; the rest of the file is not read");
@@ -355,7 +389,8 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     finish();
     HV_RETURN(true);
   }
-  RecordHead head = headOf(prmText, prmText.NumberOffset(), kind, prmText.NumberLine());
+  RecordHead head = headOf(prmText, prmText.NumberOffset(), kind, prmText.NumberLine(),
+                           beyond ? prmText.BeyondText() : std::string());
 
   PieceSetup setup;
   setup.path = prmResultP->file;
@@ -368,7 +403,8 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
       "the block identifier %s is beyond the range of identifiers; the block is dropped");
   setup.labelBeyond = QGSGetFormat(
       550533, "s",
-      "the label identifier %s is beyond the range of identifiers; it counts as none");
+      "the label identifier %s is beyond the range of identifiers; the label and its blocks "
+      "are dropped");
   setup.endsBefore = QGSGetFormat(550531, "ld", "the block %ld ends before it begins");
   const std::string cutText = QGSGetFormat(550530, "", "the file ends inside a record");
   setup.firstYear = hvgetorg() + 1900;
@@ -390,6 +426,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   struct Placing {
     std::unique_ptr<Piece> piece;
     size_t at = 0;       // the index of its first block
+    size_t from = 0;     // its first block placed (those before go with a dropped line)
     size_t blocks = 0;   // how many of them have room
     int firstLabel = 0;  // the index of its first label
     int before = -1;     // the line group of the blocks before its first label
@@ -407,7 +444,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     size_t chunk = 0;
     for (size_t b = 0; b < prmPlacing.blocks; ++b) {
       QGSGanttBlock& block = room[prmPlacing.at + b];
-      block = piece.blocks[b];
+      block = piece.blocks[prmPlacing.from + b];
       if (block.textsP != nullptr) {
         while (chunk + 1 < piece.codeChunks.size() &&
                !(block.textsP >= piece.codeChunks[chunk] &&
@@ -417,7 +454,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
         char* kept = prmPlacing.kept[chunk];
         block.ShareCode(kept != nullptr ? kept + (block.textsP - piece.codeChunks[chunk]) : nullptr);
       }
-      const int group = piece.groupOf[b];
+      const int group = piece.groupOf[prmPlacing.from + b];
       groups[prmPlacing.at + b] = group >= 0 ? prmPlacing.firstLabel + group : prmPlacing.before;
     }
     prmPlacing.piece.reset();
@@ -489,7 +526,10 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     changed.notify_all();
   };
 
-  // The joining, on this thread, in file order.
+  // The joining, on this thread, in file order. The current line: -1
+  // before the first, kDroppedLabel after one that was dropped (the blocks
+  // that follow it go with it).
+  constexpr int kDroppedLabel = -2;
   int current = -1;
   int currentKind = 0;
   HVMoment currentBegin = 0;
@@ -500,14 +540,15 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   auto join = [&](std::unique_ptr<Piece> prmPiece, int shift) {
     Piece& piece = *prmPiece;
     const int before = current;
+    const bool dropped = before == kDroppedLabel;
     for (const Piece::Warning& warning : piece.warnings) {
       const int line = warning.line + shift;
-      if (warning.kind == Piece::kText) {
+      if (warning.kind == Piece::kText || (warning.kind == Piece::kFirstBlocks && !dropped)) {
         Warn(file, line, warning.text.c_str());
       } else if (warning.kind == Piece::kCut) {
         if (!cutWarned) Warn(file, line, cutText.c_str());
         cutWarned = true;
-      } else if (before < 0 && !orphanWarned) {
+      } else if (warning.kind == Piece::kOrphans && before == -1 && !orphanWarned) {
         Warn(file, line, "blocks before the first label belong to no line and are not shown");
         orphanWarned = true;
       }
@@ -522,6 +563,11 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
       }
       currentKind = block.kind;
       currentBegin = begin;
+    }
+    // After a dropped line, the blocks before the piece's first label go too.
+    size_t first = 0;
+    if (dropped) {
+      while (first < piece.blocks.size() && piece.groupOf[first] < 0) ++first;
     }
     const int firstLabel = labelList.Count();
     for (size_t l = 0; l < piece.labels.size(); ++l) {
@@ -543,17 +589,26 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
       inOrder.push_back(piece.inOrder[l]);
       ++loadCounter;
     }
+    if (piece.labelMet && piece.lastLabelDropped) current = kDroppedLabel;
     if (!piece.labels.empty()) {
       currentKind = piece.lastKind;
       currentBegin = piece.lastBegin;
     }
     if (piece.dateCount > dateCount) dateCount = piece.dateCount;
-    if (piece.limitReset) {
-      limitBegin = piece.limitBegin;
-    } else if (piece.limitBegin != 0) {
-      limitBegin = limitBegin == 0 ? piece.limitBegin : std::min(limitBegin, piece.limitBegin);
+    auto joinRange = [this](HVMoment prmBegin, HVMoment prmEnd, bool prmReset) {
+      if (prmReset) {
+        limitBegin = prmBegin;
+      } else if (prmBegin != 0) {
+        limitBegin = limitBegin == 0 ? prmBegin : std::min(limitBegin, prmBegin);
+      }
+      limitEnd = std::max(limitEnd, prmEnd);
+    };
+    // The range of the blocks before the first label counts unless they
+    // went with a dropped line.
+    if (piece.labelMet && !dropped) {
+      joinRange(piece.firstLimitBegin, piece.firstLimitEnd, piece.firstLimitReset);
     }
-    limitEnd = std::max(limitEnd, piece.limitEnd);
+    if (piece.labelMet || !dropped) joinRange(piece.limitBegin, piece.limitEnd, piece.limitReset);
     prmText.AddLineFaults(piece.longLines, piece.binaryLines, shift);
     if (piece.fault) prmText.SetFaulted();
     if (prmProgressP != nullptr) {
@@ -566,7 +621,8 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     // that grew while it was read may hold more than the room).
     Placing placing;
     placing.at = blockCount;
-    placing.blocks = std::min(piece.blocks.size(), most - blockCount);
+    placing.from = first;
+    placing.blocks = std::min(piece.blocks.size() - first, most - blockCount);
     placing.firstLabel = firstLabel;
     placing.before = before;
     for (size_t c = 0; c < piece.codeChunks.size(); ++c) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,10 +341,26 @@ bool QGSGanttData::ReadDate(const char* prmLineP, HVMoment* prmMomentP) {
 
 void QGSGanttData::WarnLineFaults(const QGSChartText& prmText, const char* prmFileP) {
   QGS_TRACE("QGSGanttData::WarnLineFaults", HV_RET_NONE);
-  for (int line : prmText.LongLines())
-    Warn(prmFileP, line, "the line is longer than 1023 bytes; its rest is read as further lines");
-  for (int line : prmText.BinaryLines())
-    Warn(prmFileP, line, "the line holds a NUL byte: the file is no text; the line is cut there");
+  LineFaultsNamed named;
+  WarnNewLineFaults(prmText, prmFileP, &named);
+}
+
+void QGSGanttData::WarnNewLineFaults(const QGSChartText& prmText, const char* prmFileP,
+                                     LineFaultsNamed* prmNamedP) {
+  const std::vector<int>& longLines = prmText.LongLines();
+  const std::vector<int>& binaryLines = prmText.BinaryLines();
+  if (prmNamedP->longLines == longLines.size() && prmNamedP->binaryLines == binaryLines.size()) {
+    return;
+  }
+  QGS_TRACE("QGSGanttData::WarnNewLineFaults", HV_RET_NONE);
+  for (; prmNamedP->longLines < longLines.size(); ++prmNamedP->longLines) {
+    Warn(prmFileP, longLines[prmNamedP->longLines],
+         "the line is longer than 1023 bytes; its rest is read as further lines");
+  }
+  for (; prmNamedP->binaryLines < binaryLines.size(); ++prmNamedP->binaryLines) {
+    Warn(prmFileP, binaryLines[prmNamedP->binaryLines],
+         "the line holds a NUL byte: the file is no text; the line is cut there");
+  }
 }
 
 void QGSGanttData::WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP) {
@@ -453,12 +470,26 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     *prmErrorP = truncated();
     return false;
   }
-  float fileVersion = 0.0f;
-  if (std::sscanf(line, "%f", &fileVersion) == 1) {
-    if (prmBuild) version = fileVersion;
-  } else if (prmBuild) {
-    Warn(FullName().c_str(),
-         prmText.LineNumber(), "the version line is no number");
+  {
+    // Read as "%f" reads it; a version beyond a float counts as 0.
+    char* end = nullptr;
+    errno = 0;
+    const float fileVersion = std::strtof(line, &end);
+    if (end == line) {
+      if (prmBuild) Warn(FullName().c_str(), prmText.LineNumber(), "the version line is no number");
+    } else if (!std::isfinite(fileVersion) || (errno == ERANGE && fileVersion != 0.0f)) {
+      if (prmBuild) {
+        const char* p = line;
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+        const std::string number(p, static_cast<size_t>(end - p));
+        char what[QGSChartText::kLineSize + 96];
+        hvsnfmt(what, sizeof what, "the version %s is beyond the range of versions; it counts as 0",
+                number.c_str());
+        Warn(FullName().c_str(), prmText.LineNumber(), what);
+      }
+    } else if (prmBuild) {
+      version = fileVersion;
+    }
   }
   if (!prmText.ReadLine(line)) {
     *prmErrorP = truncated();
@@ -469,25 +500,22 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     // Read as "%d %d %d" reads them; a code beyond an int counts as none.
     int read = 0;
     const char* p = line;
+    const char* const lineEnd = line + std::strlen(line);
     for (; read < 3; ++read) {
-      char* end = nullptr;
-      errno = 0;
-      const long long code = std::strtoll(p, &end, 10);
-      if (end == p) break;
-      if (errno == ERANGE || code > INT_MAX || code < INT_MIN) {
+      const QGSChartText::NumberRead code = QGSChartText::ReadNumber(p, lineEnd);
+      if (code.kind == QGSChartText::Number::kNone) break;
+      if (code.kind == QGSChartText::Number::kBeyond) {
         if (prmBuild) {
-          while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-          const std::string digits(p, static_cast<size_t>(end - p));
           Warn(FullName().c_str(), prmText.LineNumber(),
                warningText(550534,
                            "the chart code %s is beyond the range of codes; it counts as none",
-                           digits.c_str())
+                           code.Text().c_str())
                    .c_str());
         }
       } else {
-        codes[read] = static_cast<int>(code);
+        codes[read] = code.value;
       }
-      p = end;
+      p = code.end;
     }
     if (read != 3 && prmBuild) {
       Warn(FullName().c_str(), prmText.LineNumber(),
@@ -511,15 +539,16 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     return false;
   }
   if (std::strlen(line) >= 2 && line[0] == '#') {
-    long stamp = std::strtol(line + 1, nullptr, 10);
-    if (stamp < 0 || stamp > INT_MAX) {
+    const QGSChartText::NumberRead number = QGSChartText::ReadNumber(line + 1);
+    int stamp = number.kind == QGSChartText::Number::kValue ? number.value : 0;
+    if (number.kind == QGSChartText::Number::kBeyond || stamp < 0) {
       if (prmBuild) {
         Warn(FullName().c_str(), prmText.LineNumber(),
              "the schedule stamp is out of range and counts as 0");
       }
       stamp = 0;
     }
-    if (prmBuild) scheduleDate = static_cast<int>(stamp);
+    if (prmBuild) scheduleDate = stamp;
     if (!prmText.ReadLine(line)) {
       *prmErrorP = truncated();
       return false;
@@ -545,11 +574,10 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     }
     HVMoment end = 0;
     const QGSChartText::Mark endMark = prmText.Tell();
-    int kind = 0;
     if (prmText.ReadLine(line)) {
       if (ReadDate(line, &end)) {
         if (dateOutOfRange && prmBuild) WarnDateRange(FullName().c_str(), prmText.LineNumber(), line);
-      } else if (std::sscanf(line, "%d", &kind) == 1) {
+      } else if (QGSChartText::ReadNumber(line).kind != QGSChartText::Number::kNone) {
         // No end date: the line is the first record's, and is read as such.
         end = 0;
         prmText.Seek(endMark);
@@ -620,6 +648,8 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     void Warn(int prmLine, const char* prmWhatP) {
       if (build) chart.Warn(file, prmLine, prmWhatP);
     }
+    void WarnOfBlock(int prmLine, const char* prmWhatP, bool) { Warn(prmLine, prmWhatP); }
+    static void LabelMet(bool) {}
     void WarnDateRange(int prmLine, const QGSChartText::Line& prmDate) {
       if (!build) return;
       char text[QGSChartText::kLineSize];
@@ -634,7 +664,8 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     const char* LabelBeyond() {
       return QGSGetFormat(
           550533, "s",
-          "the label identifier %s is beyond the range of identifiers; it counts as none");
+          "the label identifier %s is beyond the range of identifiers; the label and its blocks "
+          "are dropped");
     }
     const char* BlockBeyond() {
       return QGSGetFormat(
@@ -672,8 +703,10 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     records.groupOf.reserve(prmText.Size() / 64);
   }
   int kind = 0;
-  const bool haveKind = prmText.TakeInt(&kind);
-  ReadRecords(prmText, records, dateReading, dateFormat, haveKind, kind, prmText.NumberLine(), 0);
+  bool beyond = false;
+  const bool haveKind = prmText.TakeInt(&kind, &beyond);
+  ReadRecords(prmText, records, dateReading, dateFormat, haveKind, kind, prmText.NumberLine(), 0,
+              beyond ? prmText.BeyondText() : std::string());
   if (!build) HV_RETURN(true);
 
   // The lists take the size they were filled to.

@@ -37,49 +37,35 @@ int lastMomentYear();
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // What a line starting with a decimal number holds.
-enum class LineNumber { kNone, kValue, kBeyond };
+using LineNumber = QGSChartText::Number;
 
-// The decimal number a line starts with, as strtol reads it; kBeyond when
-// it lies outside an int, with digits holding its text.
+// The decimal number a line starts with, as "%d" reads it; kBeyond when it
+// lies outside an int, with digits holding its text.
 inline LineNumber lineNumberValue(const QGSChartText::Line& line, long* value, std::string* digits) {
-  const char* p = line.text;
-  const char* end = p + line.length;
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  const char* start = p;
-  const bool negative = p < end && *p == '-';
-  if (p < end && (*p == '+' || *p == '-')) ++p;
-  if (p >= end || !isDigit(*p)) return LineNumber::kNone;
-  long long v = 0;
-  bool beyond = false;
-  for (; p < end && isDigit(*p); ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) {
-      beyond = true;
-      v = static_cast<long long>(INT_MAX) + 1;
-    }
-  }
-  if (negative) v = -v;
-  if (beyond || v > INT_MAX || v < INT_MIN) {
-    digits->assign(start, static_cast<size_t>(p - start));
-    return LineNumber::kBeyond;
-  }
-  *value = static_cast<long>(v);
-  return LineNumber::kValue;
+  const QGSChartText::NumberRead read = QGSChartText::ReadNumber(line.text, line.text + line.length);
+  if (read.kind == LineNumber::kBeyond) *digits = read.Text();
+  if (read.kind == LineNumber::kValue) *value = read.value;
+  return read.kind;
 }
 
-// Whether a line reads as a record kind ("%d"), and which.
-inline bool lineKind(const QGSChartText::Line& line, int* kind) {
+// Whether a line reads as a record kind ("%d"), and which; one beyond an
+// int is a record kind too, with digits holding its text.
+inline LineNumber lineKind(const QGSChartText::Line& line, int* kind, std::string* digits) {
   if (line.length > 0 && line.length < 10) {
     int v = 0;
     size_t i = 0;
     for (; i < line.length && isDigit(line.text[i]); ++i) v = v * 10 + (line.text[i] - '0');
     if (i == line.length) {
       *kind = v;
-      return true;
+      return LineNumber::kValue;
     }
   }
-  char buffer[QGSChartText::kLineSize];
-  return std::sscanf(lineCopy(line, buffer), "%d", kind) == 1;
+  long value = 0;
+  const LineNumber number = lineNumberValue(line, &value, digits);
+  if (number == LineNumber::kValue) *kind = static_cast<int>(value);
+  // Never used as a kind, as TakeInt gives it.
+  if (number == LineNumber::kBeyond) *kind = (*digits)[0] == '-' ? INT_MIN : INT_MAX;
+  return number;
 }
 
 // A copy of a line as ReadLine gives it, allocated.
@@ -167,23 +153,30 @@ class Filling {
 }  // namespace qgsrecord
 
 // The record logic of both readers. prmTo gives:
-//   Pieced(), Stops(text, kindAt, kind, kindLine): whether it stops at a record
-//     (a piece's reader, at the first one that begins at or after its end);
-//   Warns(), Warn(line, text), WarnDateRange(line, date), EndsInside(line),
-//     Orphans(line), and LabelBeyond(), BlockBeyond(), EndsBefore(): the
-//     formats of the warnings that come from the message files;
-//   NewLabel() (false: the label is only counted), SetLabel(id, code, name)
-//     giving the label's index, NewBlock() (nullptr: the block is only
-//     counted), KeepCode(code);
+//   Pieced(), Stops(text, kindAt, kind, kindLine, kindBeyond): whether it
+//     stops at a record (a piece's reader, at the first one that begins at
+//     or after its end);
+//   Warns(), Warn(line, text), WarnOfBlock(line, text, first) (a warning of
+//     a block read before any label: first), WarnDateRange(line, date),
+//     EndsInside(line), Orphans(line), and LabelBeyond(), BlockBeyond(),
+//     EndsBefore(): the formats of the warnings that come from the message
+//     files;
+//   LabelMet(dropped) at every label record, NewLabel() (false: the label
+//     is only counted), SetLabel(id, code, name) giving the label's index,
+//     NewBlock() (nullptr: the block is only counted), KeepCode(code);
 //   inOrder (of each label), groupOf (the label of each block), lastKind
 //     and lastBegin (the last block of the current label), dateCount,
 //     limitBegin, limitEnd, limitReset, progress, textSize, Progress(percent).
 template <class Records>
 bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateReading& prmReading,
                                const char* prmFormatP, bool prmHaveKind, int prmKind,
-                               int prmKindLine, size_t prmKindAt) {
+                               int prmKindLine, size_t prmKindAt,
+                               const std::string& prmKindBeyond) {
   using namespace qgsrecord;
-  int current = -1;  // the current label
+  // The current label; -1 before the first, kDroppedLabel after one whose
+  // identifier names no line (its blocks go with it).
+  constexpr int kDroppedLabel = -2;
+  int current = -1;
   bool orphansNoted = false;
   // The file ends inside a record: said once, at the last line read.
   bool cutNoted = false;
@@ -198,34 +191,57 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
   int kindLine = prmKindLine;
   size_t kindAt = prmKindAt;
   bool haveKind = prmHaveKind;
+  // The text of a record kind beyond an int (none: kind is the kind).
+  std::string kindBeyond = prmKindBeyond;
+  std::string nextBeyond;
   while (haveKind) {
     if constexpr (Records::Pieced()) {
-      if (prmTo.Stops(prmText, kindAt, kind, kindLine)) return true;
+      if (prmTo.Stops(prmText, kindAt, kind, kindLine, kindBeyond)) return true;
     }
     bool pending = false;
     int nextKind = 0;
     const int recordLine = kindLine;
     // The lines of the record's head are used after all of them are taken.
     prmText.Ahead(3);
-    if (kind == 0) {
+    if (!kindBeyond.empty()) {
+      if (prmTo.Warns()) {
+        char what[QGSChartText::kLineSize + 128];
+        std::snprintf(what, sizeof what,
+                      "the record kind %s is beyond the range of record kinds; the line is "
+                      "skipped",
+                      kindBeyond.c_str());
+        prmTo.Warn(recordLine, what);
+      }
+    } else if (kind == 0) {
       QGSChartText::Line id, code, name;
-      bool whole = prmText.TakeLine(&id);
+      const bool haveId = prmText.TakeLine(&id);
+      bool whole = haveId;
       const int idLine = prmText.LineNumber();
       whole = prmText.TakeLine(&code) && whole;
       whole = prmText.TakeLine(&name) && whole;
       if (!whole) endsInside();
-      if (prmTo.NewLabel()) {
-        long value = 0;
-        std::string digits;
-        const LineNumber number = lineNumberValue(id, &value, &digits);
-        if (number == LineNumber::kBeyond) {
-          char what[QGSChartText::kLineSize + 256];
-          std::snprintf(what, sizeof what, prmTo.LabelBeyond(), digits.c_str());
-          prmTo.Warn(idLine, what);
-          value = QGSNULADR;
-        } else if (number == LineNumber::kNone || value <= QGSNULADR) {
-          prmTo.Warn(idLine, "the label identifier is not above 0");
-        }
+      // A line is known by its identifier: one that is not above 0, or
+      // beyond the range of identifiers, names no line, and the label is
+      // dropped with the blocks that follow it.
+      long value = 0;
+      std::string digits;
+      const LineNumber number = lineNumberValue(id, &value, &digits);
+      const bool named = number == LineNumber::kValue && value > QGSNULADR;
+      if (number == LineNumber::kBeyond && prmTo.Warns()) {
+        char what[QGSChartText::kLineSize + 256];
+        std::snprintf(what, sizeof what, prmTo.LabelBeyond(), digits.c_str());
+        prmTo.Warn(idLine, what);
+      } else if (!named && haveId) {
+        prmTo.Warn(idLine, "the label identifier is not above 0; the label and its blocks are "
+                           "dropped");
+      }
+      prmTo.LabelMet(!named);
+      if (!named) {
+        current = kDroppedLabel;
+      } else if (!prmTo.NewLabel()) {
+        // Counted only.
+        if (current == kDroppedLabel) current = -1;
+      } else {
         current = prmTo.SetLabel(static_cast<int>(value), code, name);
         prmTo.lastKind = 0;
         prmTo.lastBegin = 0;
@@ -258,7 +274,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       } else if (!named && haveId) {
         prmTo.Warn(idLine, "the block identifier is not above 0; the block is dropped");
       }
-      QGSGanttBlock* block = named ? prmTo.NewBlock() : nullptr;
+      QGSGanttBlock* block = named && current != kDroppedLabel ? prmTo.NewBlock() : nullptr;
       if (block != nullptr) {
         block->kind = kind;
         block->id = static_cast<int>(value);
@@ -303,8 +319,10 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
           // The file was cut inside the date: what is left is no record kind.
           endsInside();
           break;
-        } else if (lineKind(line, &nextKind)) {
+        } else if (const LineNumber number = lineKind(line, &nextKind, &nextBeyond);
+                   number != LineNumber::kNone) {
           pending = true;
+          if (number == LineNumber::kValue) nextBeyond.clear();
           kindLine = prmText.LineNumber();
           kindAt = lineAt;
           break;
@@ -322,7 +340,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
               block->end[pair] < block->begin[pair]) {
             char what[160];
             std::snprintf(what, sizeof what, prmTo.EndsBefore(), static_cast<long>(block->id));
-            prmTo.Warn(idLine, what);
+            prmTo.WarnOfBlock(idLine, what, current < 0);
             break;
           }
         }
@@ -348,9 +366,13 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
     }
     if (pending) {
       kind = nextKind;
+      kindBeyond = nextBeyond;
       continue;
     }
-    haveKind = prmText.TakeInt(&kind);
+    bool beyond = false;
+    haveKind = prmText.TakeInt(&kind, &beyond);
+    if (beyond) kindBeyond = prmText.BeyondText();
+    else if (!kindBeyond.empty()) kindBeyond.clear();
     kindLine = prmText.NumberLine();
     if constexpr (Records::Pieced()) kindAt = prmText.NumberOffset();
   }

@@ -96,6 +96,8 @@ void QGSChartText::Release() {
   fault = false;
   longLines.clear();
   binaryLines.clear();
+  continued = false;
+  beyondText.clear();
   position = 0;
   lineNumber = 0;
   atLineStart = true;
@@ -106,17 +108,16 @@ int QGSChartText::ScanNumbers(const char* prmLineP, long* prmValuesP, int prmMax
   if (prmBeyondP != nullptr) *prmBeyondP = false;
   int n = 0;
   const char* p = prmLineP;
+  const char* const end = prmLineP + std::strlen(prmLineP);
   while (n < prmMax) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) break;
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+    const NumberRead read = ReadNumber(p, end);
+    if (read.kind == Number::kNone) break;
+    if (read.kind == Number::kBeyond) {
       if (prmBeyondP != nullptr) *prmBeyondP = true;
       break;
     }
-    prmValuesP[n++] = v;
-    p = end;
+    prmValuesP[n++] = read.value;
+    p = read.end;
   }
   return n;
 }

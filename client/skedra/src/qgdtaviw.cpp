@@ -268,6 +268,40 @@ void QGSGanttData::GetViewTypeName(int prmDataType, char** prmTextP) {
   *prmTextP = copy;
 }
 
+bool QGSGanttData::ReadViewTypes(const char* prmLineP, int* prmViewTypeP, int* prmDataTypeP,
+                                 const char* prmFileP, int prmLine) {
+  QGS_TRACE("QGSGanttData::ReadViewTypes", HV_RET_BOOL);
+  // Read as "%d %d" reads them; a number beyond 32 bits is named (when a
+  // file is given) and counts as 0 for the view type, as none for the data
+  // type.
+  *prmViewTypeP = 0;
+  *prmDataTypeP = -1;
+  const char* const end = prmLineP + std::strlen(prmLineP);
+  const QGSChartText::NumberRead type = QGSChartText::ReadNumber(prmLineP, end);
+  char what[QGSChartText::kLineSize + 128];
+  if (type.kind == QGSChartText::Number::kNone) {
+    if (prmFileP != nullptr) Warn(prmFileP, prmLine, "the view type line is no number");
+    HV_RETURN(false);
+  }
+  if (type.kind == QGSChartText::Number::kValue) {
+    *prmViewTypeP = type.value;
+  } else if (prmFileP != nullptr) {
+    hvsnfmt(what, sizeof what, "the view type %s is beyond the range of types; it counts as 0",
+            type.Text().c_str());
+    Warn(prmFileP, prmLine, what);
+  }
+  const QGSChartText::NumberRead data = QGSChartText::ReadNumber(type.end, end);
+  if (data.kind == QGSChartText::Number::kValue) {
+    *prmDataTypeP = data.value;
+  } else if (data.kind == QGSChartText::Number::kBeyond && prmFileP != nullptr) {
+    hvsnfmt(what, sizeof what,
+            "the data type %s is beyond the range of types; it counts as none",
+            data.Text().c_str());
+    Warn(prmFileP, prmLine, what);
+  }
+  HV_RETURN(type.kind == QGSChartText::Number::kValue);
+}
+
 int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   QGS_TRACE("QGSGanttData::LoadViewHeader", HV_RET_INT);
   HV_PRECONDITION(prmViewFile != 0);
@@ -277,22 +311,20 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   QGSSplitPath(prmViewFile, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
                ext, sizeof ext);
 
+  // The faults of its lines are named here, once, when the chart is read.
+  LineFaultsNamed faults;
   char line[QGSChartText::kLineSize] = "";
-  text.ReadLine(line);
-  text.ReadLine(line);
+  ReadCompanionLine(text, line, prmViewFile, &faults);
+  ReadCompanionLine(text, line, prmViewFile, &faults);
   line[0] = '\0';
-  text.ReadLine(line);
+  ReadCompanionLine(text, line, prmViewFile, &faults);
   char* viewName = hvstrdup(line);
   line[0] = '\0';
-  text.ReadLine(line);
+  ReadCompanionLine(text, line, prmViewFile, &faults);
   int viewType = 0;
   int dataType = -1;
   const int typeLine = text.LineNumber();
-  const bool typeRead = std::sscanf(line, "%d %d", &viewType, &dataType) >= 1;
-  if (!typeRead) {
-    viewType = 0;
-    Warn(prmViewFile, typeLine, "the view type line is no number");
-  }
+  const bool typeRead = ReadViewTypes(line, &viewType, &dataType, prmViewFile, typeLine);
   GetViewTypeName(dataType, &viewName);
 
   int view = ganttView.AddViewHeader();
@@ -309,11 +341,13 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
     Warn(prmViewFile, typeLine, what);
   }
 
-  while (text.ReadLine(line)) {
+  bool named = false;
+  while (ReadCompanionLine(text, line, prmViewFile, &faults)) {
     long id = 0;
-    if (QGSChartText::ScanNumbers(line, &id, 1) == 1 && FindSortIndex(static_cast<int>(id)) >= 0) {
+    if (!named && QGSChartText::ScanNumbers(line, &id, 1) == 1 &&
+        FindSortIndex(static_cast<int>(id)) >= 0) {
       ganttView.SetViewSize(view, CntBlock());
-      break;
+      named = true;
     }
   }
   HV_RETURN(1);
@@ -358,25 +392,28 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
   }
   line[0] = '\0';
   if (text.ReadLine(line)) ++counter;
+  // Its faults were named when the chart was read.
   int colorMode = 0;
   int dataType = -1;
-  std::sscanf(line, "%d %d", &colorMode, &dataType);
+  ReadViewTypes(line, &colorMode, &dataType, nullptr, 0);
   if (ganttView.IsCustomView(prmViewIndex)) colorMode = 10;
 
   ganttView.SetDynamicView(prmViewIndex, CntBlock());
   bool colorWarned = false;
   while (text.ReadLine(line)) {
-    ++counter;
+    counter = text.LineNumber();  // the rest of a long line keeps its number
     long numbers[4] = {0, 0, 0, 0};
     bool beyond = false;
     int n = QGSChartText::ScanNumbers(line, numbers, 4, &beyond);
     if (beyond) {
-      if (!quietViews)
-        Warn(prmViewFile, counter, "a number is beyond 32 bits; the line is passed over");
+      if (!quietViews) Warn(prmViewFile, counter, kNumberBeyond);
       continue;
     }
     if (n < 1) {
-      if (!QGSChartText::IsBlankLine(line) && !quietViews) Warn(prmViewFile, counter, "not a value line, passed over");
+      // The rest of a long line was named with it.
+      if (!QGSChartText::IsBlankLine(line) && !text.Continued() && !quietViews) {
+        Warn(prmViewFile, counter, "not a value line, passed over");
+      }
       continue;
     }
     int id = static_cast<int>(numbers[0]);
@@ -412,7 +449,6 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
       }
     }
   }
-  if (!quietViews) WarnLineFaults(text, prmViewFile);
   HV_RETURN(1);
 }
 

@@ -79,8 +79,41 @@ std::vector<BadCase> BadCases() {
        2, 3, "line    16: Warning: the block identifier 4294967308 is beyond", true},
       {"BlockIdentifierJustBeyond", head + Replaced(records, "\n12\n", "\n2147483648\n"), 1, 2,
        3, "line    16: Warning: the block identifier 2147483648 is beyond", true},
+      // A label beyond the range goes with its blocks: no line is left
+      // whose identifier fails the label's checks.
       {"LabelIdentifierBeyond32Bits", head + Replaced(records, "0\n2\n", "0\n-99999999999\n"), 1,
-       2, 4, "line    21: Warning: the label identifier -99999999999 is beyond", true},
+       1, 2,
+       "line    21: Warning: the label identifier -99999999999 is beyond the range of "
+       "identifiers; the label and its blocks are dropped",
+       true},
+      {"LabelIdentifierJustBeyond", head + Replaced(records, "0\n1\n", "0\n2147483648\n"), 1, 1,
+       2, "line     7: Warning: the label identifier 2147483648 is beyond", true},
+      {"LabelIdentifierNotAbove0", head + Replaced(records, "0\n2\n", "0\n-7\n"), 1, 1, 2,
+       "line    21: Warning: the label identifier is not above 0; the label and its blocks are "
+       "dropped",
+       true},
+      // A record kind beyond 32 bits is no kind at all: it is neither
+      // wrapped (4294967297 to a work block, 4294967296 to a label) nor
+      // clamped, but named and skipped.
+      {"RecordKindBeyondAfterADate", head + Replaced(records, "\n1\n12\n", "\n4294967297\n1\n12\n"),
+       1, 2, 4,
+       "line    15: Warning: the record kind 4294967297 is beyond the range of record kinds; the "
+       "line is skipped",
+       true},
+      {"RecordKindWrappingToALabel",
+       head + Replaced(records, "\n1\n12\n", "\n4294967296\n1\n12\n"), 1, 2, 4,
+       "line    15: Warning: the record kind 4294967296 is beyond", true},
+      {"RecordKindBeyondAfterALabel",
+       head + Replaced(records, "Line 1\n", "Line 1\n-4294967295\n"), 1, 2, 4,
+       "line    10: Warning: the record kind -4294967295 is beyond", true},
+      {"RecordKindBeyondAfterTheFilter",
+       head + "2024.03.04 00:00\n" + "99999999999999999999\n" + records, 1, 2, 4,
+       "line     7: Warning: the record kind 99999999999999999999 is beyond", true},
+      {"VersionBeyondItsType", Replaced(head, "1.00", "1e99999") + records, 1, 2, 4,
+       "line     2: Warning: the version 1e99999 is beyond the range of versions; it counts as 0",
+       true},
+      {"ScheduleStampBeyond32Bits", Replaced(head, "Title\n", "Title\n#4294967297\n") + records, 1,
+       2, 4, "line     5: Warning: the schedule stamp is out of range and counts as 0", true},
       {"ChartCodeBeyond32Bits", Replaced(head, "4 8 1", "4 4294967304 1") + records, 1, 2, 4,
        "line     3: Warning: the chart code 4294967304 is beyond", true},
       {"DateAfterTheLastYear", head + after, 1, 2, 4,

@@ -36,6 +36,8 @@ const char kDelayHeader[] = "Companion\n1.00\nSchedule Constraints\n0\n";   // 4
 std::string Nul() { return std::string(1, '\0'); }
 // A good line padded with blanks past the line buffer, ending in a word.
 std::string Long(const std::string& line) { return line + std::string(1500, ' ') + "tail\n"; }
+// A line of 2 MiB: its pieces of 1023 bytes outnumber the warnings kept.
+std::string Huge() { return std::string(2 << 20, 'x') + "\n"; }
 
 struct CompanionCase {
   const char* name;
@@ -43,6 +45,9 @@ struct CompanionCase {
   std::string text;
   const char* warning;  // a piece of one load warning, after the file's name
   int read;             // links, constraints or valued blocks read
+  // A view file: the warning is given when the chart is read, before the
+  // view is chosen (else when its values are read).
+  bool atLoad = true;
 };
 
 std::vector<CompanionCase> Cases() {
@@ -69,6 +74,71 @@ std::vector<CompanionCase> Cases() {
       {"BinaryConstraintFile", ".sch",
        std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24),
        " at line     1: Warning: the line holds a NUL byte", 0},
+      // Lines long enough to fill the warnings with their pieces: the line
+      // is named all the same, and its pieces are no warnings of their own.
+      {"LinkLineOf2MiB", ".L01", links + "11 21 5\n" + Huge() + "12 22 3\n",
+       " at line     7: Warning: the line is longer than 1023 bytes", 2},
+      {"CustomLinkLineOver1023Bytes", ".N01", links + Long("11 21 5") + "12 22 3\n",
+       " at line     6: Warning: the line is longer than 1023 bytes", 2},
+      {"CustomLinkLineWithNul", ".N01", links + "11 21 5\n12 22 3" + Nul() + "junk\n",
+       " at line     7: Warning: the line holds a NUL byte", 2},
+      {"CustomLinkLineOf2MiB", ".N01", links + Huge() + "11 21 5\n",
+       " at line     6: Warning: the line is longer than 1023 bytes", 1},
+      {"ViewLineOf2MiB", ".V01", views + "11 4\n" + Huge() + "21 6\n",
+       " at line     6: Warning: the line is longer than 1023 bytes", 2},
+      {"SecondViewLineOver1023Bytes", ".V02", views + Long("11 4") + "21 6\n",
+       " at line     5: Warning: the line is longer than 1023 bytes", 2},
+      {"SecondViewLineWithNul", ".V02", views + "11 4\n21" + Nul() + " 6\n",
+       " at line     6: Warning: the line holds a NUL byte", 1},
+      {"CustomViewLineOver1023Bytes", ".C01", views + "11 4\n" + Long("12 5") + "21 6\n",
+       " at line     6: Warning: the line is longer than 1023 bytes", 3},
+      {"CustomViewLineWithNul", ".C01", views + "11 4\n12 5" + Nul() + "7\n21 6\n",
+       " at line     6: Warning: the line holds a NUL byte", 3},
+      {"CustomViewLineOf2MiB", ".C01", views + Huge() + "21 6\n",
+       " at line     5: Warning: the line is longer than 1023 bytes", 1},
+      // Numbers beyond their type are named with their line, never wrapped
+      // (4294967297 would be 1) nor clamped.
+      {"ViewTypeBeyond32Bits", ".V01", "Companion\n1.00\nValues\n4294967297 4294967316\n11 4\n",
+       " at line     4: Warning: the view type 4294967297 is beyond the range of types; it "
+       "counts as 0",
+       1},
+      {"ViewDataTypeBeyond32Bits", ".V02", "Companion\n1.00\nValues\n1 4294967316\n11 4\n",
+       " at line     4: Warning: the data type 4294967316 is beyond the range of types; it "
+       "counts as none",
+       1},
+      {"CustomViewTypeBeyond32Bits", ".C01", "Companion\n1.00\nValues\n-4294967295 4\n11 4\n",
+       " at line     4: Warning: the view type -4294967295 is beyond", 1},
+      {"ViewValueBeyond32Bits", ".V01", views + "11 4294967300\n21 6\n",
+       " at line     5: Warning: a number is beyond 32 bits; the line is passed over", 1, false},
+      {"CustomViewIdentifierBeyond32Bits", ".C01", views + "4294967307 4\n21 6\n",
+       " at line     5: Warning: a number is beyond 32 bits; the line is passed over", 1, false},
+      {"LinkTypeBeyond32Bits", ".L01", "Companion\n1.00\nLinks\n4294967297 1\n255 0 0\n11 21 5\n",
+       " at line     4: Warning: the link type 4294967297 is beyond the range of types; it counts "
+       "as 0",
+       1},
+      {"LinkDataTypeBeyond32Bits", ".N01", "Companion\n1.00\nLinks\n1 4294967304\n255 0 0\n11 21 5\n",
+       " at line     4: Warning: the data type 4294967304 is beyond the range of types; it counts "
+       "as 0",
+       1},
+      {"LinkColourBeyond32Bits", ".L01", "Companion\n1.00\nLinks\n1 1\n255 4294967296 0\n11 21 5\n",
+       " at line     5: Warning: the colour 4294967296 is beyond the range of numbers; the group "
+       "takes the colour of 0",
+       1},
+      {"LinkFromBeyond32Bits", ".L01", links + "4294967307 21 5\n12 22 3\n",
+       " at line     6: Warning: a number is beyond 32 bits; the line is passed over", 1},
+      {"CustomLinkValueBeyond32Bits", ".N01", links + "11 21 4294967301\n12 22 3\n",
+       " at line     6: Warning: a number is beyond 32 bits; the line is passed over", 1},
+      {"ConstraintCountBeyond32Bits", ".sch",
+       "Companion\n1.00\nSchedule Constraints\n4294967296\n11 2024.03.04 06:00 3\n",
+       " at line     4: Warning: the count 4294967296 is beyond the range of counts; the line is "
+       "passed over",
+       1},
+      {"ConstraintBlockBeyond32Bits", ".sch",
+       delays + "4294967307 2024.03.04 06:00 3\n21 2024.03.05 06:00 4\n",
+       " at line     5: Warning: a number is beyond 32 bits; the line is passed over", 1},
+      {"ConstraintTypeBeyond32Bits", ".sch",
+       delays + "11 2024.03.04 06:00 4294967299\n21 2024.03.05 06:00 4\n",
+       " at line     5: Warning: a number is beyond 32 bits; the line is passed over", 1},
   };
 }
 
@@ -76,7 +146,7 @@ class CompanionBadFile : public ChartTest, public ::testing::WithParamInterface<
  protected:
   // What the companion file gave the chart.
   static int ReadFrom(QGSGanttData& chart, const std::string& ext) {
-    if (ext == ".L01") {
+    if (ext[1] == 'L' || ext[1] == 'N') {
       return chart.GetGanttLink()->CntGroup() == 1 ? chart.GetGanttLink()->CntLink(0) : -1;
     }
     if (ext == ".sch") {
@@ -103,15 +173,21 @@ TEST_P(CompanionBadFile, NamesTheFileAndLineAndReadsTheRest) {
   const std::string companion = Write(std::string("c") + c.ext, c.text);
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str(), nullptr), 1);
-  if (c.ext[1] == 'V') {
+  const std::string wanted = "File: " + companion + c.warning;
+  auto found = [&chart, &wanted]() {
+    int count = 0;
+    for (const std::string& w : Warnings(chart)) count += w.rfind(wanted, 0) == 0 ? 1 : 0;
+    return count;
+  };
+  if (c.ext[1] == 'V' || c.ext[1] == 'C') {
+    EXPECT_EQ(found(), c.atLoad ? 1 : 0) << "when the chart is read: "
+                                         << ::testing::PrintToString(Warnings(chart));
     const std::string path = folder.string() + "/";
     ASSERT_EQ(chart.OpenView(path.c_str(), "c", c.ext), 1);
   }
   EXPECT_EQ(ReadFrom(chart, c.ext), c.read);
-  const std::string wanted = "File: " + companion + c.warning;
-  int found = 0;
-  for (const std::string& w : Warnings(chart)) found += w.rfind(wanted, 0) == 0 ? 1 : 0;
-  EXPECT_EQ(found, 1) << wanted << "\n" << ::testing::PrintToString(Warnings(chart));
+  EXPECT_EQ(found(), 1) << wanted << "\n" << ::testing::PrintToString(Warnings(chart));
+  EXPECT_LT(chart.CntLoadWarning(), 10) << ::testing::PrintToString(Warnings(chart));
   EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports().front();
 }
 

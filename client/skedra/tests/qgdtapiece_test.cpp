@@ -157,7 +157,8 @@ std::string Generate(const Generated& prmChart) {
     std::snprintf(text, sizeof text, "2024.03.%02d %02d:%02d", day, hour, static_cast<int>(random() % 60));
     if (!chance(fault)) return std::string(text);
     return pick({"1985.12.31 06:00", "2099.03.08 06:00", "soon", "2024.02.30 06:00", "7", "0",
-                 "1", "2", "", "2024.3.5 6:00", std::string(text) + " ", "_"});
+                 "1", "2", "", "2024.3.5 6:00", std::string(text) + " ", "_", "4294967297",
+                 "4294967296"});
   };
   auto block = [&](int number) {
     const int kind = chance(20) ? QGSDOWNTIMEBLOCK : QGSWORKBLOCK;
@@ -178,7 +179,9 @@ std::string Generate(const Generated& prmChart) {
               label("Line " + std::to_string(number)) + "\n";
       ++number;
     } else if (chance(fault / 4)) {
-      text += pick({"5\n", "17\n", "3\n"});
+      // Unknown kinds, and kinds beyond 32 bits that would wrap to a block
+      // or a label.
+      text += pick({"5\n", "17\n", "3\n", "4294967297\n", "4294967296\n", "-99999999999\n"});
     } else {
       text += block(number++);
     }

@@ -299,6 +299,35 @@ TEST_F(Moves, ChangeOfResourceNeedsQualification) {
   EXPECT_TRUE(SaveEnabled());
 }
 
+// A line whose identifier lies beyond the range of identifiers (4294967797
+// would wrap to 501, Lathe 1) goes with its blocks when the chart is read:
+// no line is left whose identifier fails its checks as a block is moved.
+TEST_F(Moves, ALineBeyondTheIdentifiersLeavesNoLineToFailAMove) {
+  const fs::path chart = folder / "charts" / "demo.gna";
+  std::string text;
+  {
+    std::ifstream in(chart, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string line = "\r\n0\r\n501\r\n";
+  const size_t at = text.find(line);
+  ASSERT_NE(std::string::npos, at);
+  text.replace(at, line.size(), "\r\n0\r\n4294967797\r\n");
+  std::ofstream(chart, std::ios::binary | std::ios::trunc) << text;
+  StartEditing();
+  for (int i = 0; i < data->CntLabel(); ++i) {
+    EXPECT_STRNE("MCH-01", data->GetLabel(i)->GetCode()) << i;
+  }
+  // A block of that line, were it kept, moved in time on its line.
+  if (Block(9001) >= 0) Move(9001, At(5, 0));
+  EXPECT_EQ(-1, Block(9001));
+  EXPECT_EQ(1, Move(9002, At(5, 2)));
+  EXPECT_EQ(At(5, 2), Begin(9002));
+  ASSERT_EQ(1, ctl->MoveBlockCount());
+  EXPECT_EQ(502, ctl->GetMoveRecord(0)->fromLabel);
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
 // A block moved twice is saved once, with its begin now and the labels of
 // its second move; the save commits and the moves count as saved.
 TEST_F(Moves, BlockMovedTwiceSavesOneRow) {
