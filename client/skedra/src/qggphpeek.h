@@ -34,3 +34,16 @@ struct QGSChartPeek {
   const QGSGanttViewEntry* view = nullptr;
   int viewCount = 0;
 };
+
+// The canvas's geometry shared by its drawing and its hit tests.
+namespace qggphgeo {
+
+inline constexpr const char* kDefault = "Default assertion failed!";
+
+// The bar of a line starts 2 pixels below the line's top and is 16 pixels high.
+inline constexpr int kBarOffset = 2;
+inline constexpr int kBarHeight = 15;
+
+inline int Trunc(float v) { return static_cast<int>(v); }
+
+}  // namespace qggphgeo

@@ -1,0 +1,365 @@
+// What the one-thread reader of a chart's main file and the reader of its
+// pieces share: the record logic, the reading of a line's numbers, and the
+// lists filled as records are read. Included by the readers only.
+#ifndef QGDTAREC_H
+#define QGDTAREC_H
+
+#include <sys/mman.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qgdta.h"
+
+struct QGSGanttData::ParseResult {
+  bool build = false;
+  std::string file;  // for the warnings
+  int labelCount = 0;
+  int blockCount = 0;
+  // Building: whether the blocks of each line group came in the order of
+  // the line (down times first, then by calculated begin).
+  std::vector<char> inOrder;
+};
+
+namespace qgsrecord {
+
+// A line as ReadLine gives it, in a buffer of QGSChartText::kLineSize bytes.
+const char* lineCopy(const QGSChartText::Line& prmLine, char* prmBufferP);
+// Reads a date of the format from a line in place.
+bool readDateLine(QGSDateReading& prmReading, const char* prmFormatP,
+                  const QGSChartText::Line& prmLine, HVMoment* prmMomentP);
+// The last year whose every moment a moment can hold.
+int lastMomentYear();
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What a line starting with a decimal number holds.
+enum class LineNumber { kNone, kValue, kBeyond };
+
+// The decimal number a line starts with, as strtol reads it; kBeyond when
+// it lies outside an int, with digits holding its text.
+inline LineNumber lineNumberValue(const QGSChartText::Line& line, long* value, std::string* digits) {
+  const char* p = line.text;
+  const char* end = p + line.length;
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  const char* start = p;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  if (p >= end || !isDigit(*p)) return LineNumber::kNone;
+  long long v = 0;
+  bool beyond = false;
+  for (; p < end && isDigit(*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) {
+      beyond = true;
+      v = static_cast<long long>(INT_MAX) + 1;
+    }
+  }
+  if (negative) v = -v;
+  if (beyond || v > INT_MAX || v < INT_MIN) {
+    digits->assign(start, static_cast<size_t>(p - start));
+    return LineNumber::kBeyond;
+  }
+  *value = static_cast<long>(v);
+  return LineNumber::kValue;
+}
+
+// Whether a line reads as a record kind ("%d"), and which.
+inline bool lineKind(const QGSChartText::Line& line, int* kind) {
+  if (line.length > 0 && line.length < 10) {
+    int v = 0;
+    size_t i = 0;
+    for (; i < line.length && isDigit(line.text[i]); ++i) v = v * 10 + (line.text[i] - '0');
+    if (i == line.length) {
+      *kind = v;
+      return true;
+    }
+  }
+  char buffer[QGSChartText::kLineSize];
+  return std::sscanf(lineCopy(line, buffer), "%d", kind) == 1;
+}
+
+// A copy of a line as ReadLine gives it, allocated.
+inline char* lineText(const QGSChartText::Line& line) {
+  char* copy = static_cast<char*>(hvmemmlc(nullptr, line.length + 1));
+  if (copy != nullptr) lineCopy(line, copy);
+  return copy;
+}
+
+// A copy of a line in the chunks, which are freed all at once.
+inline constexpr size_t kCodeChunk = 64 * 1024;
+inline char* keepText(std::vector<char*>& chunks, size_t& used, const QGSChartText::Line& line) {
+  if (chunks.empty() || used + line.length + 1 > kCodeChunk) {
+    char* chunk = static_cast<char*>(hvmemmlc(nullptr, kCodeChunk));
+    if (chunk == nullptr) return nullptr;
+    chunks.push_back(chunk);
+    used = 0;
+  }
+  char* copy = chunks.back() + used;
+  used += line.length + 1;
+  return const_cast<char*>(lineCopy(line, copy));
+}
+
+// Takes the pages of a large piece of new memory at once rather than one by
+// one as it is first written (where the system can).
+inline void prefault(void* from, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > begin + 16 * kPage) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+// A list filled element by element, its room doubled as it fills; Finish
+// cuts it to the elements filled.
+template <class T>
+class Filling {
+ public:
+  // Without a list (counting) nothing is filled.
+  explicit Filling(HVList* list) : list_(list) {
+    if (list_ != nullptr) hvlstfre(list_);
+  }
+  ~Filling() { Finish(); }
+  Filling(const Filling&) = delete;
+  Filling& operator=(const Filling&) = delete;
+  // The next element, default-constructed; nullptr when no room is left.
+  T* Next() {
+    if (list_ == nullptr) return nullptr;
+    if (filled_ == list_->count) {
+      const int room = list_->count < 64 ? 64 : list_->count * 2;
+      if (list_->count > INT_MAX / 2) return nullptr;
+      hvlstrsz<T>(list_, room);
+      if (list_->count != room) return nullptr;
+    }
+    if (filled_ >= ready_) {
+      // The pages just ahead are taken while what the system writes into
+      // them is still in the caches.
+      const int step = static_cast<int>((256 * 1024) / sizeof(T));
+      const int end = list_->count - filled_ > step ? filled_ + step : list_->count;
+      prefault(hvlstdat<T>(list_) + filled_, sizeof(T) * static_cast<size_t>(end - filled_));
+      ready_ = end;
+    }
+    T* element = &hvlstdat<T>(list_)[filled_++];
+    *element = T{};
+    return element;
+  }
+  int Count() const { return filled_; }
+  void Finish() {
+    if (list_ != nullptr && list_->count != filled_) hvlstrsz<T>(list_, filled_);
+  }
+
+ private:
+  HVList* list_;
+  int filled_ = 0;
+  int ready_ = 0;  // the elements whose pages were taken
+};
+
+
+}  // namespace qgsrecord
+
+// The record logic of both readers. prmTo gives:
+//   Pieced(), Stops(text, kindAt, kind, kindLine): whether it stops at a record
+//     (a piece's reader, at the first one that begins at or after its end);
+//   Warns(), Warn(line, text), WarnDateRange(line, date), EndsInside(line),
+//     Orphans(line), and LabelBeyond(), BlockBeyond(), EndsBefore(): the
+//     formats of the warnings that come from the message files;
+//   NewLabel() (false: the label is only counted), SetLabel(id, code, name)
+//     giving the label's index, NewBlock() (nullptr: the block is only
+//     counted), KeepCode(code);
+//   inOrder (of each label), groupOf (the label of each block), lastKind
+//     and lastBegin (the last block of the current label), dateCount,
+//     limitBegin, limitEnd, limitReset, progress, textSize, Progress(percent).
+template <class Records>
+bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateReading& prmReading,
+                               const char* prmFormatP, bool prmHaveKind, int prmKind,
+                               int prmKindLine, size_t prmKindAt) {
+  using namespace qgsrecord;
+  int current = -1;  // the current label
+  bool orphansNoted = false;
+  // The file ends inside a record: said once, at the last line read.
+  bool cutNoted = false;
+  auto endsInside = [&]() {
+    if (cutNoted) return;
+    cutNoted = true;
+    prmTo.EndsInside(prmText.LineNumber());
+  };
+  int lastPercent = -1;
+
+  int kind = prmKind;
+  int kindLine = prmKindLine;
+  size_t kindAt = prmKindAt;
+  bool haveKind = prmHaveKind;
+  while (haveKind) {
+    if constexpr (Records::Pieced()) {
+      if (prmTo.Stops(prmText, kindAt, kind, kindLine)) return true;
+    }
+    bool pending = false;
+    int nextKind = 0;
+    const int recordLine = kindLine;
+    // The lines of the record's head are used after all of them are taken.
+    prmText.Ahead(3);
+    if (kind == 0) {
+      QGSChartText::Line id, code, name;
+      bool whole = prmText.TakeLine(&id);
+      const int idLine = prmText.LineNumber();
+      whole = prmText.TakeLine(&code) && whole;
+      whole = prmText.TakeLine(&name) && whole;
+      if (!whole) endsInside();
+      if (prmTo.NewLabel()) {
+        long value = 0;
+        std::string digits;
+        const LineNumber number = lineNumberValue(id, &value, &digits);
+        if (number == LineNumber::kBeyond) {
+          char what[QGSChartText::kLineSize + 256];
+          std::snprintf(what, sizeof what, prmTo.LabelBeyond(), digits.c_str());
+          prmTo.Warn(idLine, what);
+          value = QGSNULADR;
+        } else if (number == LineNumber::kNone || value <= QGSNULADR) {
+          prmTo.Warn(idLine, "the label identifier is not above 0");
+        }
+        current = prmTo.SetLabel(static_cast<int>(value), code, name);
+        prmTo.lastKind = 0;
+        prmTo.lastBegin = 0;
+        prmTo.inOrder.push_back(1);
+        if (prmTo.progress && prmTo.textSize > 0) {
+          const size_t done = std::min(prmText.Offset(), prmTo.textSize);
+          const int percent = static_cast<int>(static_cast<uint64_t>(done) * 50 / prmTo.textSize);
+          if (percent != lastPercent) prmTo.Progress(percent);
+          lastPercent = percent;
+        }
+      }
+    } else if (kind == QGSWORKBLOCK || kind == QGSDOWNTIMEBLOCK) {
+      QGSChartText::Line id, code, line;
+      const bool haveId = prmText.TakeLine(&id);
+      bool whole = haveId;
+      const int idLine = prmText.LineNumber();
+      whole = prmText.TakeLine(&code) && whole;
+      if (!whole) endsInside();
+      // A block is known by its identifier: one that is not above 0, or
+      // beyond the range of identifiers, names no block, and the block is
+      // dropped (its dates are passed over).
+      long value = 0;
+      std::string digits;
+      const LineNumber number = lineNumberValue(id, &value, &digits);
+      const bool named = number == LineNumber::kValue && value > QGSNULADR;
+      if (number == LineNumber::kBeyond && prmTo.Warns()) {
+        char what[QGSChartText::kLineSize + 256];
+        std::snprintf(what, sizeof what, prmTo.BlockBeyond(), digits.c_str());
+        prmTo.Warn(idLine, what);
+      } else if (!named && haveId) {
+        prmTo.Warn(idLine, "the block identifier is not above 0; the block is dropped");
+      }
+      QGSGanttBlock* block = named ? prmTo.NewBlock() : nullptr;
+      if (block != nullptr) {
+        block->kind = kind;
+        block->id = static_cast<int>(value);
+        block->ShareCode(prmTo.KeepCode(code));
+      }
+      int positions = 0;  // the date positions the block's lines took
+      for (int j = 0; j < 10 && whole; ++j) {
+        size_t lineAt = 0;
+        if constexpr (Records::Pieced()) lineAt = prmText.Offset();
+        if (!prmText.TakeLine(&line)) break;
+        HVMoment moment = 0;
+        if (readDateLine(prmReading, prmFormatP, line, &moment)) {
+          ++positions;
+          if (prmReading.outOfRange) prmTo.WarnDateRange(prmText.LineNumber(), line);
+          if (kind == QGSWORKBLOCK && prmTo.dateCount < j + 1) {
+            prmTo.dateCount = static_cast<int16_t>(j + 1);
+          }
+          if (block != nullptr) {
+            const int from = j / 2;
+            const int to = kind == QGSWORKBLOCK ? from : 4;
+            for (int k = from; k <= to; ++k) {
+              const int pair = QGSGanttBlock::PairIndex(kFileOrder[k]);
+              if (j % 2 == 0) block->begin[pair] = moment;
+              else block->end[pair] = moment;
+            }
+            if (kind == QGSWORKBLOCK && moment != 0) {
+              if (j % 2 == 0) {
+                HVMoment& least = prmTo.limitBegin;
+                least = least == 0 ? moment : std::min(least, moment);
+                if (least < 0) {
+                  least = 0;
+                  prmTo.limitReset = true;
+                }
+              } else {
+                HVMoment& most = prmTo.limitEnd;
+                most = most == 0 ? moment : std::max(most, moment);
+                if (most < 0) most = 0;
+              }
+            }
+          }
+        } else if (prmText.EndsInsideLine()) {
+          // The file was cut inside the date: what is left is no record kind.
+          endsInside();
+          break;
+        } else if (lineKind(line, &nextKind)) {
+          pending = true;
+          kindLine = prmText.LineNumber();
+          kindAt = lineAt;
+          break;
+        } else {
+          ++positions;
+          prmTo.Warn(prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
+        }
+      }
+      // Every block is written with its begin and its end: fewer date lines
+      // at the end of the file means the file was cut there.
+      if (whole && !pending && positions < 2 && prmText.AtEnd()) endsInside();
+      if (block != nullptr) {
+        for (int pair = 0; pair < 5; ++pair) {
+          if (block->begin[pair] != 0 && block->end[pair] != 0 &&
+              block->end[pair] < block->begin[pair]) {
+            char what[160];
+            std::snprintf(what, sizeof what, prmTo.EndsBefore(), static_cast<long>(block->id));
+            prmTo.Warn(idLine, what);
+            break;
+          }
+        }
+        prmTo.groupOf.push_back(current);
+        if (current >= 0) {
+          const HVMoment begin = block->begin[QGSGanttBlock::PairIndex(QGSCALCULATEDDATE)];
+          const int lastKind = prmTo.lastKind;
+          if (lastKind != 0 &&
+              !(lastKind > kind || (lastKind == kind && prmTo.lastBegin <= begin))) {
+            prmTo.inOrder[static_cast<size_t>(current)] = 0;
+          }
+          prmTo.lastKind = kind;
+          prmTo.lastBegin = begin;
+        } else if (!orphansNoted) {
+          prmTo.Orphans(recordLine);
+          orphansNoted = true;
+        }
+      }
+    } else if (prmTo.Warns()) {
+      char what[96];
+      hvsnfmt(what, sizeof what, "record kind %d is unknown; the line is skipped", kind);
+      prmTo.Warn(recordLine, what);
+    }
+    if (pending) {
+      kind = nextKind;
+      continue;
+    }
+    haveKind = prmText.TakeInt(&kind);
+    kindLine = prmText.NumberLine();
+    if constexpr (Records::Pieced()) kindAt = prmText.NumberOffset();
+  }
+  if (!prmText.AtEnd()) {
+    prmTo.Warn(prmText.NextLineNumber(),
+               "the line is not a record kind; the rest of the file is not read");
+  }
+  return false;
+}
+
+
+#endif  // QGDTAREC_H
