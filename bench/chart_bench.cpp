@@ -4,8 +4,13 @@
 //   build/release/bin/chart_bench --benchmark_filter=/500000/
 //
 // BM_LoadChart/<blocks> times the load of a chart of that many blocks (5,000
-// to 2,000,000); BM_LoadFloor/<blocks> a minimal streaming reader of the
-// same file that builds the same arrays (the floor of a load), and
+// to 2,000,000), in wall time and in processor time of all its threads; its
+// memory counters are the bytes held per block after a load, and the peak
+// resident bytes per block of a first load in a process of its own (a cold
+// one, as when the program opens a chart) beside the peak of the last load
+// here (the allocator warm). BM_LoadFloor/<blocks> is a minimal streaming
+// reader of the same file on one thread that builds the same arrays (the
+// floor of a load), and
 // BM_WcLines/<blocks> "wc -l" on the same file (started directly, no
 // shell), the pace of the disk. Each chart is written to the temporary
 // folder the first time a benchmark of its size runs (the largest is about
@@ -15,6 +20,7 @@
 // larger sizes are left out (SKEDRA_BENCH_MAX_BLOCKS=5000 for a quick run).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -109,30 +115,97 @@ void Setup() {
   QGSSetLanguage("ENU");
 }
 
+// One load of a chart: the blocks, the bytes the allocator holds for the
+// chart afterwards and the growth of the peak resident size during the load.
+struct Loaded {
+  int blocks = 0;
+  size_t held = 0;
+  size_t peak = 0;
+};
+
+Loaded LoadOnce(const char* prmFileP) {
+  Loaded loaded;
+  const size_t before = Held();
+  ResetPeak();
+  const size_t resident = StatusBytes("VmRSS:");
+  QGSGanttData chart;
+  if (chart.Load(prmFileP) != 1) return loaded;
+  loaded.held = Held() - before;
+  loaded.peak = StatusBytes("VmHWM:") - resident;
+  loaded.blocks = chart.CntBlock();
+  return loaded;
+}
+
+// The option of the program run that loads a chart once, cold: the first
+// load in a fresh process, measured and written to its output as
+// "<blocks> <held bytes> <peak bytes>".
+constexpr char kColdLoad[] = "--cold-load=";
+
+int ColdLoad(const char* prmFileP) {
+  Setup();
+  const Loaded loaded = LoadOnce(prmFileP);
+  if (loaded.blocks <= 0) return 1;
+  std::printf("%d %zu %zu\n", loaded.blocks, loaded.held, loaded.peak);
+  return 0;
+}
+
+// The first load of the chart in a process of its own (this program again).
+bool LoadCold(const std::string& prmFile, Loaded* prmLoadedP) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return false;
+  self[length] = '\0';
+  std::string option = kColdLoad + prmFile;
+  char* argv[] = {self, option.data(), nullptr};
+  int out[2];
+  if (pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; error == 0 && (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  close(out[0]);
+  int status = 0;
+  if (error != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return false;
+  return std::sscanf(text.c_str(), "%d %zu %zu", &prmLoadedP->blocks, &prmLoadedP->held,
+                     &prmLoadedP->peak) == 3;
+}
+
 void BM_LoadChart(benchmark::State& state) {
   Setup();
   const std::string& file = ChartFile(static_cast<int>(state.range(0)));
-  size_t held = 0;
-  size_t peak = 0;
-  int blocks = 0;
+  Loaded cold;
+  if (!LoadCold(file, &cold)) state.SkipWithError("the cold load failed");
+  Loaded warm;
   for (auto _ : state) {
-    size_t before = Held();
-    ResetPeak();
-    size_t resident = StatusBytes("VmRSS:");
-    QGSGanttData chart;
-    if (chart.Load(file.c_str()) != 1) state.SkipWithError("the chart did not load");
-    held = Held() - before;
-    peak = StatusBytes("VmHWM:") - resident;
-    blocks = chart.CntBlock();
-    benchmark::DoNotOptimize(blocks);
+    warm = LoadOnce(file.c_str());
+    if (warm.blocks <= 0) state.SkipWithError("the chart did not load");
+    benchmark::DoNotOptimize(warm.blocks);
   }
+  const double blocks = warm.blocks;
   state.counters["blocks"] = blocks;
-  state.counters["bytes_per_block"] = blocks > 0 ? static_cast<double>(held) / blocks : 0;
-  state.counters["peak_bytes_per_block"] = blocks > 0 ? static_cast<double>(peak) / blocks : 0;
+  state.counters["bytes_per_block"] = blocks > 0 ? static_cast<double>(warm.held) / blocks : 0;
+  state.counters["peak_bytes_per_block"] =
+      cold.blocks > 0 ? static_cast<double>(cold.peak) / cold.blocks : 0;
+  state.counters["warm_peak_bytes_per_block"] =
+      blocks > 0 ? static_cast<double>(warm.peak) / blocks : 0;
   state.counters["file_bytes_per_block"] =
       blocks > 0 ? static_cast<double>(std::filesystem::file_size(file)) / blocks : 0;
 }
-BENCHMARK(BM_LoadChart)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadChart)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 // The same file counted by wc -l, started directly (no shell), for
 // comparison.
@@ -304,8 +377,20 @@ void BM_LoadFloor(benchmark::State& state) {
   }
   state.counters["blocks"] = blocks;
 }
-BENCHMARK(BM_LoadFloor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFloor)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strncmp(argv[1], kColdLoad, sizeof kColdLoad - 1) == 0)
+    return ColdLoad(argv[1] + sizeof kColdLoad - 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,9 @@
 // Start-up: the program started on a small chart until the chart is open
-// and drawn (a headless run, which ends by itself then), next to a bare Qt
-// program that shows a main window with a menu bar and quits. Wall time of
-// whole processes.
+// and drawn (a headless run, which ends by itself then), next to two Qt
+// programs that quit once their window has painted: a bare one with a main
+// window and a menu bar, and one that reads the same chart and draws its
+// texts in the chart's fonts under a menu bar of a chart window's ten menus.
+// Wall time of whole processes.
 //
 //   build/release/bin/startup_bench
 #include <benchmark/benchmark.h>
@@ -74,6 +76,14 @@ void BM_BareQtStart(benchmark::State& state) {
       state.SkipWithError("the bare Qt program failed");
 }
 BENCHMARK(BM_BareQtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChartTextQtStart(benchmark::State& state) {
+  const std::string chart = std::string(SKEDRA_DEMO_DIR) + "/demo.gna";
+  for (auto _ : state)
+    if (!RunProgram({CHART_TEXT_QT_EXE, chart}, {"QT_QPA_PLATFORM=offscreen"}))
+      state.SkipWithError("the chart text Qt program failed");
+}
+BENCHMARK(BM_ChartTextQtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

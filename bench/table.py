@@ -32,7 +32,7 @@ class Figure:
 
     def __init__(self, title, program, name, ref_program=None, ref_name=None,
                  sized=True, unit="ms", goal_ratio=None, goal_value=None, goal_size=None,
-                 own_size=None, counter=None, shown_counter=None):
+                 own_size=None, counter=None, shown_counter=None, clock="real"):
         self.title = title
         self.program = program
         self.name = name
@@ -52,15 +52,28 @@ class Figure:
         self.counter = counter
         # A counter of the benchmark shown beside the figure ("scrolled").
         self.shown_counter = shown_counter
+        # The time of both sides: "real" (wall time) or "cpu" (processor
+        # time of all the process's threads, for the benchmarks that measure
+        # it).
+        self.clock = clock
 
 
 FIGURES = [
-    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_LoadFloor", goal_ratio=2,
-           goal_size=(500000, 2000000)),
-    Figure("load", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines", goal_ratio=5,
-           goal_size=(500000, 2000000)),
-    Figure("load, peak memory", "chart_bench", "BM_LoadChart", counter="peak_bytes_per_block",
-           unit="B/block", goal_value=110, goal_size=(2000000,)),
+    # The load on all cores against the one-thread floor, in wall time, and
+    # on equal terms: the processor time of all their threads.
+    Figure("load, wall time", "chart_bench", "BM_LoadChart", "chart_bench", "BM_LoadFloor",
+           goal_ratio=2, goal_size=(500000, 2000000)),
+    Figure("load, processor time", "chart_bench", "BM_LoadChart", "chart_bench", "BM_LoadFloor",
+           goal_ratio=2, goal_size=(500000, 2000000), clock="cpu"),
+    Figure("load, wall time", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines",
+           goal_ratio=5, goal_size=(500000, 2000000)),
+    # The peak of a first load in a fresh process, beside the bytes held
+    # after it.
+    Figure("load, peak memory, cold", "chart_bench", "BM_LoadChart",
+           counter="peak_bytes_per_block", unit="B/block", goal_value=110,
+           goal_size=(2000000,), shown_counter="bytes_per_block"),
+    Figure("load, peak memory, warm", "chart_bench", "BM_LoadChart",
+           counter="warm_peak_bytes_per_block", unit="B/block"),
     Figure("load, memory held", "chart_bench", "BM_LoadChart", counter="bytes_per_block",
            unit="B/block"),
     Figure("redraw, whole chart", "canvas_bench", "BM_CanvasRedrawAll", goal_value=8),
@@ -80,6 +93,8 @@ FIGURES = [
            own_size=(50000, 100000, 500000)),
     Figure("start-up", "startup_bench", "BM_ProgramStart", "startup_bench", "BM_BareQtStart",
            sized=False, goal_ratio=1.3),
+    Figure("start-up", "startup_bench", "BM_ProgramStart", "startup_bench",
+           "BM_ChartTextQtStart", sized=False, goal_ratio=1.3),
     Figure("traced call", "trace_bench", "BM_TracedDefaultLevel", "trace_bench", "BM_Untraced",
            sized=False, unit="ns", goal_value=10),
 ]
@@ -129,7 +144,8 @@ def run_program(path, names, sizes, min_time, env):
         parts = bench["name"].split("/")
         numbers = [p for p in parts[1:] if p.isdigit()]
         size = int(numbers[0]) if numbers else None
-        seconds = bench["real_time"] * TO_UNIT[bench.get("time_unit", "ns")]
+        unit = TO_UNIT[bench.get("time_unit", "ns")]
+        seconds = {"real": bench["real_time"] * unit, "cpu": bench["cpu_time"] * unit}
         counters = {k: v for k, v in bench.items() if isinstance(v, (int, float))}
         results[(parts[0], size)] = (seconds, counters)
     return results
@@ -161,7 +177,7 @@ def main():
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     env["SKEDRA_BENCH_CHARTS"] = charts
-    samples = {}  # (program, name, size) -> [(seconds, counters)] a round
+    samples = {}  # (program, name, size) -> [({clock: seconds}, counters)] a round
     try:
         for _ in range(args.rounds):
             for program in sorted(wanted):
@@ -179,10 +195,10 @@ def main():
         if program_path(args.build, program) is None:
             print("%s: not built" % program, file=sys.stderr)
 
-    def values(program, name, size, counter=None):
+    def values(program, name, size, counter=None, clock="real"):
         found = samples.get((program, name, size), [])
         if counter is None:
-            return [seconds for seconds, _ in found]
+            return [seconds[clock] for seconds, _ in found]
         return [c[counter] for _, c in found if counter in c]
 
     def shown(seconds, unit):
@@ -203,9 +219,10 @@ def main():
     all_met = True
     for f in FIGURES:
         for size in (own_sizes(f) or (sizes if f.sized else [None])):
-            found = values(f.program, f.name, size, f.counter)
+            found = values(f.program, f.name, size, f.counter, f.clock)
             value = statistics.median(found) if found else None
-            ref_found = values(f.ref_program, f.ref_name, size) if f.ref_program else []
+            ref_found = values(f.ref_program, f.ref_name, size, clock=f.clock) \
+                if f.ref_program else []
             ref = statistics.median(ref_found) if ref_found else None
             # The ratio of each round, of the rounds both sides were measured.
             ratios = [a / b for a, b in zip(found, ref_found) if b]
@@ -229,7 +246,7 @@ def main():
             if f.shown_counter:
                 counted = values(f.program, f.name, size, f.shown_counter)
                 text += ", %s=%s" % (f.shown_counter,
-                                     "%g" % statistics.median(counted) if counted else "missing")
+                                     "%.4g" % statistics.median(counted) if counted else "missing")
             rows.append([
                 f.title,
                 "{:,}".format(size) if size else "-",

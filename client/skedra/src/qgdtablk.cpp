@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -353,9 +354,12 @@ void QGSGanttData::SortReadBlocks() {
   // by the highest eleven bits of the span the parts take, into buckets,
   // which keeps most of a nearly ordered file in place; then each bucket
   // that is not in order is sorted, in the caches.
-  // Large lists are gone through by several threads.
+  // Large lists are gone through by several threads. The keys' room is
+  // left unfilled: the threads write every key, and the room's pages are
+  // taken by the threads that first write them, not cleared beforehand on
+  // this one.
   constexpr size_t kLeast = 1 << 16;
-  std::vector<uint64_t> keys(count);
+  std::unique_ptr<uint64_t[]> keys(new uint64_t[count]);
   uint64_t low = UINT64_MAX, high = 0;
   std::mutex summing;
   QGSInParallel(count, kLeast, [&](size_t prmFrom, size_t prmTo) {
@@ -387,18 +391,21 @@ void QGSGanttData::SortReadBlocks() {
   const int width = high > low ? 64 - __builtin_clzll(high - low) : 0;
   const int shift = width > 11 ? width - 11 : 0;
   std::vector<size_t> start(2049, 0);
-  for (uint64_t key : keys) ++start[(((key >> 31) - low) >> shift) + 1];
+  for (size_t i = 0; i < count; ++i) ++start[(((keys[i] >> 31) - low) >> shift) + 1];
   for (int b = 1; b <= 2048; ++b) start[b] += start[b - 1];
-  std::vector<uint64_t> sortedKeys(count);
+  // Every place of the sorted keys is written once below.
+  std::unique_ptr<uint64_t[]> sortedKeys(new uint64_t[count]);
   {
     std::vector<size_t> next(start.begin(), start.end() - 1);
-    for (uint64_t key : keys) sortedKeys[next[((key >> 31) - low) >> shift]++] = key;
+    for (size_t i = 0; i < count; ++i) {
+      sortedKeys[next[((keys[i] >> 31) - low) >> shift]++] = keys[i];
+    }
   }
-  keys = std::vector<uint64_t>();
+  keys.reset();
   QGSInParallel(2048, count >= kLeast ? 0 : SIZE_MAX, [&](size_t prmFrom, size_t prmTo) {
     for (size_t b = prmFrom; b < prmTo; ++b) {
-      uint64_t* first = sortedKeys.data() + start[b];
-      uint64_t* last = sortedKeys.data() + start[b + 1];
+      uint64_t* first = sortedKeys.get() + start[b];
+      uint64_t* last = sortedKeys.get() + start[b + 1];
       if (!std::is_sorted(first, last)) std::sort(first, last);
     }
   });

@@ -3,6 +3,7 @@
 #include "qgdta.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,31 @@ struct QGSGanttData::PieceSetup {
   int lastYear = 0;
 };
 
+namespace {
+
+// Room mapped from the system and given back to it when freed, for a
+// piece's blocks: taken from the allocator on a helper thread, it would stay
+// resident in that thread's part of the allocator after the load. The rooms
+// are handed on from piece to piece (see ParseRecordsInPieces), so that a
+// few mappings serve a whole file.
+template <class T>
+struct MappedRoom {
+  using value_type = T;
+  MappedRoom() = default;
+  template <class U>
+  explicit MappedRoom(const MappedRoom<U>&) {}
+  T* allocate(size_t prmCount) {
+    void* room = mmap(nullptr, prmCount * sizeof(T), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(room);
+  }
+  void deallocate(T* prmRoomP, size_t prmCount) { munmap(prmRoomP, prmCount * sizeof(T)); }
+  friend bool operator==(const MappedRoom&, const MappedRoom&) { return true; }
+};
+
+}  // namespace
+
 // A piece of the file and what its reader found in it. Lines are counted
 // from the line the piece's reader started on (guessed), or as in the file
 // (a known head).
@@ -182,8 +209,10 @@ struct QGSGanttData::Piece {
     WarningKind kind;
     std::string text;
   };
-  std::vector<QGSGanttBlock> blocks;
-  std::vector<int> groupOf;  // the piece's label of each block; -1: the one before
+  using BlockRoom = std::vector<QGSGanttBlock, MappedRoom<QGSGanttBlock>>;
+  using GroupRoom = std::vector<int, MappedRoom<int>>;
+  BlockRoom blocks;
+  GroupRoom groupOf;  // the piece's label of each block; -1: the one before
   std::vector<Label> labels;
   std::string labelTexts;
   std::vector<char> inOrder;  // of each label
@@ -254,7 +283,7 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
     const PieceSetup& setup;
     Piece& piece;
     std::vector<char>& inOrder;
-    std::vector<int>& groupOf;
+    Piece::GroupRoom& groupOf;
     int& lastKind;
     HVMoment& lastBegin;
     int16_t& dateCount;
@@ -415,10 +444,20 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   const size_t first = head.kindAt;
   const size_t rest = setup.textSize > first ? setup.textSize - first : 0;
   const size_t count = std::max<size_t>(1, (rest + pieceSize - 1) / pieceSize);
+  // The rooms of the blocks of the pieces placed, for the pieces read after
+  // them.
+  std::mutex spareLock;
+  std::vector<std::pair<Piece::BlockRoom, Piece::GroupRoom>> spare;
   auto pieceAt = [&](size_t k) {
     auto piece = std::make_unique<Piece>();
     piece->begin = first + k * pieceSize;
     piece->end = k + 1 == count ? SIZE_MAX : first + (k + 1) * pieceSize;
+    std::lock_guard<std::mutex> hold(spareLock);
+    if (!spare.empty()) {
+      piece->blocks = std::move(spare.back().first);
+      piece->groupOf = std::move(spare.back().second);
+      spare.pop_back();
+    }
     return piece;
   };
 
@@ -434,7 +473,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   };
   QGSGanttBlock* const room = hvlstdat<QGSGanttBlock>(&blocks);
   int* const groups = groupOf.get();
-  auto place = [room, groups](Placing& prmPlacing) {
+  auto place = [room, groups, &spare, &spareLock](Placing& prmPlacing) {
     Piece& piece = *prmPlacing.piece;
     for (size_t c = 0; c < prmPlacing.kept.size(); ++c) {
       if (prmPlacing.kept[c] != nullptr) {
@@ -456,6 +495,12 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
       }
       const int group = piece.groupOf[prmPlacing.from + b];
       groups[prmPlacing.at + b] = group >= 0 ? prmPlacing.firstLabel + group : prmPlacing.before;
+    }
+    piece.blocks.clear();
+    piece.groupOf.clear();
+    {
+      std::lock_guard<std::mutex> hold(spareLock);
+      spare.emplace_back(std::move(piece.blocks), std::move(piece.groupOf));
     }
     prmPlacing.piece.reset();
   };
@@ -697,6 +742,12 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     while (!placings.empty()) placeOne(hold);
   }
   for (std::thread& thread : threads) thread.join();
+  // The pieces' texts were read and freed on the helper threads, in the
+  // allocator's parts of those threads, which keep the freed room resident
+  // for threads that are gone: it goes back to the system, with the rooms
+  // of the blocks, before the chart takes its sorted order and views.
+  spare.clear();
+  malloc_trim(0);
 
   finish();
   HV_RETURN(true);
