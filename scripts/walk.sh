@@ -8,7 +8,9 @@
 #
 # The seeds run in chunks of 25; each chunk's output is kept in
 # build/walk/FIRST-LAST.log. The end says which seeds failed, and which
-# chunks ended before their last seed (a crash).
+# chunks ended before their last seed (a crash). With SKEDRA_WALK_WINDOW=one
+# the seeds of a chunk go on in one window, each from where the one before
+# left it (a window of its own after a failure).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 first=${1:?usage: scripts/walk.sh FIRST LAST [JOBS]}

@@ -462,12 +462,20 @@ TEST_F(Walk, PanesStayInStepThroughARandomWalk) {
   unsigned first = 0, last = 0;
   if (WalkSeedsFromEnvironment(&first, &last)) {
     // Each seed in a window of its own, so that a failing seed is seen
-    // again when it runs alone; every failing seed is named and the walk
-    // goes on with the next.
+    // again when it runs alone; with SKEDRA_WALK_WINDOW=one the seeds go on
+    // in one window, each from where the one before left it, as the few
+    // seeds below do, and a window of its own only after a failure. Every
+    // failing seed is named and the walk goes on with the next.
+    const char* window = std::getenv("SKEDRA_WALK_WINDOW");
+    const bool oneWindow = window != nullptr && std::string(window) == "one";
     std::vector<unsigned> failed;
+    bool open = false;
     for (unsigned seed = first; seed <= last; ++seed) {
-      Open();
-      if (HasFatalFailure()) return;  // the chart does not open
+      if (!open) {
+        Open();
+        if (HasFatalFailure()) return;  // the chart does not open
+        open = true;
+      }
       const std::string why = WalkFailure(seed, 300);
       if (!why.empty()) {
         ADD_FAILURE() << why;
@@ -475,8 +483,11 @@ TEST_F(Walk, PanesStayInStepThroughARandomWalk) {
       }
       std::printf("walk seed %u %s\n", seed, why.empty() ? "passed" : "FAILED");
       std::fflush(stdout);
-      TearDown();
-      SetUp();
+      if (!oneWindow || !why.empty()) {
+        TearDown();
+        SetUp();
+        open = false;
+      }
     }
     std::string names;
     for (unsigned seed : failed) names += " " + std::to_string(seed);
