@@ -144,13 +144,13 @@ def main():
     write("demo.V03", header + ["Status", "3 20"] + status)
     write("demo.C01", header + ["Operation", "1 10"] + [f"{s[0]} {s[2]}" for s in steps])
 
-    # Constraints: release of each order on its first step, due date on its
-    # last.
+    # Constraints: the release of each order on its first step, as a wait
+    # (type 6). The constraint types name no due date: the due dates are
+    # shown by the lateness view.
     constraints = []
-    for order, release, due_date, _, _ in ORDERS:
+    for order, release, _, _, _ in ORDERS:
         first = next(s for s in steps if s[1] == order)
-        constraints.append(f"{first[0]} {release.strftime(DATE)} 2")
-        constraints.append(f"{last[order][0]} {due_date.strftime(DATE)} 1")
+        constraints.append(f"{first[0]} {release.strftime(DATE)} 6")
     constraints.sort(key=lambda line: int(line.split()[0]))
     write("demo.sch", header + ["Schedule Constraints", "0"] + constraints)
 

@@ -20,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIdentityProxyModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -249,6 +251,9 @@ void useLanguage() {
   s.translated = s.language;
   s.translatedFor = app;
   const QString name = QString::fromLatin1(qtLocaleName(s.language));
+  // Dates, month and day names in the dialogs follow the language too.
+  QLocale::setDefault(name.isEmpty() ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                     : QLocale(name));
   if (name.isEmpty() || name.startsWith(QLatin1String("en_"))) return;
   const QLocale locale(name);
   auto own = std::make_unique<QTranslator>();
@@ -581,11 +586,36 @@ void ShowAboutBox(void) {
   run(box);
 }
 
+namespace {
+
+// The file dialogs' list, its dates written in the language in force: Qt's
+// own list writes them in the locale the process started in.
+class LocalDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files != nullptr && index.column() == 3 && role == Qt::DisplayRole) {
+      const QDateTime modified = files->lastModified(mapToSource(index));
+      return modified.isValid() ? QLocale().toString(modified, QLocale::ShortFormat) : QString();
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// A file dialog of Qt's own widgets, its dates in the language in force.
+void useOwnFileDialog(QFileDialog& prmDialog) {
+  prmDialog.setOption(QFileDialog::DontUseNativeDialog);
+  prmDialog.setProxyModel(new LocalDates(&prmDialog));
+}
+
+}  // namespace
+
 int AskFile(char* path, const char* title, SkedraDescriptionCallBack describe) {
   if (path == nullptr || !haveApplication()) return 0;
   QFileDialog dialog(owner(), qtext(title), QDir::currentPath(),
                      Companion::tr("Charts (*.gna);;All files (*)"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  useOwnFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   auto* description = new QLabel(&dialog);
@@ -618,7 +648,7 @@ int AskSave(char* path, char* description, const char* caption) {
   const QString proposed = qtext(path);
   QFileDialog dialog(owner(), qtext(caption), QDir::currentPath(),
                      Companion::tr("Charts (*.gna);;All files (*)"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  useOwnFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!proposed.isEmpty()) {

@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <utime.h>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -580,6 +582,52 @@ TEST_F(Dialogs, OpenDialogDescribesChartsAndReturnsTheChosenPath) {
   onDialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
   EXPECT_EQ(0, CALL(AskFile)(untouched, "Open", describe));
   EXPECT_STREQ("", untouched);
+  fs::current_path(before);
+}
+
+// The file dialogs write their files' dates in the language in force, not
+// in the one the process started in: the Open and the Save As dialog.
+TEST_F(Dialogs, FileDialogsWriteDatesInTheLanguageInForce) {
+  const fs::path chart = dir_ / "plan.gna";
+  std::ofstream(chart) << "ZELVO Manufacturing Scheduling - Gantt Chart\n1.00\n4 8 1\nMy plan\n";
+  const QDateTime modified(QDate(2024, 3, 5), QTime(10, 30));
+  struct utimbuf times {};
+  times.actime = times.modtime = static_cast<time_t>(modified.toSecsSinceEpoch());
+  ASSERT_EQ(0, utime(chart.c_str(), &times));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  struct Case {
+    const char* code;
+    const char* locale;
+  } cases[] = {{"FRA", "fr_FR"}, {"DEU", "de_DE"}, {"ENU", "en_US"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CALL(SetLanguage)(c.code);
+    const QString want = QLocale(QString::fromLatin1(c.locale)).toString(modified, QLocale::ShortFormat);
+    for (int save = 0; save < 2; ++save) {
+      QString shown;
+      onDialog([&](QWidget* d) {
+        QTest::qWait(300);  // the folder's files are read in the background
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(nullptr, view);
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+          if (model->index(row, 0, root).data().toString() == QStringLiteral("plan.gna"))
+            shown = model->index(row, 3, root).data().toString();
+        QTest::keyClick(d, Qt::Key_Escape);
+      });
+      char path[SKEDRA_PATH_SIZE] = "";
+      char title[SKEDRA_PATH_SIZE] = "";
+      if (save == 1) {
+        std::snprintf(path, sizeof path, "%s", chart.c_str());
+        EXPECT_EQ(0, CALL(AskSave)(path, title, "Save As"));
+      } else {
+        EXPECT_EQ(0, CALL(AskFile)(path, "Open", nullptr));
+      }
+      EXPECT_EQ(want, shown);
+    }
+  }
   fs::current_path(before);
 }
 

@@ -247,10 +247,20 @@ std::string QGSGanttData::TitleOf(int objectKind, int lineType, int scheduleKind
   return result;
 }
 
+long QGSGanttData::BuiltInViewMessage(int prmView) {
+  static const long kMessages[3] = {550209, 550183, 550195};
+  return prmView >= 0 && prmView < 3 ? kMessages[prmView] : 0;
+}
+
 void QGSGanttData::ChangeLanguage() {
   QGS_TRACE("QGSGanttData::ChangeLanguage", HV_RET_NONE);
   std::string newTitle = TitleOf(objectKind, lineType, scheduleKind);
   if (!newTitle.empty()) SetTitle(newTitle.c_str());
+  // The built-in views are named from the message files at load: named
+  // again in the new language. The views of files are named by their data
+  // type where it has a name.
+  for (int view = 0; view < 3 && view < ganttView.CntView(); ++view)
+    ganttView.SetViewName(view, QGSGetString(BuiltInViewMessage(view)));
   for (int view = 3; view < ganttView.CntView(); ++view) {
     char* name = hvstrdup(ganttView.GetViewName(view));
     GetViewTypeName(ganttView.GetViewDataType(view), &name);

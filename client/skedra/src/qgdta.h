@@ -612,6 +612,9 @@ class QGSGanttData {
   // The three built-in views, with the entries of the first prmBlockCount
   // blocks (all the chart has, or 0).
   void CreateBuiltInViews(int prmBlockCount);
+  // The message whose text names built-in view prmView (0 to 2); 0 for
+  // any other view.
+  static long BuiltInViewMessage(int prmView);
   int LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP);
   bool WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder);
   bool WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,

@@ -749,14 +749,11 @@ int QGSGanttData::CountData(int* prmLabelCountP, int* prmBlockCountP) {
 
 void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
   QGS_TRACE("QGSGanttData::CreateBuiltInViews", HV_RET_NONE);
-  static const struct {
-    long message;
-    int type;
-  } kBuiltIn[3] = {{550209, 0}, {550183, -1}, {550195, -2}};
-  for (const auto& builtIn : kBuiltIn) {
+  static const int kTypes[3] = {0, -1, -2};
+  for (int builtIn = 0; builtIn < 3; ++builtIn) {
     int view = ganttView.AddViewHeader();
-    ganttView.SetViewName(view, QGSGetString(builtIn.message));
-    ganttView.SetViewType(view, builtIn.type);
+    ganttView.SetViewName(view, QGSGetString(BuiltInViewMessage(builtIn)));
+    ganttView.SetViewType(view, kTypes[builtIn]);
     ganttView.SetViewDataType(view, -1);
     ganttView.SetViewExt(view, "RAM");
     ganttView.AddView(view, prmBlockCount, false);

@@ -433,6 +433,30 @@ TEST_F(Shell, LanguageMenuRetextsTheBar) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// Every name the program made from the message texts follows the switch:
+// the chart's Properties name the built-in view in force in each language.
+TEST_F(Shell, PropertiesNameTheViewInTheLanguageInForce) {
+  Script(DefaultScript());
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  struct Case {
+    const char* code;
+    const char* view;
+  } cases[] = {{"FRA", "Vue : Par d\u00e9faut (Par d\u00e9faut)"},
+               {"DEU", "Ansicht: Standard (Standard)"},
+               {"ENU", "View: Default (Default)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(xvttest::chooseMenu(app.get(), LanguageCommand(c.code)));
+    xvttest::processEvents();
+    ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_PROPERTIES));
+    xvttest::processEvents();
+    const std::string log = Log();
+    const size_t box = log.rfind("HMessageBox");
+    ASSERT_NE(box, std::string::npos);
+    EXPECT_NE(log.find(c.view, box), std::string::npos) << log.substr(box);
+  }
+}
+
 // Switching to a language whose message file lacks texts names the file
 // once and shows those texts in English; switching to one whose file is
 // damaged names it once and goes on in English, the Language menu marking

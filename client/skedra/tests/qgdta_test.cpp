@@ -195,7 +195,7 @@ TEST_F(ChartModel, ChangeBlockLabelMovesBetweenLineGroupsOnly) {
   EXPECT_EQ(chart.GetConnection(1)->CntChild(), 2);
 }
 
-TEST_F(ChartModel, ChangeLanguageRenamesViewsByDataTypeAndKeepsOthers) {
+TEST_F(ChartModel, ChangeLanguageRenamesBuiltInViewsAndViewsByDataTypeAndKeepsOthers) {
   Write("chart.V01", "V\n1.00\nfile name kept\n1 20\n");
   Write("chart.V02", "V\n1.00\nrenamed\n1 4\n");
   QGSGanttData chart;
@@ -203,8 +203,13 @@ TEST_F(ChartModel, ChangeLanguageRenamesViewsByDataTypeAndKeepsOthers) {
   QGSGanttView* views = chart.GetGanttView();
   ASSERT_EQ(views->CntView(), 5);
   views->SetViewName(4, "old");
+  for (int builtIn = 0; builtIn < 3; ++builtIn) views->SetViewName(builtIn, "old");
   chart.SetTitle("other");
   chart.ChangeLanguage();
+  EXPECT_STREQ(views->GetViewName(0), "Default");
+  EXPECT_STREQ(views->GetViewName(1), QGSGetString(550183));
+  EXPECT_STREQ(views->GetViewName(2), QGSGetString(550195));
+  EXPECT_STRNE(views->GetViewName(2), "old");
   EXPECT_STREQ(views->GetViewName(3), "file name kept");
   EXPECT_STREQ(views->GetViewName(4), "Manufacturing Order Steps");
   EXPECT_STREQ(chart.GetTitle(), "Manufacturing Order Steps / Resources (Scheduled)");

@@ -353,20 +353,18 @@ TEST_F(ChartDemoCompanions, ReadWithoutAWarningAndSavedTheSame) {
   EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
   EXPECT_TRUE(Reports().empty());
 
-  // Constraints: the release of each order's first step, the due date of
-  // its last.
+  // Constraints: the release of each order's first step, as a wait.
   QGSGanttDelay* delay = chart.GetGanttDelay();
   ASSERT_NE(delay, nullptr);
   int constraints = 0;
   for (int e = 0; e < delay->CntDelay_2(); ++e) constraints += delay->CntDelay_1(e);
-  EXPECT_EQ(constraints, 12);
+  EXPECT_EQ(constraints, 6);  // the release of each order
   int first = delay->GetDelayBlockIndex(0, 9001);
   ASSERT_GE(first, 0);
-  EXPECT_EQ(delay->GetDelayType(first, 0), 2);
+  EXPECT_EQ(delay->GetDelayType(first, 0), 6);  // a wait
   EXPECT_EQ(delay->GetDelayDate(first, 0), At("2024.03.04 06:00"));
-  EXPECT_EQ(hvvecdat<int>(delay->GetAvailability())[0], 1);
-  EXPECT_EQ(hvvecdat<int>(delay->GetAvailability())[1], 1);
-  EXPECT_EQ(hvvecdat<int>(delay->GetAvailability())[2], 0);
+  for (int type = 1; type <= 12; ++type)
+    EXPECT_EQ(hvvecdat<int>(delay->GetAvailability())[type - 1], type == 6 ? 1 : 0) << type;
 
   // Links: precedence and the custom shared-fixture links.
   QGSGanttLink* links = chart.GetGanttLink();

@@ -301,12 +301,18 @@ TEST_F(Analysis, LatenessIncreaseOverLinks) {
 TEST_F(Analysis, LatenessIncreaseUnderAResourceConstraint) {
   QGSGanttDelay* delay = data->GetGanttDelay();
   ASSERT_NE(delay, nullptr);
+  // A work block after a work block, given a machine constraint (type 1:
+  // the chart's own constraints are waits).
   int block = -1;
   for (int i = 1; i < data->CntBlock() && block < 0; ++i) {
-    const int t = ctl->GetChildConstraintType(i);
-    if (t >= 1 && t <= 3 && data->GetBlock(i - 1)->GetType() == QGSWORKBLOCK) block = i;
+    if (ctl->GetChildConstraintType(i) == 0 && data->GetBlock(i)->GetType() == QGSWORKBLOCK &&
+        data->GetBlock(i - 1)->GetType() == QGSWORKBLOCK)
+      block = i;
   }
   ASSERT_GE(block, 1);
+  delay->AddDelay(block, data->GetBlock(block)->GetId(), 1,
+                  data->GetBlock(block)->GetBeginDate(kCalculated) - 600, 1);
+  ASSERT_EQ(ctl->GetChildConstraintType(block), 1);
   QGSGanttBlock* b = data->GetBlock(block);
   QGSGanttBlock* p = data->GetBlock(block - 1);
   b->SetEndDate(kPlanned, b->GetEndDate(kCalculated) - 5000);

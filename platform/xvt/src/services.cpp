@@ -65,6 +65,12 @@ void installQtTexts() {
 void setInterfaceLanguage(const std::string& locale) {
   static bool registered = false;
   g_language = locale;
+  // Qt's dates and the names of months and days (print and file dialogs)
+  // follow the interface language.
+  const QString name = QString::fromStdString(locale.substr(0, locale.find_first_of(".@")));
+  QLocale::setDefault(name.isEmpty() || name == QLatin1String("C")
+                          ? QLocale(QLocale::English, QLocale::UnitedStates)
+                          : QLocale(name));
   if (!registered) {
     registered = true;
     qAddPreRoutine(installQtTexts);  // for every application made from now on
