@@ -111,15 +111,13 @@ void QGSGraph::SelectObject(bool prmShift, bool prmControl) {
       int from, to, arrow;
       GetGanttData()->GetGanttLink()->GetLink(&from, &to, &arrow, group, link);
       const bool fromCurrent = IsInCurrent(from), toCurrent = IsInCurrent(to);
-      if (fromCurrent != toCurrent) {
+      // The walk ends at the arrow-head end: the from block for a link
+      // drawn backwards (-1), the to block for every other value, a lag
+      // (the value of a sequence link with a delay) among them.
+      if (fromCurrent != toCurrent)
         SelectBlock(prmShift, prmControl, fromCurrent ? to : from);
-      } else if (arrow >= 0 && arrow <= 2) {
-        SelectBlock(prmShift, prmControl, to);
-      } else if (arrow == -1) {
-        SelectBlock(prmShift, prmControl, from);
-      } else {
-        QGS_CHECK_TEXT(false, kDefault);
-      }
+      else
+        SelectBlock(prmShift, prmControl, arrow == -1 ? from : to);
     }
     return;
   }

@@ -538,7 +538,7 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   if (ganttStatusBarP == nullptr) return;  // still being built
   const CRect& r = prmFrame;
   const float height = r.Height();
-  const float p = paletteShown == 1 ? kPaletteHeight : 0;
+  float p = paletteShown == 1 ? kPaletteHeight : 0;
 
   float h = 0;
   if (infoBoxShown != 0) {
@@ -568,28 +568,50 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
     ganttHSplitterP->Hide();
   }
 
+  // A low window gives each pane what is left of its height, never less
+  // than none: the control bar, the time scale and the status bar first,
+  // then the palette, the splitter and the information panel; the canvas
+  // and the label list take the rest. Every pane stays inside the window.
+  const float bottom = std::max(r.Bottom(), r.Top());
+  float room = std::max(0.0f, height);
+  const float barHeight = std::min(kCtrlBarHeight, room);
+  room -= barHeight;
+  const float scaleHeight = std::min(kScaleHeight, room);
+  room -= scaleHeight;
+  const float statusHeight = std::min(kStatusBarHeight, room);
+  room -= statusHeight;
+  p = std::min(p, room);
+  room -= p;
+  v = std::min(v, room);
+  room -= v;
+  h = std::min(h, room);
+
   bool needH = false, needV = false;
-  ganttGraphP->IsScroll(CRect(r.Left(), r.Top() + kCtrlBarHeight + kScaleHeight, r.Right(),
-                              r.Bottom() - (h + p + kStatusBarHeight)),
+  ganttGraphP->IsScroll(CRect(r.Left(), r.Top() + barHeight + scaleHeight, r.Right(),
+                              bottom - (h + p + statusHeight)),
                         &needH, &needV);
   const float w = needV ? static_cast<float>(VerticalScrollBarWidth()) : 0;
 
-  const float paneBottom = r.Bottom() - (h + v + p + kStatusBarHeight);
-  ganttCtrlBarP->Resize(CRect(r.Left(), r.Top(), r.Right(), r.Top() + kCtrlBarHeight));
+  const float paneBottom = bottom - (h + v + p + statusHeight);
+  ganttCtrlBarP->Resize(CRect(r.Left(), r.Top(), r.Right(), r.Top() + barHeight));
   const float barBottom = ganttCtrlBarP->GetFrame().Bottom();
   const float x = std::clamp(ganttVSplitterP->GetFrame().Left(), r.Left() + 1,
                              std::max(r.Left() + 1, r.Right() - kSplitterSize - 1));
   ganttVSplitterP->Resize(CRect(x, barBottom, x + kSplitterSize, paneBottom));
   ganttLabelListP->DoSize(CRect(r.Left(), barBottom, x, paneBottom));
   const float splitRight = ganttVSplitterP->GetFrame().Right();
-  ganttScaleP->Resize(CRect(splitRight, barBottom, r.Right() - w, barBottom + kScaleHeight));
+  ganttScaleP->Resize(
+      CRect(splitRight, barBottom, std::max(splitRight, r.Right() - w), barBottom + scaleHeight));
   ganttGraphP->DoSize(CRect(splitRight, ganttScaleP->GetFrame().Bottom(), r.Right(), paneBottom));
   const float graphBottom = ganttGraphP->GetFrame().Bottom();
   ganttColorPaletteP->DoSize(CRect(r.Left(), graphBottom, r.Right(), graphBottom + p));
   const float paletteBottom = ganttColorPaletteP->GetFrame().Bottom();
-  ganttHSplitterP->Resize(CRect(r.Left(), paletteBottom, r.Right(), paletteBottom + kSplitterSize));
+  // A hidden splitter keeps its own height where the window has room for it.
+  const float splitterHeight =
+      ganttHSplitterP->IsVisible() ? v : std::min(kSplitterSize, bottom - paletteBottom);
+  ganttHSplitterP->Resize(CRect(r.Left(), paletteBottom, r.Right(), paletteBottom + splitterHeight));
   ganttTextBoxP->DoSize(CRect(r.Left(), paletteBottom + v, r.Right(), paletteBottom + v + h));
-  ganttStatusBarP->Resize(CRect(r.Left(), ganttTextBoxP->GetFrame().Bottom(), r.Right(), r.Bottom()));
+  ganttStatusBarP->Resize(CRect(r.Left(), ganttTextBoxP->GetFrame().Bottom(), r.Right(), bottom));
   ganttLabelListP->SetFirstRow(ganttGraphP->GetTopLine());
   ganttLabelListP->Invalidate();
   FollowCanvas();

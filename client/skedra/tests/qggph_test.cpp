@@ -510,7 +510,7 @@ TEST_F(CanvasMouse, ProbeFollowsThePointerOverTheArea) {
 }
 
 // Clicking a selected link walks to its blocks: first the end that is not
-// current, then the arrow-head end.
+// current, then the arrow-head end, for a link of any value.
 TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
   Build({{{0, 3600}, {2 * kDay, 3 * kDay}, {10 * kDay - 3600, 10 * kDay}},
          {{5 * kDay, 6 * kDay}}});
@@ -539,6 +539,29 @@ TEST_F(CanvasMouse, ClickingASelectedLinkWalksToItsBlocks) {
   // A click beside the link deselects it.
   Click(kLeft + 400, Y(3));
   EXPECT_EQ(graph->CntCurrentLink(), 0);
+
+  // With neither end current, the second click goes to the arrow-head end
+  // whatever the link's value: the from end for a link drawn backwards,
+  // the to end for the arrow values and for lags, the delays in seconds
+  // that the chart's sequence links carry.
+  const struct {
+    int value;
+    int selected;
+  } values[] = {{0, to},   {2, to},    {60, to},   {540, to}, {2160, to},
+                {3, to},   {-60, to},  {-2, to},   {-1, from}};
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.value);
+    links->SetLink(from, to, v.value, g, 0);
+    Click(kLeft + 400, Y(3));
+    ASSERT_TRUE(Current().empty());
+    Click(px, py);
+    EXPECT_TRUE(graph->IsInCurrentLinkIndex(g, 0));
+    EXPECT_TRUE(Current().empty());
+    Click(px, py);
+    EXPECT_EQ(Current(), std::vector<int>{v.selected});
+    EXPECT_TRUE(graph->IsInCurrentLinkIndex(g, 0));
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
 

@@ -274,6 +274,80 @@ TEST_F(ChartWindow, NinePanesLaidOutAtTwoSizes) {
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
+// With the compare view's palette and the information panel at three
+// quarters of the window, a low window gives each pane what is left of its
+// height and none less than nothing: the palette, the information panel and
+// the status bar stay inside the window, the canvas and the label list
+// shrink to none, and a redraw of the whole window draws no negative box.
+TEST_F(ChartWindow, LowWindowsKeepEveryPaneInside) {
+  Open("1||planner||planner", 1);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), 11201));  // Analyze > Compare Date
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), 15703));  // information panel at 75 %
+  xvttest::key(win, Qt::Key_Question, Qt::NoModifier, "?");
+  xvttest::processEvents();
+  ASSERT_TRUE(ctl->GetColorPalette()->IsVisible());
+  ASSERT_TRUE(ctl->GetTextBox()->IsVisible());
+
+  auto expectInside = [this] {
+    const CRect client = win->GetClientRect();
+    const auto panes = Panes();
+    for (const auto& [name, r] : panes) {
+      SCOPED_TRACE(name);
+      EXPECT_GE(r.Left(), client.Left());
+      EXPECT_GE(r.Top(), client.Top());
+      EXPECT_LE(r.Right(), client.Right());
+      EXPECT_LE(r.Bottom(), client.Bottom());
+      EXPECT_LE(r.Left(), r.Right());
+      EXPECT_LE(r.Top(), r.Bottom());
+    }
+    // Top to bottom without a gap: bar, scale, canvas, palette, panel,
+    // status bar at the window's bottom.
+    EXPECT_EQ(panes[3].second.Top(), panes[0].second.Bottom());
+    EXPECT_EQ(panes[4].second.Top(), panes[3].second.Bottom());
+    EXPECT_EQ(panes[5].second.Top(), panes[4].second.Bottom());
+    EXPECT_EQ(panes[7].second.Top(), panes[5].second.Bottom());
+    EXPECT_EQ(panes[8].second.Top(), panes[7].second.Bottom());
+    EXPECT_EQ(panes[8].second.Bottom(), client.Bottom());
+    EXPECT_EQ(panes[1].second.Bottom(), panes[4].second.Bottom());
+    // The whole window drawn again, every pane through its own Draw.
+    ctl->Invalidate();
+    win->FlushInvalid();
+    xvttest::processEvents();
+    EXPECT_TRUE(Reports().empty()) << Reports().front();
+    Reports().clear();
+  };
+  {
+    SCOPED_TRACE("as the window first opens");
+    expectInside();
+  }
+  struct Case {
+    float height;
+    float canvas, palette, panel;  // the heights laid out
+  };
+  const Case cases[] = {
+      {800, 800 - 90 - 62 - 600, 62, 600},  // all fit
+      {600, 0, 62, 600 - 90 - 62},           // the panel gives way, the canvas has none
+      {206, 0, 62, 206 - 90 - 62},
+      {160, 0, 62, 160 - 90 - 62},
+      {120, 0, 120 - 90, 0},                 // the palette, cut, draws nothing
+      {70, 0, 0, 0},                         // the bar, the scale and 2 of the status bar
+  };
+  // The heights are the client area's, below the window's title.
+  win->SetDesktopFrame(CRect(0, 0, 700, 600));
+  xvttest::processEvents();
+  const float title = 600 - win->GetClientRect().Height();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    win->SetDesktopFrame(CRect(0, 0, 700, c.height + title));
+    xvttest::processEvents();
+    ASSERT_EQ(win->GetClientRect().Height(), c.height);
+    EXPECT_EQ(ctl->GetGraph()->GetFrame().Height(), c.canvas);
+    EXPECT_EQ(ctl->GetColorPalette()->GetFrame().Height(), c.palette);
+    EXPECT_EQ(ctl->GetTextBox()->GetFrame().Height(), c.panel);
+    expectInside();
+  }
+}
+
 TEST_F(ChartWindow, VerticalSplitterReleaseMovesTheEdge) {
   Open("1||planner||planner", 1);
   win->SetDesktopFrame(CRect(0, 0, 800, 600));

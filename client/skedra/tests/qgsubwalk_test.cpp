@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -99,6 +100,7 @@ class PlannerWindow : public qgprogtest::Program {
 class Walk : public PlannerWindow {
  protected:
   void Open() {
+    invariants.clear();
     PlannerWindow::Open();
     if (!HasFatalFailure()) AddInvariants();
   }
@@ -402,9 +404,9 @@ class Walk : public PlannerWindow {
     };
   }
 
-  // Runs a walk of the given length; the first broken invariant ends it
-  // with the steps that led there.
-  void RunWalk(unsigned seed, int length) {
+  // Runs a walk of the given length: "" when every invariant held at every
+  // step, else the first broken one with the steps that led there.
+  std::string WalkFailure(unsigned seed, int length) {
     rng.seed(seed);
     const std::vector<Step> steps = Steps();
     std::vector<int> weights;
@@ -414,7 +416,7 @@ class Walk : public PlannerWindow {
     win->SetDesktopFrame(CRect(0, 0, 900, 206));
     xvttest::processEvents();
     const std::string start = Broken();
-    ASSERT_EQ(start, "") << "seed " << seed << ", at the start";
+    if (!start.empty()) return "seed " + std::to_string(seed) + ", at the start: " + start;
     for (int i = 0; i < length; ++i) {
       const Step& step = steps[pick(rng)];
       history.push_back(std::to_string(i) + " " + step.run());
@@ -424,16 +426,74 @@ class Walk : public PlannerWindow {
       if (!why.empty()) {
         std::string trail;
         for (const std::string& h : history) trail += "\n  " + h;
-        FAIL() << "seed " << seed << ", step " << i << ": " << why << "\nafter:" << trail;
+        return "seed " + std::to_string(seed) + ", step " + std::to_string(i) + ": " + why +
+               "\nafter:" + trail;
       }
     }
+    return "";
+  }
+
+  void RunWalk(unsigned seed, int length) {
+    const std::string why = WalkFailure(seed, length);
+    if (!why.empty()) FAIL() << why;
   }
 
   std::vector<Invariant> invariants;
   std::mt19937 rng;
 };
 
+// The seeds of a longer walk run by hand: SKEDRA_WALK_SEEDS="FIRST-LAST"
+// (or one seed); none when it is not set or does not read as a range.
+bool WalkSeedsFromEnvironment(unsigned* prmFirstP, unsigned* prmLastP) {
+  const char* text = std::getenv("SKEDRA_WALK_SEEDS");
+  if (text == nullptr || *text == '\0') return false;
+  unsigned first = 0, last = 0;
+  char dash = 0, extra = 0;
+  const int n = std::sscanf(text, "%u%c%u%c", &first, &dash, &last, &extra);
+  if (n == 1) last = first;
+  else if (n != 3 || dash != '-') return false;
+  if (last < first) return false;
+  *prmFirstP = first;
+  *prmLastP = last;
+  return true;
+}
+
 TEST_F(Walk, PanesStayInStepThroughARandomWalk) {
+  unsigned first = 0, last = 0;
+  if (WalkSeedsFromEnvironment(&first, &last)) {
+    // Each seed in a window of its own, so that a failing seed is seen
+    // again when it runs alone; with SKEDRA_WALK_WINDOW=one the seeds go on
+    // in one window, each from where the one before left it, as the few
+    // seeds below do, and a window of its own only after a failure. Every
+    // failing seed is named and the walk goes on with the next.
+    const char* window = std::getenv("SKEDRA_WALK_WINDOW");
+    const bool oneWindow = window != nullptr && std::string(window) == "one";
+    std::vector<unsigned> failed;
+    bool open = false;
+    for (unsigned seed = first; seed <= last; ++seed) {
+      if (!open) {
+        Open();
+        if (HasFatalFailure()) return;  // the chart does not open
+        open = true;
+      }
+      const std::string why = WalkFailure(seed, 300);
+      if (!why.empty()) {
+        ADD_FAILURE() << why;
+        failed.push_back(seed);
+      }
+      std::printf("walk seed %u %s\n", seed, why.empty() ? "passed" : "FAILED");
+      std::fflush(stdout);
+      if (!oneWindow || !why.empty()) {
+        TearDown();
+        SetUp();
+        open = false;
+      }
+    }
+    std::string names;
+    for (unsigned seed : failed) names += " " + std::to_string(seed);
+    std::printf("walk seeds %u-%u: %zu failed%s\n", first, last, failed.size(), names.c_str());
+    return;
+  }
   Open();
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(seed);
