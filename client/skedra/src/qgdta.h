@@ -602,16 +602,16 @@ class QGSGanttData {
   int CountLink(QGSChartText& prmText);
   void GetLinkTypeName(int prmDataType, char** prmTextP);
 
-  // The companion files of a chart: the files of the folder whose names
-  // begin with path + name + "." + prefix, compared without regard to case,
-  // in sorted order.
+  // The companion files of a chart (QGSChartFileSet::IsCompanion: the name
+  // exactly, then ".sch" or ".V", ".C", ".L", ".N" and two digits) whose
+  // extension begins with the prefix: the regular files, in sorted order.
   static std::vector<std::string> FindCompanionFiles(const char* prmPathP, const char* prmNameP,
                                                      const char* prmExtPrefixP);
   // A chart's date format is usable when it holds only %Y %y %m %d %H %M %S
   // %b %B %a %A and %%, among them a year, a month and a day.
   static bool IsUsableDateFormat(const char* prmFormatP);
-  // The file of path + name + extension; when it does not exist, the file of
-  // the folder whose name equals name + extension without regard to case.
+  // The file of path + name + extension: a companion file is named exactly
+  // after its chart, case included.
   static std::string ResolveCompanion(const char* prmPathP, const char* prmNameP,
                                       const char* prmExtP);
 

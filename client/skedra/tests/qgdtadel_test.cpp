@@ -254,20 +254,23 @@ TEST_F(ChartDelayFile, NoFileNoConstraints) {
   EXPECT_FALSE(std::filesystem::exists(Path("copy.sch")));
 }
 
-TEST_F(ChartDelayFile, TheFileIsFoundWithoutRegardToCase) {
-  Write("CHART.SCH", kHead + "9003 2024.03.04 06:00 5\n");
+// The constraint file is named exactly after the chart: a file of that
+// name in another case belongs to another chart, and is neither read nor
+// replaced.
+TEST_F(ChartDelayFile, AFileOfTheNameInAnotherCaseIsNotTheCharts) {
+  const std::string other = kHead + "9003 2024.03.04 06:00 5\n";
+  Write("CHART.SCH", other);
+  Write("Chart.sch", other);
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("chart.gna", ChartText(QGSDEFAULTDATEFORMAT,
                                                     {"2024.03.04 08:00", "2024.03.04 12:00"}))
                            .c_str()),
             1);
-  ASSERT_NE(chart.GetGanttDelay(), nullptr);
-  EXPECT_EQ(Of(chart, 9003), std::vector<std::string>{"5@2024.03.04 06:00"});
-  // Saved under its own name, that file is written again, and no second
-  // one beside it.
+  EXPECT_EQ(chart.GetGanttDelay(), nullptr);
   ASSERT_EQ(chart.SaveAs(Path("chart.gna").c_str()), 1);
   EXPECT_FALSE(std::filesystem::exists(Path("chart.sch")));
-  EXPECT_NE(Read(Path("CHART.SCH")).find("9003 2024.03.04 06:00 5\r\n"), std::string::npos);
+  EXPECT_EQ(Read(Path("CHART.SCH")), other);
+  EXPECT_EQ(Read(Path("Chart.sch")), other);
 }
 
 // A constraint names its block first and its type last: the date between

@@ -213,7 +213,7 @@ TEST_F(ChartLinkFile, HeaderGivesNameTypesAndColour) {
       // data type 10.
       {"chart.N01", "Shared", "1 4", "0 0 255", "Manufacturing Order Step Links", 1, 10, 0x0000FF,
        true},
-      {"chart.n02", "Lower", "1 9", "1 2 3", "Lower", 1, 10, 0x010203, true},
+      {"chart.N02", "Lower", "1 9", "1 2 3", "Lower", 1, 10, 0x010203, true},
   };
   const char* const names[] = {"", "Customer Order Links", "Customer Order Line Links",
                                "Manufacturing Order Links", "Manufacturing Order Step Links",
@@ -307,7 +307,7 @@ TEST_F(ChartLinkFile, SavedAndReadBackTheSame) {
 TEST_F(ChartLinkFile, ALinkFileThatCannotBeWrittenFailsTheSave) {
   // The second link file is too large for the room left, the main file
   // and the first link file are not: the save fails with the second.
-  const std::string ext = ".L" + std::string(244, 'x');
+  const std::string ext = ".L02";
   const std::string before = kLinkHead + "9001 9003 0\n";
   std::string large = kLinkHead;
   for (int value = 0; value < 400; ++value) large += "9001 9003 " + std::to_string(value) + "\n";

@@ -124,7 +124,7 @@ TEST_F(ChartViews, FileViewsShareOneEntryList) {
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("c.gna", kChart).c_str()), 1);
   std::string path = folder.string() + "/";
-  ASSERT_EQ(chart.OpenView(path.c_str(), "c", ".v01"), 1);
+  ASSERT_EQ(chart.OpenView(path.c_str(), "c", ".V01"), 1);
   int a = ViewOf(chart, ".V01");
   int b = ViewOf(chart, ".V02");
   EXPECT_EQ(chart.GetGanttView()->GetValue(a, 0), 5);
