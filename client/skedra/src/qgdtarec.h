@@ -173,6 +173,24 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
                                int prmKindLine, size_t prmKindAt,
                                const std::string& prmKindBeyond) {
   using namespace qgsrecord;
+  // Whether a label's (prmLabel) or block's identifier line names one: above
+  // 0 and within the identifiers' range. One that does not is a warning at
+  // its line.
+  auto identifies = [&prmTo](const QGSChartText::Line& prmId, bool prmHaveId, int prmIdLine,
+                             bool prmLabel, const char* prmNotAboveP, long* prmValueP) {
+    std::string digits;
+    const LineNumber number = lineNumberValue(prmId, prmValueP, &digits);
+    const bool named = number == LineNumber::kValue && *prmValueP > QGSNULADR;
+    if (number == LineNumber::kBeyond && prmTo.Warns()) {
+      char what[QGSChartText::kLineSize + 256];
+      std::snprintf(what, sizeof what, prmLabel ? prmTo.LabelBeyond() : prmTo.BlockBeyond(),
+                    digits.c_str());
+      prmTo.Warn(prmIdLine, what);
+    } else if (!named && prmHaveId) {
+      prmTo.Warn(prmIdLine, prmNotAboveP);
+    }
+    return named;
+  };
   // The current label; -1 before the first, kDroppedLabel after one whose
   // identifier names no line (its blocks go with it).
   constexpr int kDroppedLabel = -2;
@@ -224,17 +242,10 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       // beyond the range of identifiers, names no line, and the label is
       // dropped with the blocks that follow it.
       long value = 0;
-      std::string digits;
-      const LineNumber number = lineNumberValue(id, &value, &digits);
-      const bool named = number == LineNumber::kValue && value > QGSNULADR;
-      if (number == LineNumber::kBeyond && prmTo.Warns()) {
-        char what[QGSChartText::kLineSize + 256];
-        std::snprintf(what, sizeof what, prmTo.LabelBeyond(), digits.c_str());
-        prmTo.Warn(idLine, what);
-      } else if (!named && haveId) {
-        prmTo.Warn(idLine, "the label identifier is not above 0; the label and its blocks are "
-                           "dropped");
-      }
+      const bool named =
+          identifies(id, haveId, idLine, true,
+                     "the label identifier is not above 0; the label and its blocks are dropped",
+                     &value);
       prmTo.LabelMet(!named);
       if (!named) {
         current = kDroppedLabel;
@@ -264,16 +275,9 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       // beyond the range of identifiers, names no block, and the block is
       // dropped (its dates are passed over).
       long value = 0;
-      std::string digits;
-      const LineNumber number = lineNumberValue(id, &value, &digits);
-      const bool named = number == LineNumber::kValue && value > QGSNULADR;
-      if (number == LineNumber::kBeyond && prmTo.Warns()) {
-        char what[QGSChartText::kLineSize + 256];
-        std::snprintf(what, sizeof what, prmTo.BlockBeyond(), digits.c_str());
-        prmTo.Warn(idLine, what);
-      } else if (!named && haveId) {
-        prmTo.Warn(idLine, "the block identifier is not above 0; the block is dropped");
-      }
+      const bool named =
+          identifies(id, haveId, idLine, false,
+                     "the block identifier is not above 0; the block is dropped", &value);
       QGSGanttBlock* block = named && current != kDroppedLabel ? prmTo.NewBlock() : nullptr;
       if (block != nullptr) {
         block->kind = kind;
