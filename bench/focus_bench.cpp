@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "benchapp.h"
 #include "chartgen.h"
@@ -91,6 +92,26 @@ void Select(benchmark::State& state, bool prmFocus) {
 }
 
 void BM_FocusChainSelect(benchmark::State& state) { Select(state, true); }
+
+// The first selection after the chart opened and the focus was set, as a
+// planner's first click makes it: nothing the focus search keeps from an
+// earlier search is there yet.
+void BM_FocusChainFirstSelect(benchmark::State& state) {
+  benchapp::Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto chart = std::make_unique<ChainChart>(static_cast<int>(state.range(0)));
+    chart->FocusOnLinks();
+    state.ResumeTiming();
+    chart->SelectFirst();
+    state.PauseTiming();
+    if (chart->Controller()->GetGraph()->CntFocusGroup() != 2 * state.range(0) + 1)
+      state.SkipWithError("the focus group is not the chain");
+    chart.reset();
+    state.ResumeTiming();
+  }
+  state.counters["links"] = static_cast<double>(state.range(0));
+}
 void BM_SelectWithoutFocus(benchmark::State& state) { Select(state, false); }
 
 // The chain whose cost per link the larger chains are measured against.
@@ -121,6 +142,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_FocusChainSelect)->Apply(Sizes);
 BENCHMARK(BM_SelectWithoutFocus)->Apply(Sizes);
+BENCHMARK(BM_FocusChainFirstSelect)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FocusChainSelectScaled)
     ->Arg(kScaleLinks)
     ->Arg(100000)
