@@ -5,7 +5,8 @@
 // "Same Links" and the chain's link group chosen in the menu bar. Each
 // iteration selects the chain's first block, as a click on it does, and
 // lets the window draw what changed; the deselection that follows is not
-// timed. The references select the same block with the focus off, and
+// timed. The first selection in a window just opened, and the deselection,
+// are measured apart. The references select the same block with the focus off, and
 // select the first block of a chain of 50,000 links with its time scaled to
 // the chain's links (a ratio of 1 is a cost that grows linearly with them).
 //
@@ -93,6 +94,23 @@ void Select(benchmark::State& state, bool prmFocus) {
 
 void BM_FocusChainSelect(benchmark::State& state) { Select(state, true); }
 
+// Deselecting the chain's first block: the group's extent is repainted
+// and the group let go.
+void BM_FocusChainDeselect(benchmark::State& state) {
+  benchapp::Setup();
+  ChainChart chart(static_cast<int>(state.range(0)));
+  chart.FocusOnLinks();
+  for (auto _ : state) {
+    state.PauseTiming();
+    chart.SelectFirst();
+    if (chart.Controller()->GetGraph()->CntFocusGroup() != 2 * state.range(0) + 1)
+      state.SkipWithError("the focus group is not the chain");
+    state.ResumeTiming();
+    chart.Deselect();
+  }
+  state.counters["links"] = static_cast<double>(state.range(0));
+}
+
 // The first selection after the chart opened and the focus was set, as a
 // planner's first click makes it: nothing the focus search keeps from an
 // earlier search is there yet.
@@ -142,6 +160,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_FocusChainSelect)->Apply(Sizes);
 BENCHMARK(BM_SelectWithoutFocus)->Apply(Sizes);
+BENCHMARK(BM_FocusChainDeselect)->Apply(Sizes);
 BENCHMARK(BM_FocusChainFirstSelect)
     ->Arg(50000)
     ->Arg(100000)

@@ -88,6 +88,14 @@ FIGURES = [
     Figure("focus, chain of links", "focus_bench", "BM_FocusChainSelect", "focus_bench",
            "BM_SelectWithoutFocus", goal_value=200, goal_size=(500000,),
            own_size=(50000, 100000, 500000)),
+    # The planner's first click after the chart opened: nothing the search
+    # keeps from an earlier one is there yet.
+    Figure("focus, first select", "focus_bench", "BM_FocusChainFirstSelect", "focus_bench",
+           "BM_SelectWithoutFocus", goal_value=200, goal_size=(500000,),
+           own_size=(50000, 100000, 500000)),
+    Figure("focus, deselect", "focus_bench", "BM_FocusChainDeselect", "focus_bench",
+           "BM_SelectWithoutFocus", goal_value=200, goal_size=(500000,),
+           own_size=(50000, 100000, 500000)),
     Figure("focus, growth", "focus_bench", "BM_FocusChainSelect", "focus_bench",
            "BM_FocusChainSelectScaled", goal_ratio=1.5, goal_size=(100000, 500000),
            own_size=(50000, 100000, 500000)),

@@ -900,28 +900,7 @@ bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* p
     *prmX1P = *prmY1P = *prmX2P = *prmY2P = -1;
     HV_RETURN(false);
   }
-  const int fmx = fl + (fr - fl) / 2, fmy = ft + (fb - ft) / 2;
-  const int tmx = tl + (tr - tl) / 2, tmy = tt + (tb - tt) / 2;
-  if (tmy > fmy) {
-    *prmY1P = fb;
-    *prmY2P = tt;
-  } else if (tmy < fmy) {
-    *prmY1P = ft;
-    *prmY2P = tb;
-  } else {
-    *prmY1P = fmy;
-    *prmY2P = tmy;
-  }
-  if (tl < fmx && fmx < tr) {
-    *prmX1P = fmx;
-    *prmX2P = tmx;
-  } else if (tl >= fmx) {
-    *prmX2P = tl;
-    *prmX1P = tl < fr ? fmx : fr;
-  } else {
-    *prmX2P = tr;
-    *prmX1P = fl < tr ? fmx : fl;
-  }
+  Attach({fl, ft, fr, fb}, {tl, tt, tr, tb}, prmX1P, prmY1P, prmX2P, prmY2P);
   HV_RETURN(true);
 }
 

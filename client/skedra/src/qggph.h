@@ -231,8 +231,10 @@ class QGSGraph : public CSubview {
   void DrawFocusBlocks();
   void DrawFocusLinks();
   void EraseFocusLinks();
-  // Redraws entries of a focus group: the blocks, then the links.
-  void DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries);
+  // Redraws the entries of a focus group that a second one does not hold
+  // (both sorted as a group is): the blocks, then the links.
+  void DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries,
+                        const std::vector<QGSFocusEntry>& prmExcept);
   bool IsInFocusTree(int prmBlockIndex) const;
   int CntFocusGroup() const { return static_cast<int>(focusGroup.size()); }
   QGSFocusEntry GetFocusEntry(int prmIndex) const;

@@ -58,14 +58,16 @@ int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
 }
 
 // A focus search: each block's links in the order the search takes them
-// (by group, then link), built from the chart's links in one table, and
-// the entries found, marked so that each is taken once and added in one
-// merge at the end. The group's entries stay sorted without an insertion per
-// entry, and the search's time is linear in the links it visits.
+// (by group, then link), built from the chart's links in one table, and a
+// mark for each block and link of the chart that is in the group. The group
+// is read off the marks in its own order at the end, so its entries stay
+// sorted without an insertion or a sort, and the search's time is linear
+// in the links it visits.
 //
 // The canvas keeps one search for all its searches: each one fills the
-// tables again over the memory of the last, so that a large group costs no
-// fresh pages and no growth by copying from one search to the next.
+// tables again over the memory of the last. The tables are kept small (a
+// number per block and per link end), since on a large chart the first
+// touch of fresh memory is much of a search's cost.
 struct QGSGraph::FocusSearch {
   // A step of the walk: a block, the way the walk goes on from it, its
   // depth, the block's next link to look at and the first link group to
@@ -74,36 +76,44 @@ struct QGSGraph::FocusSearch {
     size_t next;
     int block, direction, depth, firstGroup;
   };
+  // The mark of a block that is not in the group.
+  static constexpr int32_t kOut = INT32_MIN;
 
   std::vector<QGSGanttLink::Peek> groups;
-  std::vector<size_t> firstLinkOf;            // group -> its first place in linkIn
-  // Block b's links are byBlock[blockStart[b] .. blockStart[b + 1]), as
-  // (group, link). A link end beyond the chart's blocks (which names no
-  // block) is kept aside, so no table grows with it.
-  std::vector<size_t> blockStart;
-  std::vector<size_t> nextOf;                 // while the table is filled
-  std::vector<std::pair<int, int>> byBlock;
-  std::unordered_map<int, std::vector<std::pair<int, int>>> linksOfOther;
-  std::vector<char> linkIn;                   // firstLinkOf[group] + link -> in the group
-  std::vector<char> blockIn;                  // block -> in the group
+  std::vector<size_t> firstLinkOf;  // group -> the number of its first link
+  // Block b's links are byBlock[blockStart[b] .. blockStart[b + 1]), by
+  // their numbers (firstLinkOf[group] + link). A link end beyond the
+  // chart's blocks (which names no block) is kept aside, so no table grows
+  // with it.
+  std::vector<uint32_t> blockStart;
+  std::vector<uint32_t> byBlock;
+  std::unordered_map<int, std::vector<uint32_t>> linksOfOther;
+  std::vector<char> linkIn;      // link number -> in the group
+  std::vector<int32_t> blockIn;  // block -> the line of its entry, kOut when not in the group
+  size_t marked = 0;             // blocks and links marked
   std::unordered_set<int> otherIn;
-  std::vector<QGSFocusEntry> found;
-  std::vector<QGSFocusEntry> merged;          // the group being merged
+  // The entries no mark holds (a block beyond the chart's or before its
+  // first, a link beyond its group, an unknown kind): the group's own, then
+  // those found, in that order.
+  std::vector<QGSFocusEntry> odd;
+  std::vector<QGSFocusEntry> merged;  // the group being read off the marks
   std::vector<Step> stack;
-  // A rebuild of the group: the group before it, the entries that left it
-  // and those that joined it, and the blocks among them.
-  std::vector<QGSFocusEntry> before, left, joined;
+  // A rebuild of the group: the group before it, and the blocks of a
+  // redraw.
+  std::vector<QGSFocusEntry> before;
   std::vector<int> blocks;
 
-  // Indexes the chart's links and marks the entries of the group.
+  // Indexes the links of the chosen link groups and marks the entries of
+  // the group.
   void Reset(QGSGanttLink* prmLinks, int prmBlocks, const std::vector<QGSFocusEntry>& prmGroup) {
     const size_t blockCount = static_cast<size_t>(std::max(prmBlocks, 0));
     groups.clear();
     firstLinkOf.clear();
     linksOfOther.clear();
     otherIn.clear();
-    found.clear();
+    odd.clear();
     stack.clear();
+    marked = 0;
     size_t links = 0;
     for (int g = 0; g < prmLinks->CntGroup(); ++g) {
       groups.push_back(prmLinks->PeekGroup(g));
@@ -111,41 +121,58 @@ struct QGSGraph::FocusSearch {
       links += static_cast<size_t>(std::max(groups.back().count, 0));
     }
     linkIn.assign(links, 0);
-    blockIn.assign(blockCount, 0);
+    blockIn.assign(blockCount, kOut);
     blockStart.assign(blockCount + 1, 0);
-    // Two passes: the number of links of each block, then the links.
-    auto ends = [&](auto prmVisit) {
-      for (size_t g = 0; g < groups.size(); ++g)
-        for (int l = 0; l < groups[g].count; ++l) {
-          const QGSGanttLinkRecord& r = groups[g].links[l];
-          if (r.fromIndex >= 0) prmVisit(r.fromIndex, static_cast<int>(g), l);
-          if (r.toIndex >= 0 && r.toIndex != r.fromIndex) prmVisit(r.toIndex, static_cast<int>(g), l);
-        }
+    // A search takes no link of a group that is not chosen: only the
+    // chosen groups' links are indexed. Two passes: the number of links of
+    // each block, then the links, from the last, each put before those of
+    // its block already placed, so that each block's links stay in order.
+    auto eachEnd = [&](size_t prmGroup, int prmLink, auto prmVisit) {
+      const QGSGanttLinkRecord& r = groups[prmGroup].links[prmLink];
+      if (r.toIndex != r.fromIndex) prmVisit(r.toIndex);
+      prmVisit(r.fromIndex);
     };
-    ends([&](int prmBlock, int, int) {
-      if (static_cast<size_t>(prmBlock) < blockCount) ++blockStart[static_cast<size_t>(prmBlock) + 1];
-    });
-    for (size_t b = 0; b < blockCount; ++b) blockStart[b + 1] += blockStart[b];
-    byBlock.resize(blockStart[blockCount]);
-    nextOf.assign(blockStart.begin(), blockStart.end() - 1);
-    ends([&](int prmBlock, int prmGroup, int prmLink) {
-      if (static_cast<size_t>(prmBlock) < blockCount)
-        byBlock[nextOf[static_cast<size_t>(prmBlock)]++] = {prmGroup, prmLink};
-      else
-        linksOfOther[prmBlock].emplace_back(prmGroup, prmLink);
-    });
-    // A search finds each block and each link once at most, and its walk
-    // is one step deeper for each link it takes: room for all of them is
-    // reserved once (untouched memory costs no pages), so neither grows by
+    size_t ends = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!groups[g].selected) continue;
+      for (int l = 0; l < groups[g].count; ++l)
+        eachEnd(g, l, [&](int prmEnd) {
+          if (prmEnd < 0 || static_cast<size_t>(prmEnd) >= blockCount) return;
+          ++blockStart[static_cast<size_t>(prmEnd)];
+          ++ends;
+        });
+    }
+    // A chart holds far fewer link ends than 2^32 (a link takes more than
+    // 12 bytes of memory); were there more, no link would be indexed.
+    const bool indexed = ends <= UINT32_MAX;
+    // blockStart[b] becomes the end of block b's links, then, as they are
+    // placed from the last, their start.
+    uint32_t sum = 0;
+    for (size_t b = 0; b < blockCount; ++b) blockStart[b] = indexed ? sum += blockStart[b] : 0;
+    blockStart[blockCount] = sum;
+    byBlock.resize(sum);
+    for (size_t g = groups.size(); indexed && g-- > 0;) {
+      if (!groups[g].selected) continue;
+      for (int l = groups[g].count; l-- > 0;) {
+        const uint32_t number = static_cast<uint32_t>(firstLinkOf[g] + static_cast<size_t>(l));
+        eachEnd(g, l, [&](int prmEnd) {
+          if (prmEnd < 0) return;
+          if (static_cast<size_t>(prmEnd) < blockCount) byBlock[--blockStart[static_cast<size_t>(prmEnd)]] = number;
+          else linksOfOther[prmEnd].push_back(number);
+        });
+      }
+    }
+    for (auto& other : linksOfOther) std::reverse(other.second.begin(), other.second.end());
+    // A search finds each link once at most, and its walk is one step
+    // deeper for each link it takes: room for them is reserved once
+    // (untouched memory costs no pages), so the walk never grows by
     // copying.
-    const size_t most = blockCount + links + 1;
-    if (found.capacity() < most) found.reserve(most);
     if (stack.capacity() < links + 1) stack.reserve(links + 1);
-    for (const QGSFocusEntry& e : prmGroup) Mark(e);
+    for (const QGSFocusEntry& e : prmGroup) Add(e);
   }
   // The links of a block, in search order: a pointer to the first and
   // their number.
-  const std::pair<int, int>* LinksOf(int prmBlock, size_t* prmCountP) const {
+  const uint32_t* LinksOf(int prmBlock, size_t* prmCountP) const {
     *prmCountP = 0;
     if (prmBlock < 0) return nullptr;
     if (static_cast<size_t>(prmBlock) < blockIn.size()) {
@@ -158,69 +185,94 @@ struct QGSGraph::FocusSearch {
     *prmCountP = i->second.size();
     return i->second.data();
   }
+  // The group of a link number: the last group that starts at or before it.
+  size_t GroupOf(uint32_t prmNumber) const {
+    return static_cast<size_t>(
+        std::upper_bound(firstLinkOf.begin(), firstLinkOf.end(), size_t{prmNumber}) -
+        firstLinkOf.begin() - 1);
+  }
   char* LinkFlag(int prmGroup, int prmLink) {
     if (prmGroup < 0 || static_cast<size_t>(prmGroup) >= groups.size() || prmLink < 0 ||
         prmLink >= groups[static_cast<size_t>(prmGroup)].count)
       return nullptr;
     return &linkIn[firstLinkOf[static_cast<size_t>(prmGroup)] + static_cast<size_t>(prmLink)];
   }
-  // Marks an entry as in the group; false when it was already.
-  bool Mark(const QGSFocusEntry& prmEntry) {
-    if (prmEntry.kind == 0 && prmEntry.third >= 0 &&
-        static_cast<size_t>(prmEntry.third) >= blockIn.size())
-      return otherIn.insert(prmEntry.third).second;
-    char* in = nullptr;
-    if (prmEntry.kind == 0 && prmEntry.third >= 0) in = &blockIn[static_cast<size_t>(prmEntry.third)];
-    else if (prmEntry.kind == 1) in = LinkFlag(prmEntry.second, prmEntry.third);
-    if (in == nullptr) return true;  // outside the chart: compared by the merge alone
-    if (*in) return false;
-    *in = 1;
-    return true;
-  }
   bool IsIn(const QGSFocusEntry& prmEntry) {
     const char* in = prmEntry.kind == 1 ? LinkFlag(prmEntry.second, prmEntry.third) : nullptr;
     return in != nullptr && *in != 0;
   }
+  // Adds an entry to the group, unless it is there already (a block by its
+  // index, whatever its line).
   void Add(const QGSFocusEntry& prmEntry) {
-    if (Mark(prmEntry)) found.push_back(prmEntry);
+    if (prmEntry.kind == 0 && prmEntry.third >= 0) {
+      const size_t b = static_cast<size_t>(prmEntry.third);
+      if (b >= blockIn.size()) {
+        if (otherIn.insert(prmEntry.third).second) odd.push_back(prmEntry);
+        return;
+      }
+      if (blockIn[b] != kOut) return;
+      // The one line no mark can hold reads as the line above it: both
+      // are no line of the chart.
+      blockIn[b] = std::max(prmEntry.second, kOut + 1);
+      ++marked;
+      return;
+    }
+    char* in = prmEntry.kind == 1 ? LinkFlag(prmEntry.second, prmEntry.third) : nullptr;
+    if (in == nullptr) {
+      odd.push_back(prmEntry);  // outside the chart: compared by the merge alone
+      return;
+    }
+    if (*in) return;
+    *in = 1;
+    ++marked;
   }
-  // Merges the entries found into the sorted group.
+  // Reads the group off the marks, in the order of Compare, with the
+  // entries no mark holds merged in.
   void MergeInto(std::vector<QGSFocusEntry>* prmGroupP) {
     auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
       return Compare(prmA, prmB) < 0;
     };
-    // The entries a search finds are blocks and links only: sorted by one
-    // number each, in the order of Compare.
-    auto key = [](const QGSFocusEntry& prmE) {
-      if (prmE.kind == 0) return uint64_t{static_cast<uint32_t>(prmE.third) ^ 0x80000000u};
-      // A link's group and link are not negative here.
-      return (uint64_t{1} << 63) | (uint64_t{static_cast<uint32_t>(prmE.second)} << 32) |
-             uint64_t{static_cast<uint32_t>(prmE.third)};
-    };
-    const bool simple = std::all_of(found.begin(), found.end(), [](const QGSFocusEntry& prmE) {
-      return prmE.kind == 0 || (prmE.kind == 1 && prmE.second >= 0 && prmE.third >= 0);
-    });
-    if (simple)
-      std::sort(found.begin(), found.end(), [&key](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
-        return key(prmA) < key(prmB);
-      });
-    else
-      std::sort(found.begin(), found.end(), less);
-    merged.clear();
-    merged.reserve(prmGroupP->size() + found.size());
-    auto i = prmGroupP->begin();
-    for (const QGSFocusEntry& e : found) {
-      while (i != prmGroupP->end() && less(*i, e)) merged.push_back(*i++);
-      if (i != prmGroupP->end() && !less(e, *i)) continue;  // already there
-      if (!merged.empty() && !less(merged.back(), e)) continue;
-      merged.push_back(e);
+    // The odd entries sorted, the group's own first among equal ones, and
+    // each kept once.
+    if (!odd.empty()) {
+      std::stable_sort(odd.begin(), odd.end(), less);
+      odd.erase(std::unique(odd.begin(), odd.end(),
+                            [&less](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
+                              return !less(prmA, prmB);
+                            }),
+                odd.end());
     }
-    merged.insert(merged.end(), i, prmGroupP->end());
-    // The group takes the merged entries; its old memory serves the next
-    // merge.
-    prmGroupP->swap(merged);
+    // An empty group is filled in place; otherwise the group is read into
+    // the spare vector, and its old memory serves the next one.
+    std::vector<QGSFocusEntry>& out = prmGroupP->empty() ? *prmGroupP : merged;
+    out.clear();
+    out.reserve(marked + odd.size());
+    size_t j = 0;
+    auto put = [&](const QGSFocusEntry& prmE) {
+      while (j < odd.size() && less(odd[j], prmE)) out.push_back(odd[j++]);
+      out.push_back(prmE);
+    };
+    if (odd.empty()) {
+      for (size_t b = 0; b < blockIn.size(); ++b)
+        if (blockIn[b] != kOut) out.push_back({0, blockIn[b], static_cast<int>(b)});
+      for (size_t g = 0; g < groups.size(); ++g) {
+        const char* in = linkIn.data() + firstLinkOf[g];
+        for (int l = 0; l < groups[g].count; ++l)
+          if (in[l]) out.push_back({1, static_cast<int>(g), l});
+      }
+    } else {
+      for (size_t b = 0; b < blockIn.size(); ++b)
+        if (blockIn[b] != kOut) put({0, blockIn[b], static_cast<int>(b)});
+      for (size_t g = 0; g < groups.size(); ++g) {
+        const char* in = linkIn.data() + firstLinkOf[g];
+        for (int l = 0; l < groups[g].count; ++l)
+          if (in[l]) put({1, static_cast<int>(g), l});
+      }
+      out.insert(out.end(), odd.begin() + static_cast<std::ptrdiff_t>(j), odd.end());
+    }
+    if (&out == &merged) prmGroupP->swap(merged);
     merged.clear();
-    found.clear();
+    odd.clear();
   }
 };
 
@@ -271,26 +323,17 @@ bool QGSGraph::CreateFocusGroup() {
 bool QGSGraph::UpdateFocusGroup(int prmRedraw) {
   QGS_TRACE("QGSGraph::UpdateFocusGroup", HV_RET_BOOL);
   FocusSearch* memory = FocusMemory();
+  // The group before the rebuild takes the group's place, and the rebuilt
+  // group the memory of the one before it: nothing is copied.
   std::vector<QGSFocusEntry>& old = memory->before;
-  CopyFocusGroup(focusGroup, &old);
+  old.clear();
+  old.swap(focusGroup);
   DestroyFocusGroup_1();
   CreateFocusGroup();
   if (prmRedraw == 1) {
-    // The entries that left the group, then those that joined it: both
-    // groups are sorted, so one walk over them finds both.
-    auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
-      return Compare(prmA, prmB) < 0;
-    };
-    memory->left.clear();
-    memory->joined.clear();
-    std::set_difference(old.begin(), old.end(), focusGroup.begin(), focusGroup.end(),
-                        std::back_inserter(memory->left), less);
-    std::set_difference(focusGroup.begin(), focusGroup.end(), old.begin(), old.end(),
-                        std::back_inserter(memory->joined), less);
-    DrawFocusEntries(memory->left);
-    DrawFocusEntries(memory->joined);
-    memory->left.clear();
-    memory->joined.clear();
+    // The entries that left the group, then those that joined it.
+    DrawFocusEntries(old, focusGroup);
+    DrawFocusEntries(focusGroup, old);
   }
   DestroyFocusGroup_2(&old);
   HV_RETURN(true);
@@ -360,7 +403,10 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
     const int line = lineOfBlock[static_cast<size_t>(prmBlock)];
     return line < firstLine || line > lastLine ? -1 : line;
   };
-  // The walks of the current blocks follow one another on one stack.
+  // The walks of the current blocks follow one another on one stack. A
+  // step whose block has no link left once it takes one gives its place to
+  // the step that link leads to (it would only be taken off the stack when
+  // that one is done), so a chain of links is walked on a stack of one.
   std::vector<Step>& stack = search->stack;
   stack.clear();
   stack.push_back({0, prmBlockIndex, prmDirection, prmDepth, std::max(prmFirstGroup, 0)});
@@ -368,15 +414,17 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
   while (!stack.empty() && result == 0) {
     Step& step = stack.back();
     size_t count = 0;
-    const std::pair<int, int>* blockLinks = search->LinksOf(step.block, &count);
+    const uint32_t* blockLinks = search->LinksOf(step.block, &count);
     if (step.next >= count) {
       stack.pop_back();
       continue;
     }
-    const auto [g, l] = blockLinks[step.next++];
-    const QGSGanttLink::Peek& group = search->groups[static_cast<size_t>(g)];
-    if (g < step.firstGroup || !group.selected) continue;
+    const uint32_t number = blockLinks[step.next++];
+    const size_t g = search->GroupOf(number);
+    const QGSGanttLink::Peek& group = search->groups[g];
+    if (static_cast<int>(g) < step.firstGroup || !group.selected) continue;
     if (prmDataType != 0 && group.dataType != prmDataType) continue;
+    const int l = static_cast<int>(number - search->firstLinkOf[g]);
     const int b = step.block;
     const QGSGanttLinkRecord& record = group.links[l];
     const int from = record.fromIndex, to = record.toIndex, arrow = record.value;
@@ -391,8 +439,8 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
       if (b == from && arrow == -1) next = to;
       else if (b == to && arrow == 1) next = from;
     }
-    if (next < 0 || search->IsIn({1, g, l})) continue;
-    search->Add({1, g, l});
+    if (next < 0 || search->IsIn({1, static_cast<int>(g), l})) continue;
+    search->Add({1, static_cast<int>(g), l});
     search->Add({0, lineOf(from), from});
     search->Add({0, lineOf(to), to});
     if (next == prmTarget) {
@@ -407,8 +455,10 @@ int QGSGraph::SearchBlockInTree(int prmFirstGroup, int prmBlockIndex, int prmDat
       else if (arrow == -1) direction = b == from ? -1 : 1;
     }
     const int depth = step.depth + 1;
-    if (prmDepthLimit == -1 || depth < prmDepthLimit)
-      stack.push_back({0, next, direction, depth, 0});  // step is not used after this
+    if (prmDepthLimit == -1 || depth < prmDepthLimit) {
+      if (step.next >= count) stack.pop_back();  // step is not used after this
+      stack.push_back({0, next, direction, depth, 0});
+    }
   }
   stack.clear();
   if (alone) search->MergeInto(&focusGroup);
@@ -477,26 +527,69 @@ bool QGSGraph::GetFocusStats(int prmDateMode, int32_t* prmBeginP, int32_t* prmEn
 
 bool QGSGraph::GetFocusLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP) {
   QGS_TRACE("QGSGraph::GetFocusLayout", HV_RET_BOOL);
+  QGSGanttData* data = GetController()->GetGanttData();
+  // The layouts are those GetBlockLayout and GetLinkLayout give, made here
+  // from the chart read once, as every deselection of a large group asks
+  // for them all; an entry beyond the chart's blocks or links takes the
+  // calls themselves.
+  const Area a = GetArea();
+  const int32_t shownBegin = GetDisplayBeginDate(), shownEnd = GetDisplayEndDate();
+  const int mode = DateMode();
+  const int pair = QGSGanttBlock::PairOf(mode);
+  const int count = data != nullptr ? data->CntBlock() : 0;
+  const QGSGanttBlock* chart = count > 0 ? data->GetBlock(0) : nullptr;
+  auto blockBox = [&](int prmBlock, qggphgeo::Box* prmBoxP) {
+    if (prmBlock < 0 || prmBlock >= count)
+      return GetBlockLayout(&prmBoxP->left, &prmBoxP->top, &prmBoxP->right, &prmBoxP->bottom,
+                            prmBlock, 0);
+    const size_t k = static_cast<size_t>(prmBlock);
+    const int line = k < lineOfBlock.size() ? lineOfBlock[k] : -1;
+    if (line < 0 || line < firstLine || line > lastLine) return false;
+    const QGSGanttBlock& block = chart[k];
+    const int32_t begin = pair >= 0 ? block.PeekBeginDate(pair) : block.GetBeginDate(mode);
+    const int32_t end = pair >= 0 ? block.PeekEndDate(pair) : block.GetEndDate(mode);
+    prmBoxP->left = a.L + QGSTimeToPixel(shownBegin, shownEnd, begin, a.W);
+    prmBoxP->right = a.L + QGSTimeToPixel(shownBegin, shownEnd, end, a.W);
+    prmBoxP->top = (line - topLine) * lineHeight + a.T + qggphgeo::kBarOffset;
+    prmBoxP->bottom = prmBoxP->top + qggphgeo::kBarHeight;
+    return true;
+  };
+  auto linkBox = [&](const QGSFocusEntry& prmE, qggphgeo::Box* prmBoxP) {
+    const QGSGanttLink::Peek group =
+        data != nullptr ? data->GetGanttLink()->PeekGroup(prmE.second) : QGSGanttLink::Peek{};
+    if (prmE.third < 0 || prmE.third >= group.count)
+      return GetLinkLayout(&prmBoxP->left, &prmBoxP->top, &prmBoxP->right, &prmBoxP->bottom,
+                           prmE.second, prmE.third, 0);
+    const QGSGanttLinkRecord& r = group.links[prmE.third];
+    qggphgeo::Box from, to;
+    if (r.fromIndex < 0 || r.toIndex < 0 || !blockBox(r.fromIndex, &from) ||
+        !blockBox(r.toIndex, &to))
+      return false;
+    int x1, y1, x2, y2;
+    qggphgeo::Attach(from, to, &x1, &y1, &x2, &y2);
+    *prmBoxP = {std::min(x1, x2) - 5, std::min(y1, y2) - 5, std::max(x1, x2) + 5,
+                std::max(y1, y2) + 5};
+    return true;
+  };
   bool any = false;
-  int left = 0, top = 0, right = 0, bottom = 0;
+  qggphgeo::Box all{0, 0, 0, 0};
   for (const QGSFocusEntry& e : focusGroup) {
-    int l, t, r, b;
-    const bool placed = e.kind == 0 ? GetBlockLayout(&l, &t, &r, &b, e.third, 0)
-                                    : GetLinkLayout(&l, &t, &r, &b, e.second, e.third, 0);
+    qggphgeo::Box box;
+    const bool placed = e.kind == 0 ? blockBox(e.third, &box) : linkBox(e, &box);
     if (!placed) continue;
     if (!any) {
-      left = l, top = t, right = r, bottom = b;
+      all = box;
       any = true;
     } else {
-      left = std::min(left, l), top = std::min(top, t);
-      right = std::max(right, r), bottom = std::max(bottom, b);
+      all.left = std::min(all.left, box.left), all.top = std::min(all.top, box.top);
+      all.right = std::max(all.right, box.right), all.bottom = std::max(all.bottom, box.bottom);
     }
   }
   if (!any) HV_RETURN(false);
-  *prmLeftP = left;
-  *prmTopP = top;
-  *prmRightP = right;
-  *prmBottomP = bottom;
+  *prmLeftP = all.left;
+  *prmTopP = all.top;
+  *prmRightP = all.right;
+  *prmBottomP = all.bottom;
   HV_RETURN(true);
 }
 
@@ -543,15 +636,24 @@ void QGSGraph::DrawFocusBlocks() {
   UpdateBlocks(blocks);
 }
 
-void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries) {
+void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries,
+                                const std::vector<QGSFocusEntry>& prmExcept) {
   QGS_TRACE("QGSGraph::DrawFocusEntries", HV_RET_NONE);
+  if (!HasData()) return;
+  auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
+    return Compare(prmA, prmB) < 0;
+  };
+  // Both lists are sorted, blocks before links: one walk over them finds
+  // the entries of the first that the second does not hold, and the blocks
+  // are drawn in batches of a bounded size before the first link.
+  constexpr size_t kBatch = 4096;
   std::vector<int>& blocks = FocusMemory()->blocks;
   blocks.clear();
-  for (const QGSFocusEntry& e : prmEntries)
-    if (e.kind == 0 && e.second >= 0) blocks.push_back(e.third);
-  UpdateBlocks(blocks);
-  blocks.clear();
-  if (!HasData()) return;
+  if (blocks.capacity() < kBatch) blocks.reserve(kBatch);
+  auto drawBlocks = [&] {
+    UpdateBlocks(blocks);
+    blocks.clear();
+  };
   // A link whose ends both lie on lines above the page, or both below it,
   // does not cross the page: it is passed over before its layout is made.
   const QGSGanttLink* links = GetGanttData()->GetGanttLink();
@@ -559,16 +661,32 @@ void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries) {
     if (prmBlock < 0 || static_cast<size_t>(prmBlock) >= lineOfBlock.size()) return -1;
     return lineOfBlock[static_cast<size_t>(prmBlock)];
   };
-  for (const QGSFocusEntry& e : prmEntries) {
-    if (e.kind != 1) continue;
-    const QGSGanttLink::Peek group = links->PeekGroup(e.second);
-    if (e.third >= 0 && e.third < group.count) {
-      const int a = lineOf(group.links[e.third].fromIndex), b = lineOf(group.links[e.third].toIndex);
-      if (a >= 0 && b >= 0 && ((a < topLine && b < topLine) || (a > bottomLine + 2 && b > bottomLine + 2)))
-        continue;
+  auto draw = [&](const QGSFocusEntry& prmE) {
+    if (prmE.kind == 0) {
+      if (prmE.second < 0) return;
+      blocks.push_back(prmE.third);
+      if (blocks.size() == kBatch) drawBlocks();
+      return;
     }
-    DrawLink(e.second, e.third, 0);
+    if (prmE.kind != 1) return;
+    if (!blocks.empty()) drawBlocks();
+    const QGSGanttLink::Peek group = links->PeekGroup(prmE.second);
+    if (prmE.third >= 0 && prmE.third < group.count) {
+      const int a = lineOf(group.links[prmE.third].fromIndex);
+      const int b = lineOf(group.links[prmE.third].toIndex);
+      if (a >= 0 && b >= 0 &&
+          ((a < topLine && b < topLine) || (a > bottomLine + 2 && b > bottomLine + 2)))
+        return;
+    }
+    DrawLink(prmE.second, prmE.third, 0);
+  };
+  auto other = prmExcept.begin();
+  for (const QGSFocusEntry& e : prmEntries) {
+    while (other != prmExcept.end() && less(*other, e)) ++other;
+    if (other != prmExcept.end() && !less(e, *other)) continue;  // in both
+    draw(e);
   }
+  if (!blocks.empty()) drawBlocks();
 }
 
 void QGSGraph::DrawFocusLinks() {

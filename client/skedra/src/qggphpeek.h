@@ -46,4 +46,41 @@ inline constexpr int kBarHeight = 15;
 
 inline int Trunc(float v) { return static_cast<int>(v); }
 
+// A block's bar on the canvas.
+struct Box {
+  int left, top, right, bottom;
+};
+
+// Where a link's line meets its from block's bar and its to block's: the
+// facing edges when the blocks lie on different lines, the middles when on
+// one line; across, the from block's middle when it lies over the to
+// block, otherwise the nearer ends.
+inline void Attach(const Box& prmFrom, const Box& prmTo, int* prmX1P, int* prmY1P, int* prmX2P,
+                   int* prmY2P) {
+  const int fl = prmFrom.left, ft = prmFrom.top, fr = prmFrom.right, fb = prmFrom.bottom;
+  const int tl = prmTo.left, tt = prmTo.top, tr = prmTo.right, tb = prmTo.bottom;
+  const int fmx = fl + (fr - fl) / 2, fmy = ft + (fb - ft) / 2;
+  const int tmx = tl + (tr - tl) / 2, tmy = tt + (tb - tt) / 2;
+  if (tmy > fmy) {
+    *prmY1P = fb;
+    *prmY2P = tt;
+  } else if (tmy < fmy) {
+    *prmY1P = ft;
+    *prmY2P = tb;
+  } else {
+    *prmY1P = fmy;
+    *prmY2P = tmy;
+  }
+  if (tl < fmx && fmx < tr) {
+    *prmX1P = fmx;
+    *prmX2P = tmx;
+  } else if (tl >= fmx) {
+    *prmX2P = tl;
+    *prmX1P = tl < fr ? fmx : fr;
+  } else {
+    *prmX2P = tr;
+    *prmX1P = fl < tr ? fmx : fl;
+  }
+}
+
 }  // namespace qggphgeo

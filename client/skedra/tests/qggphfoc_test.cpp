@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -406,6 +408,171 @@ TEST_F(Focus, EachSearchStartsAfreshOverTheMemoryOfTheLast) {
   Select({A});
   graph->UpdateFocusGroup(0);
   EXPECT_EQ(FocusBlocks(), (std::set<int>{A, B}));
+  EXPECT_TRUE(Reports().empty());
+}
+
+// The focus rules walked as they are written: recursively, over every link
+// of every group in order, with a set of what is in the group. Small charts
+// only.
+class RuleWalk {
+ public:
+  RuleWalk(QGSGanttLink* prmLinks, QGSGraph* prmGraph) : links(prmLinks), graph(prmGraph) {
+    for (int i = 0; i < graph->CntFocusGroup(); ++i) Add(graph->GetFocusEntry(i));
+  }
+  void Add(const QGSFocusEntry& prmE) {
+    const auto key = Key(prmE);
+    if (entries.count(key) == 0) entries[key] = prmE;
+  }
+  bool Walk(int prmFirstGroup, int prmBlock, int prmDataType, int prmTarget, int prmDirection,
+            int prmDepthLimit, int prmDepth) {
+    for (int g = std::max(prmFirstGroup, 0); g < links->CntGroup(); ++g) {
+      if (!links->GetIsSelected_2(g)) continue;
+      if (prmDataType != 0 && links->GetGroupDataType(g) != prmDataType) continue;
+      for (int l = 0; l < links->CntLink(g); ++l) {
+        int from, to, arrow;
+        links->GetLink(&from, &to, &arrow, g, l);
+        const int b = prmBlock;
+        const int other = b == from ? to : (b == to ? from : -1);
+        int next = -1;
+        if (prmDirection == 0 || arrow == 0 || arrow == 2) next = other;
+        else if (prmDirection == 1) next = b == from && arrow == 1 ? to : (b == to && arrow == -1 ? from : -1);
+        else if (prmDirection == -1) next = b == from && arrow == -1 ? to : (b == to && arrow == 1 ? from : -1);
+        if (next < 0 || entries.count(Key({1, g, l})) != 0) continue;
+        Add({1, g, l});
+        Add({0, graph->FindRow(from), from});
+        Add({0, graph->FindRow(to), to});
+        if (next == prmTarget) return true;
+        int direction = prmDirection;
+        if (prmDirection == 0 && (arrow == 1 || arrow == -1))
+          direction = (b == from) == (arrow == 1) ? 1 : -1;
+        if ((prmDepthLimit == -1 || prmDepth + 1 < prmDepthLimit) &&
+            Walk(0, next, prmDataType, prmTarget, direction, prmDepthLimit, prmDepth + 1))
+          return true;
+      }
+    }
+    return false;
+  }
+  // The group in its order, each block with the line it was first added with.
+  std::vector<std::tuple<int, int, int>> Group() const {
+    std::vector<std::tuple<int, int, int>> v;
+    for (const auto& [key, e] : entries) v.emplace_back(e.kind, e.second, e.third);
+    return v;
+  }
+  static std::vector<std::tuple<int, int, int>> Of(const QGSGraph* prmGraph) {
+    std::vector<std::tuple<int, int, int>> v;
+    for (int i = 0; i < prmGraph->CntFocusGroup(); ++i) {
+      const QGSFocusEntry e = prmGraph->GetFocusEntry(i);
+      v.emplace_back(e.kind, e.second, e.third);
+    }
+    return v;
+  }
+
+ private:
+  static std::tuple<int, int, int> Key(const QGSFocusEntry& prmE) {
+    return {prmE.kind, prmE.kind == 1 ? prmE.second : 0, prmE.third};
+  }
+  QGSGanttLink* links;
+  QGSGraph* graph;
+  std::map<std::tuple<int, int, int>, QGSFocusEntry> entries;
+};
+
+// Random link groups over the chart's seven blocks, with ends before the
+// first block and beyond the last, self links, every arrow value, groups
+// left out and of other data types, lines left out of the canvas: the group
+// built for the current blocks (and its extent, the union of its entries'
+// layouts),
+// and the synchronisation view's searches (a target, a depth limit, a data
+// type, over a group already built), hold what the rules walked one link
+// at a time give, in the group's order, with each block's line.
+TEST_F(Focus, TheGroupIsWhatTheRulesWalkGives) {
+  Build(FiveBlocks());
+  QGSGanttLink* links = data->GetGanttLink();
+  QGSGanttView* views = data->GetGanttView();
+  const int view = views->GetCurrentViewIndex();
+  std::mt19937 random(4711);
+  auto pick = [&random](int prmLow, int prmHigh) {
+    return std::uniform_int_distribution<int>(prmLow, prmHigh)(random);
+  };
+  const int blocks = data->CntBlock();
+  for (int g = 0; g < 3; ++g) links->AddGroup("g", ".L01", 0);
+  std::vector<int32_t> colors(static_cast<size_t>(blocks));
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE(round);
+    // Three groups, each of up to 12 links (none: a group left empty).
+    for (int g = 0; g < 3; ++g) {
+      while (links->CntLink(g) > 0) links->DelLink(g, links->CntLink(g) - 1);
+      const int count = pick(0, 12);
+      links->SetGroupDataType(g, pick(0, 3) == 0 ? 5 : 3);
+      links->SetIsSelected(pick(0, 4) == 0 ? 0 : 1, g);
+      static const int kArrows[] = {-1, 0, 1, 2, 7};
+      for (int l = 0; l < count; ++l) {
+        // Mostly the chart's blocks; now and then an end before the first
+        // or beyond the last.
+        auto end = [&] { return pick(0, 4) == 0 ? pick(-1, blocks + 1) : pick(0, blocks - 1); };
+        links->SetLink(end(), end(), kArrows[pick(0, 4)], g, l);
+      }
+    }
+    for (int k = 0; k < blocks; ++k) {
+      colors[static_cast<size_t>(k)] = pick(0, 1) ? 0x3366CC : 0xCC6633;
+      views->SetColor(view, k, colors[static_cast<size_t>(k)]);
+    }
+    controller->focus = pick(0, 2) == 0 ? 0x3 : 0x2;
+    // Now and then the first or last lines are left out of the canvas.
+    const int firstLine = pick(0, 3) == 0 ? 1 : 0;
+    const int lastLine = data->CntConnection() - (pick(0, 3) == 0 ? 2 : 1);
+    graph->SetFirstLine(firstLine);
+    graph->SetLastLine(lastLine);
+    graph->DeSelectBlock(false, false);
+    const int currents = pick(1, 2);
+    for (int i = 0; i < currents; ++i) Select({pick(0, blocks - 1)});
+    graph->UpdateFocusGroup(pick(0, 1));
+
+    graph->DestroyFocusGroup_1();
+    RuleWalk rules(links, graph);
+    for (int i = 0; i < graph->CntCurrentBlock(); ++i) {
+      const int c = graph->GetCurrentBlock(i);
+      rules.Add({0, graph->FindRow(c), c});
+      if (controller->focus & 0x1)
+        for (int line = firstLine; line <= lastLine; ++line)
+          for (int p = 0; p < graph->CntRowDataChild(line); ++p) {
+            const int k = graph->GetRowData(line, p);
+            if (k >= 0 && colors[static_cast<size_t>(k)] == colors[static_cast<size_t>(c)])
+              rules.Add({0, line, k});
+          }
+      rules.Walk(0, c, 0, -1, 0, -1, 0);
+    }
+    graph->UpdateFocusGroup(0);
+    ASSERT_EQ(RuleWalk::Of(graph), rules.Group());
+    // The group's extent: the union of its entries' layouts.
+    bool any = false;
+    int want[4] = {0, 0, 0, 0};
+    for (int i = 0; i < graph->CntFocusGroup(); ++i) {
+      const QGSFocusEntry e = graph->GetFocusEntry(i);
+      int box[4];
+      if (e.kind == 0 ? !graph->GetBlockLayout(&box[0], &box[1], &box[2], &box[3], e.third, 0)
+                      : !graph->GetLinkLayout(&box[0], &box[1], &box[2], &box[3], e.second,
+                                              e.third, 0))
+        continue;
+      for (int j = 0; j < 4; ++j)
+        want[j] = !any ? box[j] : (j < 2 ? std::min(want[j], box[j]) : std::max(want[j], box[j]));
+      any = true;
+    }
+    int got[4] = {-7, -7, -7, -7};
+    ASSERT_EQ(graph->GetFocusLayout(&got[0], &got[1], &got[2], &got[3]), any);
+    if (any) {
+      ASSERT_EQ(std::vector<int>(got, got + 4), std::vector<int>(want, want + 4));
+    }
+
+    // A search of the synchronisation view over the group just built.
+    const int from = pick(0, blocks - 1), target = pick(-1, blocks - 1);
+    const int depth = pick(0, 2) == 0 ? pick(1, 3) : -1, type = pick(0, 2) == 0 ? 5 : 0;
+    const int first = pick(0, 2) == 0 ? 1 : 0, direction = pick(-1, 1);
+    RuleWalk search(links, graph);
+    const bool reached = search.Walk(first, from, type, target, direction, depth, 0);
+    EXPECT_EQ(graph->SearchBlockInTree(first, from, type, target, direction, depth, 0) == 1,
+              reached);
+    ASSERT_EQ(RuleWalk::Of(graph), search.Group());
+  }
   EXPECT_TRUE(Reports().empty());
 }
 
