@@ -1086,8 +1086,15 @@ void QGSGraph::MouseMove(const CPoint& prmWhere, int, bool prmShift, bool) {
       int sx = left, sy = gy;
       int32_t moment = 0;
       FindSnapPosition(&sx, &sy, &moment);
+      // Held inside the area, the outline of a block that reaches past an
+      // end of it could stand on the other side of the block's column than
+      // the pointer: it stays on the block's column, and the block keeps
+      // its begin. A drag never moves a block against the way it went.
       int bl = 0, bt = 0, br = 0, bb = 0;
-      if (keepsBegin && GetBlockLayout(&bl, &bt, &br, &bb, block, 0)) {
+      const bool placed = block >= 0 && GetBlockLayout(&bl, &bt, &br, &bb, block, 0);
+      const bool held =
+          placed && ((pointerLeft > bl && left < bl) || (pointerLeft < bl && left > bl));
+      if (placed && (keepsBegin || held)) {
         left = bl;
         moment = BlockBegin(block);
       } else {

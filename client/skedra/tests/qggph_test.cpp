@@ -751,6 +751,44 @@ TEST_F(CanvasDrag, OnlyTheBlocksOwnColumnKeepsItsBegin) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// Blocks against the ends of the area, their begins inside a pixel. The
+// block at the right end reaches past it, so that the outline, held inside
+// the area, would stand left of the block: dragged right, it stays on the
+// block's own column and the drop keeps the begin, as the status bar
+// shows. At the left end the outline follows the pointer to the area's
+// first column, and no further. A drag never moves a block against the way
+// it went.
+TEST_F(CanvasDrag, AnOutlineHeldAtTheAreasEndNeverMovesTheBlockBack) {
+  Build({{{0, 3600}, {10 * kDay - 3600, 10 * kDay}},
+         {{1000, 3 * 3600}},
+         {{10 * kDay - 5 * 3600 + 1000, 10 * kDay}}});
+  Editing();
+  const int left = Block(3), right = Block(4);
+  ASSERT_EQ(X(Begin(left)), kLeft + 1);
+  struct Case {
+    const char* what;
+    int block, dx;
+    int32_t begin;  // the moment dropped at
+  };
+  const Case cases[] = {
+      {"right end, one column right", right, 1, Begin(right)},
+      {"right end, five columns right", right, 5, Begin(right)},
+      {"left end, one column left", left, -1, origin},
+      {"left end, five columns left", left, -5, origin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int line = graph->FindRow(c.block);
+    controller->moves.clear();
+    Drag(c.block, c.dx, -22);
+    ASSERT_EQ(controller->moves.size(), 1u);
+    EXPECT_EQ(controller->moves[0].begin, c.begin);
+    EXPECT_EQ(controller->date, c.begin);
+    EXPECT_EQ(controller->moves[0].newLine, line - 1);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(CanvasDrag, RowSnapPutsTheOutlineOnTheLineUnderThePointerWhenScrolled) {
   Build(ManyLines(30));
   Editing();
