@@ -27,13 +27,15 @@ namespace {
 
 using qgdtatest::ChartTest;
 
+// The piece size the environment asks for, 0 for none.
+size_t PieceOfEnvironment() {
+  const char* size = std::getenv("SKEDRA_TEST_READ_PIECE");
+  return size != nullptr ? std::strtoul(size, nullptr, 10) : 0;
+}
+
 class ReadPieceFromEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    if (const char* size = std::getenv("SKEDRA_TEST_READ_PIECE"); size != nullptr) {
-      QGSGanttData::SetReadPieceSize(std::strtoul(size, nullptr, 10));
-    }
-  }
+  void SetUp() override { QGSGanttData::SetReadPieceSize(PieceOfEnvironment()); }
 };
 const auto* const kReadPiece =
     ::testing::AddGlobalTestEnvironment(new ReadPieceFromEnvironment);
@@ -55,7 +57,8 @@ std::vector<std::string> Loaded(const std::string& prmPath, size_t prmPiece) {
   QGSGanttData chart;
   ProgressLog progress;
   const int result = chart.Load(prmPath.c_str(), &progress);
-  QGSGanttData::SetReadPieceSize(0);
+  // The tests after this one read as the environment asks.
+  QGSGanttData::SetReadPieceSize(PieceOfEnvironment());
   std::vector<std::string> facts;
   char fact[2400];
   auto text = [](const char* prmTextP) { return std::string(prmTextP != nullptr ? prmTextP : "(none)"); };
@@ -269,7 +272,7 @@ TEST_F(ChartTest, TheRestOfTheFileIsThrownAwayAfterALineThatIsNoKind) {
   QGSGanttData::SetReadPieceSize(16);
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(path.c_str()), 1);
-  QGSGanttData::SetReadPieceSize(0);
+  QGSGanttData::SetReadPieceSize(PieceOfEnvironment());
   EXPECT_EQ(chart.CntLabel(), 3);
   EXPECT_EQ(chart.CntBlock(), 4);
 }
