@@ -894,13 +894,15 @@ bool QGSGraph::DrawLink(int prmGroup, int prmLink, int prmGrey) {
 bool QGSGraph::FindLinkAttachement(int* prmX1P, int* prmY1P, int* prmX2P, int* prmY2P,
                                    int prmFrom, int prmTo, int prmUnclamped) {
   QGS_TRACE("QGSGraph::FindLinkAttachement", HV_RET_BOOL);
-  int fl, ft, fr, fb, tl, tt, tr, tb;
-  if (prmFrom < 0 || prmTo < 0 || !GetBlockLayout(&fl, &ft, &fr, &fb, prmFrom, prmUnclamped) ||
-      !GetBlockLayout(&tl, &tt, &tr, &tb, prmTo, prmUnclamped)) {
+  const Placing p = PeekPlacing();
+  Box from, to;
+  if (prmFrom < 0 || prmTo < 0 ||
+      !PlaceBlock(p, prmFrom, prmUnclamped != 0, &from.left, &from.top, &from.right, &from.bottom) ||
+      !PlaceBlock(p, prmTo, prmUnclamped != 0, &to.left, &to.top, &to.right, &to.bottom)) {
     *prmX1P = *prmY1P = *prmX2P = *prmY2P = -1;
     HV_RETURN(false);
   }
-  Attach({fl, ft, fr, fb}, {tl, tt, tr, tb}, prmX1P, prmY1P, prmX2P, prmY2P);
+  Attach(from, to, prmX1P, prmY1P, prmX2P, prmY2P);
   HV_RETURN(true);
 }
 
@@ -912,14 +914,8 @@ bool QGSGraph::GetBlockLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* 
     QGS_CHECK_TEXT(false, kDefault);
     HV_RETURN(false);
   }
-  const int line = FindRow(prmBlockIndex);
-  if (line < 0) HV_RETURN(false);
-  const Area a = GetArea();
-  *prmLeftP = a.L + PixelOf(BlockBegin(prmBlockIndex), a.W, prmUnclamped != 0);
-  *prmRightP = a.L + PixelOf(BlockEnd(prmBlockIndex), a.W, prmUnclamped != 0);
-  *prmTopP = (line - topLine) * lineHeight + a.T + kBarOffset;
-  *prmBottomP = *prmTopP + kBarHeight;
-  HV_RETURN(true);
+  HV_RETURN(PlaceBlock(PeekPlacing(), prmBlockIndex, prmUnclamped != 0, prmLeftP, prmTopP,
+                       prmRightP, prmBottomP));
 }
 
 bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP,
@@ -927,19 +923,73 @@ bool QGSGraph::GetLinkLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* p
   QGS_TRACE("QGSGraph::GetLinkLayout", HV_RET_BOOL);
   *prmLeftP = *prmTopP = *prmRightP = *prmBottomP = -1;
   if (prmGroup == -1 || prmLink == -1 || !HasData()) HV_RETURN(false);
-  QGSGanttLink* links = GetGanttData()->GetGanttLink();
-  if (prmGroup < 0 || prmGroup >= links->CntGroup() || prmLink < 0 ||
-      prmLink >= links->CntLink(prmGroup))
-    HV_RETURN(false);
-  int from, to, value;
-  links->GetLink(&from, &to, &value, prmGroup, prmLink);
+  HV_RETURN(PlaceLink(PeekPlacing(), prmGroup, prmLink, prmUnclamped != 0, prmLeftP, prmTopP,
+                      prmRightP, prmBottomP));
+}
+
+QGSGraph::Placing QGSGraph::PeekPlacing() const {
+  QGSGanttData* data = GetController()->GetGanttData();
+  Placing p;
+  p.a = GetArea();
+  p.shownBegin = GetDisplayBeginDate();
+  p.shownEnd = GetDisplayEndDate();
+  p.mode = data != nullptr ? data->GetDateMode() : QGSCALCULATEDDATE;
+  p.pair = QGSGanttBlock::PairOf(p.mode);
+  p.count = data != nullptr ? data->CntBlock() : 0;
+  p.blocks = p.count > 0 ? data->GetBlock(0) : nullptr;
+  p.links = data != nullptr ? data->GetGanttLink() : nullptr;
+  return p;
+}
+
+// The bar on the block's line (as FindRow gives it) from its begin to its
+// end in the chart's date mode.
+bool QGSGraph::PlaceBlock(const Placing& prmP, int prmBlock, bool prmUnclamped, int* prmLeftP,
+                          int* prmTopP, int* prmRightP, int* prmBottomP) const {
+  if (prmBlock < 0 || static_cast<size_t>(prmBlock) >= lineOfBlock.size()) return false;
+  const int line = lineOfBlock[static_cast<size_t>(prmBlock)];
+  if (line < 0 || line < firstLine || line > lastLine) return false;
+  int32_t begin, end;
+  if (prmBlock < prmP.count) {
+    const QGSGanttBlock& block = prmP.blocks[prmBlock];
+    begin = prmP.pair >= 0 ? block.PeekBeginDate(prmP.pair) : block.GetBeginDate(prmP.mode);
+    end = prmP.pair >= 0 ? block.PeekEndDate(prmP.pair) : block.GetEndDate(prmP.mode);
+  } else {
+    begin = BlockBegin(prmBlock);  // a line's block the chart lacks: reported, moment 0
+    end = BlockEnd(prmBlock);
+  }
+  auto pixel = [&](int32_t prmMoment) {
+    return prmP.a.L + (prmUnclamped ? QGSTimeToPixelUnclamped(prmP.shownBegin, prmP.shownEnd,
+                                                                prmMoment, prmP.a.W)
+                                    : QGSTimeToPixel(prmP.shownBegin, prmP.shownEnd, prmMoment,
+                                                     prmP.a.W));
+  };
+  *prmLeftP = pixel(begin);
+  *prmRightP = pixel(end);
+  *prmTopP = (line - topLine) * lineHeight + prmP.a.T + kBarOffset;
+  *prmBottomP = *prmTopP + kBarHeight;
+  return true;
+}
+
+// The box of the link's line between its blocks, 5 pixels around.
+bool QGSGraph::PlaceLink(const Placing& prmP, int prmGroup, int prmLink, bool prmUnclamped,
+                         int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP) const {
+  const QGSGanttLink::Peek group =
+      prmP.links != nullptr ? prmP.links->PeekGroup(prmGroup) : QGSGanttLink::Peek{};
+  if (prmLink < 0 || prmLink >= group.count) return false;
+  const QGSGanttLinkRecord& r = group.links[prmLink];
+  Box from, to;
+  if (r.fromIndex < 0 || r.toIndex < 0 ||
+      !PlaceBlock(prmP, r.fromIndex, prmUnclamped, &from.left, &from.top, &from.right,
+                  &from.bottom) ||
+      !PlaceBlock(prmP, r.toIndex, prmUnclamped, &to.left, &to.top, &to.right, &to.bottom))
+    return false;
   int x1, y1, x2, y2;
-  if (!FindLinkAttachement(&x1, &y1, &x2, &y2, from, to, prmUnclamped)) HV_RETURN(false);
+  Attach(from, to, &x1, &y1, &x2, &y2);
   *prmLeftP = std::min(x1, x2) - 5;
   *prmRightP = std::max(x1, x2) + 5;
   *prmTopP = std::min(y1, y2) - 5;
   *prmBottomP = std::max(y1, y2) + 5;
-  HV_RETURN(true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,9 @@
 #include "qgdtacur.h"
 
 class NScrollBar;
+class QGSGanttBlock;
 class QGSGanttData;
+class QGSGanttLink;
 class QGSGanttPaneHost;
 struct QGSBlockPaint;
 
@@ -281,6 +283,21 @@ class QGSGraph : public CSubview {
   int32_t BlockEnd(int prmBlockIndex) const;
   int PixelOf(int32_t prmMoment, int prmWidth, bool prmUnclamped) const;
   int32_t TimeOfPixel(int prmX) const;
+  // What the layouts of blocks and links are made of, read once for a loop
+  // over many of them; PlaceBlock and PlaceLink give, without a traced call,
+  // the layouts GetBlockLayout and GetLinkLayout give (false where those do).
+  struct Placing {
+    Area a;
+    int32_t shownBegin, shownEnd;
+    int mode, pair, count;
+    const QGSGanttBlock* blocks;
+    const QGSGanttLink* links;
+  };
+  Placing PeekPlacing() const;
+  bool PlaceBlock(const Placing& prmP, int prmBlock, bool prmUnclamped, int* prmLeftP,
+                  int* prmTopP, int* prmRightP, int* prmBottomP) const;
+  bool PlaceLink(const Placing& prmP, int prmGroup, int prmLink, bool prmUnclamped,
+                 int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP) const;
   void Relayout();
   // What the drawing of blocks reads once per redraw.
   void GetBlockPaint(QGSBlockPaint* prmPaintP) const;

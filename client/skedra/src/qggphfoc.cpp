@@ -41,6 +41,8 @@ int Compare(const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
   return 0;
 }
 
+bool Less(const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) { return Compare(prmA, prmB) < 0; }
+
 }  // namespace
 
 int QGSGraph::IndexInFocusGroup(const std::vector<QGSFocusEntry>& prmGroup,
@@ -229,16 +231,13 @@ struct QGSGraph::FocusSearch {
   // Reads the group off the marks, in the order of Compare, with the
   // entries no mark holds merged in.
   void MergeInto(std::vector<QGSFocusEntry>* prmGroupP) {
-    auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
-      return Compare(prmA, prmB) < 0;
-    };
     // The odd entries sorted, the group's own first among equal ones, and
     // each kept once.
     if (!odd.empty()) {
-      std::stable_sort(odd.begin(), odd.end(), less);
+      std::stable_sort(odd.begin(), odd.end(), Less);
       odd.erase(std::unique(odd.begin(), odd.end(),
-                            [&less](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
-                              return !less(prmA, prmB);
+                            [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
+                              return !Less(prmA, prmB);
                             }),
                 odd.end());
     }
@@ -247,29 +246,21 @@ struct QGSGraph::FocusSearch {
     std::vector<QGSFocusEntry>& out = prmGroupP->empty() ? *prmGroupP : merged;
     out.clear();
     out.reserve(marked + odd.size());
+    // The marks in order, each odd entry put before the first entry it
+    // sorts before.
     size_t j = 0;
     auto put = [&](const QGSFocusEntry& prmE) {
-      while (j < odd.size() && less(odd[j], prmE)) out.push_back(odd[j++]);
+      while (j < odd.size() && Less(odd[j], prmE)) out.push_back(odd[j++]);
       out.push_back(prmE);
     };
-    if (odd.empty()) {
-      for (size_t b = 0; b < blockIn.size(); ++b)
-        if (blockIn[b] != kOut) out.push_back({0, blockIn[b], static_cast<int>(b)});
-      for (size_t g = 0; g < groups.size(); ++g) {
-        const char* in = linkIn.data() + firstLinkOf[g];
-        for (int l = 0; l < groups[g].count; ++l)
-          if (in[l]) out.push_back({1, static_cast<int>(g), l});
-      }
-    } else {
-      for (size_t b = 0; b < blockIn.size(); ++b)
-        if (blockIn[b] != kOut) put({0, blockIn[b], static_cast<int>(b)});
-      for (size_t g = 0; g < groups.size(); ++g) {
-        const char* in = linkIn.data() + firstLinkOf[g];
-        for (int l = 0; l < groups[g].count; ++l)
-          if (in[l]) put({1, static_cast<int>(g), l});
-      }
-      out.insert(out.end(), odd.begin() + static_cast<std::ptrdiff_t>(j), odd.end());
+    for (size_t b = 0; b < blockIn.size(); ++b)
+      if (blockIn[b] != kOut) put({0, blockIn[b], static_cast<int>(b)});
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const char* in = linkIn.data() + firstLinkOf[g];
+      for (int l = 0; l < groups[g].count; ++l)
+        if (in[l]) put({1, static_cast<int>(g), l});
     }
+    out.insert(out.end(), odd.begin() + static_cast<std::ptrdiff_t>(j), odd.end());
     if (&out == &merged) prmGroupP->swap(merged);
     merged.clear();
     odd.clear();
@@ -527,69 +518,36 @@ bool QGSGraph::GetFocusStats(int prmDateMode, int32_t* prmBeginP, int32_t* prmEn
 
 bool QGSGraph::GetFocusLayout(int* prmLeftP, int* prmTopP, int* prmRightP, int* prmBottomP) {
   QGS_TRACE("QGSGraph::GetFocusLayout", HV_RET_BOOL);
-  QGSGanttData* data = GetController()->GetGanttData();
-  // The layouts are those GetBlockLayout and GetLinkLayout give, made here
-  // from the chart read once, as every deselection of a large group asks
-  // for them all; an entry beyond the chart's blocks or links takes the
-  // calls themselves.
-  const Area a = GetArea();
-  const int32_t shownBegin = GetDisplayBeginDate(), shownEnd = GetDisplayEndDate();
-  const int mode = DateMode();
-  const int pair = QGSGanttBlock::PairOf(mode);
-  const int count = data != nullptr ? data->CntBlock() : 0;
-  const QGSGanttBlock* chart = count > 0 ? data->GetBlock(0) : nullptr;
-  auto blockBox = [&](int prmBlock, qggphgeo::Box* prmBoxP) {
-    if (prmBlock < 0 || prmBlock >= count)
-      return GetBlockLayout(&prmBoxP->left, &prmBoxP->top, &prmBoxP->right, &prmBoxP->bottom,
-                            prmBlock, 0);
-    const size_t k = static_cast<size_t>(prmBlock);
-    const int line = k < lineOfBlock.size() ? lineOfBlock[k] : -1;
-    if (line < 0 || line < firstLine || line > lastLine) return false;
-    const QGSGanttBlock& block = chart[k];
-    const int32_t begin = pair >= 0 ? block.PeekBeginDate(pair) : block.GetBeginDate(mode);
-    const int32_t end = pair >= 0 ? block.PeekEndDate(pair) : block.GetEndDate(mode);
-    prmBoxP->left = a.L + QGSTimeToPixel(shownBegin, shownEnd, begin, a.W);
-    prmBoxP->right = a.L + QGSTimeToPixel(shownBegin, shownEnd, end, a.W);
-    prmBoxP->top = (line - topLine) * lineHeight + a.T + qggphgeo::kBarOffset;
-    prmBoxP->bottom = prmBoxP->top + qggphgeo::kBarHeight;
-    return true;
-  };
-  auto linkBox = [&](const QGSFocusEntry& prmE, qggphgeo::Box* prmBoxP) {
-    const QGSGanttLink::Peek group =
-        data != nullptr ? data->GetGanttLink()->PeekGroup(prmE.second) : QGSGanttLink::Peek{};
-    if (prmE.third < 0 || prmE.third >= group.count)
-      return GetLinkLayout(&prmBoxP->left, &prmBoxP->top, &prmBoxP->right, &prmBoxP->bottom,
-                           prmE.second, prmE.third, 0);
-    const QGSGanttLinkRecord& r = group.links[prmE.third];
-    qggphgeo::Box from, to;
-    if (r.fromIndex < 0 || r.toIndex < 0 || !blockBox(r.fromIndex, &from) ||
-        !blockBox(r.toIndex, &to))
-      return false;
-    int x1, y1, x2, y2;
-    qggphgeo::Attach(from, to, &x1, &y1, &x2, &y2);
-    *prmBoxP = {std::min(x1, x2) - 5, std::min(y1, y2) - 5, std::max(x1, x2) + 5,
-                std::max(y1, y2) + 5};
-    return true;
-  };
+  // Every deselection of a large group asks for all its layouts: they are
+  // made from the chart read once; the entries the untraced layouts do not
+  // take (a block -1, a link without chart data) go through the calls that
+  // report them.
+  const Placing p = PeekPlacing();
   bool any = false;
-  qggphgeo::Box all{0, 0, 0, 0};
+  int left = 0, top = 0, right = 0, bottom = 0;
   for (const QGSFocusEntry& e : focusGroup) {
-    qggphgeo::Box box;
-    const bool placed = e.kind == 0 ? blockBox(e.third, &box) : linkBox(e, &box);
+    int l, t, r, b;
+    bool placed;
+    if (e.kind == 0)
+      placed = e.third == -1 ? GetBlockLayout(&l, &t, &r, &b, e.third, 0)
+                             : PlaceBlock(p, e.third, false, &l, &t, &r, &b);
+    else
+      placed = p.links == nullptr ? GetLinkLayout(&l, &t, &r, &b, e.second, e.third, 0)
+                                  : PlaceLink(p, e.second, e.third, false, &l, &t, &r, &b);
     if (!placed) continue;
     if (!any) {
-      all = box;
+      left = l, top = t, right = r, bottom = b;
       any = true;
     } else {
-      all.left = std::min(all.left, box.left), all.top = std::min(all.top, box.top);
-      all.right = std::max(all.right, box.right), all.bottom = std::max(all.bottom, box.bottom);
+      left = std::min(left, l), top = std::min(top, t);
+      right = std::max(right, r), bottom = std::max(bottom, b);
     }
   }
   if (!any) HV_RETURN(false);
-  *prmLeftP = all.left;
-  *prmTopP = all.top;
-  *prmRightP = all.right;
-  *prmBottomP = all.bottom;
+  *prmLeftP = left;
+  *prmTopP = top;
+  *prmRightP = right;
+  *prmBottomP = bottom;
   HV_RETURN(true);
 }
 
@@ -640,9 +598,6 @@ void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries,
                                 const std::vector<QGSFocusEntry>& prmExcept) {
   QGS_TRACE("QGSGraph::DrawFocusEntries", HV_RET_NONE);
   if (!HasData()) return;
-  auto less = [](const QGSFocusEntry& prmA, const QGSFocusEntry& prmB) {
-    return Compare(prmA, prmB) < 0;
-  };
   // Both lists are sorted, blocks before links: one walk over them finds
   // the entries of the first that the second does not hold, and the blocks
   // are drawn in batches of a bounded size before the first link.
@@ -682,8 +637,8 @@ void QGSGraph::DrawFocusEntries(const std::vector<QGSFocusEntry>& prmEntries,
   };
   auto other = prmExcept.begin();
   for (const QGSFocusEntry& e : prmEntries) {
-    while (other != prmExcept.end() && less(*other, e)) ++other;
-    if (other != prmExcept.end() && !less(e, *other)) continue;  // in both
+    while (other != prmExcept.end() && Less(*other, e)) ++other;
+    if (other != prmExcept.end() && !Less(e, *other)) continue;  // in both
     draw(e);
   }
   if (!blocks.empty()) drawBlocks();

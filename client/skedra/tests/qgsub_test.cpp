@@ -98,14 +98,10 @@ class ChartWindow : public qgprogtest::Program {
             {"status bar", ctl->GetStatusBar()->GetFrame()}};
   }
 
-  // Every pane inside the window, no two shown panes overlapping, and the
-  // panes covering the window from top to bottom.
-  void ExpectLaidOut() {
+  // Every pane inside the window, none of a negative size.
+  void ExpectPanesInside() {
     const CRect client = win->GetClientRect();
-    EXPECT_EQ(ctl->GetFrame().Right(), client.Right());
-    EXPECT_EQ(ctl->GetFrame().Bottom(), client.Bottom());
-    const auto panes = Panes();
-    for (const auto& [name, r] : panes) {
+    for (const auto& [name, r] : Panes()) {
       SCOPED_TRACE(name);
       EXPECT_GE(r.Left(), client.Left());
       EXPECT_GE(r.Top(), client.Top());
@@ -114,6 +110,15 @@ class ChartWindow : public qgprogtest::Program {
       EXPECT_LE(r.Left(), r.Right());
       EXPECT_LE(r.Top(), r.Bottom());
     }
+  }
+  // Every pane inside the window, no two shown panes overlapping, and the
+  // panes covering the window from top to bottom.
+  void ExpectLaidOut() {
+    const CRect client = win->GetClientRect();
+    EXPECT_EQ(ctl->GetFrame().Right(), client.Right());
+    EXPECT_EQ(ctl->GetFrame().Bottom(), client.Bottom());
+    ExpectPanesInside();
+    const auto panes = Panes();
     std::vector<CView*> views = {ctl->GetCtrlBar(),   ctl->GetLabelList(), ctl->GetVSplitter(),
                                  ctl->GetScale(),     ctl->GetGraph(),     ctl->GetColorPalette(),
                                  ctl->GetHSplitter(), ctl->GetTextBox(),   ctl->GetStatusBar()};
@@ -289,17 +294,9 @@ TEST_F(ChartWindow, LowWindowsKeepEveryPaneInside) {
   ASSERT_TRUE(ctl->GetTextBox()->IsVisible());
 
   auto expectInside = [this] {
+    ExpectPanesInside();
     const CRect client = win->GetClientRect();
     const auto panes = Panes();
-    for (const auto& [name, r] : panes) {
-      SCOPED_TRACE(name);
-      EXPECT_GE(r.Left(), client.Left());
-      EXPECT_GE(r.Top(), client.Top());
-      EXPECT_LE(r.Right(), client.Right());
-      EXPECT_LE(r.Bottom(), client.Bottom());
-      EXPECT_LE(r.Left(), r.Right());
-      EXPECT_LE(r.Top(), r.Bottom());
-    }
     // Top to bottom without a gap: bar, scale, canvas, palette, panel,
     // status bar at the window's bottom.
     EXPECT_EQ(panes[3].second.Top(), panes[0].second.Bottom());
