@@ -9,7 +9,9 @@
 // task window), centred on the chart window in front; before the viewer has
 // a window, dialogs are centred on the screen.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -43,16 +45,18 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/fileopen.h"
 #include "modes.h"
 
 namespace dialogs {
@@ -151,11 +155,19 @@ std::string trim(const std::string& s) {
 
 // The "key=value" lines of one section of an ini file, in file order;
 // section and key names compare without case. False when the file cannot be
-// read.
+// read, with why (when given) in a few words: the system's reason, or what
+// stands there instead of a file ("it is a named pipe"). Only a regular file
+// is read, and only as long as it was when it was opened.
 bool readSection(const std::string& path, const char* section,
-                 std::vector<std::pair<std::string, std::string>>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+                 std::vector<std::pair<std::string, std::string>>& lines,
+                 fileopen::Fault* why = nullptr) {
+  std::string text;
+  fileopen::Fault fault;
+  if (!fileopen::ReadRegular(path.c_str(), &text, &fault)) {
+    if (why != nullptr) *why = fault;
+    return false;
+  }
+  std::istringstream in(text);
   bool inside = false;
   for (std::string line; std::getline(in, line);) {
     line = trim(line);
@@ -422,10 +434,14 @@ int chosen(const QComboBox* box, int original) {
 
 // The chart file's description (its third line) and title (its fourth).
 bool chartHeader(const QString& path, std::string& description, std::string& title) {
-  QFileInfo info(path);
-  if (!info.isFile()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  // Only a regular file, opened without waiting on a pipe or a device.
+  const int fd = fileopen::OpenRegular(QFile::encodeName(path).constData(), O_RDONLY, 0, nullptr);
+  if (fd < 0) return false;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
   std::string lines[4];
   for (std::string& line : lines) {
     QByteArray read = file.readLine(1024);
@@ -461,8 +477,10 @@ void SetApplicationHandle(uintptr_t taskWindow) { state().window = taskWindow; }
 int GanttAccess(const char* user, const char* login) {
   std::vector<std::pair<std::string, std::string>> lines;
   const std::string path = accessFile();
-  if (!readSection(path, "Access", lines)) {
-    std::fprintf(stderr, "skedra: the access file %s cannot be read: no access\n", path.c_str());
+  fileopen::Fault why;
+  if (!readSection(path, "Access", lines, &why)) {
+    std::fprintf(stderr, "skedra: the access file %s cannot be read (%s): no access\n",
+                 path.c_str(), fileopen::Describe(why).c_str());
     return 0;
   }
   const std::string* level = lookUp(lines, login != nullptr && *login ? login : user);
@@ -965,7 +983,13 @@ int SetZelvoLanguage(const char* code) {
 
 void GetLanguageList(char* names, char* codes) {
   std::vector<std::pair<std::string, std::string>> files;
-  readSection(messageIni(), "Language Files", files);
+  const std::string ini = messageIni();
+  fileopen::Fault why;
+  // No file there gives no languages; anything else is said.
+  if (!readSection(ini, "Language Files", files, &why) &&
+      (why.error != ENOENT || why.kind != fileopen::Kind::None))
+    std::fprintf(stderr, "skedra: the message library's ini file %s cannot be read (%s): no languages\n",
+                 ini.c_str(), fileopen::Describe(why).c_str());
   std::string nameList, codeList;
   for (const auto& file : files) {
     const char* name = languageName(file.first);

@@ -4,8 +4,11 @@
 // exports the entry points and hands them here when a script is named.
 #include "modes.h"
 
+#include "files/fileopen.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,7 @@ struct Session {
   std::string logPath;
   // The log, opened at its first line and kept open for the session.
   std::unique_ptr<FILE, FileCloser> log;
+  bool logRefused = false;  // it could not be opened, and that was said
   std::map<std::string, std::deque<Fields>> answers;
   SkedraLanguageCallBack languageCallBack = nullptr;
   void* application = nullptr;
@@ -66,7 +70,17 @@ Session& session() {
 void appendLog(const std::string& line) {
   Session& s = session();
   if (s.logPath.empty()) return;
-  if (!s.log) s.log.reset(std::fopen(s.logPath.c_str(), "a"));
+  // Only a regular file: a named pipe, a device or a folder named as the
+  // log is said once on standard error, and nothing is logged.
+  if (!s.log && !s.logRefused) {
+    fileopen::Fault fault;
+    s.log.reset(fileopen::OpenRegularStream(s.logPath.c_str(), "a", &fault));
+    if (!s.log && (fault.error != ENOENT || fault.kind != fileopen::Kind::None)) {
+      s.logRefused = true;
+      std::fprintf(stderr, "skedra: the companion library's log %s cannot be opened (%s)\n",
+                   s.logPath.c_str(), fileopen::Describe(fault).c_str());
+    }
+  }
   if (!s.log) return;
   std::fputs(line.c_str(), s.log.get());
   std::fputc('\n', s.log.get());
@@ -81,18 +95,23 @@ bool isAnswered(const std::string& name) {
 
 void readScript(const char* path) {
   Session& s = session();
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) {
-    s.notes.push_back(std::string("# script cannot be read: ") + path);
+  // Only a regular file, read as long as it was when it was opened: a named
+  // pipe, a device or a folder there is said in the log, and every call
+  // takes its default.
+  std::string text;
+  fileopen::Fault fault;
+  if (!fileopen::ReadRegular(path, &text, &fault)) {
+    std::string note = std::string("# script cannot be read: ") + path;
+    if (fault.error != ENOENT || fault.kind != fileopen::Kind::None)
+      note += " (" + fileopen::Describe(fault) + ")";
+    s.notes.push_back(note);
     return;
   }
-  std::string line;
   int number = 0;
-  int c = 0;
-  do {
-    line.clear();
-    while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    if (c == EOF && line.empty()) break;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t start = line.find_first_not_of(" \t");
@@ -121,8 +140,7 @@ void readScript(const char* path) {
       }
     }
     s.answers[name].push_back(std::move(fields));
-  } while (c != EOF);
-  std::fclose(f);
+  }
 }
 
 // Starts a new session: forgets everything and reads the script anew.

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "files/within.h"
 #include "skedra_companion.h"
 #include "xvttest/xvttest.h"
 
@@ -188,6 +190,51 @@ TEST_F(Dialogs, AccessLevelAndDataLanguageComeFromTheIni) {
   unsetenv("SKEDRA_COMPANION_INI");
   EXPECT_TRUE(fs::exists(SKEDRA_SHIPPED_INI));
   EXPECT_EQ(2, CALL(GanttAccess)("planner", "planner"));
+}
+
+// The library's ini file and the message library's may be a named pipe, a
+// device that never ends or a folder: the login goes on at once with no
+// access, no data language and no languages, and standard error says why.
+// Each case runs in a child with a time limit: a read that waits or never
+// ends is stopped by the alarm, and the case fails.
+TEST_F(Dialogs, IniFilesThatAreNoRegularFilesAreSaidAndNothingWaits) {
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+    const char* words;
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+  };
+  const fs::path ini = dir_ / "libskedra.ini", err = dir_ / "err", said = dir_ / "said";
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    fs::remove_all(ini);
+    ASSERT_EQ(0, kind.make(ini.c_str()));
+    setenv("SKEDRA_COMPANION_INI", ini.c_str(), 1);
+    setenv("MSGLIBINI", ini.c_str(), 1);
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      if (std::freopen(err.c_str(), "w", stderr) == nullptr) return false;
+      const int level = CALL(GanttAccess)("planner", "planner");
+      char code[SKEDRA_DB_LANGUAGE_SIZE] = "x";
+      CALL(GetDBLanguage)("planner", code);
+      char names[SKEDRA_LANGUAGE_SIZE] = "x", codes[SKEDRA_LANGUAGE_SIZE] = "x";
+      CALL(GetLanguageList)(names, codes);
+      std::ofstream(said) << level << "|" << code << "|" << names << "|" << codes;
+      return true;
+    }));
+    std::ifstream saidIn(said), errIn(err);
+    std::stringstream answers, message;
+    answers << saidIn.rdbuf();
+    message << errIn.rdbuf();
+    EXPECT_EQ("0|||", answers.str());
+    const std::string words = std::string(" cannot be read (") + kind.words + ")";
+    EXPECT_EQ(message.str(), "skedra: the access file " + ini.string() + words +
+                                 ": no access\nskedra: the message library's ini file " +
+                                 ini.string() + words + ": no languages\n");
+    fs::remove(said);
+  }
 }
 
 TEST_F(Dialogs, LanguagesAreThoseTheMessageIniNames) {

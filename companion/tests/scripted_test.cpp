@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/within.h"
 #include "skedra_companion.h"
 
 namespace {
@@ -134,6 +136,58 @@ TEST_F(ScriptedLibrary, AnUnreadableScriptGivesEveryDefaultAndSaysSo) {
   std::getline(in, second);
   EXPECT_EQ("SetApplicationHandle(7)", first);
   EXPECT_EQ("# script cannot be read: " + missing, second);
+}
+
+// The script or the log may be a named pipe, a device that never ends or a
+// folder: the script is said in the log and every call takes its default;
+// the log is said on standard error and the calls go on. Each case runs in
+// a child with a time limit: a wait or an endless read fails the case.
+TEST_F(ScriptedLibrary, ScriptAndLogThatAreNoRegularFilesAreSaidAndNothingWaits) {
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+    const char* words;
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+  };
+  const std::string bad = dir_ + "/bad", err = dir_ + "/err";
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_EQ(0, kind.make(bad.c_str()));
+    // The script.
+    setenv("SKEDRA_COMPANION_SCRIPT", bad.c_str(), 1);
+    std::remove(log_.c_str());
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      CALL(SetApplicationHandle)(7);
+      return CALL(GanttAccess)("u", "l") == 0;
+    }));
+    std::ifstream in(log_);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ("SetApplicationHandle(7)", first);
+    EXPECT_EQ("# script cannot be read: " + bad + " (" + kind.words + ")", second);
+    // The log, with a script that answers.
+    std::ofstream(script_) << "GanttAccess 2\n";
+    setenv("SKEDRA_COMPANION_SCRIPT", script_.c_str(), 1);
+    setenv("SKEDRA_COMPANION_LOG", bad.c_str(), 1);
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      if (std::freopen(err.c_str(), "w", stderr) == nullptr) return false;
+      CALL(SetApplicationHandle)(7);
+      return CALL(GanttAccess)("u", "l") == 2 && CALL(GanttAccess)("u", "l") == 0;
+    }));
+    setenv("SKEDRA_COMPANION_LOG", log_.c_str(), 1);
+    std::ifstream errIn(err);
+    std::stringstream said;
+    said << errIn.rdbuf();
+    EXPECT_EQ("skedra: the companion library's log " + bad + " cannot be opened (" + kind.words +
+                  ")\n",
+              said.str());
+    std::remove(err.c_str());
+    std::remove(bad.c_str());
+  }
 }
 
 TEST_F(ScriptedLibrary, BrokenAnswerLinesFallBackAndNeverOverrun) {

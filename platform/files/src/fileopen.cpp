@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace fileopen {
 
@@ -137,11 +138,44 @@ FILE* OpenRegularStream(const char* path, const char* mode, Fault* fault) {
   return stream;
 }
 
+bool ReadRegular(const char* path, std::string* content, Fault* fault) {
+  if (content != nullptr) content->clear();
+  const int fd = OpenRegular(path, O_RDONLY, 0, fault);
+  if (fd < 0) return false;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Set(fault, Fault{error});
+    return false;
+  }
+  std::string text(static_cast<size_t>(status.st_size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n == 0) break;  // the file became shorter
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      Set(fault, Fault{error});
+      return false;
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  if (content != nullptr) *content = std::move(text);
+  return true;
+}
+
 std::string DescriptorPath(int descriptor) {
   return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
-std::string What(Kind kind) {
+std::string What(Kind kind) { return WhatText(kind); }
+
+const char* WhatText(Kind kind) {
   switch (kind) {
     case Kind::Folder: return "a folder";
     case Kind::Pipe: return "a named pipe";
@@ -150,7 +184,7 @@ std::string What(Kind kind) {
     case Kind::Other: return "no regular file";
     case Kind::None: break;
   }
-  return std::string();
+  return "";
 }
 
 std::string Describe(const Fault& fault) {

@@ -198,6 +198,35 @@ TEST(FileOpenWords, EachFaultInAFewWords) {
   for (const auto& c : cases) EXPECT_EQ(c.words, fileopen::Describe(c.fault));
 }
 
+// A whole file is read only from a regular file: a pipe, a device that
+// never ends and a folder give their kind at once and nothing read.
+TEST_F(FileOpen, AWholeFileIsReadOnlyFromARegularFile) {
+  const struct {
+    const char* name;
+    bool read;
+    Kind kind;
+    int error;
+  } cases[] = {
+      {"plain.txt", true, Kind::None, 0},     {"pipe", false, Kind::Pipe, 0},
+      {"/dev/zero", false, Kind::Device, 0},  {"folder", false, Kind::Folder, EISDIR},
+      {"missing.txt", false, Kind::None, ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.name[0] == '/' ? c.name : At(c.name);
+    EXPECT_TRUE(HoldsWithin(5, [&] {
+      std::string content = "left over";
+      Fault fault;
+      const bool read = fileopen::ReadRegular(path.c_str(), &content, &fault);
+      return read == c.read && content == (c.read ? "text\n" : "") && fault.kind == c.kind &&
+             fault.error == c.error;
+    }));
+  }
+  // The words of a signal handler are those of What.
+  for (Kind kind : {Kind::None, Kind::Folder, Kind::Pipe, Kind::Device, Kind::Socket, Kind::Other})
+    EXPECT_EQ(fileopen::What(kind), fileopen::WhatText(kind));
+}
+
 TEST_F(FileOpen, TheDescriptorPathOpensTheSameFile) {
   const int fd = fileopen::OpenRegular(At("plain.txt").c_str(), O_RDONLY, 0, nullptr);
   ASSERT_GE(fd, 0);

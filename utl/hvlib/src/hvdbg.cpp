@@ -1,7 +1,6 @@
 // Tracing and profiling: the trace stack, the trace file, console and pause
 // output, and the profile table with its report.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,21 +139,22 @@ char* pathOf(const char* name) {
   return ownText(std::string(g.directory) + "/" + name);
 }
 
-// A log file that cannot be opened is said once on standard error; the
-// program goes on without it.
-void reportUnopened(const char* path, bool* reported) {
+// A log file that cannot be opened is said once on standard error, with
+// the reason (the system's, or what stands there: a named pipe, a device, a
+// folder); the program goes on without it.
+void reportUnopened(const char* path, const std::string& why, bool* reported) {
   if (*reported) return;
   *reported = true;
-  const int error = errno;
   std::fprintf(stderr, "The log file %s cannot be opened (%s); the program goes on without it.\n",
-               path, std::strerror(error));
+               path, why.c_str());
   std::fflush(stderr);
 }
 
 void openTraceFile(const char* mode) {
   if (g.traceName == nullptr) return;
-  if (!hvopnfic(g.traceName, mode, 0, &g.traceFile)) {
-    reportUnopened(g.traceName, &g.traceUnopenedReported);
+  std::string why;
+  if (!hvopnfic(g.traceName, mode, 0, &g.traceFile, &why)) {
+    reportUnopened(g.traceName, why, &g.traceUnopenedReported);
   }
 }
 
@@ -300,11 +300,12 @@ void hvdbgend() {
   if (g.profile.count > 0 && g.profileName != nullptr) {
     int64_t end = now();
     FILE* f = nullptr;
-    if (hvopnfic(g.profileName, "w", 0, &f) && f != nullptr) {
+    std::string why;
+    if (hvopnfic(g.profileName, "w", 0, &f, &why) && f != nullptr) {
       writeProfile(f, end);
       hvclofic(&f);
     } else {
-      reportUnopened(g.profileName, &g.profileUnopenedReported);
+      reportUnopened(g.profileName, why, &g.profileUnopenedReported);
     }
   }
 

@@ -2,11 +2,13 @@
 // handlers, signals and the library's start-up.
 #include "hvlib.h"
 
+#include "files/fileopen.h"
 #include "win/winshim.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,11 +48,19 @@ void writeLogHeader(FILE* log) {
   std::fprintf(log, "TTY : %s\n", "UNKNOWN");
 }
 
-// Opens the error log for one entry; a log that cannot be opened gives
-// standard error, so that no report is lost.
+// Opens the error log for one entry; a log that cannot be opened (or where
+// a named pipe, a device or a folder stands) gives standard error, so that
+// no report is lost, and why is said before the entry.
 FILE* openLog() {
   FILE* log = nullptr;
-  if (hvopnfic(hvdbglog(), "a", 0, &log)) return log;
+  std::string why;
+  if (hvopnfic(hvdbglog(), "a", 0, &log, &why)) return log;
+  static bool said = false;  // once: the entries that follow go the same way
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "The error log %s cannot be opened (%s); its entries are written here.\n",
+                 orEmpty(hvdbglog()), why.c_str());
+  }
   return stderr;
 }
 
@@ -116,7 +126,9 @@ void writeAll(int descriptor, const char* text) {
 
 // A crash may have hit the allocator or a stream in the middle of its
 // work, so the report uses only calls that are safe in a signal handler
-// and ends the process at once.
+// and ends the process at once. The log is opened only when a regular file
+// takes it at once: a named pipe, a device or a folder there is passed over
+// with a word on standard error, so that the crashed process always ends.
 void reportCrash(int linuxSignal) {
   const char* name = signalName(linuxSignal);
   writeAll(STDERR_FILENO, "\rSYS ERR : ");
@@ -124,12 +136,27 @@ void reportCrash(int linuxSignal) {
   writeAll(STDERR_FILENO, "\n");
   const char* logName = hvdbglog();
   if (logName != nullptr) {
-    int log = ::open(logName, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    fileopen::Fault fault;
+    const int log = fileopen::OpenRegular(logName, O_WRONLY | O_APPEND | O_CREAT, 0666, &fault);
     if (log >= 0) {
       writeAll(log, "SYS ERR : ");
       writeAll(log, name);
       writeAll(log, "\nSTACK = NO STACK\n\n");
       ::close(log);
+    } else {
+      // The words of fileopen::Describe, from constant texts.
+      const char* reason = nullptr;
+      if (fault.kind != fileopen::Kind::None) {
+        reason = fileopen::WhatText(fault.kind);
+      } else {
+        reason = strerrordesc_np(fault.error != 0 ? fault.error : EIO);
+      }
+      writeAll(STDERR_FILENO, "The error log ");
+      writeAll(STDERR_FILENO, logName);
+      writeAll(STDERR_FILENO, " cannot be opened (");
+      if (fault.kind != fileopen::Kind::None) writeAll(STDERR_FILENO, "it is ");
+      writeAll(STDERR_FILENO, reason != nullptr ? reason : "");
+      writeAll(STDERR_FILENO, "); the report is only here.\n");
     }
   }
   ::_exit(1);

@@ -15,11 +15,18 @@
 #include <vector>
 
 int hvopnfic(const char* path, const char* mode, int report, FILE** stream) {
+  return hvopnfic(path, mode, report, stream, nullptr);
+}
+
+int hvopnfic(const char* path, const char* mode, int report, FILE** stream, std::string* why) {
   HV_TRACE_ARGS(8, HV_KIND_UTIL, "hvopnfic", HV_RET_INT, "%s %s", path, mode);
   // Only a regular file is opened, and without waiting: a log named where a
   // pipe without a reader, a device or a folder stands is not opened.
   FILE* file = nullptr;
-  if (path != nullptr && mode != nullptr) file = fileopen::OpenRegularStream(path, mode, nullptr);
+  fileopen::Fault fault;
+  fault.error = EINVAL;
+  if (path != nullptr && mode != nullptr) file = fileopen::OpenRegularStream(path, mode, &fault);
+  if (file == nullptr && why != nullptr) *why = fileopen::Describe(fault);
   if (file == nullptr && report) {
     hverrorhook("OPEN : %s %s", path ? path : "", mode ? mode : "");
   }

@@ -733,6 +733,9 @@ struct HVFileStatus {
 // interrupted; a failure with report set goes to hverrorhook ("OPEN : %s %s").
 // Stores the stream (or nullptr) and gives 1 when it opened, else 0.
 int hvopnfic(const char* path, const char* mode, int report, FILE** stream);
+// The same; when the file did not open, why (when given) gets the reason in
+// a few words: "it is a named pipe", "it is a device", "Permission denied".
+int hvopnfic(const char* path, const char* mode, int report, FILE** stream, std::string* why);
 // Closes an open stream and sets the pointer to nullptr.
 void hvclofic(FILE** stream);
 // Fills status; a file that cannot be examined goes to hverrorhook

@@ -1,6 +1,8 @@
 // Trace facility and profiler: stack text, profile accounting and report,
 // line routing, return kinds, settings and trace-file hand-over.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/within.h"
 #include "hvlib.h"
 #include "hvtest.h"
 
@@ -836,4 +839,44 @@ TEST_F(TraceTest, TraceFileThatCannotBeOpenedIsSaidOnceAndTracingGoesOn) {
   const size_t first = err.find(said);
   EXPECT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find(said, first + 1), std::string::npos) << err;
+}
+
+// The trace file and the profile file may be a named pipe, a device or a
+// folder: each is said once, in its own words, and tracing goes on without
+// it. Opening them never waits: the check runs in a child with a time limit.
+TEST_F(TraceTest, LogFilesThatAreNoRegularFilesAreSaidInTheirOwnWords) {
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+    const char* words;
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    for (const char* name : {"TRC", "PRF"}) {
+      fs::remove_all(path(name));
+      ASSERT_EQ(0, kind.make(path(name).c_str()));
+    }
+    const fs::path err = path("err");
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      if (std::freopen(err.c_str(), "w", stderr) == nullptr) return false;
+      setenv("HVDBGT", "1", 1);
+      setenv("HVDBGM", "1", 1);
+      start();
+      int slot = -1;
+      hvdbgin(HV_KIND_VIEWER, "Traced", HV_RET_NONE, &slot);
+      hvdbgbeg(nullptr);
+      hvdbgout(slot);
+      hvdbgflh();
+      hvdbgend();
+      return true;
+    }));
+    const std::string words = std::string(" cannot be opened (") + kind.words +
+                              "); the program goes on without it.\n";
+    EXPECT_EQ(readFile(err), "The log file " + path("TRC").string() + words + "The log file " +
+                                 path("PRF").string() + words);
+  }
 }

@@ -331,7 +331,7 @@ TEST_F(HverrDeathTest, TraceFileThatCannotBeOpenedWhileLoggingIsSaidAndTheReport
         hverrorhook("%s", "FIRST");
       },
       ::testing::ExitedWithCode(1),
-      "^The log file .*/GNTDBG cannot be opened \\(Is a directory\\); the program goes on "
+      "^The log file .*/GNTDBG cannot be opened \\(it is a folder\\); the program goes on "
       "without it.\n\rSYS ERR : FIRST\nSTACK = outer\n");
   EXPECT_NE(std::string::npos, log().find("SYS ERR (1) : FIRST\nSTACK = outer")) << log();
 }
@@ -481,6 +481,63 @@ TEST_F(HverrDeathTest, RealCrashIsReported) {
         *static_cast<volatile int*>(page) = 1;
       },
       ::testing::ExitedWithCode(1), "SYS ERR : SEGMENTATION VIOLATION");
+}
+
+// Writes to a page nobody may touch: a real segmentation violation.
+void crashForReal() {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) std::_Exit(9);
+  *static_cast<volatile int*>(page) = 1;
+}
+
+// The error log may be a named pipe, a device or a folder. A crash (the
+// handler that may only make system calls) and a termination signal (the
+// error handler) still end the process with their report: the log is passed
+// over, and why is said on standard error. The child has a time limit: a
+// handler that waits on the log is ended by the alarm, and the case fails.
+TEST_F(HverrDeathTest, ErrorLogThatIsNoRegularFileIsPassedOverAndTheProcessEnds) {
+  const std::string logPath = dir_ + "/GNTERR";
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+    const char* words;
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+  };
+  const struct {
+    const char* signal;
+    bool crash;
+    const char* report;  // on standard error
+  } ends[] = {
+      {"real crash", true, "\rSYS ERR : SEGMENTATION VIOLATION\n"},
+      {"termination", false, "SYS ERR \\(1\\) : SOFTWARE TERMINATION SIGNAL\nSTACK = NO STACK\n"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& end : ends) {
+      SCOPED_TRACE(std::string(kind.kind) + ", " + end.signal);
+      // A death-test child finds the same directory: it makes the same file.
+      std::filesystem::remove_all(logPath);
+      ASSERT_EQ(0, kind.make(logPath.c_str()));
+      const std::string said = std::string("The error log .*/GNTERR cannot be opened \\(") +
+                               kind.words + "\\); [^\n]*\n";
+      EXPECT_EXIT(
+          {
+            alarm(30);  // far above the few milliseconds a report takes
+            startLog();
+            hvinisig();
+            if (end.crash) crashForReal();
+            kill(getpid(), SIGTERM);
+            std::exit(0);  // not reached
+          },
+          ::testing::ExitedWithCode(1),
+          end.crash ? end.report + said : "^" + said + "DATE : [^\n]*\n" + end.report);
+      struct stat status {};
+      EXPECT_EQ(0, lstat(logPath.c_str(), &status));
+      EXPECT_FALSE(S_ISREG(status.st_mode)) << "the log was replaced";
+    }
+  }
 }
 
 int g_caught = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MessageLib.h"
+#include "files/fileopen.h"
 #include "hvlib.h"
 #include "win/winshim.h"
 
@@ -34,6 +35,7 @@ SQLException::EndGuard g_endGuard = nullptr;
 SQLDebugReceiver g_debugReceiver = nullptr;
 FILE* g_trace = nullptr;
 bool g_traceOpened = false;
+bool g_traceRefusalSaid = false;  // a trace file that did not open is said once
 std::string g_traceFolder;  // "": the current directory
 
 constexpr size_t kMessageSize = 3000;
@@ -230,8 +232,18 @@ int SQLTraceOn() {
   if (g_trace == nullptr && !g_traceOpened && std::getenv("SQLLIBDBG") != nullptr) {
     const std::string path =
         g_traceFolder.empty() ? std::string("SqlLayerDBG.txt") : g_traceFolder + "/SqlLayerDBG.txt";
-    g_trace = std::fopen(path.c_str(), "w");
+    // Only a regular file, and without waiting: a named pipe, a device or a
+    // folder where the trace file goes leaves the work untraced, and says so.
+    fileopen::Fault fault;
+    g_trace = fileopen::OpenRegularStream(path.c_str(), "w", &fault);
     g_traceOpened = g_trace != nullptr;
+    if (g_trace == nullptr && !g_traceRefusalSaid) {
+      g_traceRefusalSaid = true;
+      std::fprintf(stderr,
+                   "The SQL trace file %s cannot be opened (%s); the program goes on without it.\n",
+                   path.c_str(), fileopen::Describe(fault).c_str());
+      std::fflush(stderr);
+    }
   }
   return g_trace != nullptr ? 1 : 0;
 }

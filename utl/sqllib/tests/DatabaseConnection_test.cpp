@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "SQLStatement.h"
@@ -286,6 +289,50 @@ TEST_F(ConnectionTest, TraceLinesOfTransactionsAndStatements) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The SQL trace file may be a named pipe, a device or a folder: the log-on
+// and the statements go on without a trace, and the program says once why
+// there is none. The child has a time limit: a log-on that waits on the
+// trace file is ended by the alarm, and the case fails.
+TEST_F(ConnectionTest, TraceFileThatIsNoRegularFileIsSaidOnceAndTheWorkGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+    const char* words;
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    // A death-test child runs the test again in a directory of its own.
+    const std::filesystem::path logs = dir_ / "logs";
+    std::filesystem::remove_all(logs);
+    std::filesystem::create_directories(logs);
+    ASSERT_EQ(0, kind.make((logs / "SqlLayerDBG.txt").c_str()));
+    EXPECT_EXIT(
+        {
+          alarm(30);  // far above the few milliseconds the work takes
+          SQLSetTraceFolder(logs.c_str());
+          setenv("SQLLIBDBG", "1", 1);
+          auto c = Connected();
+          SQLStatement s(c.get());
+          s << "INSERT INTO M_MO (MOID, Code) VALUES (1, 'MO-1')";
+          s.Execute();
+          c->Commit();
+          const bool untraced = SQLTraceOn() == 0;
+          c.reset();
+          const std::string code = Value("SELECT Code FROM M_MO WHERE MOID = 1");
+          std::filesystem::remove_all(dir_);
+          std::exit(untraced && code == "MO-1" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        std::string("^The SQL trace file [^\n]*/SqlLayerDBG\\.txt cannot be opened \\(") +
+            kind.words + "\\); the program goes on without it\\.\n$");
+  }
 }
 
 TEST_F(ConnectionTest, NextIdsFromTheTablesSequence) {

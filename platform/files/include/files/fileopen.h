@@ -45,12 +45,19 @@ bool WithinLimits(const char* path, Fault* fault);
 // O_CREAT, ...) and the protection of a new file. Returns the descriptor
 // (close-on-exec, blocking), or -1 with fault (when given) saying why: the
 // system's error, what stands there, or the limit the path goes beyond.
+// It allocates nothing and makes only system calls that a signal handler
+// may make (open, fstat, stat, fcntl, close), so a crash handler can use it.
 int OpenRegular(const char* path, int flags, mode_t mode, Fault* fault);
 
 // The same as a stream, with the standard library's mode letters ("r",
 // "rb", "w", "a", "r+", ...); a new file gets the protection 0666 less the
 // umask, as fopen gives it. nullptr with fault when it did not open.
 FILE* OpenRegularStream(const char* path, const char* mode, Fault* fault);
+
+// Reads the whole regular file at path into content, at most the length it
+// had when it was opened (a file that grows meanwhile is read as it was).
+// False with fault when it did not open or a read failed.
+bool ReadRegular(const char* path, std::string* content, Fault* fault);
 
 // A name that opens again the very file a descriptor holds (for a stream
 // class that opens only by name).
@@ -59,6 +66,9 @@ std::string DescriptorPath(int descriptor);
 // What stands at the path, in a few words: "a folder", "a named pipe", "a
 // device", "a socket", "no regular file"; "" for Kind::None.
 std::string What(Kind kind);
+// The same words as a constant text, for a signal handler, which may not
+// allocate.
+const char* WhatText(Kind kind);
 
 // The fault in a few words: "it is a folder", "it is a named pipe", "a name
 // in the path has 300 bytes, at most 255 (File name too long)", or the
