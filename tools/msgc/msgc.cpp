@@ -14,6 +14,7 @@
 // temporary file beside OUT that is renamed into place only when complete.
 // The dump starts with a comment line "# version N".
 #include "MessageLib.h"
+#include "files/fileopen.h"
 #include "msgcheck.h"
 #include "win/winshim.h"
 
@@ -22,9 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -171,11 +172,16 @@ int compile(const char* sourcePath, const char* outPath, const char* versionText
     std::fprintf(stderr, "msgc: invalid version '%s'\n", versionText);
     return 1;
   }
-  std::ifstream in(sourcePath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "msgc: %s: cannot open: %s\n", sourcePath, std::strerror(errno));
+  // Only a regular file, read as long as it was at the open: a named pipe,
+  // a device or a folder is said as such, and nothing waits.
+  std::string source;
+  fileopen::Fault fault;
+  if (!fileopen::ReadRegular(sourcePath, &source, &fault)) {
+    std::fprintf(stderr, "msgc: %s: cannot open: %s\n", sourcePath,
+                 fileopen::Describe(fault).c_str());
     return 1;
   }
+  std::istringstream in(source);
   struct Entry { std::string text; int line; };
   std::map<int32_t, Entry> entries;
   std::string line;

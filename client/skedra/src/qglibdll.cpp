@@ -1,12 +1,15 @@
 #include "qglibdll.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/fileopen.h"
 #include "hvlib.h"
 #include "win/winshim.h"
 
@@ -71,6 +74,20 @@ void* QGSFormsLibrary::Load(uintptr_t taskWindow) {
   HV_PRECONDITION(g_library == nullptr);
   if (g_library != nullptr) HV_RETURN(g_library);
   std::string path = LibraryPath();
+  // A path (not a bare name, which the loader looks up itself) is loaded
+  // only when a regular file stands there: the loader would wait on a named
+  // pipe, and a device or a folder is said as such.
+  if (path.find('/') != std::string::npos) {
+    fileopen::Fault fault;
+    const int probe = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
+    if (probe < 0) {
+      if (fault.error != ENOENT || fault.kind != fileopen::Kind::None)
+        std::fprintf(stderr, "skedra: the companion library %s cannot be loaded (%s)\n",
+                     path.c_str(), fileopen::Describe(fault).c_str());
+      HV_RETURN(static_cast<void*>(nullptr));
+    }
+    ::close(probe);
+  }
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) HV_RETURN(static_cast<void*>(nullptr));
   for (const char* name : kRequiredEntries) {

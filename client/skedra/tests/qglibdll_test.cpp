@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/within.h"
 #include "hvlib.h"
 
 // ---- The viewer's text fetcher, as the boxes see it ----
@@ -145,6 +147,42 @@ TEST_F(FormsLibrary, ALibraryWithoutTheVitalEntryPointsCountsAsNotLoaded) {
     EXPECT_EQ(c.loads ? 1 : 0, QGSFormsLibrary::IsLoaded()) << c.file;
     if (QGSFormsLibrary::IsLoaded()) QGSFormsLibrary::Unload();
   }
+  EXPECT_TRUE(g_checks.empty());
+}
+
+// A named pipe, a device or a folder named as the library is not loaded,
+// is said in its own words, and nothing waits: each case runs in a child
+// under a time limit.
+TEST_F(FormsLibrary, ALibraryFileThatIsNoRegularFileIsSaidAndNotLoaded) {
+  char pattern[] = "/tmp/qglibdll.XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string dir = pattern, file = dir + "/libskedra.so", err = dir + "/err";
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+    const char* words;
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_EQ(0, kind.make(file.c_str()));
+    setenv("SKEDRA_COMPANION_LIB", file.c_str(), 1);
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      if (std::freopen(err.c_str(), "w", stderr) == nullptr) return false;
+      return QGSFormsLibrary::Load() == nullptr && QGSFormsLibrary::IsLoaded() == 0;
+    }));
+    std::ifstream in(err);
+    std::string said;
+    std::getline(in, said);
+    EXPECT_EQ("skedra: the companion library " + file + " cannot be loaded (" + kind.words + ")",
+              said);
+    std::remove(err.c_str());
+    std::remove(file.c_str());
+  }
+  rmdir(dir.c_str());
   EXPECT_TRUE(g_checks.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "hcoremgr.h"
 
+#include "files/fileopen.h"
 #include "hcoredbg.h"
 #include "win/winshim.h"
 
@@ -207,7 +208,15 @@ int HCORELogStream::SwitchFile(const std::string& path) {
     fileStream.close();
   }
   fileStream.clear();
-  fileStream.open(path, std::ios::out | std::ios::app);
+  // Only a regular file, opened without waiting: a named pipe, a device or
+  // a folder in its place fails the switch as a file that cannot be made.
+  const int fd = fileopen::OpenRegular(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, nullptr);
+  if (fd >= 0) {
+    fileStream.open(fileopen::DescriptorPath(fd), std::ios::out | std::ios::app);
+    ::close(fd);
+  } else {
+    fileStream.setstate(std::ios::failbit);
+  }
   bool good = fileStream.good();
   HCORECHECK(fileStream.good());
   return good ? 1 : 0;
@@ -347,7 +356,10 @@ int HCOREDebugManager::SetUp(const char* basePath, const char* debugFileName, co
   if (base.back() != '/') base += '/';
   int ok = errorStream_.SwitchFile(base + errorFileName_.Str());
   if (g_errorFd >= 0) ::close(g_errorFd);
-  g_errorFd = ::open((base + errorFileName_.Str()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // The signal handler writes here: only a regular file, never one that
+  // would make the handler wait.
+  g_errorFd = fileopen::OpenRegular((base + errorFileName_.Str()).c_str(),
+                                    O_WRONLY | O_APPEND | O_CREAT, 0644, nullptr);
   debugOn_ = !patterns_.empty();
   if (debugOn_) ok &= debugStream_.SwitchFile(base + debugFileName_.Str());
 

@@ -1,7 +1,10 @@
 #include "hcoredbg.h"
 #include "hcoremgr.h"
 
+#include "files/within.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -89,6 +92,37 @@ TEST(HCORELogStream, SwitchingFilesLeavesAPointer) {
   int before = hcoreCheckCount();
   EXPECT_EQ(0, log.SwitchFile(dir.path + "/no/such/dir.log"));
   EXPECT_EQ(before + 1, hcoreCheckCount());
+}
+
+// A named pipe, a device or a folder where a log file goes fails the switch
+// at once, as a file that cannot be made; the manager's set-up goes on
+// without its error file. Each case runs in a child under a time limit.
+TEST(HCORELogStream, AFileThatIsNoRegularFileFailsTheSwitchWithoutWaiting) {
+  const struct {
+    const char* kind;
+    int (*make)(const char* path);
+  } kinds[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }},
+      {"device", [](const char* path) { return symlink("/dev/zero", path); }},
+      {"folder", [](const char* path) { return mkdir(path, 0700); }},
+  };
+  ::setenv("HDAEMON", "1", 1);
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    TempFolder dir;
+    ASSERT_EQ(0, kind.make((dir.path + "/e.txt").c_str()));
+    EXPECT_TRUE(files_testing::HoldsWithin(10, [&] {
+      HCORELogStream log(HCOREOUT_LOGFILE);
+      const int before = hcoreCheckCount();
+      if (log.SwitchFile(dir.path + "/e.txt") != 0 || hcoreCheckCount() != before + 1) return false;
+      ::unsetenv("HVDEBUG");
+      HCOREDebugManager::Get()->SetUp(dir.path.c_str(), "d.txt", "e.txt");
+      return true;
+    }));
+    struct stat status {};
+    EXPECT_EQ(0, lstat((dir.path + "/e.txt").c_str(), &status));
+    EXPECT_FALSE(S_ISREG(status.st_mode)) << "replaced";
+  }
 }
 
 TEST(HCOREDebugStream, CallsAndIndentation) {
