@@ -50,7 +50,7 @@ inline std::string ReadAll(const fs::path& path) {
 }
 
 // Polls the condition every 50 ms until it holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition, double seconds = 20) {
+inline bool WaitUntil(const std::function<bool()>& condition, double seconds = 60) {
   const auto end = std::chrono::steady_clock::now() +
                    std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   for (;;) {
@@ -58,6 +58,21 @@ inline bool WaitUntil(const std::function<bool()>& condition, double seconds = 2
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// No thread of the process is running or waiting for a processor: it has
+// done what it was given and waits for more (a process that has ended
+// counts as idle). On a loaded machine a program that has not drawn yet is
+// most often only waiting for a processor, with the screen unchanged.
+inline bool Idle(pid_t pid) {
+  if (pid <= 0) return true;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::string stat = ReadAll(task.path() / "stat");
+    const size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'R') return false;
+  }
+  return true;
 }
 
 inline bool HaveCommand(const char* name) {
@@ -86,14 +101,20 @@ inline std::string Quote(const std::string& text) {
 // ended when the program ends. "" when Xvfb is not installed.
 class Xserver {
  public:
-  static const std::string& Name() {
-    static Xserver display;
-    return display.name_;
+  static const std::string& Name() { return Instance().name_; }
+  // The X server's process (-1 when there is none).
+  static pid_t Pid() {
+    Name();
+    return Instance().pid_;
   }
   static constexpr int kWidth = 1024;
   static constexpr int kHeight = 768;
 
  private:
+  static Xserver& Instance() {
+    static Xserver display;
+    return display;
+  }
   Xserver() {
     if (!HaveCommand("Xvfb")) return;
     int fds[2];
@@ -132,9 +153,19 @@ class Xserver {
   std::string name_;
 };
 
+// The tests' own connection to the test display. A window that goes away
+// while it is looked at is no error that ends the test program.
+inline ::Display* Connection() {
+  static ::Display* x = [] {
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    return XOpenDisplay(Xserver::Name().c_str());
+  }();
+  return x;
+}
+
 // The screen, as the person sees it now.
 inline QImage Screenshot() {
-  static ::Display* x = XOpenDisplay(Xserver::Name().c_str());
+  ::Display* x = Connection();
   if (x == nullptr) return QImage();
   const Window root = DefaultRootWindow(x);
   XImage* shot = XGetImage(x, root, 0, 0, Xserver::kWidth, Xserver::kHeight, AllPlanes, ZPixmap);
@@ -154,6 +185,27 @@ inline QImage Screenshot() {
   }
   XDestroyImage(shot);
   return image;
+}
+
+// The top-level window the screen shows at the point: a menu or a dialog
+// over the task window is found here as soon as it is shown. 0 when none.
+inline unsigned long WindowAt(QPoint at) {
+  ::Display* x = Connection();
+  if (x == nullptr) return 0;
+  Window root = DefaultRootWindow(x), parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, root, &root, &parent, &children, &count) == 0) return 0;
+  unsigned long found = 0;
+  // The children come from the bottom of the stack to its top.
+  for (unsigned i = count; i-- > 0 && found == 0;) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x, children[i], &a) != 0 && a.map_state == IsViewable &&
+        QRect(a.x, a.y, a.width, a.height).contains(at))
+      found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
 }
 
 // xdotool on the test display.
@@ -246,13 +298,13 @@ class Program {
     return true;
   }
   // The exit code once the program ended by itself in time, else -1.
-  int WaitExit(double seconds = 30) {
+  int WaitExit(double seconds = 60) {
     WaitUntil([&] { return !Running(); }, seconds);
     return exited_ ? exitCode_ : -1;
   }
 
   // The X window of the task window (title given), once it is shown.
-  bool WaitWindow(const std::string& title, double seconds = 30) {
+  bool WaitWindow(const std::string& title, double seconds = 60) {
     return WaitUntil(
         [&] {
           std::string ids = Output("DISPLAY=" + Xserver::Name() +
@@ -277,7 +329,7 @@ class Program {
   }
   // A dialog of the program (a window of its own, title given) is shown:
   // it gets the keys.
-  bool WaitDialog(const std::string& title, double seconds = 20) {
+  bool WaitDialog(const std::string& title, double seconds = 60) {
     std::string id;
     const bool shown = WaitUntil(
         [&] {
@@ -335,20 +387,25 @@ class Program {
     return lines;
   }
   // Waits until the log holds at least count lines beginning with start.
-  bool WaitLog(const std::string& start, size_t count = 1, double seconds = 20) {
+  bool WaitLog(const std::string& start, size_t count = 1, double seconds = 60) {
     return WaitUntil([&] { return LogLines(start).size() >= count; }, seconds);
   }
   QImage Shot() const { return Screenshot(); }
-  // Waits until three screenshots in a row, over a fifth of a second at
-  // least, are the same: what the last action asked for is drawn.
-  QImage Settled(double seconds = 15) const {
+  // The program and the X server have done all they were given: neither
+  // has a thread running or waiting for a processor.
+  bool Idle() const { return e2e::Idle(pid_) && e2e::Idle(Xserver::Pid()); }
+  // Waits until what the last action asked for is drawn: three screenshots
+  // in a row, over a fifth of a second at least, are the same, and the
+  // program and the X server were idle at the last two of them.
+  QImage Settled(double seconds = 60) const {
     QImage last = Shot();
     auto since = std::chrono::steady_clock::now();
     int same = 0;
     WaitUntil(
         [&] {
+          const bool idle = Idle();
           QImage now = Shot();
-          if (now == last) {
+          if (now == last && idle) {
             ++same;
             return same >= 2 && std::chrono::steady_clock::now() - since >
                                     std::chrono::milliseconds(200);

@@ -62,7 +62,7 @@ class Desk {
   // Waits for what the last action draws: when it changes the screen, until
   // the screen differs from before it; then until it stays the same.
   QImage After(const QImage& before, bool changes) {
-    if (changes && !WaitUntil([&] { return program_->Shot() != before; }, 15))
+    if (changes && !WaitUntil([&] { return program_->Shot() != before; }, 60))
       ADD_FAILURE() << "the screen did not change";
     return Settled();
   }
@@ -82,14 +82,26 @@ class Desk {
   // whichever items the state enables, each keeps its row.
   enum EditItem { kOn = 29, kUndo = 51, kUndoAll = 73, kTimeFence = 97, kMoveBlock = 141,
                   kSaveMoves = 163 };
+  // The click waits for the menu's own window over the item's place (a
+  // click there before it is shown would go to the chart, and the menu,
+  // opened after it, would take the keys meant for the chart); the command
+  // has its turn once the menu's window is gone.
   QImage Edit(EditItem item, bool changes) {
     const QImage before = Current();
+    const QPoint at = task_.topLeft() + QPoint(110, item);
     Key("alt+e");
-    if (!WaitUntil([&] { return program_->Shot() != before; }, 15))
-      ADD_FAILURE() << "the Edit menu did not open";
+    if (!WaitUntil([&] { return MenuAt(at); })) ADD_FAILURE() << "the Edit menu did not open";
     Settled();
-    program_->Click(task_.topLeft() + QPoint(110, item));
+    program_->Click(at);
+    if (!WaitUntil([&] { return !MenuAt(at); }))
+      ADD_FAILURE() << "the Edit menu did not close";
     return After(before, changes);
+  }
+  // A window of the program other than the task window (a menu) shows at
+  // the point.
+  bool MenuAt(QPoint at) const {
+    const unsigned long window = WindowAt(at);
+    return window != 0 && std::to_string(window) != program_->Window();
   }
 
   // The chart window fills the task window: a double click on its title bar.
