@@ -20,8 +20,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -552,14 +550,27 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     }
     if (fd >= 0) close(fd);
   };
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(help);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers: this thread reads what no helper took
+  // The helpers are the load's threads (fewer when the system gives no
+  // more: this thread reads what no helper took).
+  std::unique_ptr<QGSWorkPool> ownPool;
+  QGSWorkPool& pool = QGSWorkPool::Idle(ownPool);
+  pool.Start(helpers, help);
+  // However this thread leaves, the helpers stop before their pool, and
+  // what they use here, goes.
+  struct StopHelpers {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& over;
+    QGSWorkPool& pool;
+    ~StopHelpers() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        over = true;
+      }
+      changed.notify_all();
+      pool.Wait();
     }
-  }
+  } stopHelpers{lock, changed, over, pool};
   // Copies the blocks of a piece joined while this thread would wait.
   auto placeOne = [&](std::unique_lock<std::mutex>& prmHold) {
     Placing placing = std::move(placings.front());
@@ -741,11 +752,11 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     changed.notify_all();
     while (!placings.empty()) placeOne(hold);
   }
-  for (std::thread& thread : threads) thread.join();
+  pool.Wait();
   // The pieces' texts were read and freed on the helper threads, in the
   // allocator's parts of those threads, which keep the freed room resident
-  // for threads that are gone: it goes back to the system, with the rooms
-  // of the blocks, before the chart takes its sorted order and views.
+  // for threads that may be gone: it goes back to the system, with the
+  // rooms of the blocks, before the chart takes its sorted order and views.
   spare.clear();
   malloc_trim(0);
 
