@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -87,6 +88,20 @@ bool sameHead(const RecordHead& prmFile, const RecordHead& prmOwn, int prmShift)
          prmFile.next == prmOwn.next && prmFile.atLineStart == prmOwn.atLineStart &&
          prmFile.kindLine == prmOwn.kindLine + prmShift &&
          prmFile.lineNumber == prmOwn.lineNumber + prmShift;
+}
+
+// Asks the system to give the part of [prmStart, prmStart + prmBytes)
+// that is written first in pages of 2 MiB where it can: a page fault each
+// instead of one for every 4 KiB, which costs most where faults are dear
+// (a virtual machine). The room for the blocks is written by the copying of
+// the pieces' blocks, a page after the other; only the pages written are
+// taken, the last one partly used.
+void adviseLargePages(void* prmStart, size_t prmBytes) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(prmStart);
+  const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t to = (start + prmBytes) & ~(kLargePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The first line starting in [prmFrom, prmTo) of the file that reads as the
@@ -395,6 +410,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     hvlstfre(&blocks);
     HV_RETURN(false);
   }
+  adviseLargePages(hvlstdat<QGSGanttBlock>(&blocks), most * sizeof(QGSGanttBlock));
 
   const char* file = prmResultP->file.c_str();
   dateReading.originYear = hvgetorg();
