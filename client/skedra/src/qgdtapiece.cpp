@@ -104,6 +104,17 @@ void adviseLargePages(void* prmStart, size_t prmBytes) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// Takes the pages of [prmStart, prmStart + prmBytes) for writing in one
+// call, before they are written, instead of a page fault for each. Where
+// the system cannot, the writing takes them.
+void populate(void* prmStart, size_t prmBytes) {
+  if (prmBytes == 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(prmStart);
+  const uintptr_t from = start & ~(page - 1);
+  madvise(reinterpret_cast<void*>(from), start + prmBytes - from, MADV_POPULATE_WRITE);
+}
+
 // The first line starting in [prmFrom, prmTo) of the file that reads as the
 // head of a label or a block: a record kind alone on its line, then a line
 // that starts an identifier. false when none is found near enough.
@@ -494,6 +505,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
         std::memcpy(prmPlacing.kept[c], piece.codeChunks[c], piece.codeUsed[c]);
       }
     }
+    populate(room + prmPlacing.at, prmPlacing.blocks * sizeof(QGSGanttBlock));
     size_t chunk = 0;
     for (size_t b = 0; b < prmPlacing.blocks; ++b) {
       QGSGanttBlock& block = room[prmPlacing.at + b];
