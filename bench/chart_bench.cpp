@@ -12,7 +12,10 @@
 // reader of the same file on one thread that builds the same arrays (the
 // floor of a load), and
 // BM_WcLines/<blocks> "wc -l" on the same file (started directly, no
-// shell), the pace of the disk. Each chart is written to the temporary
+// shell), the pace of the disk. BM_LoadChartOn2Processors/<blocks> is the
+// load with the program confined to two processors (as under
+// taskset -c 0,1), BM_LoadChartOn1Processor/<blocks> the load confined to
+// the first of them, on one thread; both in wall and processor time. Each chart is written to the temporary
 // folder the first time a benchmark of its size runs (the largest is about
 // 190 MB) and removed at the end of the run; with SKEDRA_BENCH_CHARTS set to
 // a folder, the chart of N blocks is read from N.gna there (written there
@@ -22,6 +25,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <malloc.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +206,74 @@ void BM_LoadChart(benchmark::State& state) {
       blocks > 0 ? static_cast<double>(std::filesystem::file_size(file)) / blocks : 0;
 }
 BENCHMARK(BM_LoadChart)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
+// While it lives, this thread (and the threads it starts, those of a load
+// among them) may run on the first prmCount processors it was allowed.
+class Confined {
+ public:
+  explicit Confined(int prmCount) {
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < prmCount) return;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < prmCount; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++taken;
+      }
+    }
+    held = sched_setaffinity(0, sizeof some, &some) == 0;
+  }
+  ~Confined() {
+    if (held) sched_setaffinity(0, sizeof all, &all);
+  }
+  Confined(const Confined&) = delete;
+  Confined& operator=(const Confined&) = delete;
+  bool Held() const { return held; }
+
+ private:
+  cpu_set_t all;
+  bool held = false;
+};
+
+// The load confined to a few processors (the machine's first ones the
+// program may use, as taskset -c 0,1 would), in wall time and in processor
+// time of all its threads; one load before the timed ones, so that the
+// allocator is as warm in each.
+void LoadConfined(benchmark::State& state, int prmProcessors) {
+  Setup();
+  const std::string& file = ChartFile(static_cast<int>(state.range(0)));
+  Confined confined(prmProcessors);
+  if (!confined.Held()) {
+    state.SkipWithError("fewer processors allowed than the benchmark confines the load to");
+    return;
+  }
+  int blocks = LoadOnce(file.c_str()).blocks;
+  for (auto _ : state) {
+    blocks = LoadOnce(file.c_str()).blocks;
+    if (blocks <= 0) state.SkipWithError("the chart did not load");
+    benchmark::DoNotOptimize(blocks);
+  }
+  state.counters["blocks"] = blocks;
+  state.counters["processors"] = prmProcessors;
+}
+
+// On two processors (taskset -c 0,1, CI on two cores, a container's
+// processor set of two): the load's threads.
+void BM_LoadChartOn2Processors(benchmark::State& state) { LoadConfined(state, 2); }
+BENCHMARK(BM_LoadChartOn2Processors)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
+// On one processor, the first of those two: the load on one thread.
+void BM_LoadChartOn1Processor(benchmark::State& state) { LoadConfined(state, 1); }
+BENCHMARK(BM_LoadChartOn1Processor)
     ->Apply(Sizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

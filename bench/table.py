@@ -2,13 +2,16 @@
 """The speed figures of skedra in one table.
 
     python3 bench/table.py build/release [--no-2m] [--min-time SECONDS] [--rounds N]
+                           [--figure TEXT]...
 
 Runs the benchmark programs of the build folder (bin/) with
 --benchmark_format=json on charts of 5,000, 50,000, 500,000 and 2,000,000
 blocks (--no-2m leaves the largest out) and prints every figure beside its
-reference, with the ratio and the goal. Every program runs once a round, one
-chart size at a time, so that a figure and its reference are measured side
-by side in each round (3 rounds unless told); the table shows the median of
+reference, with the ratio and the goal (--figure: only the figures whose
+title holds the text, and only their benchmarks run). Every program runs
+once a round, one chart size at a time, so that a figure and its reference
+are measured side by side in each round (3 rounds unless told); the table
+shows the median of
 the rounds and their spread (lowest-highest). A figure whose benchmark the
 build does not have, or which failed, shows "missing". Exit code 0 when
 every figure was measured and every goal met, 1 otherwise.
@@ -32,7 +35,7 @@ class Figure:
 
     def __init__(self, title, program, name, ref_program=None, ref_name=None,
                  sized=True, unit="ms", goal_ratio=None, goal_value=None, goal_size=None,
-                 own_size=None, counter=None, shown_counter=None, clock="real"):
+                 own_size=None, counter=None, shown_counter=None, clock="real", below=False):
         self.title = title
         self.program = program
         self.name = name
@@ -56,6 +59,8 @@ class Figure:
         # time of all the process's threads, for the benchmarks that measure
         # it).
         self.clock = clock
+        # The goal is a ratio below goal_ratio, not at most.
+        self.below = below
 
 
 FIGURES = [
@@ -67,6 +72,15 @@ FIGURES = [
            goal_ratio=2, goal_size=(500000, 2000000), clock="cpu"),
     Figure("load, wall time", "chart_bench", "BM_LoadChart", "chart_bench", "BM_WcLines",
            goal_ratio=5, goal_size=(500000, 2000000)),
+    # Confined to two processors (taskset -c 0,1, CI on two cores), the load
+    # against the load on one of them, on one thread: faster, and not much
+    # more work.
+    Figure("load on 2 processors, wall time", "chart_bench", "BM_LoadChartOn2Processors",
+           "chart_bench", "BM_LoadChartOn1Processor", goal_ratio=1, below=True,
+           goal_size=(500000,)),
+    Figure("load on 2 processors, processor time", "chart_bench", "BM_LoadChartOn2Processors",
+           "chart_bench", "BM_LoadChartOn1Processor", goal_ratio=1.3, goal_size=(500000,),
+           clock="cpu"),
     # The peak of a first load in a fresh process, beside the bytes held
     # after it.
     Figure("load, peak memory, cold", "chart_bench", "BM_LoadChart",
@@ -165,14 +179,20 @@ def main():
     parser.add_argument("--no-2m", action="store_true", help="leave out the 2,000,000 blocks")
     parser.add_argument("--min-time", help="--benchmark_min_time for every benchmark")
     parser.add_argument("--rounds", type=int, default=3, help="rounds of every benchmark")
+    parser.add_argument("--figure", action="append", default=[],
+                        help="only the figures whose title holds this text (repeatable)")
     args = parser.parse_args()
     sizes = [s for s in SIZES if not (args.no_2m and s == 2000000)]
+    figures = [f for f in FIGURES
+               if not args.figure or any(text in f.title for text in args.figure)]
+    if not figures:
+        parser.error("no figure's title holds " + " or ".join(repr(t) for t in args.figure))
 
     # Each program runs once a round and a size, for all the benchmarks the
     # table reads of it at that size.
     wanted = {}
     program_sizes = {}
-    for f in FIGURES:
+    for f in figures:
         wanted.setdefault(f.program, set()).add(f.name)
         if f.ref_program:
             wanted.setdefault(f.ref_program, set()).add(f.ref_name)
@@ -225,7 +245,7 @@ def main():
               "goal", "met"]
     rows = []
     all_met = True
-    for f in FIGURES:
+    for f in figures:
         for size in (own_sizes(f) or (sizes if f.sized else [None])):
             found = values(f.program, f.name, size, f.counter, f.clock)
             value = statistics.median(found) if found else None
@@ -236,8 +256,9 @@ def main():
             ratios = [a / b for a, b in zip(found, ref_found) if b]
             ratio = statistics.median(ratios) if ratios else None
             if f.goal_ratio is not None:
-                goal = "ratio <= %g" % f.goal_ratio
-                met = None if ratio is None else ratio <= f.goal_ratio
+                goal = "ratio %s %g" % ("<" if f.below else "<=", f.goal_ratio)
+                met = None if ratio is None else \
+                    (ratio < f.goal_ratio if f.below else ratio <= f.goal_ratio)
             elif f.goal_value is not None:
                 goal = "<= %g %s" % (f.goal_value, f.unit)
                 met = None if value is None else value / TO_UNIT[f.unit] <= f.goal_value

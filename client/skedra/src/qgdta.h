@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,23 +49,61 @@ class QGSFileLocale {
   locale_t previous;
 };
 
-// How many threads share a large piece of work: 1 when the process may run
-// on a single processor only (taskset, a container), else the machine's
-// processors (qgdtablk.cpp).
+// How many threads share a large piece of work: one for each processor the
+// calling thread may run on (taskset, a container's processor set), the
+// machine's processors when that cannot be told (qgdtablk.cpp).
 unsigned QGSWorkThreads();
 
+// The threads that share the large steps of one piece of work, such as a
+// chart's load: started at the first step that needs them and given each
+// step in turn, instead of threads started again at every step; ended with
+// the pool. While it lives, it is the pool of the thread that made it:
+// QGSInParallel and QGSInPieces on that thread, and the pieced reader, take
+// their helpers from it (qgdtablk.cpp). Pools are made and ended in nested
+// order on one thread.
+class QGSWorkPool {
+ public:
+  QGSWorkPool();
+  ~QGSWorkPool();
+  QGSWorkPool(const QGSWorkPool&) = delete;
+  QGSWorkPool& operator=(const QGSWorkPool&) = delete;
+
+  // The pool of the calling thread when it is idle; otherwise prmOwn, made
+  // for the caller (a step inside a step, or no pool).
+  static QGSWorkPool& Idle(std::unique_ptr<QGSWorkPool>& prmOwn);
+
+  // Runs prmJob once on each of prmHelpers of the pool's threads, starting
+  // those it does not have yet, while the caller goes on; gives how many
+  // run it (fewer when the system gives no more threads, 0 when the pool is
+  // busy). prmJob must call nothing traced.
+  unsigned Start(unsigned prmHelpers, std::function<void()> prmJob);
+  // Waits until the job of the last Start has ended on every thread.
+  void Wait();
+  // Whether a job was started and not waited for.
+  bool Busy() const;
+  // The threads the pool has started.
+  unsigned Threads() const;
+
+ private:
+  struct Crew;
+  std::unique_ptr<Crew> crew;
+  QGSWorkPool* outer;  // the thread's pool before this one
+};
+
 // Runs prmWork(from, to) on the ranges of [0, prmCount) that it cuts the
-// count into: on several threads when the count reaches prmLeast and the
-// machine has more than one core, at once otherwise (qgdtablk.cpp). prmWork
-// runs on other threads than the caller's: it must call nothing traced.
+// count into, one range for each thread of QGSWorkThreads (8 at most): on
+// several threads when the count reaches prmLeast and several processors
+// are allowed, at once otherwise (qgdtablk.cpp). prmWork runs on other
+// threads than the caller's: it must call nothing traced.
 void QGSInParallel(size_t prmCount, size_t prmLeast,
                    const std::function<void(size_t, size_t)>& prmWork);
 
 // Runs prmWork(k) for every piece k of [0, prmPieces), each piece once: on
 // the calling thread and, when prmThreads is set and there are several
-// pieces, on helper threads too, the threads taking the pieces in turn, so
-// that a thread that started late takes fewer (qgdtablk.cpp). prmWork must
-// call nothing traced and keep what a piece gives in that piece's own place.
+// pieces, on helper threads too (as many as QGSWorkThreads, 8 at most), the
+// threads taking the pieces in turn, so that a thread that started late
+// takes fewer (qgdtablk.cpp). prmWork must call nothing traced and keep what
+// a piece gives in that piece's own place.
 void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork);
 
 // A chart file held in memory and read line by line (qgdtaread.cpp).

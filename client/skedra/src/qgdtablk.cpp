@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -282,57 +285,174 @@ void QGSGanttData::SortBlockId() {
 }
 
 unsigned QGSWorkThreads() {
-  // Run on a single processor (taskset, a container), threads only take
-  // turns: the work stays on the calling thread.
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) < 2) return 1;
-  // Otherwise a thread for each processor of the machine: the pieces also
-  // wait on memory and the system, so a few more threads than processors
-  // given still gain.
+  // The processors this thread may run on (taskset, a container's
+  // processor set): the threads it starts inherit them, and more threads
+  // than processors only take turns, each turn costing processor time. A
+  // machine with more processors than the set's default size is asked
+  // again with a larger set.
+  for (int size = CPU_SETSIZE; size <= (1 << 16); size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(size);
+    if (set == nullptr) break;
+    const size_t bytes = CPU_ALLOC_SIZE(size);
+    CPU_ZERO_S(bytes, set);
+    const int got = sched_getaffinity(0, bytes, set);
+    const int error = errno;
+    const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (got == 0) return static_cast<unsigned>(std::max(count, 1));
+    if (error != EINVAL) break;
+  }
   return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+// ---------------------------------------------------------------------------
+// QGSWorkPool
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The most threads that share a step: beyond them, the steps wait on
+// memory rather than on the processors.
+constexpr unsigned kMostWorkThreads = 8;
+
+thread_local QGSWorkPool* currentPool = nullptr;
+
+}  // namespace
+
+struct QGSWorkPool::Crew {
+  mutable std::mutex lock;
+  std::condition_variable work;  // a job was given, or the pool ends
+  std::condition_variable done;  // a thread ended its job
+  std::vector<std::thread> threads;
+  std::function<void()> job;
+  unsigned helpers = 0;     // the threads that run the present job
+  unsigned generation = 0;  // counts the jobs given
+  unsigned running = 0;     // the threads still in the present job
+  bool busy = false;        // a job given and not waited for
+  bool ending = false;
+
+  // A thread of the pool: runs each job given to it, until the pool ends.
+  void Serve(unsigned prmIndex) {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      work.wait(hold, [&] { return ending || (generation != seen && prmIndex < helpers); });
+      if (ending) return;
+      seen = generation;
+      hold.unlock();
+      job();  // not changed while a thread runs it
+      hold.lock();
+      if (--running == 0) done.notify_all();
+    }
+  }
+};
+
+QGSWorkPool::QGSWorkPool() : crew(std::make_unique<Crew>()), outer(currentPool) {
+  currentPool = this;
+}
+
+QGSWorkPool::~QGSWorkPool() {
+  Wait();
+  {
+    std::lock_guard<std::mutex> hold(crew->lock);
+    crew->ending = true;
+  }
+  crew->work.notify_all();
+  for (std::thread& thread : crew->threads) thread.join();
+  if (currentPool == this) currentPool = outer;
+}
+
+QGSWorkPool& QGSWorkPool::Idle(std::unique_ptr<QGSWorkPool>& prmOwn) {
+  if (currentPool != nullptr && !currentPool->Busy()) return *currentPool;
+  prmOwn = std::make_unique<QGSWorkPool>();
+  return *prmOwn;
+}
+
+unsigned QGSWorkPool::Start(unsigned prmHelpers, std::function<void()> prmJob) {
+  std::unique_lock<std::mutex> hold(crew->lock);
+  if (crew->busy || prmHelpers == 0) return 0;
+  while (crew->threads.size() < prmHelpers) {
+    const unsigned index = static_cast<unsigned>(crew->threads.size());
+    try {
+      crew->threads.emplace_back(&Crew::Serve, crew.get(), index);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers: the caller does their part
+    }
+  }
+  crew->helpers = std::min(prmHelpers, static_cast<unsigned>(crew->threads.size()));
+  if (crew->helpers == 0) return 0;
+  crew->job = std::move(prmJob);
+  crew->running = crew->helpers;
+  crew->busy = true;
+  ++crew->generation;
+  const unsigned helpers = crew->helpers;
+  hold.unlock();
+  crew->work.notify_all();
+  return helpers;
+}
+
+void QGSWorkPool::Wait() {
+  std::unique_lock<std::mutex> hold(crew->lock);
+  crew->done.wait(hold, [this] { return crew->running == 0; });
+  crew->busy = false;
+  crew->job = nullptr;
+}
+
+bool QGSWorkPool::Busy() const {
+  std::lock_guard<std::mutex> hold(crew->lock);
+  return crew->busy;
+}
+
+unsigned QGSWorkPool::Threads() const {
+  std::lock_guard<std::mutex> hold(crew->lock);
+  return static_cast<unsigned>(crew->threads.size());
+}
+
+namespace {
+
+// Runs prmJob on the calling thread and on prmThreads - 1 threads of the
+// thread's pool (or of a pool of its own), and waits for them all.
+void runShared(unsigned prmThreads, const std::function<void()>& prmJob) {
+  std::unique_ptr<QGSWorkPool> own;
+  QGSWorkPool& pool = QGSWorkPool::Idle(own);
+  pool.Start(prmThreads - 1, prmJob);
+  prmJob();
+  pool.Wait();
+}
+
+}  // namespace
+
 void QGSInParallel(size_t prmCount, size_t prmLeast,
                    const std::function<void(size_t, size_t)>& prmWork) {
-  const unsigned cores = QGSWorkThreads();
-  const size_t parts = std::min<size_t>(std::min(cores, 8u), prmCount);
+  const size_t parts =
+      std::min<size_t>(std::min(QGSWorkThreads(), kMostWorkThreads), prmCount);
   if (prmCount < prmLeast || parts < 2) {
     if (prmCount > 0) prmWork(0, prmCount);
     return;
   }
-  std::vector<std::thread> threads;
-  size_t from = 0;
-  for (size_t part = 0; part + 1 < parts; ++part) {
-    const size_t to = prmCount * (part + 1) / parts;
-    try {
-      threads.emplace_back(prmWork, from, to);
-    } catch (const std::system_error&) {
-      break;  // the rest runs here
+  // One range for each thread; a thread that comes late finds the ranges
+  // taken by the others.
+  std::atomic<size_t> next{0};
+  runShared(static_cast<unsigned>(parts), [&next, parts, prmCount, &prmWork]() {
+    for (size_t part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
+      prmWork(prmCount * part / parts, prmCount * (part + 1) / parts);
     }
-    from = to;
-  }
-  prmWork(from, prmCount);
-  for (std::thread& thread : threads) thread.join();
+  });
 }
 
 void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork) {
-  const size_t cores = std::clamp(QGSWorkThreads(), 1u, 8u);
-  const size_t helpers = prmThreads && prmPieces > 1 ? std::min(cores, prmPieces) - 1 : 0;
+  const size_t threads = prmThreads && prmPieces > 1
+                             ? std::min<size_t>(std::min(QGSWorkThreads(), kMostWorkThreads), prmPieces)
+                             : 1;
   std::atomic<size_t> next{0};
   auto work = [&next, prmPieces, &prmWork]() {
     for (size_t k = next.fetch_add(1); k < prmPieces; k = next.fetch_add(1)) prmWork(k);
   };
-  std::vector<std::thread> threads;
-  for (size_t h = 0; h < helpers; ++h) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the rest runs here
-    }
+  if (threads < 2) {
+    work();
+    return;
   }
-  work();
-  for (std::thread& thread : threads) thread.join();
+  runShared(static_cast<unsigned>(threads), work);
 }
 
 void QGSGanttData::SortReadBlocks() {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +21,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -89,6 +88,31 @@ bool sameHead(const RecordHead& prmFile, const RecordHead& prmOwn, int prmShift)
          prmFile.next == prmOwn.next && prmFile.atLineStart == prmOwn.atLineStart &&
          prmFile.kindLine == prmOwn.kindLine + prmShift &&
          prmFile.lineNumber == prmOwn.lineNumber + prmShift;
+}
+
+// Asks the system to give the part of [prmStart, prmStart + prmBytes)
+// that is written first in pages of 2 MiB where it can: a page fault each
+// instead of one for every 4 KiB, which costs most where faults are dear
+// (a virtual machine). The room for the blocks is written by the copying of
+// the pieces' blocks, a page after the other; only the pages written are
+// taken, the last one partly used.
+void adviseLargePages(void* prmStart, size_t prmBytes) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(prmStart);
+  const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t to = (start + prmBytes) & ~(kLargePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Takes the pages of [prmStart, prmStart + prmBytes) for writing in one
+// call, before they are written, instead of a page fault for each. Where
+// the system cannot, the writing takes them.
+void populate(void* prmStart, size_t prmBytes) {
+  if (prmBytes == 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(prmStart);
+  const uintptr_t from = start & ~(page - 1);
+  madvise(reinterpret_cast<void*>(from), start + prmBytes - from, MADV_POPULATE_WRITE);
 }
 
 // The first line starting in [prmFrom, prmTo) of the file that reads as the
@@ -397,6 +421,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     hvlstfre(&blocks);
     HV_RETURN(false);
   }
+  adviseLargePages(hvlstdat<QGSGanttBlock>(&blocks), most * sizeof(QGSGanttBlock));
 
   const char* file = prmResultP->file.c_str();
   dateReading.originYear = hvgetorg();
@@ -480,6 +505,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
         std::memcpy(prmPlacing.kept[c], piece.codeChunks[c], piece.codeUsed[c]);
       }
     }
+    populate(room + prmPlacing.at, prmPlacing.blocks * sizeof(QGSGanttBlock));
     size_t chunk = 0;
     for (size_t b = 0; b < prmPlacing.blocks; ++b) {
       QGSGanttBlock& block = room[prmPlacing.at + b];
@@ -552,14 +578,27 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     }
     if (fd >= 0) close(fd);
   };
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(help);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers: this thread reads what no helper took
+  // The helpers are the load's threads (fewer when the system gives no
+  // more: this thread reads what no helper took).
+  std::unique_ptr<QGSWorkPool> ownPool;
+  QGSWorkPool& pool = QGSWorkPool::Idle(ownPool);
+  pool.Start(helpers, help);
+  // However this thread leaves, the helpers stop before their pool, and
+  // what they use here, goes.
+  struct StopHelpers {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& over;
+    QGSWorkPool& pool;
+    ~StopHelpers() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        over = true;
+      }
+      changed.notify_all();
+      pool.Wait();
     }
-  }
+  } stopHelpers{lock, changed, over, pool};
   // Copies the blocks of a piece joined while this thread would wait.
   auto placeOne = [&](std::unique_lock<std::mutex>& prmHold) {
     Placing placing = std::move(placings.front());
@@ -741,11 +780,11 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     changed.notify_all();
     while (!placings.empty()) placeOne(hold);
   }
-  for (std::thread& thread : threads) thread.join();
+  pool.Wait();
   // The pieces' texts were read and freed on the helper threads, in the
   // allocator's parts of those threads, which keep the freed room resident
-  // for threads that are gone: it goes back to the system, with the rooms
-  // of the blocks, before the chart takes its sorted order and views.
+  // for threads that may be gone: it goes back to the system, with the
+  // rooms of the blocks, before the chart takes its sorted order and views.
   spare.clear();
   malloc_trim(0);
 

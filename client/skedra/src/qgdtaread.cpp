@@ -803,6 +803,8 @@ void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
 // warnings.
 int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP) {
   QGS_TRACE("QGSGanttData::LoadMain", HV_RET_INT);
+  // The threads of the reading, the sort and the views, started once.
+  QGSWorkPool pool;
   std::string full = std::string(filePath) + fileName + fileExt;
   std::string error;
   ParseResult result;

@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qgdta.h"
@@ -323,41 +324,128 @@ TEST_F(ChartTest, ALargeChartIsSortedAndColouredAsOneThreadWould) {
 
 }  // namespace
 
-// Confined to one processor (taskset, a container), threads would only take
-// turns: large work stays on the calling thread. With two or more, it is
-// shared.
-TEST(WorkThreads, FollowTheProcessorsTheProgramMayRunOn) {
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+namespace {
+
+// The processors the calling thread may run on.
+std::vector<int> AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
   std::vector<int> allowed;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
-  struct Case {
-    size_t processors;
-    bool shared;
-  };
-  for (const Case c : {Case{1, false}, Case{2, true}}) {
-    if (allowed.size() < c.processors) continue;
-    SCOPED_TRACE(c.processors);
+    if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
+  return allowed;
+}
+
+// While it lives, the calling thread (and the threads it starts) may run on
+// the first prmCount of its processors only.
+class Confined {
+ public:
+  explicit Confined(size_t prmCount) {
+    CPU_ZERO(&all);
+    EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const std::vector<int> allowed = AllowedProcessors();
     cpu_set_t some;
     CPU_ZERO(&some);
-    for (size_t i = 0; i < c.processors; ++i) CPU_SET(allowed[i], &some);
-    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    for (size_t i = 0; i < prmCount && i < allowed.size(); ++i) CPU_SET(allowed[i], &some);
+    EXPECT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+  }
+  ~Confined() { EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0); }
+  Confined(const Confined&) = delete;
+  Confined& operator=(const Confined&) = delete;
+
+ private:
+  cpu_set_t all;
+};
+
+// The threads of this process.
+size_t ThreadsNow() {
+  size_t threads = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++threads;
+  }
+  return threads;
+}
+
+// The most threads of the process while a chart loads, seen at each of its
+// progress steps (taken while the main file is read).
+class ThreadWatch : public QGSLoadProgress {
+ public:
+  void Show(const char*) override {}
+  void SetText(const char*) override {}
+  void SetProgression(int) override { most = std::max(most, ThreadsNow()); }
+  int IsCancelled() override { return 0; }
+  void Hide() override {}
+  size_t most = 0;
+};
+
+}  // namespace
+
+// More threads than processors only take turns, each turn costing processor
+// time: the large steps of a load take one thread for each processor the
+// program may run on (taskset, a container's processor set), the caller's
+// among them, and each step of a load takes the same threads again.
+TEST(WorkThreads, FollowTheProcessorsTheProgramMayRunOn) {
+  const std::vector<int> allowed = AllowedProcessors();
+  ASSERT_FALSE(allowed.empty());
+  for (const size_t processors : {size_t{1}, size_t{2}, size_t{3}}) {
+    if (allowed.size() < processors) continue;
+    SCOPED_TRACE(processors);
+    Confined confined(processors);
+    EXPECT_EQ(QGSWorkThreads(), processors);
+    QGSWorkPool pool;
+    // A step cut into ranges, one a thread, that cover the count once.
     std::mutex guard;
-    std::set<std::thread::id> threads;
-    QGSInParallel(1000, 10, [&](size_t, size_t) {
+    std::vector<std::pair<size_t, size_t>> ranges;
+    QGSInParallel(1000, 10, [&](size_t prmFrom, size_t prmTo) {
       std::lock_guard<std::mutex> hold(guard);
-      threads.insert(std::this_thread::get_id());
+      ranges.emplace_back(prmFrom, prmTo);
     });
-    const unsigned counted = QGSWorkThreads();
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-    if (c.shared) {
-      EXPECT_GE(counted, 2u);
-      EXPECT_GE(threads.size(), 2u);
-    } else {
-      EXPECT_EQ(counted, 1u);
-      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    std::sort(ranges.begin(), ranges.end());
+    ASSERT_EQ(ranges.size(), processors);
+    for (size_t r = 0; r < ranges.size(); ++r) {
+      EXPECT_EQ(ranges[r].first, r == 0 ? 0 : ranges[r - 1].second);
+      EXPECT_LT(ranges[r].first, ranges[r].second);
     }
+    EXPECT_EQ(ranges.back().second, 1000u);
+    EXPECT_EQ(pool.Threads(), processors - 1);
+    // The next steps, one of them inside another, take the pool's threads
+    // again (the inner one threads of its own): every piece once, and no
+    // thread more in the pool.
+    std::vector<std::atomic<int>> done(300);
+    QGSInPieces(100, true, [&](size_t prmPiece) {
+      ++done[prmPiece];
+      if (prmPiece == 0) QGSInPieces(200, true, [&](size_t prmInner) { ++done[100 + prmInner]; });
+    });
+    for (size_t k = 0; k < done.size(); ++k) EXPECT_EQ(done[k].load(), 1) << k;
+    EXPECT_EQ(pool.Threads(), processors - 1);
+  }
+}
+
+// A large chart (more than 4 MiB) is read in pieces by one thread for each
+// processor allowed, and by the calling thread alone on one processor.
+TEST_F(ChartTest, ALargeChartIsReadByAThreadForEachProcessorAllowed) {
+  std::string text = qgdtatest::kHeader;
+  for (int b = 0; b < 130000; ++b) {
+    if (b % 50 == 0) text += "0\n" + std::to_string(b + 1) + "\nL\nLine\n";
+    text += "1\n" + std::to_string(b + 1) + "\nB\n2024.03.04 06:00\n2024.03.05 06:00\n";
+  }
+  ASSERT_GT(text.size(), size_t{5} << 20);
+  const std::string path = Write("pieced.gna", text);
+  const size_t allowed = AllowedProcessors().size();
+  for (const size_t processors : {size_t{1}, size_t{2}, size_t{3}}) {
+    if (allowed < processors) continue;
+    SCOPED_TRACE(processors);
+    Confined confined(processors);
+    QGSGanttData::SetReadPieceSize(0);  // the reader's own choice of pieces and threads
+    const size_t before = ThreadsNow();
+    ThreadWatch watch;
+    QGSGanttData chart;
+    const int result = chart.Load(path.c_str(), &watch);
+    QGSGanttData::SetReadPieceSize(PieceOfEnvironment());
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(chart.CntBlock(), 130000);
+    EXPECT_EQ(watch.most, before + processors - 1);
   }
 }
