@@ -733,16 +733,18 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   }
   unlink(prmPathP);
   // The chart's own companion files, as the reader and Save As know them:
-  // the same base exactly, case included, a dot, then V, L, C or N with two
-  // digits, or "sch". Other files of that base name, and the files of a
-  // chart whose name differs only in case, are not the chart's. The name is
-  // never a pattern: "*", "?" and "[" in it stand for themselves.
+  // the same base exactly, case included, a dot, then V, L, C or N in either
+  // case with digits, or "sch" in any case; files and links, never a folder
+  // or a pipe of such a name. Other files of that base name, and the files
+  // of a chart whose name differs only in case, are not the chart's. The
+  // name is never a pattern: "*", "?" and "[" in it stand for themselves.
   const std::vector<std::string> found = QGSChartFileSet::Companions(folder, base);
   // In the order of the patterns: views, links, compare views, custom links,
   // then the constraint file.
-  for (const char* kind : {"V", "L", "C", "N", "s"})
+  const size_t letter = folder.size() + base.size() + 1;
+  for (const char* kind : {"Vv", "Ll", "Cc", "Nn", "Ss"})
     for (const std::string& f : found)
-      if (strchr(kind, f[f.size() - 3]) != nullptr) unlink(f.c_str());
+      if (strchr(kind, f[letter]) != nullptr) unlink(f.c_str());
   HV_RETURN(1);
 }
 

@@ -231,10 +231,19 @@ bool QGSDocument::DoSaveAs() {
   // The name saved under is the one checked, whatever the planner typed;
   // the cautious answer (No, or a box nobody can see) keeps every file.
   if (ReplacesAChart(path)) {
-    char text[2 * QGS_PATH_SIZE];
-    snprintf(text, sizeof text, "%s\n\n%s", QGSGetString(550468), path);
+    std::string text = QGSGetString(550468);
+    text += "\n\n";
+    text += path;
+    // The files whose content was never read are not replaced: the
+    // question names them.
+    const std::vector<std::string> kept = ganttData->CompanionsKeptBySave(path);
+    if (!kept.empty()) {
+      text += "\n\n";
+      text += QGSGetString(550469);
+      for (const std::string& name : kept) text += "\n" + name;
+    }
     QGSFormsLibrary forms;
-    if (!forms.YesNoBox(caption.c_str(), text)) HV_RETURN(true);
+    if (!forms.YesNoBox(caption.c_str(), text.c_str())) HV_RETURN(true);
   }
   // The chart takes the new title and name only when it was saved: a failed
   // save keeps both and changed no file of the target.

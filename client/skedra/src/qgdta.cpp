@@ -2,11 +2,14 @@
 // chart files. The reader of the chart files is in qgdtaread.cpp.
 #include "qgdta.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "qgdtasav.h"
@@ -393,6 +396,33 @@ bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
   HV_RETURN(savingSet->Close(f, ok));
 }
 
+std::vector<std::string> QGSGanttData::CompanionsKeptBySave(const char* prmLongFileNameP) const {
+  QGS_TRACE("QGSGanttData::CompanionsKeptBySave", HV_RET_NONE);
+  std::vector<std::string> kept;
+  if (prmLongFileNameP == nullptr) HV_RETURN(kept);
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
+               ext, sizeof ext);
+  const std::string path = std::string(drive) + dir;
+  // The chart itself: the same name exactly, in the same folder.
+  bool itself = false;
+  if (fileName != nullptr && std::strcmp(fileName, name) == 0) {
+    namespace fs = std::filesystem;
+    const char* own = filePath != nullptr && filePath[0] != '\0' ? filePath : ".";
+    std::error_code error;
+    itself = fs::equivalent(fs::path(own), fs::path(path.empty() ? "." : path), error);
+  }
+  const std::vector<std::string> unreadable = QGSChartFileSet::Unreadable(path, name);
+  auto among = [](const std::vector<std::string>& prmList, const std::string& prmEntry) {
+    return std::find(prmList.begin(), prmList.end(), prmEntry) != prmList.end();
+  };
+  for (const std::string& entry : QGSChartFileSet::CompanionEntries(path, name)) {
+    if (among(unreadable, entry) || (itself && among(unreadCompanions, entry)))
+      kept.push_back(entry);
+  }
+  HV_RETURN(kept);
+}
+
 int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   QGS_TRACE("QGSGanttData::SaveAs", HV_RET_INT);
   HV_PRECONDITION(prmLongFileNameP != 0);
@@ -415,6 +445,9 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
     saveFailure = set.Reason();
     HV_RETURN(0);
   }
+  // What the chart never read of the target stays: no file holds it but
+  // its own.
+  const std::vector<std::string> leave = CompanionsKeptBySave(prmLongFileNameP);
   std::vector<std::pair<std::string, std::string>> files;  // staged, final
   auto write = [this, &files](const std::string& final, const std::function<bool(FILE*)>& body) {
     return WriteCompanion(final, &files, body);
@@ -446,12 +479,13 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   ok = ok && SaveLinks(newPath, newName, &files, order);
   ok = ok && SaveDelay(newPath, newName, &files, order);
   savingSet = nullptr;
-  if (!ok || !set.Commit(files)) {
+  if (!ok || !set.Commit(files, leave)) {
     saveFailure = set.Reason();
     reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
   }
   SplitFileName(prmLongFileNameP);
+  unreadCompanions = leave;
   reopenCurrent(newPath, newName);
   HV_RETURN(1);
 }

@@ -614,12 +614,22 @@ class QGSGanttData {
   static void SetSortPieceSize(size_t prmGroups);
   // Writes the whole set of the chart's files under the new name in place
   // of the target's set: the target's own companion files that the chart
-  // does not have go. All or nothing, also when the process ends half-way
+  // does not have go, except those whose content was never read (see
+  // CompanionsKeptBySave). All or nothing, also when the process ends half-way
   // (the next save or opening of that chart completes or undoes it). 0 when
   // anything failed: then no file of the target has changed, the chart
   // keeps its name, and GetSaveFailure gives the system's reason.
   int SaveAs(const char* prmLongFileNameP);
   const std::string& GetSaveFailure() const { return saveFailure; }
+  // The companion entries of the chart that Load did not read: those that
+  // could not be read, that are no regular file, a second constraint file
+  // in another case, and those after a cancel. Names without the folder.
+  const std::vector<std::string>& GetUnreadCompanions() const { return unreadCompanions; }
+  // The target's companion entries that a save under the name leaves as
+  // they are, because their content was never read: the chart's own unread
+  // ones when it is saved under its own name, and every one of the target
+  // that cannot be read now. Names without the folder, in the reader's order.
+  std::vector<std::string> CompanionsKeptBySave(const char* prmLongFileNameP) const;
   // Whether Load read the main file (a result of 0 with the main file read
   // means that the load was cancelled).
   bool WasMainFileRead() const { return mainFileRead; }
@@ -642,8 +652,9 @@ class QGSGanttData {
   void GetLinkTypeName(int prmDataType, char** prmTextP);
 
   // The companion files of a chart (QGSChartFileSet::IsCompanion: the name
-  // exactly, then ".sch" or ".V", ".C", ".L", ".N" and two digits) whose
-  // extension begins with the prefix: the regular files, in sorted order.
+  // exactly, then ".sch" in any case, or V, C, L or N in either case and
+  // digits) whose extension begins with the prefix in either case: the
+  // regular files, in the reader's order (QGSChartFileSet::CompanionEntries).
   static std::vector<std::string> FindCompanionFiles(const char* prmPathP, const char* prmNameP,
                                                      const char* prmExtPrefixP);
   // A chart's date format is usable when it holds only %Y %y %m %d %H %M %S
@@ -712,12 +723,14 @@ class QGSGanttData {
   // year) reads as 0 and sets dateOutOfRange, for the caller to report.
   bool ReadDate(const char* prmLineP, HVMoment* prmMomentP);
   void WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP);
-  // Whether a companion file can be read; a load warning names it when not.
+  // Whether a companion file can be read; a load warning names it when not,
+  // and it is kept among the unread companions.
   bool CompanionReadable(const std::string& prmFile);
   // Names in load warnings the entries of the chart's folder with the
-  // companion prefix that are no regular files (of that length only, when
-  // it is not 0).
-  void WarnIrregularCompanions(const char* prmExtPrefixP, size_t prmLength);
+  // companion prefix that are no regular files, and keeps them among the
+  // unread companions.
+  void WarnIrregularCompanions(const char* prmExtPrefixP);
+  void KeepUnread(const std::string& prmFile);
   // Warns of the lines of the text that were too long or held a NUL byte.
   void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
   // The faulty lines of a companion file named so far.
@@ -811,6 +824,7 @@ class QGSGanttData {
   // reason for the last failed save.
   QGSChartFileSet* savingSet = nullptr;
   std::string saveFailure;
+  std::vector<std::string> unreadCompanions;
 
   bool quietViews = false;
   bool mainFileRead = false;  // no warnings while a save reads the view files

@@ -381,8 +381,9 @@ std::string warningText(long prmMessage, const char* prmBuiltInP, const char* pr
 }
 
 // The chart's companion files (QGSChartFileSet::IsCompanion) whose
-// extension begins with the prefix, as paths in sorted order: the regular
-// files, or else every other kind (folders, pipes, broken links).
+// extension begins with the prefix, its letters in either case, as paths in
+// the reader's order: the regular files, or else every other kind (folders,
+// pipes, broken links).
 std::vector<std::string> companionEntries(const char* prmPathP, const char* prmNameP,
                                           const char* prmExtPrefixP, bool prmRegular) {
   std::vector<std::string> names;
@@ -390,7 +391,7 @@ std::vector<std::string> companionEntries(const char* prmPathP, const char* prmN
   const std::string name = prmNameP != nullptr ? prmNameP : "";
   const std::string prefix = prmExtPrefixP != nullptr ? prmExtPrefixP : "";
   for (const std::string& entry : QGSChartFileSet::CompanionEntries(path, name)) {
-    if (entry.compare(name.size() + 1, prefix.size(), prefix) != 0) continue;
+    if (strncasecmp(entry.c_str() + name.size() + 1, prefix.c_str(), prefix.size()) != 0) continue;
     std::error_code kindError;
     if (std::filesystem::is_regular_file(path + entry, kindError) != prmRegular) continue;
     names.push_back(path + entry);
@@ -424,16 +425,22 @@ bool QGSGanttData::CompanionReadable(const std::string& prmFile) {
   QGS_TRACE("QGSGanttData::CompanionReadable", HV_RET_BOOL);
   std::string reason;
   if (companionReadable(prmFile, &reason)) HV_RETURN(true);
+  KeepUnread(prmFile);
   PutLineError("File: %s: Warning: %s", prmFile.c_str(),
                warningText(550535, "the file cannot be read (%s); it is left out", reason.c_str())
                    .c_str());
   HV_RETURN(false);
 }
 
-void QGSGanttData::WarnIrregularCompanions(const char* prmExtPrefixP, size_t prmLength) {
+void QGSGanttData::KeepUnread(const std::string& prmFile) {
+  const size_t slash = prmFile.find_last_of('/');
+  unreadCompanions.push_back(slash == std::string::npos ? prmFile : prmFile.substr(slash + 1));
+}
+
+void QGSGanttData::WarnIrregularCompanions(const char* prmExtPrefixP) {
   QGS_TRACE("QGSGanttData::WarnIrregularCompanions", HV_RET_NONE);
   for (const std::string& entry : companionEntries(filePath, fileName, prmExtPrefixP, false)) {
-    if (prmLength != 0 && entry.size() != prmLength) continue;
+    KeepUnread(entry);
     PutLineError("File: %s: Warning: %s", entry.c_str(),
                  QGSGetFormat(550536, "", "the file is no regular file; it is left out"));
   }
@@ -918,12 +925,17 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   if (cancelled()) HV_RETURN(0);
   progress->SetText(QGSGetString(550196));
   progress->SetProgression(50);
-  const size_t constraintLength = std::strlen(filePath) + std::strlen(fileName) + 4;
-  WarnIrregularCompanions("sch", constraintLength);
-  for (const std::string& file : FindCompanionFiles(filePath, fileName, "sch")) {
-    if (file.size() == constraintLength) {
-      if (CompanionReadable(file)) LoadDelay(file.c_str());
-      break;
+  // One constraint file is read: the one named ".sch", else the first in
+  // another case. Another one stays unread, and so a save leaves it.
+  WarnIrregularCompanions("sch");
+  {
+    const std::vector<std::string> files = FindCompanionFiles(filePath, fileName, "sch");
+    const std::string own = std::string(filePath) + fileName + ".sch";
+    std::string chosen = files.empty() ? std::string() : files.front();
+    if (std::find(files.begin(), files.end(), own) != files.end()) chosen = own;
+    for (const std::string& file : files) {
+      if (file != chosen) KeepUnread(file);
+      else if (CompanionReadable(file)) LoadDelay(file.c_str());
     }
   }
 
@@ -940,20 +952,23 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
     if (cancelled()) HV_RETURN(0);
     progress->SetText(QGSGetString(pattern.message));
     progress->SetProgression(pattern.base);
-    WarnIrregularCompanions(pattern.prefix, 0);
+    WarnIrregularCompanions(pattern.prefix);
     std::vector<std::string> files = FindCompanionFiles(filePath, fileName, pattern.prefix);
     loadCounter += static_cast<int>(files.size());
     int done = 0;
     for (const std::string& file : files) {
       if (!CompanionReadable(file)) {
         // named among the warnings
-      } else if (pattern.links) {
-        LoadLink(file.c_str());
-      } else {
-        LoadViewHeader(file.c_str());
+      } else if ((pattern.links ? LoadLink(file.c_str()) : LoadViewHeader(file.c_str())) == 0) {
+        KeepUnread(file);
       }
       ++done;
-      if (progress->IsCancelled()) break;
+      if (progress->IsCancelled()) {
+        // The chart opens without the files after this one.
+        for (size_t rest = static_cast<size_t>(done); rest < files.size(); ++rest)
+          KeepUnread(files[rest]);
+        break;
+      }
       progress->SetProgression(pattern.base + done * 10 / static_cast<int>(files.size()));
     }
   }

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <set>
 
+#include "files/fileopen.h"
+
 namespace {
 
 constexpr char kJournalHeader[] = "skedra save 1\n";
@@ -104,8 +106,12 @@ void RemoveFolder(const std::string& prmPath) {
 
 // A copy that is on the disk when it returns true.
 bool CopyFile(const std::string& prmFrom, const std::string& prmTo) {
-  const int in = open(prmFrom.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  fileopen::Fault fault;
+  const int in = fileopen::OpenRegular(prmFrom.c_str(), O_RDONLY, 0, &fault);
+  if (in < 0) {
+    errno = fault.error != 0 ? fault.error : EINVAL;
+    return false;
+  }
   const int out = open(prmTo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
     const int error = errno;
@@ -202,17 +208,41 @@ bool QGSChartFileSet::Fail(int prmError) {
 }
 
 bool QGSChartFileSet::IsCompanion(const std::string& prmEntry, const std::string& prmName) {
-  // On Linux "Plan" and "plan" are two charts, and "plan.v01" is no file
-  // the writer makes: the name and the letters are compared exactly.
+  // On Linux "Plan" and "plan" are two charts: the name is compared
+  // exactly. The extension is the scheduler's, whose letters may come in
+  // either case and whose numbers have as many digits as it gives them.
   const size_t n = prmName.size();
-  if (prmEntry.size() != n + 4 || prmEntry.compare(0, n, prmName) != 0 || prmEntry[n] != '.')
+  if (prmEntry.size() < n + 3 || prmEntry.compare(0, n, prmName) != 0 || prmEntry[n] != '.')
     return false;
   const std::string ext = prmEntry.substr(n + 1);
-  if (ext == "sch") return true;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return (ext[0] == 'V' || ext[0] == 'C' || ext[0] == 'L' || ext[0] == 'N') && digit(ext[1]) &&
-         digit(ext[2]);
+  if (strcasecmp(ext.c_str(), "sch") == 0) return true;
+  if (std::strchr("VvCcLlNn", ext[0]) == nullptr) return false;
+  return std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+namespace {
+
+// The order of a chart's companion entries (the chart's name and its dot
+// stripped): the letter of the extension in either case, then the value of
+// its number ("V1" < "v02" < "V03" < "V10"), then the name itself.
+bool CompanionBefore(const std::string& prmA, const std::string& prmB, size_t prmSkip) {
+  const std::string a = prmA.substr(prmSkip);
+  const std::string b = prmB.substr(prmSkip);
+  const int la = std::tolower(static_cast<unsigned char>(a[0]));
+  const int lb = std::tolower(static_cast<unsigned char>(b[0]));
+  if (la != lb) return la < lb;
+  auto digits = [](const std::string& prmExt) {
+    const size_t first = prmExt.find_first_not_of('0', 1);
+    return first == std::string::npos ? std::string() : prmExt.substr(first);
+  };
+  const std::string da = digits(a);
+  const std::string db = digits(b);
+  if (da.size() != db.size()) return da.size() < db.size();
+  if (da != db) return da < db;
+  return prmA < prmB;
+}
+
+}  // namespace
 
 std::vector<std::string> QGSChartFileSet::CompanionEntries(const std::string& prmFolder,
                                                            const std::string& prmName) {
@@ -223,7 +253,10 @@ std::vector<std::string> QGSChartFileSet::CompanionEntries(const std::string& pr
     }
     closedir(d);
   }
-  std::sort(found.begin(), found.end());
+  const size_t skip = prmName.size() + 1;
+  std::sort(found.begin(), found.end(), [skip](const std::string& a, const std::string& b) {
+    return CompanionBefore(a, b, skip);
+  });
   return found;
 }
 
@@ -236,6 +269,28 @@ std::vector<std::string> QGSChartFileSet::Companions(const std::string& prmFolde
     if (lstat(path.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
       found.push_back(path);
   }
+  return found;
+}
+
+namespace {
+
+// Whether the content of a file can be read: a regular file (through any
+// links) that opens for reading. A pipe or a device is never opened.
+bool CanRead(const std::string& prmPath) {
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(prmPath.c_str(), O_RDONLY, 0, &fault);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> QGSChartFileSet::Unreadable(const std::string& prmFolder,
+                                                     const std::string& prmName) {
+  std::vector<std::string> found;
+  for (const std::string& entry : CompanionEntries(prmFolder, prmName))
+    if (!CanRead(prmFolder + entry)) found.push_back(entry);
   return found;
 }
 
@@ -298,6 +353,23 @@ bool QGSChartFileSet::Keep(const std::string& prmName) {
   if (!Exists(old) && mkdir(old.c_str(), 0700) != 0) return Fail(errno);
   const std::string from = folder + prmName;
   const std::string to = old + "/" + prmName;
+  struct stat status {};
+  if (lstat(from.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    // A link is kept as itself: what it names is never opened (it may be a
+    // pipe or a device).
+    std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+    for (;;) {
+      const ssize_t n = readlink(from.c_str(), target.data(), target.size());
+      if (n < 0) return Fail(errno);
+      if (static_cast<size_t>(n) < target.size()) {
+        target.resize(static_cast<size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (::symlink(target.c_str(), to.c_str()) != 0) return Fail(errno);
+    return true;
+  }
   if (::link(from.c_str(), to.c_str()) == 0) return true;
   if (!CopyFile(from, to)) return Fail(errno);
   return true;
@@ -402,7 +474,8 @@ bool QGSChartFileSet::Backward(const std::string& prmFolder, const std::string& 
   return whole;
 }
 
-bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles) {
+bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
+                             const std::vector<std::string>& prmLeave) {
   if (!begun) return Fail(EINVAL);
   std::vector<Entry> entries;
   std::set<std::string> finals;
@@ -422,10 +495,13 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
     entries.push_back({'*', base});
   }
   // The chart's companion files that the new set lacks would join it the
-  // next time it is read.
+  // next time it is read. One whose content was never read is no part of
+  // what is saved, and nothing else holds it: it stays.
   for (const std::string& path : Companions(folder, name)) {
     const std::string base = BaseName(path);
     if (finals.count(base) != 0) continue;
+    if (std::find(prmLeave.begin(), prmLeave.end(), base) != prmLeave.end() || !CanRead(path))
+      continue;
     if (!Keep(base)) return false;
     entries.push_back({'-', base});
   }

@@ -35,8 +35,11 @@ class QGSChartFileSet {
   bool Close(FILE* prmFileP, bool prmWritten);
   // Puts every new file (staged, final) in place and removes the chart's
   // companion files that are not among them: all of it or, on a failure,
-  // none of it.
-  bool Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles);
+  // none of it. A companion file whose content could not be read stays as
+  // it is: one named in prmLeave (the entries that the reader of the open
+  // chart could not read), and one that cannot be opened for reading now.
+  bool Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
+              const std::vector<std::string>& prmLeave = {});
   // The system's reason for the last failure.
   const std::string& Reason() const { return reason; }
 
@@ -44,20 +47,28 @@ class QGSChartFileSet {
   // what it left. Nothing happens when there is none.
   static void Recover(const std::string& prmFolder, const std::string& prmName);
   // Whether a file name of a folder is one of the chart's own companion
-  // files: the chart's name exactly, case included, a dot, then "sch", or
-  // V, C, L or N with two ASCII digits, as the files are written. This is
-  // the one definition of the files beside a chart's main file: the
-  // reader, Save As and Delete all go by it, so that no other file of the
-  // folder ("plan.log", "plan.V1", "Plan.V01" of the chart "Plan") is
-  // ever read, replaced or deleted as the chart's.
+  // files: the chart's name exactly, case included, a dot, then "sch" in
+  // any case, or V, C, L or N in either case followed by one or more ASCII
+  // digits ("plan.V01", "plan.v2", "plan.N001", "plan.SCH"). This is the
+  // one definition of the files beside a chart's main file: the reader,
+  // Save As and Delete all go by it, so that no other file of the folder
+  // ("plan.log", "plan.V01.bak", "plan.Vx", "Plan.V01" of the chart
+  // "Plan") is ever read, replaced or deleted as the chart's.
   static bool IsCompanion(const std::string& prmEntry, const std::string& prmName);
   // The names of the folder's entries, of any kind (files, links, folders,
-  // pipes), that are companion files of the chart, sorted.
+  // pipes), that are companion files of the chart, in the order the reader
+  // takes them: by the letter of the extension (either case), then by the
+  // number of its digits' value, then by the name.
   static std::vector<std::string> CompanionEntries(const std::string& prmFolder,
                                                    const std::string& prmName);
   // The chart's own companion files in the folder (files and symbolic
   // links), as paths, sorted.
   static std::vector<std::string> Companions(const std::string& prmFolder,
+                                             const std::string& prmName);
+  // The chart's companion entries of the folder whose content cannot be
+  // read: those that are no regular file (a folder, a pipe, a device, a
+  // link to none of these) or that cannot be opened for reading.
+  static std::vector<std::string> Unreadable(const std::string& prmFolder,
                                              const std::string& prmName);
 
  private:

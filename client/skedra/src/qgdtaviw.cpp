@@ -452,28 +452,39 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
   HV_RETURN(1);
 }
 
+namespace {
+
+// The view of an extension: the one of exactly that extension, else the
+// first whose extension differs from it only in case ("plan.V01" and
+// "plan.v01" are two views of one chart). -1 when none.
+int viewOfExtension(const QGSGanttView& prmViews, const char* prmExtP) {
+  int other = -1;
+  for (int i = 0; i < prmViews.CntView(); ++i) {
+    const char* ext = prmViews.GetViewExt(i);
+    if (std::strcmp(ext, prmExtP) == 0) return i;
+    if (other < 0 && strcasecmp(ext, prmExtP) == 0) other = i;
+  }
+  return other;
+}
+
+}  // namespace
+
 int QGSGanttData::OpenView(const char* prmPathP, const char* prmNameP, const char* prmExtP) {
   QGS_TRACE("QGSGanttData::OpenView", HV_RET_INT);
   if (prmExtP == nullptr) HV_RETURN(0);
-  for (int i = 0; i < ganttView.CntView(); ++i) {
-    if (strcasecmp(ganttView.GetViewExt(i), prmExtP) == 0) {
-      std::string file = ResolveCompanion(prmPathP, prmNameP, prmExtP);
-      HV_RETURN(LoadView(file.c_str(), i));
-    }
-  }
-  HV_RETURN(0);
+  const int view = viewOfExtension(ganttView, prmExtP);
+  if (view < 0) HV_RETURN(0);
+  std::string file = ResolveCompanion(prmPathP, prmNameP, prmExtP);
+  HV_RETURN(LoadView(file.c_str(), view));
 }
 
 bool QGSGanttData::CloseView(const char* prmExtP) {
   QGS_TRACE("QGSGanttData::CloseView", HV_RET_BOOL);
   if (prmExtP == nullptr) HV_RETURN(false);
-  for (int i = 0; i < ganttView.CntView(); ++i) {
-    if (strcasecmp(ganttView.GetViewExt(i), prmExtP) == 0) {
-      ganttView.RemoveView(i);
-      HV_RETURN(true);
-    }
-  }
-  HV_RETURN(false);
+  const int view = viewOfExtension(ganttView, prmExtP);
+  if (view < 0) HV_RETURN(false);
+  ganttView.RemoveView(view);
+  HV_RETURN(true);
 }
 
 int32_t QGSGanttData::GetViewValue(int prmBlockIndex) const {

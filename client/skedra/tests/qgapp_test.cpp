@@ -389,10 +389,11 @@ TEST_F(Shell, DeleteRemovesTheChartAndItsCompanions) {
          (charts / "planb.V01").string() + "\nHMessageBox Yes\nHMessageBox No\n");
   ASSERT_EQ(Begin({}), 1);
   ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_DELETE));
-  for (const char* gone : {"plan.gna", "plan.V01", "plan.C01", "plan.L01", "plan.N01", "plan.sch"})
+  for (const char* gone :
+       {"plan.gna", "plan.V01", "plan.v02", "plan.C01", "plan.L01", "plan.N01", "plan.sch"})
     EXPECT_FALSE(fs::exists(charts / gone)) << gone;
-  // A longer base, other extensions and another case stay.
-  for (const char* kept : {"planb.V01", "plan.gnb", "other.L01", "demo.gna", "plan.v02"})
+  // A longer base and other extensions stay.
+  for (const char* kept : {"planb.V01", "plan.gnb", "other.L01", "demo.gna"})
     EXPECT_TRUE(fs::exists(charts / kept)) << kept;
   EXPECT_NE(Log().find("Are you sure you want to delete this file?\\n\\n" +
                        (charts / "plan.gna").string()),

@@ -25,6 +25,7 @@
 #include "hvlib.h"
 #include "qgapp.h"
 #include "qgappdoc.h"
+#include "qgchartnames.h"
 #include "qgdta.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
@@ -253,22 +254,32 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
 }
 
 // Delete removes the chart's own files and none of the other files that
-// share its base name, whatever their case.
+// share its base name: the names of qgchartnames.h, and more of each kind.
+// A folder or a pipe of a companion's name is no file of the chart: it
+// stays; a link goes, and the file it names stays.
 TEST_F(FileCommands, DeleteRemovesOnlyTheChartsOwnFiles) {
   const fs::path charts = folder / "charts";
-  const char* own[] = {"plan.gna", "plan.V01", "plan.V12", "plan.C03", "plan.L01", "plan.N99",
-                       "plan.sch"};
-  const char* others[] = {"plan.log", "plan.csv", "plan.notes", "plan.V1", "plan.V001",
-                          "plan.Vx1", "plan.sched", "plan.gnb", "plan", "planb.V01", "plan.V0",
-                          "plan.v12", "plan.n99", "plan.SCH", "PLAN.V02", "Plan.V01",
-                          "plan.V01.bak", "plan.V01x"};
-  for (const char* name : own) std::ofstream(charts / name) << "x\n";
-  for (const char* name : others) std::ofstream(charts / name) << "x\n";
+  std::vector<std::string> own = {"plan.gna", "plan.V01", "plan.V12", "plan.C03", "plan.L01",
+                                  "plan.N99", "plan.sch", "plan.v12", "plan.n99", "plan.V001"};
+  std::vector<std::string> others = {"plan.notes", "plan.Vx1", "plan.sched", "plan.gnb", "plan",
+                                     "PLAN.V02", "elsewhere.txt"};
+  for (const auto& n : qgchartnames::kNames) (n.kind != 0 ? own : others).push_back(n.entry);
+  for (const std::string& name : own) std::ofstream(charts / name) << "x\n";
+  for (const std::string& name : others) std::ofstream(charts / name) << "x\n";
+  // Unreadable for anyone but root, and still the chart's.
+  ASSERT_EQ(chmod((charts / "plan.V12").c_str(), 0), 0);
+  fs::create_directory(charts / "plan.V02");
+  ASSERT_EQ(mkfifo((charts / "plan.L02").c_str(), 0600), 0);
+  fs::create_symlink(charts / "elsewhere.txt", charts / "plan.C07");
+  own.push_back("plan.C07");
   Script(DefaultScript() + "AskFile 1|" + (charts / "plan.gna").string() + "\nHMessageBox Yes\n");
   ASSERT_EQ(Begin({}), 1);
   ASSERT_TRUE(Choose(QGS_CMD_DELETE));
-  for (const char* name : own) EXPECT_FALSE(fs::exists(charts / name)) << name;
-  for (const char* name : others) EXPECT_TRUE(fs::exists(charts / name)) << name;
+  for (const std::string& name : own)
+    EXPECT_FALSE(fs::exists(fs::symlink_status(charts / name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(charts / name), "x\n") << name;
+  EXPECT_TRUE(fs::is_directory(charts / "plan.V02"));
+  EXPECT_TRUE(fs::is_fifo(charts / "plan.L02"));
 }
 
 // A chart open in a window is deleted only when the planner answers the
@@ -429,13 +440,47 @@ TEST_F(FileCommands, SaveAsOverAnExistingChartReplacesItOnYes) {
   EXPECT_EQ(ReadFile(other / "Plan.V07"), "another chart\n");
 }
 
+// Save As over the chart's own name leaves the companion files whose
+// content it could not read when it opened the chart: the question names
+// them, and after Yes they are as they were; the rest of the set is
+// replaced.
+TEST_F(FileCommands, SaveAsOverItsOwnNameLeavesWhatItCouldNotRead) {
+  const fs::path charts = folder / "charts";
+  ASSERT_EQ(mkfifo((charts / "demo.V05").c_str(), 0600), 0);
+  fs::create_directory(charts / "demo.c07");
+  fs::create_symlink(charts / "gone.txt", charts / "demo.L07");  // names no file
+  fs::create_symlink("/dev/null", charts / "demo.N07");
+  Script(DefaultScript() + "HMessageBox No\nAskSave 1|" + (charts / "demo").string() +
+         "|Saved\nHMessageBox Yes\n");
+  const std::string view = ReadFile(charts / "demo.V01");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  const std::string log = Log();
+  EXPECT_NE(log.find("saving replaces its files. Do you want to replace it?\\n\\n" +
+                     (charts / "demo.gna").string() +
+                     "\\n\\nThese files of the chart could not be read; saving leaves them as "
+                     "they are:\\ndemo.c07\\ndemo.L07\\ndemo.N07\\ndemo.V05"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  EXPECT_EQ(Charts()[0]->GetChartWindow()->GetTitle(), "demo.gna : Saved");
+  EXPECT_TRUE(fs::is_fifo(charts / "demo.V05"));
+  EXPECT_TRUE(fs::is_directory(charts / "demo.c07"));
+  EXPECT_EQ(fs::read_symlink(charts / "demo.L07"), charts / "gone.txt");
+  EXPECT_EQ(fs::read_symlink(charts / "demo.N07"), "/dev/null");
+  // The views were written anew.
+  EXPECT_NE(ReadFile(charts / "demo.V01"), view);
+  EXPECT_TRUE(fs::exists(charts / "demo.V03"));
+}
+
 // A chart whose name differs only in case is another chart: Save As writes
 // a new chart beside it without a question and leaves its files alone.
 TEST_F(FileCommands, SaveAsBesideAChartOfTheSameNameInAnotherCaseAsksNothing) {
   const fs::path other = folder / "other";
   fs::create_directories(other);
   const char* names[] = {"Plan.gna", "Plan.V01", "Plan.V02", "Plan.V03", "Plan.C01",
-                         "Plan.L01", "Plan.N01", "PLAN.V09", "Plan.sch", "plan.log", "plan.V1"};
+                         "Plan.L01", "Plan.N01", "PLAN.V09", "Plan.sch", "plan.log", "plan.Vx",
+                         "plan.V01.bak"};
   for (const char* name : names) std::ofstream(other / name) << name << "\n";
   Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() + "|Saved\n");
   ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);

@@ -197,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CompanionBadFile, ::testing::ValuesIn(Cases()),
                          });
 
 // A companion file that is a folder, or that the planner may not read, is
-// named among the load warnings alone; the chart opens with the rest.
+// named among the load warnings alone; the chart opens with the rest. Saved
+// under its own name, the chart leaves that file as it was: its content is
+// in no other file.
 struct UnreadableCase {
   const char* name;
   const char* ext;
@@ -224,8 +226,13 @@ TEST_P(CompanionUnreadable, IsNamedAndLeftOut) {
     ASSERT_EQ(chmod(companion.c_str(), 0), 0);
     wanted += "the file cannot be read (Permission denied); it is left out";
   }
-  Write("c.L02", std::string(kLinkHeader) + "11 21 5\n");
+  const std::string links = std::string(kLinkHeader) + "11 21 5\n";
+  Write("c.L02", links);
   const std::string chart = Write("c.gna", kChart);
+  struct stat before {};
+  ASSERT_EQ(lstat(companion.c_str(), &before), 0);
+  // The save's files are made by the other user too.
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   // Read by a process that lacks the rights the owner has (root reads
   // every file).
   const pid_t child = fork();
@@ -237,14 +244,27 @@ TEST_P(CompanionUnreadable, IsNamedAndLeftOut) {
     if (data.Load(chart.c_str(), nullptr) != 1) _exit(4);
     if (Warnings(data) != std::vector<std::string>{wanted}) _exit(5);
     if (data.GetGanttLink()->CntGroup() != 1) _exit(6);
-    _exit(qgdtatest::Reports().empty() ? 0 : 7);
+    if (!qgdtatest::Reports().empty()) _exit(7);
+    if (data.CompanionsKeptBySave(chart.c_str()) !=
+        std::vector<std::string>{std::string("c") + c.ext})
+      _exit(8);
+    if (data.SaveAs(chart.c_str()) != 1) _exit(9);
+    _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "still waiting after 20 s";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other user, 4: not loaded, 5: not the one warning "
                                        "\"" << wanted << "\", 6: the good link file not read, "
-                                       "7: a contract check";
+                                       "7: a contract check, 8: not the one file a save keeps, "
+                                       "9: not saved";
+  // The unreadable entry is the very one it was; the rest was written anew.
+  struct stat after {};
+  ASSERT_EQ(lstat(companion.c_str(), &after), 0) << "removed by the save";
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_NE(Read(Path("c.L02")), links);
+  EXPECT_NE(Read(chart), kChart);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,10 +284,48 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"ConstraintZeroDevice", ".sch", true, "/dev/zero"},
                       UnreadableCase{"ViewZeroDevice", ".V01", true, "/dev/zero"},
                       UnreadableCase{"LinkNullDevice", ".L01", true, "/dev/null"},
-                      UnreadableCase{"CustomViewNullDevice", ".C01", true, "/dev/null"}),
+                      UnreadableCase{"CustomViewNullDevice", ".C01", true, "/dev/null"},
+                      UnreadableCase{"ViewLinkToNoFile", ".v3", true, "/nonexistent/c.V3"},
+                      UnreadableCase{"ConstraintLinkToAFolder", ".SCH", true, "/"},
+                      UnreadableCase{"CustomLinkUnreadable", ".n001", false},
+                      UnreadableCase{"CustomViewPipe", ".c1", true, "pipe"}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) {
       return std::string(info.param.name);
     });
+
+// A save onto a chart whose file is a link to a pipe or a device replaces
+// the link without opening what it names, also for a user who may not make
+// a second name of another user's link (the save keeps the link itself to
+// put it back on a failure).
+TEST_F(ChartTest, SaveOntoALinkToAPipeReplacesTheLinkWithoutWaiting) {
+  Write("c.L02", std::string(kLinkHeader) + "11 21 5\n");
+  const std::string chart = Write("c.gna", kChart);
+  // A pipe anyone may open: an open of it waits for a writer.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(Path("pipe").c_str(), 0666), 0);
+  Write("t.gna", "old chart\n");
+  std::filesystem::create_symlink(Path("pipe"), Path("t.L02"));
+  std::filesystem::create_symlink("/dev/zero", Path("t.C01"));  // no file of the new set
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+    QGSGanttData data;
+    if (data.Load(chart.c_str(), nullptr) != 1) _exit(4);
+    if (data.SaveAs(Path("t.gna").c_str()) != 1) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "still waiting after 20 s";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other user, 4: not loaded, 5: not saved";
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path("t.L02"))));
+  EXPECT_NE(Read(Path("t.L02")).find("11 21 5"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
+  EXPECT_EQ(std::filesystem::read_symlink(Path("t.C01")), "/dev/zero");
+}
 
 // The same files without the faults give no warning at all, so that the
 // warnings above come from the faults.

@@ -1,7 +1,10 @@
 // Reading and writing the main chart file.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 
+#include "qgchartnames.h"
 #include "qgdtasav.h"
 #include "qgdtatest.h"
 
@@ -459,24 +462,27 @@ TEST_F(ChartSave, MissingMainFileGivesAnEmptyWholeChart) {
   EXPECT_EQ(progress.calls.back(), "hide");
 }
 
-// A chart's own files beside its main file: "<name>.sch" and "<name>."
-// then V, C, L or N and two digits, the name and the letters matched
-// exactly, case included. Nothing else of the folder is the chart's.
+// A chart's own files beside its main file: "<name>.sch", the "sch" in any
+// case, and "<name>." then V, C, L or N in either case and one or more
+// digits, the name matched exactly, case included. Nothing else of the
+// folder is the chart's.
 TEST_F(ChartSave, CompanionFilesAreTheChartsOwnByTheirExactNames) {
   struct Case {
     const char* entry;
     bool own;
   };
   const Case cases[] = {
-      {"plan.V01", true},      {"plan.C99", true},      {"plan.L00", true},
-      {"plan.N42", true},      {"plan.sch", true},      {"plan.V1", false},
-      {"plan.v01", false},     {"plan.log", false},     {"Plan.V01", false},
-      {"PLAN.V01", false},     {"plan.V01.bak", false}, {"plan.V01x", false},
-      {"plan.V001", false},    {"plan.Vx1", false},     {"plan.V", false},
-      {"plan.SCH", false},     {"plan.Sch", false},     {"plan.schx", false},
-      {"plan.gna", false},     {"planb.V01", false},    {"xplan.V01", false},
+      {"plan.V01", true},      {"plan.C99", true},       {"plan.L00", true},
+      {"plan.N42", true},      {"plan.sch", true},       {"plan.V1", true},
+      {"plan.v01", true},      {"plan.V001", true},      {"plan.n7", true},
+      {"plan.SCH", true},      {"plan.Sch", true},       {"plan.c12345", true},
+      {"plan.log", false},     {"Plan.V01", false},      {"PLAN.V01", false},
+      {"plan.V01.bak", false}, {"plan.V01x", false},     {"plan.Vx1", false},
+      {"plan.V", false},       {"plan.v", false},        {"plan.schx", false},
+      {"plan.gna", false},     {"planb.V01", false},     {"xplan.V01", false},
       {"plan..V01", false},    {"plan.V0\xd9\xa1", false}, {"plan.X01", false},
-      {"plan.sc", false},      {"plan", false},
+      {"plan.sc", false},      {"plan", false},          {"plan.", false},
+      {"plan.V 1", false},     {"plan.V-1", false},      {"plan.s01", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QGSChartFileSet::IsCompanion(c.entry, "plan"), c.own) << c.entry;
@@ -489,21 +495,91 @@ TEST_F(ChartSave, CompanionFilesAreTheChartsOwnByTheirExactNames) {
       found.push_back(std::filesystem::path(f).filename().string());
     return found;
   };
-  EXPECT_EQ(names("V"), (std::vector<std::string>{"plan.V01"}));
-  EXPECT_EQ(names("C"), (std::vector<std::string>{"plan.C99"}));
-  EXPECT_EQ(names("sch"), (std::vector<std::string>{"plan.sch"}));
+  // Each kind in both cases, by the value of its number.
+  EXPECT_EQ(names("V"), (std::vector<std::string>{"plan.V001", "plan.V01", "plan.V1", "plan.v01"}));
+  EXPECT_EQ(names("C"), (std::vector<std::string>{"plan.C99", "plan.c12345"}));
+  EXPECT_EQ(names("N"), (std::vector<std::string>{"plan.n7", "plan.N42"}));
+  EXPECT_EQ(names("sch"), (std::vector<std::string>{"plan.SCH", "plan.Sch", "plan.sch"}));
   std::vector<std::string> all;
   for (const std::string& f : QGSChartFileSet::Companions(folder.string() + "/", "plan"))
     all.push_back(std::filesystem::path(f).filename().string());
-  EXPECT_EQ(all, (std::vector<std::string>{"plan.C99", "plan.L00", "plan.N42", "plan.V01",
-                                            "plan.sch"}));
-  // In sorted order; a "*" or "?" in the chart's name matches only itself.
-  for (const char* name : {"a*b.V02", "a*b.V01", "axb.V01", "a?b.V01", "A*b.V03"}) Write(name, "");
-  std::vector<std::string> found =
-      QGSGanttData::FindCompanionFiles((folder.string() + "/").c_str(), "a*b", "V");
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(std::filesystem::path(found[0]).filename().string(), "a*b.V01");
-  EXPECT_EQ(std::filesystem::path(found[1]).filename().string(), "a*b.V02");
+  EXPECT_EQ(all, (std::vector<std::string>{"plan.C99", "plan.c12345", "plan.L00", "plan.n7",
+                                            "plan.N42", "plan.SCH", "plan.Sch", "plan.sch",
+                                            "plan.V001", "plan.V01", "plan.V1", "plan.v01"}));
+  // A "*" or "?" in the chart's name matches only itself; numbers of any
+  // width go by their value.
+  for (const char* name : {"a*b.V10", "a*b.V2", "a*b.V01", "axb.V01", "a?b.V01", "A*b.V03"})
+    Write(name, "");
+  std::vector<std::string> found;
+  for (const std::string& f :
+       QGSGanttData::FindCompanionFiles((folder.string() + "/").c_str(), "a*b", "V"))
+    found.push_back(std::filesystem::path(f).filename().string());
+  EXPECT_EQ(found, (std::vector<std::string>{"a*b.V01", "a*b.V2", "a*b.V10"}));
+}
+
+// The names of qgchartnames.h through the reader and Save As: the chart's
+// own files are read, each kind as what it is, and saved under the
+// extensions they were read from; the others are neither read, replaced
+// nor removed.
+TEST_F(ChartSave, TheChartsOwnFilesAreReadAndSavedUnderTheirOwnExtensions) {
+  using qgchartnames::Content;
+  using qgchartnames::kNames;
+  Write("plan.gna", kSample);
+  for (const auto& n : kNames) Write(n.entry, Content(n.kind));
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  EXPECT_TRUE(chart.GetUnreadCompanions().empty());
+  // Read: the views and the custom view in the reader's order, the link
+  // groups, the constraints.
+  std::vector<std::string> views, links;
+  QGSGanttView* v = chart.GetGanttView();
+  for (int i = 3; i < v->CntView(); ++i)
+    views.push_back(v->GetViewExt(i) + std::string(v->IsCustomView(i) ? " custom" : ""));
+  EXPECT_EQ(views, (std::vector<std::string>{".V1", ".v02", ".c01 custom"}));
+  QGSGanttLink* l = chart.GetGanttLink();
+  for (int g = 0; g < l->CntGroup(); ++g)
+    links.push_back(l->GetGroupExt(g) + std::string(l->IsCustomLink(g) ? " custom" : ""));
+  EXPECT_EQ(links, (std::vector<std::string>{".L1", ".N001 custom"}));
+  ASSERT_NE(chart.GetGanttDelay(), nullptr);
+  const QGSGanttDelay* delay = chart.GetGanttDelay();
+  EXPECT_EQ(delay->CntDelay_1(delay->GetDelayBlockIndex(0, 9002)), 1);
+  // Every view reads its values, also when another differs only in case.
+  for (int i = 3; i < v->CntView(); ++i) {
+    ASSERT_EQ(chart.OpenView(chart.GetFilePath(), "plan", v->GetViewExt(i)), 1);
+    EXPECT_EQ(chart.GetGanttView()->GetValue(i, chart.FindBlockIndex(9001)),
+              v->IsCustomView(i) ? 2 : 3);
+    EXPECT_TRUE(chart.CloseView(v->GetViewExt(i)));
+  }
+
+  // Saved under a new name: each file under the extension it came from
+  // (the constraint file as ".sch"), nothing else.
+  ASSERT_EQ(chart.SaveAs(Path("new.gna").c_str()), 1);
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("new.", 0) == 0)
+      written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"new.L1", "new.N001", "new.V1", "new.c01",
+                                                "new.gna", "new.sch", "new.v02"}));
+
+  // Another chart saved onto "plan": the chart's own files are replaced or
+  // removed, the others stay byte for byte.
+  Write("small.v02", Content('V'));
+  QGSGanttData withView;
+  ASSERT_EQ(withView.Load(Write("small.gna", kSample).c_str()), 1);
+  ASSERT_EQ(withView.SaveAs(Path("plan.gna").c_str()), 1);
+  for (const auto& n : kNames) {
+    SCOPED_TRACE(n.entry);
+    if (n.kind == 0) EXPECT_EQ(Read(Path(n.entry)), Content(0));
+    else if (std::string(n.entry) == "plan.v02") EXPECT_NE(Read(Path(n.entry)), Content('V'));
+    else EXPECT_FALSE(std::filesystem::exists(Path(n.entry)));
+  }
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(back.GetGanttView()->CntView(), 4);
+  EXPECT_EQ(back.GetGanttLink()->CntGroup(), 0);
+  EXPECT_EQ(back.GetGanttDelay(), nullptr);
 }
 
 // The reader takes the chart's own companion files only: a file that looks
@@ -514,13 +590,12 @@ TEST_F(ChartSave, OnlyTheChartsOwnCompanionFilesAreRead) {
   const std::string constraints =
       "Constraints\n1.00\nSchedule Constraints\n0\n9002 2024.03.04 06:00 2\n";
   Write("plan.gna", kSample);
-  for (const char* name : {"plan.V1", "plan.v01", "Plan.V01", "plan.V01.bak", "plan.V01x",
-                           "PLAN.V02", "plan.C1", "plan.c01"})
+  for (const char* name : {"Plan.V01", "plan.V01.bak", "plan.V01x", "PLAN.V02", "plan.Cx",
+                           "plan.c01.old"})
     Write(name, view);
-  for (const char* name : {"plan.log", "plan.L1", "plan.l01", "Plan.L01", "plan.N01.old",
-                           "plan.Lx"})
+  for (const char* name : {"plan.log", "Plan.L01", "plan.N01.old", "plan.Lx", "plan.l"})
     Write(name, links);
-  for (const char* name : {"plan.SCH", "Plan.sch", "plan.sch.bak"}) Write(name, constraints);
+  for (const char* name : {"Plan.sch", "plan.sch.bak", "plan.schedule"}) Write(name, constraints);
   {
     QGSGanttData chart;
     ASSERT_EQ(chart.Load(Path("plan.gna").c_str()), 1);
@@ -531,16 +606,27 @@ TEST_F(ChartSave, OnlyTheChartsOwnCompanionFilesAreRead) {
   }
   // Its own files are read.
   Write("plan.V01", view);
-  Write("plan.L01", links);
+  Write("plan.l01", links);
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Path("plan.gna").c_str()), 1);
   EXPECT_EQ(chart.GetGanttView()->CntView(), 4);
   EXPECT_STREQ(chart.GetGanttView()->GetViewExt(3), ".V01");
   EXPECT_EQ(chart.GetGanttLink()->CntGroup(), 1);
+  // Of two constraint files the one named ".sch" is read; the other is left
+  // unread, and so a save under the chart's own name leaves it.
+  Write("plan.SCH", "Constraints\n1.00\nSchedule Constraints\n0\n9001 2024.03.04 06:00 5\n");
   Write("plan.sch", constraints);
   QGSGanttData withConstraints;
   ASSERT_EQ(withConstraints.Load(Path("plan.gna").c_str()), 1);
-  EXPECT_NE(withConstraints.GetGanttDelay(), nullptr);
+  ASSERT_NE(withConstraints.GetGanttDelay(), nullptr);
+  QGSGanttDelay* delay = withConstraints.GetGanttDelay();
+  EXPECT_GE(delay->GetDelayBlockIndex(0, 9002), 0);
+  EXPECT_LT(delay->GetDelayBlockIndex(0, 9001), 0);
+  EXPECT_EQ(withConstraints.GetUnreadCompanions(), std::vector<std::string>{"plan.SCH"});
+  ASSERT_EQ(withConstraints.SaveAs(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(Read(Path("plan.SCH")),
+            "Constraints\n1.00\nSchedule Constraints\n0\n9001 2024.03.04 06:00 5\n");
+  EXPECT_NE(Read(Path("plan.sch")), constraints);  // written anew
 }
 
 }  // namespace
@@ -852,11 +938,13 @@ class ChartSaveAs : public ChartTest {
 TEST_F(ChartSaveAs, OntoAnotherChartLeavesNoneOfItsCompanionFiles) {
   // The target chart has views, links and constraints of its own; after the
   // save it holds the saved chart's files and nothing else of its set.
-  const char* old[] = {"plan.V01", "plan.V07", "plan.C09", "plan.L05", "plan.N03", "plan.sch"};
+  const char* old[] = {"plan.V01", "plan.V07", "plan.C09", "plan.L05", "plan.N03", "plan.sch",
+                       "plan.v02", "plan.n03", "plan.SCH", "plan.V1"};
   for (const char* name : old) Write(name, "ZELVO Gantt\n1.00\nOld\n1 3\n9001 1\n");
   Write("plan.gna", kSample);
   // Not the chart's files: another base, another extension, another case.
-  const char* others[] = {"plan.gnb", "planb.V01", "plan.v02", "plan.n03", "plan.SCH", "plan.V1"};
+  const char* others[] = {"plan.gnb", "planb.V01", "Plan.v02", "plan.n03.old", "plan.SCHX",
+                          "plan.Vx"};
   for (const char* name : others) Write(name, "kept");
   QGSGanttData chart;
   ASSERT_EQ(chart.Load(Write("small.gna", kSample).c_str()), 1);
@@ -875,7 +963,107 @@ TEST_F(ChartSaveAs, OntoAnotherChartLeavesNoneOfItsCompanionFiles) {
   Write("plan.V07", "ZELVO Gantt\n1.00\nOld\n1 3\n9001 1\n");
   ASSERT_EQ(demo.SaveAs(Path("plan.gna").c_str()), 1);
   EXPECT_FALSE(std::filesystem::exists(Path("plan.V07")));
-  EXPECT_EQ(Count("plan."), Count("demo.") + 5);  // and the others of plan.
+  EXPECT_EQ(Count("plan."), Count("demo.") + 4);  // and the others of plan.
+}
+
+// The demo chart with its companion files named as the scheduler may name
+// them, letters in either case and numbers of any width, reads as the demo
+// does: every view, link group and constraint; saved, each file keeps its
+// name's extension.
+TEST_F(ChartSaveAs, DemoWithCompanionsOfAnyCaseAndWidthReadsWhole) {
+  QGSGanttData demo;
+  LoadDemo(&demo);
+  const std::vector<std::string> original = Contents(demo);
+  const std::map<std::string, std::string> renamed = {
+      {".V01", ".V1"}, {".V02", ".v02"}, {".V03", ".V03"}, {".C01", ".c01"},
+      {".L01", ".L1"}, {".N01", ".N001"}, {".sch", ".SCH"}};
+  std::filesystem::create_directory(folder / "any");
+  std::filesystem::copy_file(folder / "demo.gna", folder / "any" / "demo.gna");
+  for (const auto& [from, to] : renamed)
+    std::filesystem::copy_file(folder / ("demo" + from), folder / "any" / ("demo" + to));
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Path("any/demo.gna").c_str()), 1);
+  EXPECT_TRUE(Warnings(chart).empty()) << Warnings(chart)[0];
+  EXPECT_EQ(chart.GetGanttView()->CntView(), demo.GetGanttView()->CntView());
+  EXPECT_EQ(chart.GetGanttLink()->CntGroup(), demo.GetGanttLink()->CntGroup());
+  ASSERT_NE(chart.GetGanttDelay(), nullptr);
+  // Everything the demo holds, each file's extension as it is named now.
+  std::vector<std::string> expected;
+  for (std::string item : original) {
+    for (const auto& [from, to] : renamed) {
+      const size_t at = item.find(" " + from + " ");
+      if (at != std::string::npos) item.replace(at + 1, from.size(), to);
+    }
+    expected.push_back(item);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Contents(chart), expected);
+  ASSERT_EQ(chart.SaveAs(Path("any/new.gna").c_str()), 1);
+  for (const auto& [from, to] : renamed) {
+    const std::string saved = to == ".SCH" ? ".sch" : to;
+    EXPECT_TRUE(std::filesystem::exists(folder / "any" / ("new" + saved))) << saved;
+  }
+  int written = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder / "any"))
+    written += e.path().filename().string().rfind("new.", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(written, 1 + static_cast<int>(renamed.size()));
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("any/new.gna").c_str()), 1);
+  EXPECT_EQ(Contents(back), expected);
+}
+
+// Save As never removes a companion file whose content the chart never
+// read: one it could not read when it was opened stays through a save
+// under its own name, whatever stands there by then; one of another chart
+// saved onto that cannot be read stays too. The rest of each set is
+// replaced as always.
+TEST_F(ChartSaveAs, WhatWasNeverReadStays) {
+  namespace fs = std::filesystem;
+  const std::string view = "Views\n1.00\nPriority\n1 20\n9001 3\n";
+  Write("plan.gna", kSample);
+  Write("plan.V01", view);
+  ASSERT_EQ(mkfifo(Path("plan.v02").c_str(), 0600), 0);
+  QGSGanttData chart;
+  ASSERT_EQ(chart.Load(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(chart.GetUnreadCompanions(), std::vector<std::string>{"plan.v02"});
+  // By the time of the save a file that can be read stands there: the
+  // chart has not read it either.
+  fs::remove(Path("plan.v02"));
+  Write("plan.v02", "written meanwhile\n");
+  EXPECT_EQ(chart.CompanionsKeptBySave(Path("plan.gna").c_str()),
+            std::vector<std::string>{"plan.v02"});
+  ASSERT_EQ(chart.SaveAs(Path("plan.gna").c_str()), 1);
+  EXPECT_EQ(Read(Path("plan.v02")), "written meanwhile\n");
+  EXPECT_NE(Read(Path("plan.V01")), view);
+  EXPECT_EQ(chart.GetUnreadCompanions(), std::vector<std::string>{"plan.v02"});
+
+  // Under another name, the chart's own unread file is no file of the
+  // target: nothing of that name is written, the file stays.
+  ASSERT_EQ(chart.SaveAs(Path("copy.gna").c_str()), 1);
+  EXPECT_TRUE(fs::exists(Path("copy.V01")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Path("copy.v02"))));
+  EXPECT_EQ(Read(Path("plan.v02")), "written meanwhile\n");
+  EXPECT_TRUE(chart.GetUnreadCompanions().empty());
+
+  // Onto another chart: its files that cannot be read now stay, its file
+  // that can goes.
+  Write("other.gna", kSample);
+  Write("other.V01", view);
+  Write("other.N04", "Links\n1.00\nOld\n1 4\n255 0 0\n9001 9002 0\n");
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  fs::create_symlink(Path("pipe"), Path("other.L09"));
+  fs::create_symlink(Path("nothing"), Path("other.C03"));
+  fs::create_directory(Path("other.sch"));
+  EXPECT_EQ(chart.CompanionsKeptBySave(Path("other.gna").c_str()),
+            (std::vector<std::string>{"other.C03", "other.L09", "other.sch"}));
+  ASSERT_EQ(chart.SaveAs(Path("other.gna").c_str()), 1);
+  EXPECT_EQ(fs::read_symlink(Path("other.L09")), Path("pipe"));
+  EXPECT_EQ(fs::read_symlink(Path("other.C03")), Path("nothing"));
+  EXPECT_TRUE(fs::is_directory(Path("other.sch")));
+  EXPECT_FALSE(fs::exists(Path("other.N04")));
+  EXPECT_NE(Read(Path("other.V01")), view);
+  EXPECT_EQ(chart.GetUnreadCompanions(),
+            (std::vector<std::string>{"other.C03", "other.L09", "other.sch"}));
 }
 
 // Two charts whose names differ only in case are two charts: saving onto
@@ -885,7 +1073,7 @@ TEST_F(ChartSaveAs, OntoAnotherChartLeavesNoneOfItsCompanionFiles) {
 TEST_F(ChartSaveAs, OntoAChartOfTheSameNameInAnotherCaseLeavesThatChartAlone) {
   const char* other[] = {"Plan.gna", "Plan.V01", "Plan.V02", "Plan.V03", "Plan.C01",
                          "Plan.L01", "Plan.N01", "PLAN.V09", "Plan.sch"};
-  const char* strangers[] = {"plan.log", "plan.V1", "plan.v01", "plan.V01.bak"};
+  const char* strangers[] = {"plan.log", "plan.Vx", "plan.V01.bak", "plan.csv"};
   for (const char* name : other) Write(name, std::string("other chart: ") + name + "\n");
   for (const char* name : strangers)
     Write(name, "Links\n1.00\nStranger\n1 4\n255 0 0\n9001 9002 0\n");
