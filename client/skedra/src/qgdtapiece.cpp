@@ -153,7 +153,7 @@ struct QGSGanttData::PieceSetup {
   const QGSDateReading* reading = nullptr;
   // The texts of the warnings that come from the message files, and the
   // years of the moments, taken before the readers start.
-  std::string blockBeyond, labelBeyond, endsBefore;
+  std::string blockBeyond, labelBeyond, endsBefore, blockNotAbove, labelNotAbove;
   int firstYear = 0;
   int lastYear = 0;
 };
@@ -344,6 +344,8 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
     const char* LabelBeyond() const { return setup.labelBeyond.c_str(); }
     const char* BlockBeyond() const { return setup.blockBeyond.c_str(); }
     const char* EndsBefore() const { return setup.endsBefore.c_str(); }
+    const char* LabelNotAbove() const { return setup.labelNotAbove.c_str(); }
+    const char* BlockNotAbove() const { return setup.blockNotAbove.c_str(); }
     static bool NewLabel() { return true; }
     int SetLabel(int prmId, const QGSChartText::Line& prmCode, const QGSChartText::Line& prmName) {
       char copy[QGSChartText::kLineSize];
@@ -435,6 +437,10 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
       "the label identifier %s is beyond the range of identifiers; the label and its blocks "
       "are dropped");
   setup.endsBefore = QGSGetFormat(550531, "ld", "the block %ld ends before it begins");
+  setup.blockNotAbove =
+      QGSGetFormat(550537, "", "the block identifier is not above 0; the block is dropped");
+  setup.labelNotAbove = QGSGetFormat(
+      550538, "", "the label identifier is not above 0; the label and its blocks are dropped");
   const std::string cutText = QGSGetFormat(550530, "", "the file ends inside a record");
   setup.firstYear = hvgetorg() + 1900;
   setup.lastYear = lastMomentYear();

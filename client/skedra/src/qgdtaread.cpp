@@ -675,6 +675,14 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     const char* EndsBefore() {
       return QGSGetFormat(550531, "ld", "the block %ld ends before it begins");
     }
+    const char* LabelNotAbove() {
+      return QGSGetFormat(
+          550538, "",
+          "the label identifier is not above 0; the label and its blocks are dropped");
+    }
+    const char* BlockNotAbove() {
+      return QGSGetFormat(550537, "", "the block identifier is not above 0; the block is dropped");
+    }
     bool NewLabel() {
       ++result.labelCount;
       label = build ? labelList.Next() : nullptr;

@@ -159,8 +159,8 @@ class Filling {
 //   Warns(), Warn(line, text), WarnOfBlock(line, text, first) (a warning of
 //     a block read before any label: first), WarnDateRange(line, date),
 //     EndsInside(line), Orphans(line), and LabelBeyond(), BlockBeyond(),
-//     EndsBefore(): the formats of the warnings that come from the message
-//     files;
+//     EndsBefore(), LabelNotAbove(), BlockNotAbove(): the formats of the
+//     warnings that come from the message files;
 //   LabelMet(dropped) at every label record, NewLabel() (false: the label
 //     is only counted), SetLabel(id, code, name) giving the label's index,
 //     NewBlock() (nullptr: the block is only counted), KeepCode(code);
@@ -177,7 +177,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
   // 0 and within the identifiers' range. One that does not is a warning at
   // its line.
   auto identifies = [&prmTo](const QGSChartText::Line& prmId, bool prmHaveId, int prmIdLine,
-                             bool prmLabel, const char* prmNotAboveP, long* prmValueP) {
+                             bool prmLabel, long* prmValueP) {
     std::string digits;
     const LineNumber number = lineNumberValue(prmId, prmValueP, &digits);
     const bool named = number == LineNumber::kValue && *prmValueP > QGSNULADR;
@@ -187,7 +187,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
                     digits.c_str());
       prmTo.Warn(prmIdLine, what);
     } else if (!named && prmHaveId) {
-      prmTo.Warn(prmIdLine, prmNotAboveP);
+      prmTo.Warn(prmIdLine, prmLabel ? prmTo.LabelNotAbove() : prmTo.BlockNotAbove());
     }
     return named;
   };
@@ -242,10 +242,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       // beyond the range of identifiers, names no line, and the label is
       // dropped with the blocks that follow it.
       long value = 0;
-      const bool named =
-          identifies(id, haveId, idLine, true,
-                     "the label identifier is not above 0; the label and its blocks are dropped",
-                     &value);
+      const bool named = identifies(id, haveId, idLine, true, &value);
       prmTo.LabelMet(!named);
       if (!named) {
         current = kDroppedLabel;
@@ -275,9 +272,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       // beyond the range of identifiers, names no block, and the block is
       // dropped (its dates are passed over).
       long value = 0;
-      const bool named =
-          identifies(id, haveId, idLine, false,
-                     "the block identifier is not above 0; the block is dropped", &value);
+      const bool named = identifies(id, haveId, idLine, false, &value);
       QGSGanttBlock* block = named && current != kDroppedLabel ? prmTo.NewBlock() : nullptr;
       if (block != nullptr) {
         block->kind = kind;

@@ -827,6 +827,71 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, ChartDatesInEveryLanguage,
                          ::testing::Values("ENU", "FRA", "DEU"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The warnings of identifiers that name nothing are in the interface
+// language, beside those of identifiers beyond the range, whether the main
+// file is read on one thread or in pieces on several.
+class ChartIdentifierWarnings : public ChartTest {
+ protected:
+  void TearDown() override {
+    QGSSetLanguage("ENU");
+    ChartTest::TearDown();
+  }
+};
+
+TEST_F(ChartIdentifierWarnings, InTheInterfaceLanguageFromBothReaders) {
+  const struct {
+    const char* language;
+    const char* label;  // not above 0
+    const char* block;  // not above 0
+    const char* beyond;  // a block identifier beyond the range
+  } cases[] = {
+      {"ENU", "the label identifier is not above 0; the label and its blocks are dropped",
+       "the block identifier is not above 0; the block is dropped",
+       "the block identifier 4294967338 is beyond the range of identifiers"},
+      {"FRA",
+       "l'identifiant de ligne n'est pas supérieur à 0 ; la ligne et ses blocs sont ignorés",
+       "l'identifiant de bloc n'est pas supérieur à 0 ; le bloc est ignoré",
+       "l'identifiant de bloc 4294967338 dépasse la plage des identifiants"},
+      {"DEU", "die Zeilen-ID ist nicht größer als 0; die Zeile und ihre Blöcke werden verworfen",
+       "die Block-ID ist nicht größer als 0; der Block wird verworfen",
+       "die Block-ID 4294967338 liegt außerhalb des Bereichs der IDs"},
+  };
+  // A line whose identifier is 0 (its block goes with it), then a line with
+  // a block of identifier -3, one beyond the range and a good one.
+  const std::string file =
+      Write("chart.gna",
+            kHead + "0\n0\nMCH-00\nNone\n1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                kLabel + "1\n-3\n1:20\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                "1\n4294967338\n1:30\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                "1\n9004\n1:40\n2024.03.04 08:00\n2024.03.04 09:00\n");
+  const char* environment = std::getenv("SKEDRA_TEST_READ_PIECE");
+  const size_t asked = environment != nullptr ? std::strtoul(environment, nullptr, 10) : 0;
+  for (const auto& c : cases) {
+    ASSERT_GE(QGSSetLanguage(c.language), 0);
+    ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    for (size_t piece : {size_t{0}, size_t{7}}) {
+      SCOPED_TRACE(std::string(c.language) + (piece == 0 ? " on one thread" : " in pieces"));
+      QGSGanttData::SetReadPieceSize(piece);
+      QGSGanttData chart;
+      const int loaded = chart.Load(file.c_str());
+      QGSGanttData::SetReadPieceSize(asked);
+      ASSERT_EQ(loaded, 1);
+      EXPECT_EQ(chart.CntLabel(), 1);
+      ASSERT_EQ(chart.CntBlock(), 1);
+      EXPECT_EQ(chart.GetBlock(0)->GetId(), 9004);
+      const std::vector<std::string> warnings = Warnings(chart);
+      ASSERT_EQ(warnings.size(), 3u) << ::testing::PrintToString(warnings);
+      const std::string expected[] = {std::string("line     7: Warning: ") + c.label,
+                                      std::string("line    20: Warning: ") + c.block,
+                                      std::string("line    25: Warning: ") + c.beyond};
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(warnings[i].find(expected[i]), std::string::npos)
+            << warnings[i] << "\n" << expected[i];
+    }
+  }
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports()[0];
+}
+
 class ChartSaveAs : public ChartTest {
  protected:
   // The demo chart as "demo.*" in the scratch folder, loaded.
