@@ -260,6 +260,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void SwitchTimeFence();
   // Pane command 25009: the date marker of that index was dropped.
   void DropTimeFenceMarker(int prmMarkerIndex);
+  // After a change of interface language: the fence's label in the new
+  // language (the canvas draws it at its next redraw, on screen and paper).
+  void RetextTimeFence();
   // Closing the window with unsaved moves asks whether to save them: 1 the
   // window may close (saved, or discarded with No), 0 it stays open
   // (Cancel, no answer, or a save that failed).
