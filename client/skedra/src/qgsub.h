@@ -385,6 +385,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int colorScale = 3;
   int textBoxHeightMode = 4;
   float textBoxHeightFraction = 0.25f;
+  // The height of the custom panel that the last layout cut short for want
+  // of room (0: none was cut); see Size.
+  float customInfoHeight = 0;
   int dateMode = 8;
   int compareOn = 0;
   int compareDateMode = 1;
