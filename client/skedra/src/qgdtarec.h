@@ -159,8 +159,9 @@ class Filling {
 //   Warns(), Warn(line, text), WarnOfBlock(line, text, first) (a warning of
 //     a block read before any label: first), WarnDateRange(line, date),
 //     EndsInside(line), Orphans(line), and LabelBeyond(), BlockBeyond(),
-//     EndsBefore(), LabelNotAbove(), BlockNotAbove(): the formats of the
-//     warnings that come from the message files;
+//     EndsBefore(), LabelNotAbove(), BlockNotAbove(), KindBeyond(),
+//     KindUnknown(), NeitherDateNorKind(), NotRecordKind(): the formats of
+//     the warnings that come from the message files;
 //   LabelMet(dropped) at every label record, NewLabel() (false: the label
 //     is only counted), SetLabel(id, code, name) giving the label's index,
 //     NewBlock() (nullptr: the block is only counted), KeepCode(code);
@@ -223,11 +224,8 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
     prmText.Ahead(3);
     if (!kindBeyond.empty()) {
       if (prmTo.Warns()) {
-        char what[QGSChartText::kLineSize + 128];
-        std::snprintf(what, sizeof what,
-                      "the record kind %s is beyond the range of record kinds; the line is "
-                      "skipped",
-                      kindBeyond.c_str());
+        char what[QGSChartText::kLineSize + 256];
+        std::snprintf(what, sizeof what, prmTo.KindBeyond(), kindBeyond.c_str());
         prmTo.Warn(recordLine, what);
       }
     } else if (kind == 0) {
@@ -327,7 +325,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
           break;
         } else {
           ++positions;
-          prmTo.Warn(prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
+          if (prmTo.Warns()) prmTo.Warn(prmText.LineNumber(), prmTo.NeitherDateNorKind());
         }
       }
       // Every block is written with its begin and its end: fewer date lines
@@ -359,8 +357,8 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
         }
       }
     } else if (prmTo.Warns()) {
-      char what[96];
-      hvsnfmt(what, sizeof what, "record kind %d is unknown; the line is skipped", kind);
+      char what[256];
+      hvsnfmt(what, sizeof what, prmTo.KindUnknown(), kind);
       prmTo.Warn(recordLine, what);
     }
     if (pending) {
@@ -375,9 +373,8 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
     kindLine = prmText.NumberLine();
     if constexpr (Records::Pieced()) kindAt = prmText.NumberOffset();
   }
-  if (!prmText.AtEnd()) {
-    prmTo.Warn(prmText.NextLineNumber(),
-               "the line is not a record kind; the rest of the file is not read");
+  if (!prmText.AtEnd() && prmTo.Warns()) {
+    prmTo.Warn(prmText.NextLineNumber(), prmTo.NotRecordKind());
   }
   return false;
 }

@@ -841,18 +841,20 @@ class ChartIdentifierWarnings : public ChartTest {
 TEST_F(ChartIdentifierWarnings, InTheInterfaceLanguageFromBothReaders) {
   const struct {
     const char* language;
+    const char* at;     // the frame's words before the warning, of line %d
     const char* label;  // not above 0
     const char* block;  // not above 0
     const char* beyond;  // a block identifier beyond the range
   } cases[] = {
-      {"ENU", "the label identifier is not above 0; the label and its blocks are dropped",
+      {"ENU", "line %5d: Warning: ", "the label identifier is not above 0; the label and its blocks are dropped",
        "the block identifier is not above 0; the block is dropped",
        "the block identifier 4294967338 is beyond the range of identifiers"},
-      {"FRA",
+      {"FRA", "à la ligne %5d : Avertissement : ",
        "l'identifiant de ligne n'est pas supérieur à 0 ; la ligne et ses blocs sont ignorés",
        "l'identifiant de bloc n'est pas supérieur à 0 ; le bloc est ignoré",
        "l'identifiant de bloc 4294967338 dépasse la plage des identifiants"},
-      {"DEU", "die Zeilen-ID ist nicht größer als 0; die Zeile und ihre Blöcke werden verworfen",
+      {"DEU", "in Zeile %5d: Warnung: ",
+       "die Zeilen-ID ist nicht größer als 0; die Zeile und ihre Blöcke werden verworfen",
        "die Block-ID ist nicht größer als 0; der Block wird verworfen",
        "die Block-ID 4294967338 liegt außerhalb des Bereichs der IDs"},
   };
@@ -881,9 +883,12 @@ TEST_F(ChartIdentifierWarnings, InTheInterfaceLanguageFromBothReaders) {
       EXPECT_EQ(chart.GetBlock(0)->GetId(), 9004);
       const std::vector<std::string> warnings = Warnings(chart);
       ASSERT_EQ(warnings.size(), 3u) << ::testing::PrintToString(warnings);
-      const std::string expected[] = {std::string("line     7: Warning: ") + c.label,
-                                      std::string("line    20: Warning: ") + c.block,
-                                      std::string("line    25: Warning: ") + c.beyond};
+      auto at = [&c](int prmLine) {
+        char text[64];
+        std::snprintf(text, sizeof text, c.at, prmLine);
+        return std::string(text);
+      };
+      const std::string expected[] = {at(7) + c.label, at(20) + c.block, at(25) + c.beyond};
       for (size_t i = 0; i < 3; ++i)
         EXPECT_NE(warnings[i].find(expected[i]), std::string::npos)
             << warnings[i] << "\n" << expected[i];
