@@ -203,7 +203,8 @@ void QGSGanttData::PutLineError(const char* prmFormatP, ...) {
   // warnings are counted out.
   if (loadWarnings.count >= QGSMAXLOADWARNINGS) return;
   if (loadWarnings.count == QGSMAXLOADWARNINGS - 1) {
-    hvsnfmt(text, sizeof text, "Further warnings are left out.");
+    hvsnfmt(text, sizeof text, "%s",
+            QGSGetFormat(550548, "", "Further warnings are left out."));
   }
   QGSAddInfo(15, 1, loadWarnings.count + 1, text, &loadWarnings);
 }
@@ -214,10 +215,18 @@ std::string QGSGanttData::FullName() const {
          (fileExt != nullptr ? fileExt : "");
 }
 
+const char* QGSGanttData::NumberBeyond() {
+  return QGSGetFormat(550580, "", "a number is beyond 32 bits; the line is passed over");
+}
+
 void QGSGanttData::Warn(const char* prmFileP, int prmLine, const char* prmWhatP) {
   QGS_TRACE("QGSGanttData::Warn", HV_RET_NONE);
-  PutLineError("File: %s at line %5d: Warning: %s", prmFileP != nullptr ? prmFileP : "", prmLine,
-               prmWhatP);
+  if (loadWarnings.count >= QGSMAXLOADWARNINGS) return;
+  // The warning may be a text of the same fetcher as its frame: it is kept
+  // before the frame is taken.
+  const std::string what = prmWhatP != nullptr ? prmWhatP : "";
+  PutLineError(QGSGetFormat(550545, "s,d,s", "File: %s at line %5d: Warning: %s"),
+               prmFileP != nullptr ? prmFileP : "", prmLine, what.c_str());
 }
 
 int QGSGanttData::GetSortedBlockIndex(int prmPosition) const {

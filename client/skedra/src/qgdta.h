@@ -755,9 +755,17 @@ class QGSGanttData {
   // when prmFileP is given. Whether the view type was read.
   bool ReadViewTypes(const char* prmLineP, int* prmViewTypeP, int* prmDataTypeP,
                      const char* prmFileP, int prmLine);
-  // The text of a number beyond 32 bits read from a companion file.
-  static constexpr const char* kNumberBeyond =
-      "a number is beyond 32 bits; the line is passed over";
+  // The warning of a number beyond 32 bits read from a companion file.
+  static const char* NumberBeyond();
+  // The warnings of the main file's records, from the message files. Each
+  // call fetches the text anew: never on the pieced reader's helper threads,
+  // which are given them before they start.
+  static const char* KindBeyondFormat();   // %s the digits of the kind
+  static const char* KindUnknownFormat();  // %d the kind
+  static const char* NeitherDateNorKindText();
+  static const char* NotRecordKindText();
+  static const char* OrphansText();
+  static const char* DateRangeFormat();  // %s the date, %d and %d the first and last years
   void ClearDayCache();
   void FreeContents();
   // The three built-in views, with the entries of the first prmBlockCount

@@ -291,14 +291,16 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
   int header = 0;
   while (header < 4 && ReadCompanionLine(text, line, file, &faults)) ++header;
   if (header < 4) {
-    Warn(file, text.LineNumber(), "the file ends inside its header");
+    Warn(file, text.LineNumber(), QGSGetFormat(550581, "", "the file ends inside its header"));
   } else {
     const QGSChartText::NumberRead count = QGSChartText::ReadNumber(line);
     if (count.kind == QGSChartText::Number::kNone) {
-      Warn(file, text.LineNumber(), "the count line is no number; the line is passed over");
+      Warn(file, text.LineNumber(),
+           QGSGetFormat(550582, "", "the count line is no number; the line is passed over"));
     } else if (count.kind == QGSChartText::Number::kBeyond) {
       hvsnfmt(what, sizeof what,
-              "the count %s is beyond the range of counts; the line is passed over",
+              QGSGetFormat(550583, "s",
+                           "the count %s is beyond the range of counts; the line is passed over"),
               count.Text().c_str());
       Warn(file, text.LineNumber(), what);
     }
@@ -325,23 +327,29 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
     if (!splitConstraint(line, &id, &date, &type, &beyond)) {
       // The rest of a long line is named with it.
       if (beyond) {
-        Warn(file, lineNumber, kNumberBeyond);
+        Warn(file, lineNumber, NumberBeyond());
       } else if (!text.Continued()) {
         Warn(file, lineNumber,
-             "not a constraint line (block, date, type); the line is passed over");
+             QGSGetFormat(550584, "",
+                          "not a constraint line (block, date, type); the line is passed over"));
       }
       continue;
     }
     int position = FindSortIndex(static_cast<int>(id));
     if (position < 0) {
-      hvsnfmt(what, sizeof what, "block %ld is not in the chart; the constraint is passed over",
+      hvsnfmt(what, sizeof what,
+              QGSGetFormat(550585, "ld",
+                           "block %ld is not in the chart; the constraint is passed over"),
               id);
       Warn(file, lineNumber, what);
       continue;
     }
     if (type < 1 || type > QGSDELAYTYPES) {
       hvsnfmt(what, sizeof what,
-              "constraint type %ld is not from 1 to 12; the constraint is passed over", type);
+              QGSGetFormat(550586, "ld",
+                           "constraint type %ld is not from 1 to 12; the constraint is passed "
+                           "over"),
+              type);
       Warn(file, lineNumber, what);
       continue;
     }
@@ -349,7 +357,9 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
     if (!ReadDate(date.c_str(), &moment)) {
       moment = 0;
       hvsnfmt(what, sizeof what,
-              "the date \"%s\" does not match the date format; the constraint has no date",
+              QGSGetFormat(550587, "s",
+                           "the date \"%s\" does not match the date format; the constraint has "
+                           "no date"),
               date.c_str());
       Warn(file, lineNumber, what);
     } else if (dateOutOfRange) {

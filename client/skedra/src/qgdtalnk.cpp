@@ -311,11 +311,23 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
         *field = read.value;
         continue;
       }
-      hvsnfmt(what, sizeof what, "the %s %s is beyond the range of types; it counts as 0",
-              field == &type ? "link type" : "data type", read.Text().c_str());
+      if (field == &type) {
+        hvsnfmt(what, sizeof what,
+                QGSGetFormat(550588, "s",
+                             "the link type %s is beyond the range of types; it counts as 0"),
+                read.Text().c_str());
+      } else {
+        hvsnfmt(what, sizeof what,
+                QGSGetFormat(550589, "s",
+                             "the data type %s is beyond the range of types; it counts as 0"),
+                read.Text().c_str());
+      }
       Warn(file, text.LineNumber(), what);
     }
-    if (n != 2) Warn(file, text.LineNumber(), "the line of type and data type is incomplete");
+    if (n != 2) {
+      Warn(file, text.LineNumber(),
+           QGSGetFormat(550590, "", "the line of type and data type is incomplete"));
+    }
   }
   GetLinkTypeName(dataType, &name);
   int32_t color = QGSGetColor(0, 1);
@@ -333,7 +345,9 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
         const QGSChartText::NumberRead read = QGSChartText::ReadNumber(p);
         if (read.kind == QGSChartText::Number::kBeyond) {
           hvsnfmt(what, sizeof what,
-                  "the colour %s is beyond the range of numbers; the group takes the colour of 0",
+                  QGSGetFormat(550591, "s",
+                               "the colour %s is beyond the range of numbers; the group takes "
+                               "the colour of 0"),
                   read.Text().c_str());
         }
         p = read.end;
@@ -343,10 +357,14 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
       color = static_cast<int32_t>((rgb[0] & 0xFF) * 65536 + (rgb[1] & 0xFF) * 256 + (rgb[2] & 0xFF));
     } else {
       color = QGSGetColor(static_cast<int32_t>(rgb[0]), 1);
-      if (n == 0) Warn(file, text.LineNumber(), "the colour line is no number");
+      if (n == 0) {
+        Warn(file, text.LineNumber(), QGSGetFormat(550592, "", "the colour line is no number"));
+      }
     }
   }
-  if (header < 5) Warn(file, text.LineNumber(), "the file ends inside its header");
+  if (header < 5) {
+    Warn(file, text.LineNumber(), QGSGetFormat(550581, "", "the file ends inside its header"));
+  }
 
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], base[QGS_MAX_PATH], ext[QGS_MAX_PATH];
   QGSSplitPath(prmFileNameP, drive, sizeof drive, dir, sizeof dir, base, sizeof base,
@@ -369,10 +387,12 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
     if (QGSChartText::ScanNumbers(line, numbers, 3, &beyond) != 3) {
       // The rest of a long line is named with it.
       if (beyond) {
-        Warn(file, lineNumber, kNumberBeyond);
+        Warn(file, lineNumber, NumberBeyond());
       } else if (!text.Continued()) {
         Warn(file, lineNumber,
-             "not a link line (from block, to block, value); the line is passed over");
+             QGSGetFormat(550593, "",
+                          "not a link line (from block, to block, value); the line is passed "
+                          "over"));
       }
       continue;
     }
@@ -385,10 +405,11 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
     const int toCount = CountIdBlocks(to, true);
     if (static_cast<int64_t>(fromCount) * toCount >
         static_cast<int64_t>(QGSMAXGROUPLINKS) - static_cast<int64_t>(links.size())) {
-      char what[160];
+      char what[256];
       hvsnfmt(what, sizeof what,
-              "the link group would hold more than %d links; the line and the rest of the "
-              "file are not read",
+              QGSGetFormat(550594, "d",
+                           "the link group would hold more than %d links; the line and the rest "
+                           "of the file are not read"),
               QGSMAXGROUPLINKS);
       Warn(file, lineNumber, what);
       break;

@@ -177,7 +177,8 @@ struct QGSGanttData::PieceSetup {
   const QGSDateReading* reading = nullptr;
   // The texts of the warnings that come from the message files, and the
   // years of the moments, taken before the readers start.
-  std::string blockBeyond, labelBeyond, endsBefore;
+  std::string blockBeyond, labelBeyond, endsBefore, blockNotAbove, labelNotAbove;
+  std::string kindBeyond, kindUnknown, neitherDateNorKind, notRecordKind, dateRange;
   int firstYear = 0;
   int lastYear = 0;
 };
@@ -358,9 +359,8 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
     void WarnDateRange(int prmLine, const QGSChartText::Line& prmDate) {
       char date[QGSChartText::kLineSize];
       char what[QGSChartText::kLineSize + 128];
-      hvsnfmt(what, sizeof what,
-              "the date \"%s\" is outside the years %d to %d; it counts as no date",
-              lineCopy(prmDate, date), setup.firstYear, setup.lastYear);
+      hvsnfmt(what, sizeof what, setup.dateRange.c_str(), lineCopy(prmDate, date),
+              setup.firstYear, setup.lastYear);
       Warn(prmLine, what);
     }
     void EndsInside(int prmLine) { piece.warnings.push_back({prmLine, Piece::kCut, {}}); }
@@ -368,6 +368,12 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
     const char* LabelBeyond() const { return setup.labelBeyond.c_str(); }
     const char* BlockBeyond() const { return setup.blockBeyond.c_str(); }
     const char* EndsBefore() const { return setup.endsBefore.c_str(); }
+    const char* LabelNotAbove() const { return setup.labelNotAbove.c_str(); }
+    const char* BlockNotAbove() const { return setup.blockNotAbove.c_str(); }
+    const char* KindBeyond() const { return setup.kindBeyond.c_str(); }
+    const char* KindUnknown() const { return setup.kindUnknown.c_str(); }
+    const char* NeitherDateNorKind() const { return setup.neitherDateNorKind.c_str(); }
+    const char* NotRecordKind() const { return setup.notRecordKind.c_str(); }
     static bool NewLabel() { return true; }
     int SetLabel(int prmId, const QGSChartText::Line& prmCode, const QGSChartText::Line& prmName) {
       char copy[QGSChartText::kLineSize];
@@ -437,8 +443,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   bool beyond = false;
   if (!prmText.TakeInt(&kind, &beyond)) {
     if (!prmText.AtEnd()) {
-      Warn(file, prmText.NextLineNumber(),
-           "the line is not a record kind; the rest of the file is not read");
+      Warn(file, prmText.NextLineNumber(), NotRecordKindText());
     }
     finish();
     HV_RETURN(true);
@@ -460,7 +465,17 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
       "the label identifier %s is beyond the range of identifiers; the label and its blocks "
       "are dropped");
   setup.endsBefore = QGSGetFormat(550531, "ld", "the block %ld ends before it begins");
+  setup.blockNotAbove =
+      QGSGetFormat(550537, "", "the block identifier is not above 0; the block is dropped");
+  setup.labelNotAbove = QGSGetFormat(
+      550538, "", "the label identifier is not above 0; the label and its blocks are dropped");
+  setup.kindBeyond = KindBeyondFormat();
+  setup.kindUnknown = KindUnknownFormat();
+  setup.neitherDateNorKind = NeitherDateNorKindText();
+  setup.notRecordKind = NotRecordKindText();
+  setup.dateRange = DateRangeFormat();
   const std::string cutText = QGSGetFormat(550530, "", "the file ends inside a record");
+  const std::string orphansText = OrphansText();
   setup.firstYear = hvgetorg() + 1900;
   setup.lastYear = lastMomentYear();
 
@@ -633,7 +648,7 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
         if (!cutWarned) Warn(file, line, cutText.c_str());
         cutWarned = true;
       } else if (warning.kind == Piece::kOrphans && before == -1 && !orphanWarned) {
-        Warn(file, line, "blocks before the first label belong to no line and are not shown");
+        Warn(file, line, orphansText.c_str());
         orphanWarned = true;
       }
     }

@@ -355,19 +355,49 @@ void QGSGanttData::WarnNewLineFaults(const QGSChartText& prmText, const char* pr
   QGS_TRACE("QGSGanttData::WarnNewLineFaults", HV_RET_NONE);
   for (; prmNamedP->longLines < longLines.size(); ++prmNamedP->longLines) {
     Warn(prmFileP, longLines[prmNamedP->longLines],
-         "the line is longer than 1023 bytes; its rest is read as further lines");
+         QGSGetFormat(550555, "",
+                      "the line is longer than 1023 bytes; its rest is read as further lines"));
   }
   for (; prmNamedP->binaryLines < binaryLines.size(); ++prmNamedP->binaryLines) {
     Warn(prmFileP, binaryLines[prmNamedP->binaryLines],
-         "the line holds a NUL byte: the file is no text; the line is cut there");
+         QGSGetFormat(550556, "",
+                      "the line holds a NUL byte: the file is no text; the line is cut there"));
   }
+}
+
+const char* QGSGanttData::KindBeyondFormat() {
+  return QGSGetFormat(
+      550549, "s",
+      "the record kind %s is beyond the range of record kinds; the line is skipped");
+}
+
+const char* QGSGanttData::KindUnknownFormat() {
+  return QGSGetFormat(550550, "d", "record kind %d is unknown; the line is skipped");
+}
+
+const char* QGSGanttData::NeitherDateNorKindText() {
+  return QGSGetFormat(550551, "", "neither a date nor a record kind; the line is dropped");
+}
+
+const char* QGSGanttData::NotRecordKindText() {
+  return QGSGetFormat(550552, "",
+                      "the line is not a record kind; the rest of the file is not read");
+}
+
+const char* QGSGanttData::OrphansText() {
+  return QGSGetFormat(550553, "",
+                      "blocks before the first label belong to no line and are not shown");
+}
+
+const char* QGSGanttData::DateRangeFormat() {
+  return QGSGetFormat(550554, "s,d,d",
+                      "the date \"%s\" is outside the years %d to %d; it counts as no date");
 }
 
 void QGSGanttData::WarnDateRange(const char* prmFileP, int prmLine, const char* prmDateP) {
   QGS_TRACE("QGSGanttData::WarnDateRange", HV_RET_NONE);
   char what[QGSChartText::kLineSize + 128];
-  hvsnfmt(what, sizeof what, "the date \"%s\" is outside the years %d to %d; it counts as no date",
-          prmDateP, hvgetorg() + 1900, lastMomentYear());
+  hvsnfmt(what, sizeof what, DateRangeFormat(), prmDateP, hvgetorg() + 1900, lastMomentYear());
   Warn(prmFileP, prmLine, what);
 }
 
@@ -426,9 +456,10 @@ bool QGSGanttData::CompanionReadable(const std::string& prmFile) {
   std::string reason;
   if (companionReadable(prmFile, &reason)) HV_RETURN(true);
   KeepUnread(prmFile);
-  PutLineError("File: %s: Warning: %s", prmFile.c_str(),
-               warningText(550535, "the file cannot be read (%s); it is left out", reason.c_str())
-                   .c_str());
+  const std::string what =
+      warningText(550535, "the file cannot be read (%s); it is left out", reason.c_str());
+  PutLineError(QGSGetFormat(550546, "s,s", "File: %s: Warning: %s"), prmFile.c_str(),
+               what.c_str());
   HV_RETURN(false);
 }
 
@@ -441,8 +472,10 @@ void QGSGanttData::WarnIrregularCompanions(const char* prmExtPrefixP) {
   QGS_TRACE("QGSGanttData::WarnIrregularCompanions", HV_RET_NONE);
   for (const std::string& entry : companionEntries(filePath, fileName, prmExtPrefixP, false)) {
     KeepUnread(entry);
-    PutLineError("File: %s: Warning: %s", entry.c_str(),
-                 QGSGetFormat(550536, "", "the file is no regular file; it is left out"));
+    const std::string what =
+        QGSGetFormat(550536, "", "the file is no regular file; it is left out");
+    PutLineError(QGSGetFormat(550546, "s,s", "File: %s: Warning: %s"), entry.c_str(),
+                 what.c_str());
   }
 }
 
@@ -464,13 +497,14 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
   char line[QGSChartText::kLineSize] = "";
   // The line after the last one read, where the header was cut off.
   auto truncated = [&prmText]() {
-    char text[96];
-    hvsnfmt(text, sizeof text, "the file ends inside its header, at line %d",
+    char text[256];
+    hvsnfmt(text, sizeof text,
+            QGSGetFormat(550558, "d", "the file ends inside its header, at line %d"),
             prmText.NextLineNumber());
     return std::string(text);
   };
   if (!prmText.ReadLine(line)) {
-    *prmErrorP = "the file is empty";
+    *prmErrorP = QGSGetFormat(550557, "", "the file is empty");
     return false;
   }
   if (!prmText.ReadLine(line)) {
@@ -483,14 +517,19 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     errno = 0;
     const float fileVersion = std::strtof(line, &end);
     if (end == line) {
-      if (prmBuild) Warn(FullName().c_str(), prmText.LineNumber(), "the version line is no number");
+      if (prmBuild) {
+        Warn(FullName().c_str(), prmText.LineNumber(),
+             QGSGetFormat(550571, "", "the version line is no number"));
+      }
     } else if (!std::isfinite(fileVersion) || (errno == ERANGE && fileVersion != 0.0f)) {
       if (prmBuild) {
         const char* p = line;
         while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
         const std::string number(p, static_cast<size_t>(end - p));
         char what[QGSChartText::kLineSize + 96];
-        hvsnfmt(what, sizeof what, "the version %s is beyond the range of versions; it counts as 0",
+        hvsnfmt(what, sizeof what,
+                QGSGetFormat(550572, "s",
+                             "the version %s is beyond the range of versions; it counts as 0"),
                 number.c_str());
         Warn(FullName().c_str(), prmText.LineNumber(), what);
       }
@@ -526,7 +565,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     }
     if (read != 3 && prmBuild) {
       Warn(FullName().c_str(), prmText.LineNumber(),
-           "the line of the three chart codes is incomplete");
+           QGSGetFormat(550573, "", "the line of the three chart codes is incomplete"));
     }
   }
   objectKind = codes[0];
@@ -551,7 +590,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     if (number.kind == QGSChartText::Number::kBeyond || stamp < 0) {
       if (prmBuild) {
         Warn(FullName().c_str(), prmText.LineNumber(),
-             "the schedule stamp is out of range and counts as 0");
+             QGSGetFormat(550574, "", "the schedule stamp is out of range and counts as 0"));
       }
       stamp = 0;
     }
@@ -565,8 +604,9 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
     prmText.ReadLine(line);
   }
   if (!IsUsableDateFormat(line)) {
-    char text[QGSChartText::kLineSize + 64];
-    hvsnfmt(text, sizeof text, "line %d: the date format \"%s\" cannot be used",
+    char text[QGSChartText::kLineSize + 256];
+    hvsnfmt(text, sizeof text,
+            QGSGetFormat(550559, "d,s", "line %d: the date format \"%s\" cannot be used"),
             prmText.LineNumber(), line);
     *prmErrorP = text;
     return false;
@@ -592,7 +632,7 @@ bool QGSGanttData::ParseHeader(QGSChartText& prmText, bool prmBuild, std::string
         end = 0;
         if (prmBuild) {
           Warn(FullName().c_str(), prmText.LineNumber(),
-               "the filter end is no date; the line is dropped");
+               QGSGetFormat(550575, "", "the filter end is no date; the line is dropped"));
         }
       }
     }
@@ -666,7 +706,7 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
       if (build) Warn(prmLine, QGSGetFormat(550530, "", "the file ends inside a record"));
     }
     void Orphans(int prmLine) {
-      Warn(prmLine, "blocks before the first label belong to no line and are not shown");
+      if (build) Warn(prmLine, QGSGanttData::OrphansText());
     }
     const char* LabelBeyond() {
       return QGSGetFormat(
@@ -682,6 +722,18 @@ bool QGSGanttData::ParseRecords(QGSChartText& prmText, ParseResult* prmResultP,
     const char* EndsBefore() {
       return QGSGetFormat(550531, "ld", "the block %ld ends before it begins");
     }
+    const char* LabelNotAbove() {
+      return QGSGetFormat(
+          550538, "",
+          "the label identifier is not above 0; the label and its blocks are dropped");
+    }
+    const char* BlockNotAbove() {
+      return QGSGetFormat(550537, "", "the block identifier is not above 0; the block is dropped");
+    }
+    static const char* KindBeyond() { return KindBeyondFormat(); }
+    static const char* KindUnknown() { return KindUnknownFormat(); }
+    static const char* NeitherDateNorKind() { return NeitherDateNorKindText(); }
+    static const char* NotRecordKind() { return NotRecordKindText(); }
     bool NewLabel() {
       ++result.labelCount;
       label = build ? labelList.Next() : nullptr;
@@ -819,12 +871,13 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   dateCount = 0;
   if (!ParseHeader(prmText, false, &error)) {
     if (!prmText.BinaryLines().empty()) {
-      char text[96];
-      hvsnfmt(text, sizeof text, "line %d holds a NUL byte: the file is no chart text",
+      char text[256];
+      hvsnfmt(text, sizeof text,
+              QGSGetFormat(550570, "d", "line %d holds a NUL byte: the file is no chart text"),
               prmText.BinaryLines().front());
       error = text;
     }
-    PutLineError("File: %s: Error: %s", full.c_str(), error.c_str());
+    PutLineError(QGSGetFormat(550547, "s,s", "File: %s: Error: %s"), full.c_str(), error.c_str());
     CreateBuiltInViews(0);
     HV_RETURN(0);
   }
@@ -848,14 +901,22 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
     // A filter is a period: both dates, the end after the begin. Any other
     // gives way to the range of the blocks.
     const char* fault = nullptr;
-    if (filterBegin == 0) fault = "the filter has no begin date";
-    else if (filterEnd == 0) fault = "the filter has no end date";
-    else if (filterEnd < filterBegin) fault = "the filter ends before it begins";
-    else if (filterEnd == filterBegin) fault = "the filter begins and ends at the same moment";
+    if (filterBegin == 0) {
+      fault = QGSGetFormat(550576, "",
+                           "the filter has no begin date; the range of the blocks is used");
+    } else if (filterEnd == 0) {
+      fault = QGSGetFormat(550577, "",
+                           "the filter has no end date; the range of the blocks is used");
+    } else if (filterEnd < filterBegin) {
+      fault = QGSGetFormat(550578, "",
+                           "the filter ends before it begins; the range of the blocks is used");
+    } else if (filterEnd == filterBegin) {
+      fault = QGSGetFormat(550579, "",
+                           "the filter begins and ends at the same moment; the range of the "
+                           "blocks is used");
+    }
     if (fault != nullptr) {
-      char what[160];
-      hvsnfmt(what, sizeof what, "%s; the range of the blocks is used", fault);
-      Warn(full.c_str(), filterLine, what);
+      Warn(full.c_str(), filterLine, fault);
       filterBegin = filterEnd = 0;
     }
   }

@@ -159,8 +159,9 @@ class Filling {
 //   Warns(), Warn(line, text), WarnOfBlock(line, text, first) (a warning of
 //     a block read before any label: first), WarnDateRange(line, date),
 //     EndsInside(line), Orphans(line), and LabelBeyond(), BlockBeyond(),
-//     EndsBefore(): the formats of the warnings that come from the message
-//     files;
+//     EndsBefore(), LabelNotAbove(), BlockNotAbove(), KindBeyond(),
+//     KindUnknown(), NeitherDateNorKind(), NotRecordKind(): the formats of
+//     the warnings that come from the message files;
 //   LabelMet(dropped) at every label record, NewLabel() (false: the label
 //     is only counted), SetLabel(id, code, name) giving the label's index,
 //     NewBlock() (nullptr: the block is only counted), KeepCode(code);
@@ -177,7 +178,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
   // 0 and within the identifiers' range. One that does not is a warning at
   // its line.
   auto identifies = [&prmTo](const QGSChartText::Line& prmId, bool prmHaveId, int prmIdLine,
-                             bool prmLabel, const char* prmNotAboveP, long* prmValueP) {
+                             bool prmLabel, long* prmValueP) {
     std::string digits;
     const LineNumber number = lineNumberValue(prmId, prmValueP, &digits);
     const bool named = number == LineNumber::kValue && *prmValueP > QGSNULADR;
@@ -187,7 +188,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
                     digits.c_str());
       prmTo.Warn(prmIdLine, what);
     } else if (!named && prmHaveId) {
-      prmTo.Warn(prmIdLine, prmNotAboveP);
+      prmTo.Warn(prmIdLine, prmLabel ? prmTo.LabelNotAbove() : prmTo.BlockNotAbove());
     }
     return named;
   };
@@ -223,11 +224,8 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
     prmText.Ahead(3);
     if (!kindBeyond.empty()) {
       if (prmTo.Warns()) {
-        char what[QGSChartText::kLineSize + 128];
-        std::snprintf(what, sizeof what,
-                      "the record kind %s is beyond the range of record kinds; the line is "
-                      "skipped",
-                      kindBeyond.c_str());
+        char what[QGSChartText::kLineSize + 256];
+        std::snprintf(what, sizeof what, prmTo.KindBeyond(), kindBeyond.c_str());
         prmTo.Warn(recordLine, what);
       }
     } else if (kind == 0) {
@@ -242,10 +240,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       // beyond the range of identifiers, names no line, and the label is
       // dropped with the blocks that follow it.
       long value = 0;
-      const bool named =
-          identifies(id, haveId, idLine, true,
-                     "the label identifier is not above 0; the label and its blocks are dropped",
-                     &value);
+      const bool named = identifies(id, haveId, idLine, true, &value);
       prmTo.LabelMet(!named);
       if (!named) {
         current = kDroppedLabel;
@@ -275,9 +270,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
       // beyond the range of identifiers, names no block, and the block is
       // dropped (its dates are passed over).
       long value = 0;
-      const bool named =
-          identifies(id, haveId, idLine, false,
-                     "the block identifier is not above 0; the block is dropped", &value);
+      const bool named = identifies(id, haveId, idLine, false, &value);
       QGSGanttBlock* block = named && current != kDroppedLabel ? prmTo.NewBlock() : nullptr;
       if (block != nullptr) {
         block->kind = kind;
@@ -332,7 +325,7 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
           break;
         } else {
           ++positions;
-          prmTo.Warn(prmText.LineNumber(), "neither a date nor a record kind; the line is dropped");
+          if (prmTo.Warns()) prmTo.Warn(prmText.LineNumber(), prmTo.NeitherDateNorKind());
         }
       }
       // Every block is written with its begin and its end: fewer date lines
@@ -364,8 +357,8 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
         }
       }
     } else if (prmTo.Warns()) {
-      char what[96];
-      hvsnfmt(what, sizeof what, "record kind %d is unknown; the line is skipped", kind);
+      char what[256];
+      hvsnfmt(what, sizeof what, prmTo.KindUnknown(), kind);
       prmTo.Warn(recordLine, what);
     }
     if (pending) {
@@ -380,9 +373,8 @@ bool QGSGanttData::ReadRecords(QGSChartText& prmText, Records& prmTo, QGSDateRea
     kindLine = prmText.NumberLine();
     if constexpr (Records::Pieced()) kindAt = prmText.NumberOffset();
   }
-  if (!prmText.AtEnd()) {
-    prmTo.Warn(prmText.NextLineNumber(),
-               "the line is not a record kind; the rest of the file is not read");
+  if (!prmText.AtEnd() && prmTo.Warns()) {
+    prmTo.Warn(prmText.NextLineNumber(), prmTo.NotRecordKind());
   }
   return false;
 }

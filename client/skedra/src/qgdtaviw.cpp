@@ -280,13 +280,17 @@ bool QGSGanttData::ReadViewTypes(const char* prmLineP, int* prmViewTypeP, int* p
   const QGSChartText::NumberRead type = QGSChartText::ReadNumber(prmLineP, end);
   char what[QGSChartText::kLineSize + 128];
   if (type.kind == QGSChartText::Number::kNone) {
-    if (prmFileP != nullptr) Warn(prmFileP, prmLine, "the view type line is no number");
+    if (prmFileP != nullptr) {
+      Warn(prmFileP, prmLine, QGSGetFormat(550595, "", "the view type line is no number"));
+    }
     HV_RETURN(false);
   }
   if (type.kind == QGSChartText::Number::kValue) {
     *prmViewTypeP = type.value;
   } else if (prmFileP != nullptr) {
-    hvsnfmt(what, sizeof what, "the view type %s is beyond the range of types; it counts as 0",
+    hvsnfmt(what, sizeof what,
+            QGSGetFormat(550596, "s",
+                         "the view type %s is beyond the range of types; it counts as 0"),
             type.Text().c_str());
     Warn(prmFileP, prmLine, what);
   }
@@ -295,7 +299,8 @@ bool QGSGanttData::ReadViewTypes(const char* prmLineP, int* prmViewTypeP, int* p
     *prmDataTypeP = data.value;
   } else if (data.kind == QGSChartText::Number::kBeyond && prmFileP != nullptr) {
     hvsnfmt(what, sizeof what,
-            "the data type %s is beyond the range of types; it counts as none",
+            QGSGetFormat(550597, "s",
+                         "the data type %s is beyond the range of types; it counts as none"),
             data.Text().c_str());
     Warn(prmFileP, prmLine, what);
   }
@@ -334,9 +339,11 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   ganttView.SetViewExt(view, ext);
   hvmemfre(viewName);
   if (typeRead && !ganttView.IsCustomView(view) && (viewType < 1 || viewType > 3)) {
-    char what[128];
+    char what[256];
     hvsnfmt(what, sizeof what,
-            "the view type %d is none of 1, 2 and 3; the Views menu does not list the view",
+            QGSGetFormat(550598, "d",
+                         "the view type %d is none of 1, 2 and 3; the Views menu does not list "
+                         "the view"),
             viewType);
     Warn(prmViewFile, typeLine, what);
   }
@@ -406,13 +413,13 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
     bool beyond = false;
     int n = QGSChartText::ScanNumbers(line, numbers, 4, &beyond);
     if (beyond) {
-      if (!quietViews) Warn(prmViewFile, counter, kNumberBeyond);
+      if (!quietViews) Warn(prmViewFile, counter, NumberBeyond());
       continue;
     }
     if (n < 1) {
       // The rest of a long line was named with it.
       if (!QGSChartText::IsBlankLine(line) && !text.Continued() && !quietViews) {
-        Warn(prmViewFile, counter, "not a value line, passed over");
+        Warn(prmViewFile, counter, QGSGetFormat(550599, "", "not a value line, passed over"));
       }
       continue;
     }
@@ -429,7 +436,7 @@ int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
     if (n == 2) {
       entry.value = static_cast<int32_t>(numbers[1]);
       if (!safeColor(entry.value, colorMode, &entry.color) && !colorWarned && !quietViews) {
-        Warn(prmViewFile, counter, "the view type gives no colours");
+        Warn(prmViewFile, counter, QGSGetFormat(550600, "", "the view type gives no colours"));
         colorWarned = true;
       }
     } else if (n == 4) {

@@ -269,7 +269,10 @@ class QGSGraph : public CSubview {
   bool GetDateMarkerEdit(int prmMarker) const;
   int32_t GetDateMarkerDate(int prmMarker) const;
   bool GetDateMarkerShown(int prmMarker) const;
+  const char* GetDateMarkerLabel(int prmMarker) const;  // "" for none
   void SetDateMarkerDate(int prmMarker, int32_t prmMoment, int prmDraw);
+  // A new label (nullptr or "" for none), drawn at the next redraw.
+  void SetDateMarkerLabel(int prmMarker, const char* prmLabelP);
 
  private:
   struct Area {

@@ -294,6 +294,24 @@ bool QGSGraph::GetDateMarkerShown(int prmMarker) const {
   HV_RETURN(dateMarkers[static_cast<size_t>(prmMarker)].shown != 0);
 }
 
+const char* QGSGraph::GetDateMarkerLabel(int prmMarker) const {
+  QGS_TRACE("QGSGraph::GetDateMarkerLabel", HV_RET_TEXT);
+  if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
+    QGS_CHECK_TEXT(false, kIndexCheck);
+    HV_RETURN("");
+  }
+  HV_RETURN(dateMarkers[static_cast<size_t>(prmMarker)].label.c_str());
+}
+
+void QGSGraph::SetDateMarkerLabel(int prmMarker, const char* prmLabelP) {
+  QGS_TRACE("QGSGraph::SetDateMarkerLabel", HV_RET_NONE);
+  if (prmMarker < 0 || prmMarker >= CntDateMarker()) {
+    QGS_CHECK_TEXT(false, kIndexCheck);
+    return;
+  }
+  dateMarkers[static_cast<size_t>(prmMarker)].label = prmLabelP != nullptr ? prmLabelP : "";
+}
+
 void QGSGraph::SetDateMarkerDate(int prmMarker, int32_t prmMoment, int prmDraw) {
   QGS_TRACE("QGSGraph::SetDateMarkerDate", HV_RET_NONE);
   if (prmMarker < 0 || prmMarker >= CntDateMarker()) {

@@ -541,23 +541,27 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   float p = paletteShown == 1 ? kPaletteHeight : 0;
 
   float h = 0;
+  const bool custom = infoBoxShown != 0 && textBoxHeightMode == 4;
   if (infoBoxShown != 0) {
-    if (textBoxHeightMode != 4) {
+    if (!custom) {
       h = static_cast<float>(static_cast<int>(height * textBoxHeightFraction));
     } else {
+      // The custom panel keeps its height in units: the height it was laid
+      // out with (between the splitter and the status bar), or the one a
+      // window too low for it cut short. Its fraction follows the windows
+      // it fits in, so that a low window never takes the panel away.
       const int s = static_cast<int>(ganttHSplitterP->GetFrame().Bottom());
       const int l = static_cast<int>(old.Bottom() - kStatusBarHeight);
-      if (l > s) {
-        h = static_cast<float>(std::max(l - s, 0));
-        if (height <= 0 || h > height) {
-          h = 0;
-          textBoxHeightFraction = 0;
-        } else {
-          textBoxHeightFraction = h / height;
-        }
+      bool kept = true;
+      if (customInfoHeight > 0) {
+        h = customInfoHeight;
+      } else if (l > s) {
+        h = static_cast<float>(l - s);
       } else {
         h = static_cast<float>(static_cast<int>(height * textBoxHeightFraction));
+        kept = false;
       }
+      if (kept && height > 0 && h <= height) textBoxHeightFraction = h / height;
     }
   }
   float v = 0;
@@ -584,6 +588,8 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   room -= p;
   v = std::min(v, room);
   room -= v;
+  // A custom panel cut short asks its whole height again at the next layout.
+  customInfoHeight = custom && h > room ? h : 0;
   h = std::min(h, room);
 
   bool needH = false, needV = false;
@@ -821,6 +827,8 @@ void QGSGanttSubview::DoCommand(long prmCommand, CommandData prmData) {
       const float y = std::max(EdgeOf(prmData), lowest);
       const CRect s = ganttHSplitterP->GetFrame();
       ganttHSplitterP->Resize(CRect(s.Left(), y, s.Right(), y + kSplitterSize));
+      // The panel takes its height from where the splitter now is.
+      customInfoHeight = 0;
       Size(GetFrame());
       Invalidate();
       return;

@@ -260,6 +260,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   void SwitchTimeFence();
   // Pane command 25009: the date marker of that index was dropped.
   void DropTimeFenceMarker(int prmMarkerIndex);
+  // After a change of interface language: the fence's label in the new
+  // language (the canvas draws it at its next redraw, on screen and paper).
+  void RetextTimeFence();
   // Closing the window with unsaved moves asks whether to save them: 1 the
   // window may close (saved, or discarded with No), 0 it stays open
   // (Cancel, no answer, or a save that failed).
@@ -382,6 +385,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int colorScale = 3;
   int textBoxHeightMode = 4;
   float textBoxHeightFraction = 0.25f;
+  // The height of the custom panel that the last layout cut short for want
+  // of room (0: none was cut); see Size.
+  float customInfoHeight = 0;
   int dateMode = 8;
   int compareOn = 0;
   int compareDateMode = 1;

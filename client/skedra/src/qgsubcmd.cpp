@@ -921,6 +921,7 @@ void QGSGanttSubview::LanguageChanged() {
   ganttScaleP->LoadMonthNames();
   ganttLabelListP->UpdateColumnsWidth();
   ganttGraphP->ChangeCaption();
+  RetextTimeFence();
   ganttColorPaletteP->ChangeCaption();
   ganttTextBoxP->ChangeCaption();
   ganttStatusBarP->ComputeCharUnit();

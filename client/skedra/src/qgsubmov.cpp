@@ -601,6 +601,16 @@ void QGSGanttSubview::SwitchTimeFence() {
   }
 }
 
+void QGSGanttSubview::RetextTimeFence() {
+  QGS_TRACE("QGSGanttSubview::RetextTimeFence", HV_RET_NONE);
+  if (ganttGraphP == nullptr) return;
+  // The marker keeps its label while hidden: named anew, shown or not.
+  const int marker = ganttGraphP->FndDateMarker_1(kFenceMarker);
+  if (marker < 0) return;
+  const std::string label = QGSGetMessage(550308);
+  ganttGraphP->SetDateMarkerLabel(marker, label.c_str());
+}
+
 void QGSGanttSubview::DropTimeFenceMarker(int prmMarkerIndex) {
   QGS_TRACE("QGSGanttSubview::DropTimeFenceMarker", HV_RET_NONE);
   if (ganttGraphP == nullptr || prmMarkerIndex < 0 ||

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "qgchartnames.h"
 #include "qgdtasav.h"
@@ -912,6 +914,300 @@ TEST_P(ChartDatesInEveryLanguage, MonthNamesAndMomentZero) {
 INSTANTIATE_TEST_SUITE_P(Interfaces, ChartDatesInEveryLanguage,
                          ::testing::Values("ENU", "FRA", "DEU"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The warnings of identifiers that name nothing are in the interface
+// language, beside those of identifiers beyond the range, whether the main
+// file is read on one thread or in pieces on several.
+class ChartIdentifierWarnings : public ChartTest {
+ protected:
+  void TearDown() override {
+    QGSSetLanguage("ENU");
+    ChartTest::TearDown();
+  }
+};
+
+TEST_F(ChartIdentifierWarnings, InTheInterfaceLanguageFromBothReaders) {
+  const struct {
+    const char* language;
+    const char* at;     // the frame's words before the warning, of line %d
+    const char* label;  // not above 0
+    const char* block;  // not above 0
+    const char* beyond;  // a block identifier beyond the range
+  } cases[] = {
+      {"ENU", "line %5d: Warning: ", "the label identifier is not above 0; the label and its blocks are dropped",
+       "the block identifier is not above 0; the block is dropped",
+       "the block identifier 4294967338 is beyond the range of identifiers"},
+      {"FRA", "à la ligne %5d : Avertissement : ",
+       "l'identifiant de ligne n'est pas supérieur à 0 ; la ligne et ses blocs sont ignorés",
+       "l'identifiant de bloc n'est pas supérieur à 0 ; le bloc est ignoré",
+       "l'identifiant de bloc 4294967338 dépasse la plage des identifiants"},
+      {"DEU", "in Zeile %5d: Warnung: ",
+       "die Zeilen-ID ist nicht größer als 0; die Zeile und ihre Blöcke werden verworfen",
+       "die Block-ID ist nicht größer als 0; der Block wird verworfen",
+       "die Block-ID 4294967338 liegt außerhalb des Bereichs der IDs"},
+  };
+  // A line whose identifier is 0 (its block goes with it), then a line with
+  // a block of identifier -3, one beyond the range and a good one.
+  const std::string file =
+      Write("chart.gna",
+            kHead + "0\n0\nMCH-00\nNone\n1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                kLabel + "1\n-3\n1:20\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                "1\n4294967338\n1:30\n2024.03.04 08:00\n2024.03.04 09:00\n" +
+                "1\n9004\n1:40\n2024.03.04 08:00\n2024.03.04 09:00\n");
+  const char* environment = std::getenv("SKEDRA_TEST_READ_PIECE");
+  const size_t asked = environment != nullptr ? std::strtoul(environment, nullptr, 10) : 0;
+  for (const auto& c : cases) {
+    ASSERT_GE(QGSSetLanguage(c.language), 0);
+    ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    for (size_t piece : {size_t{0}, size_t{7}}) {
+      SCOPED_TRACE(std::string(c.language) + (piece == 0 ? " on one thread" : " in pieces"));
+      QGSGanttData::SetReadPieceSize(piece);
+      QGSGanttData chart;
+      const int loaded = chart.Load(file.c_str());
+      QGSGanttData::SetReadPieceSize(asked);
+      ASSERT_EQ(loaded, 1);
+      EXPECT_EQ(chart.CntLabel(), 1);
+      ASSERT_EQ(chart.CntBlock(), 1);
+      EXPECT_EQ(chart.GetBlock(0)->GetId(), 9004);
+      const std::vector<std::string> warnings = Warnings(chart);
+      ASSERT_EQ(warnings.size(), 3u) << ::testing::PrintToString(warnings);
+      auto at = [&c](int prmLine) {
+        char text[64];
+        std::snprintf(text, sizeof text, c.at, prmLine);
+        return std::string(text);
+      };
+      const std::string expected[] = {at(7) + c.label, at(20) + c.block, at(25) + c.beyond};
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(warnings[i].find(expected[i]), std::string::npos)
+            << warnings[i] << "\n" << expected[i];
+    }
+  }
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports()[0];
+}
+
+// A text of the message files (or a frame of the warnings) as a pattern:
+// its directives stand for what they print; the last "%s" is prmLast when
+// it is given (a pattern itself).
+std::string MessagePattern(const std::string& prmText, const std::string& prmLast = "") {
+  const size_t last = prmLast.empty() ? std::string::npos : prmText.rfind("%s");
+  std::string pattern;
+  for (size_t i = 0; i < prmText.size(); ++i) {
+    const char c = prmText[i];
+    if (c == '%' && i == last) {
+      pattern += prmLast;
+      ++i;
+    } else if (c == '%') {
+      size_t j = i + 1;
+      while (j < prmText.size() && std::string("0123456789l").find(prmText[j]) != std::string::npos)
+        ++j;
+      pattern += j < prmText.size() && prmText[j] == 's' ? ".*" : " *-?[0-9]+";
+      i = j;
+    } else {
+      if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+// Every warning of the chart readers is in the interface language, in its
+// frame: the main file's read on one thread and in pieces, the companion
+// files', the errors of a file that is no chart and the last row of a full
+// table.
+TEST_F(ChartIdentifierWarnings, EveryReaderWarningInTheInterfaceLanguage) {
+  enum Frame { kAtLine, kOfFile, kError, kBare };
+  struct Case {
+    long message;
+    Frame frame;
+    const char* english;  // a fragment of the English warning
+    std::string main;     // the main file chart.gna
+    std::vector<std::pair<std::string, std::string>> companions;  // a name ending in "/": a folder
+    const char* view = nullptr;  // the extension of a view opened after the load
+  };
+  const std::string block = "1\n9001\n1:10\n2024.03.04 08:00\n2024.03.04 09:00\n";
+  const std::string good = kHead + kLabel + block;
+  const std::string head = "Chart\n1.00\n4 8 1\nTitle\n";
+  const std::string linkHead = "ZELVO Gantt\n1.00\nPrecedence\n";
+  const std::string delayHead = "ZELVO Gantt\n1.00\nSchedule Constraints\n";
+  std::string unknownKinds = kHead + kLabel;
+  for (int i = 0; i < QGSMAXLOADWARNINGS; ++i) unknownKinds += "5\n";
+  std::string shared = kHead + kLabel;
+  for (int i = 0; i < 4097; ++i) shared += block;
+  const Case cases[] = {
+      {550549, kAtLine,
+       "the record kind 99999999999 is beyond the range of record kinds; the line is skipped",
+       kHead + "99999999999\n" + kLabel + block, {}},
+      {550550, kAtLine, "record kind 5 is unknown; the line is skipped",
+       kHead + "5\n" + kLabel + block, {}},
+      {550551, kAtLine, "neither a date nor a record kind; the line is dropped",
+       kHead + kLabel + "1\n9001\n1:10\n2024.03.04 08:00\n-\n2024.03.05 08:00\n", {}},
+      {550552, kAtLine, "the line is not a record kind; the rest of the file is not read",
+       kHead + kLabel + "end\n0\n502\nX\nY\n", {}},
+      {550552, kAtLine, "the line is not a record kind; the rest of the file is not read",
+       kHead + "end\n" + kLabel, {}},
+      {550553, kAtLine, "blocks before the first label belong to no line and are not shown",
+       kHead + block + kLabel, {}},
+      {550554, kAtLine, "the date \"1985.12.31 06:00\" is outside the years 1986 to",
+       kHead + kLabel + "1\n9001\n1:10\n1985.12.31 06:00\n2024.03.04 09:00\n", {}},
+      {550554, kAtLine, "the date \"1980.01.01 00:00\" is outside the years 1986 to",
+       kHead + "1980.01.01 00:00\n2024.03.09 00:00\n" + kLabel + block, {}},
+      {550555, kAtLine, "the line is longer than 1023 bytes; its rest is read as further lines",
+       kHead + kLabel + "1\n9001\n" + std::string(1500, 'x') + "\n2024.03.04 08:00\n", {}},
+      {550556, kAtLine, "the line holds a NUL byte: the file is no text; the line is cut there",
+       kHead + kLabel + "1\n9001\n1:1" + std::string(1, '\0') + "0\n2024.03.04 08:00\n", {}},
+      {550557, kError, "the file is empty", "", {}},
+      {550558, kError, "the file ends inside its header, at line 4", "Chart\n1.00\n4 8 1\n", {}},
+      {550559, kError, "line 5: the date format \"%Y.%m.%d %Q\" cannot be used",
+       head + "%Y.%m.%d %Q\n" + kLabel, {}},
+      {550570, kError, "line 5 holds a NUL byte: the file is no chart text",
+       head + "%Y" + std::string(1, '\0') + ".%m\n" + kLabel, {}},
+      {550571, kAtLine, "the version line is no number",
+       "Chart\nvers\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n" + kLabel + block, {}},
+      {550572, kAtLine, "the version 1e999 is beyond the range of versions; it counts as 0",
+       "Chart\n1e999\n4 8 1\nTitle\n%Y.%m.%d %H:%M\n" + kLabel + block, {}},
+      {550573, kAtLine, "the line of the three chart codes is incomplete",
+       "Chart\n1.00\n4 8\nTitle\n%Y.%m.%d %H:%M\n" + kLabel + block, {}},
+      {550574, kAtLine, "the schedule stamp is out of range and counts as 0",
+       head + "#-5\n%Y.%m.%d %H:%M\n" + kLabel + block, {}},
+      {550575, kAtLine, "the filter end is no date; the line is dropped",
+       kHead + "2024.03.01 00:00\nsoon\n" + kLabel + block, {}},
+      {550576, kAtLine, "the filter has no begin date; the range of the blocks is used",
+       kHead + "1900.01.00 00:00\n2024.03.09 00:00\n" + kLabel + block, {}},
+      {550577, kAtLine, "the filter has no end date; the range of the blocks is used",
+       kHead + "2024.03.01 00:00\n" + kLabel + block, {}},
+      {550578, kAtLine, "the filter ends before it begins; the range of the blocks is used",
+       kHead + "2024.03.09 00:00\n2024.03.01 00:00\n" + kLabel + block, {}},
+      {550579, kAtLine,
+       "the filter begins and ends at the same moment; the range of the blocks is used",
+       kHead + "2024.03.01 00:00\n2024.03.01 00:00\n" + kLabel + block, {}},
+      {550548, kBare, "Further warnings are left out.", unknownKinds, {}},
+      {550580, kAtLine, "a number is beyond 32 bits; the line is passed over", good,
+       {{"chart.L01", linkHead + "1 4\n255 0 0\n4294967297 9001 1\n"}}},
+      {550581, kAtLine, "the file ends inside its header", good, {{"chart.sch", "ZELVO Gantt\n"}}},
+      {550582, kAtLine, "the count line is no number; the line is passed over", good,
+       {{"chart.sch", delayHead + "many\n"}}},
+      {550583, kAtLine,
+       "the count 99999999999 is beyond the range of counts; the line is passed over",
+       good, {{"chart.sch", delayHead + "99999999999\n"}}},
+      {550584, kAtLine, "not a constraint line (block, date, type); the line is passed over", good,
+       {{"chart.sch", delayHead + "0\noops\n"}}},
+      {550585, kAtLine, "block 4242 is not in the chart; the constraint is passed over", good,
+       {{"chart.sch", delayHead + "0\n4242 2024.03.04 06:00 1\n"}}},
+      {550586, kAtLine, "constraint type 13 is not from 1 to 12; the constraint is passed over",
+       good, {{"chart.sch", delayHead + "0\n9001 2024.03.04 06:00 13\n"}}},
+      {550587, kAtLine,
+       "the date \"soon\" does not match the date format; the constraint has no date",
+       good, {{"chart.sch", delayHead + "0\n9001 soon 1\n"}}},
+      {550588, kAtLine, "the link type 99999999999 is beyond the range of types; it counts as 0",
+       good, {{"chart.L01", linkHead + "99999999999 4\n255 0 0\n"}}},
+      {550589, kAtLine, "the data type 99999999999 is beyond the range of types; it counts as 0",
+       good, {{"chart.L01", linkHead + "1 99999999999\n255 0 0\n"}}},
+      {550590, kAtLine, "the line of type and data type is incomplete", good,
+       {{"chart.L01", linkHead + "1\n255 0 0\n"}}},
+      {550591, kAtLine,
+       "the colour 99999999999 is beyond the range of numbers; the group takes the colour of 0",
+       good, {{"chart.L01", linkHead + "1 4\n99999999999 0 0\n"}}},
+      {550592, kAtLine, "the colour line is no number", good,
+       {{"chart.L01", linkHead + "1 4\nred\n"}}},
+      {550593, kAtLine, "not a link line (from block, to block, value); the line is passed over",
+       good, {{"chart.L01", linkHead + "1 4\n255 0 0\noops\n"}}},
+      {550594, kAtLine,
+       "the link group would hold more than 16777216 links; the line and the rest of the file "
+       "are not read",
+       shared, {{"chart.L01", linkHead + "1 4\n255 0 0\n9001 9001 0\n"}}},
+      {550595, kAtLine, "the view type line is no number", good,
+       {{"chart.V01", "V\n1.00\nmine\nxx\n"}}},
+      {550596, kAtLine, "the view type 99999999999 is beyond the range of types; it counts as 0",
+       good, {{"chart.V01", "V\n1.00\nmine\n99999999999 20\n"}}},
+      {550597, kAtLine, "the data type 99999999999 is beyond the range of types; it counts as none",
+       good, {{"chart.V01", "V\n1.00\nmine\n1 99999999999\n"}}},
+      {550598, kAtLine,
+       "the view type 0 is none of 1, 2 and 3; the Views menu does not list the view", good,
+       {{"chart.V01", "V\n1.00\nmine\n0 20\n"}}},
+      {550599, kAtLine, "not a value line, passed over", good,
+       {{"chart.V01", "V\n1.00\nmine\n1 20\noops\n"}}, ".V01"},
+      {550600, kAtLine, "the view type gives no colours", good,
+       {{"chart.V01", "V\n1.00\nmine\n0 4\n9001 5\n"}}, ".V01"},
+      {550536, kOfFile, "the file is no regular file; it is left out", good, {{"chart.V02/", ""}}},
+  };
+  // The frames, built in, and as the message files give them.
+  const std::pair<Frame, long> frames[] = {{kAtLine, 550545}, {kOfFile, 550546}, {kError, 550547}};
+  const std::map<Frame, std::string> english = {{kAtLine, "File: %s at line %5d: Warning: %s"},
+                                                {kOfFile, "File: %s: Warning: %s"},
+                                                {kError, "File: %s: Error: %s"},
+                                                {kBare, "%s"}};
+  const char* environment = std::getenv("SKEDRA_TEST_READ_PIECE");
+  const size_t asked = environment != nullptr ? std::strtoul(environment, nullptr, 10) : 0;
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = Write("chart.gna", c.main);
+    for (const auto& [name, text] : c.companions) {
+      if (name.back() == '/') std::filesystem::create_directories(folder / name);
+      else Write(name, text);
+    }
+    for (const char* language : {"ENU", "FRA", "DEU"}) {
+      ASSERT_GE(QGSSetLanguage(language), 0);
+      ASSERT_STREQ(QGSGetInterfaceLanguage(), language);
+      const std::string text = QGSGetString(c.message);
+      // The frames of the language, whatever the warning: no English one is left.
+      std::vector<std::regex> framings;
+      for (long number : {550545L, 550546L, 550547L, 550321L, 550256L, 550548L})
+        framings.emplace_back(MessagePattern(QGSGetString(number)));
+      std::string framed = "%s";
+      for (const auto& [frame, number] : frames) {
+        if (frame == c.frame) framed = QGSGetString(number);
+      }
+      const std::regex wanted(MessagePattern(framed, MessagePattern(text)));
+      const std::regex wantedInEnglish(MessagePattern(english.at(c.frame), MessagePattern(text)));
+      // In pieces of a few bytes, at most eight of them.
+      for (size_t piece : {size_t{0}, std::max<size_t>(7, c.main.size() / 8)}) {
+        SCOPED_TRACE(std::to_string(c.message) + " " + language +
+                     (piece == 0 ? " on one thread" : " in pieces"));
+        QGSGanttData::SetReadPieceSize(piece);
+        QGSGanttData chart;
+        chart.Load(file.c_str());
+        QGSGanttData::SetReadPieceSize(asked);
+        if (c.view != nullptr) {
+          int view = -1;
+          for (int i = 0; i < chart.GetGanttView()->CntView(); ++i) {
+            if (std::string(chart.GetGanttView()->GetViewExt(i)) == c.view) view = i;
+          }
+          ASSERT_GE(view, 0);
+          ASSERT_EQ(chart.LoadView(Path(std::string("chart") + c.view).c_str(), view), 1);
+        }
+        const std::vector<std::string> warnings = Warnings(chart);
+        const auto said = std::find_if(warnings.begin(), warnings.end(), [&](const std::string& w) {
+          return std::regex_match(w, wanted);
+        });
+        if (said == warnings.end()) {
+          ADD_FAILURE() << "not said: " << ::testing::PrintToString(warnings);
+          continue;
+        }
+        if (std::string(language) == "ENU") {
+          EXPECT_TRUE(std::regex_match(*said, wantedInEnglish)) << *said;
+          EXPECT_NE(said->find(c.english), std::string::npos) << *said;
+        } else {
+          EXPECT_EQ(said->find(c.english), std::string::npos) << *said;
+          // Rows that differ only in their numbers are looked at once.
+          std::set<std::string> kinds;
+          for (const std::string& w : warnings) {
+            std::string kind;
+            for (char ch : w) {
+              const bool digit = ch >= '0' && ch <= '9';
+              if (!digit || kind.empty() || kind.back() != '#') kind += digit ? '#' : ch;
+            }
+            if (!kinds.insert(kind).second) continue;
+            EXPECT_TRUE(std::any_of(framings.begin(), framings.end(), [&w](const std::regex& f) {
+              return std::regex_match(w, f);
+            })) << w;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(qgdtatest::Reports().empty()) << qgdtatest::Reports()[0];
+}
 
 class ChartSaveAs : public ChartTest {
  protected:

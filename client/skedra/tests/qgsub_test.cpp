@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QMdiSubWindow>
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/menu.h"
 #include "framework/window.h"
 #include "hvlib.h"
 #include "qgapp.h"
@@ -343,6 +345,109 @@ TEST_F(ChartWindow, LowWindowsKeepEveryPaneInside) {
     EXPECT_EQ(ctl->GetTextBox()->GetFrame().Height(), c.panel);
     expectInside();
   }
+}
+
+// The information panel of custom height keeps its height in units through
+// a window made small: maximised, restored, squeezed (to less than the
+// panel's height, and to less than the fixed panes need) and maximised
+// again, the panel comes back at its height. A height set with the splitter
+// comes back the same way. Throughout, the Info button is checked exactly
+// when the panel shows with some height, and the Custom item stays checked.
+TEST_F(ChartWindow, CustomInformationPanelComesBackAfterASmallWindow) {
+  Open("1||planner||planner", 1);
+  QMdiSubWindow* sub = win->GetQMdiSubWindow();
+  ASSERT_NE(sub, nullptr);
+  win->SetDesktopFrame(CRect(0, 0, 900, 640));
+  xvttest::processEvents();
+  const float title = 640 - win->GetClientRect().Height();
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), 15704));  // Settings > Info Box > Custom
+  // The Info button, clicked.
+  QGSCtrlBar* bar = ctl->GetCtrlBar();
+  const int info = bar->FndCtrl(14500);
+  ASSERT_GE(info, 0);
+  const CRect button = bar->GetCtrlRect(info);
+  const int bx = static_cast<int>(button.Left() + button.Width() / 2);
+  const int by = static_cast<int>(button.Top() + button.Height() / 2);
+  xvttest::press(win, bx, by);
+  xvttest::release(win, bx, by);
+  xvttest::processEvents();
+  QGSTextBox* panel = ctl->GetTextBox();
+  ASSERT_TRUE(panel->IsVisible());
+  ASSERT_TRUE(ctl->GetHSplitter()->IsVisible());
+
+  const float panelHeight = panel->GetFrame().Height();
+  ASSERT_GT(panelHeight, 40);
+  auto expectTruthful = [&] {
+    const bool checked = bar->GetCtrl(info)->checked != 0;
+    EXPECT_EQ(checked, panel->IsVisible() && panel->GetFrame().Height() > 0)
+        << "panel " << panel->GetFrame().Height();
+    EXPECT_EQ(checked, ctl->GetInfoBoxShown() != 0);
+    const CMenuItem* custom = app->GetMenuBar()->FindItem(15704);
+    EXPECT_TRUE(custom != nullptr && custom->IsChecked());
+    EXPECT_EQ(ctl->GetTextBoxHeightMode(), 4);
+  };
+  // Top to bottom without a gap: canvas, splitter, panel, status bar.
+  auto expectStacked = [&] {
+    ExpectPanesInside();
+    const auto panes = Panes();
+    EXPECT_EQ(panes[6].second.Top(), panes[4].second.Bottom());
+    EXPECT_EQ(panes[7].second.Top(), panes[6].second.Bottom());
+    EXPECT_EQ(panes[8].second.Top(), panes[7].second.Bottom());
+    EXPECT_EQ(panes[8].second.Bottom(), win->GetClientRect().Bottom());
+  };
+  expectTruthful();
+  expectStacked();
+  // Made small as a planner does it, then maximised: the panel has its
+  // height again.
+  auto smallThenMaximised = [&](float prmClientHeight, float prmHeight) {
+    SCOPED_TRACE(prmClientHeight);
+    win->SetDesktopFrame(CRect(0, 0, 900, 640));
+    xvttest::processEvents();
+    EXPECT_EQ(panel->GetFrame().Height(), prmHeight);
+    sub->showMaximized();
+    xvttest::processEvents();
+    ASSERT_GT(win->GetClientRect().Height(), prmHeight + 200);
+    EXPECT_EQ(panel->GetFrame().Height(), prmHeight);
+    sub->showNormal();
+    xvttest::processEvents();
+    EXPECT_EQ(panel->GetFrame().Height(), prmHeight);
+    win->SetDesktopFrame(CRect(0, 0, 900, prmClientHeight + title));
+    xvttest::processEvents();
+    ASSERT_EQ(win->GetClientRect().Height(), prmClientHeight);
+    // The panel gives way to the bar, the scale, the status bar and the
+    // splitter only.
+    const float cut = std::clamp(prmClientHeight - 32 - 36 - 22 - 6, 0.0f, prmHeight);
+    EXPECT_EQ(panel->GetFrame().Height(), cut);
+    expectStacked();
+    if (cut > 0) expectTruthful();
+    sub->showMaximized();
+    xvttest::processEvents();
+    EXPECT_EQ(panel->GetFrame().Height(), prmHeight);
+    expectTruthful();
+    expectStacked();
+    // Restored: small again.
+    sub->showNormal();
+    xvttest::processEvents();
+    EXPECT_EQ(panel->GetFrame().Height(), cut);
+  };
+  for (float height : {panelHeight - 20, 300.0f, panelHeight + 60, 100.0f, 60.0f})
+    smallThenMaximised(height, panelHeight);
+
+  // The splitter dragged 70 units up: the panel takes that height, and
+  // keeps it through a small window.
+  win->SetDesktopFrame(CRect(0, 0, 900, 640));
+  xvttest::processEvents();
+  const CRect s = ctl->GetHSplitter()->GetFrame();
+  const int x = static_cast<int>(s.Left() + s.Width() / 2), y = static_cast<int>(s.Top()) + 3;
+  xvttest::press(win, x, y);
+  xvttest::move(win, x, y - 70, Qt::LeftButton);
+  xvttest::release(win, x, y - 70);
+  xvttest::processEvents();
+  const float dragged = panel->GetFrame().Height();
+  EXPECT_NEAR(dragged, panelHeight + 70, 1);
+  expectTruthful();
+  for (float height : {dragged - 30, 80.0f}) smallThenMaximised(height, dragged);
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
 TEST_F(ChartWindow, VerticalSplitterReleaseMovesTheEdge) {

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +30,7 @@
 #include "qgappdoc.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
+#include "qggntdrw.h"
 #include "qggph.h"
 #include "qglibdll.h"
 #include "qglibtest.h"
@@ -40,6 +43,7 @@
 #include "qgsubgrd.h"
 #include "qgsubinf.h"
 #include "win/winshim.h"
+#include "xvt/recorder.h"
 #include "xvttest/xvttest.h"
 
 namespace fs = std::filesystem;
@@ -123,7 +127,7 @@ class Moves : public qgprogtest::Program {
   void Open(const Lines& answers = {}) {
     std::ofstream script(folder / "script");
     script << "GetZelvoInfo 1|" << db << "|planner||planner\nGanttAccess 2\n"
-           << "GetLanguageList English|ENU\n";
+           << "GetLanguageList " << languages << "\n" << moreScript;
     for (const std::string& a : answers) script << "HMessageBox " << a << "\n";
     script.close();
     fs::remove(folder / "log");
@@ -192,6 +196,10 @@ class Moves : public qgprogtest::Program {
     return control;
   }
 
+  // The languages the companion library offers, and further lines of its
+  // script, for the next Open.
+  std::string languages = "English|ENU";
+  std::string moreScript;
   std::string db;
   QGSDocument* doc = nullptr;
   QGSGanttSubview* ctl = nullptr;
@@ -913,6 +921,120 @@ TEST_F(Moves, FenceMarkers) {
   EXPECT_FALSE(graph->GetDateMarkerShown(offset));
   EXPECT_EQ(0, ctl->GetMovesEnabled());
   EXPECT_EQ(0, Move(9001, At(5, 0)));
+  EXPECT_TRUE(DatabaseBoxes().empty());
+}
+
+// The canvas's texts as the drawing primitives draw them (the way the
+// printout draws the canvas), one after the other, blanks left out.
+std::string CanvasTexts(QGSGanttSubview* prmController) {
+  QGSGraph* graph = prmController->GetGraph();
+  xvt::RecordingDevice recorder(prmController->GetFrame().ToXvt());
+  QGSSetDrawWindow(&recorder);
+  graph->Draw(graph->GetFrame());
+  QGSSetDrawWindow(nullptr);
+  std::string texts;
+  for (const xvt::DrawCall& call : recorder.calls)
+    if (call.kind == xvt::DrawCall::TEXT)
+      for (char c : call.text)
+        if (c != ' ') texts += c;
+  return texts;
+}
+
+// The characters a PDF page shows alone (as a vertical label shows its
+// characters, one under the other), column by column from the left, each
+// column from the top, blanks left out.
+std::vector<std::string> PdfColumns(const std::string& prmPdf) {
+  FILE* p = popen(("pdftotext -bbox '" + prmPdf + "' - 2>/dev/null").c_str(), "r");
+  std::string html;
+  if (p != nullptr) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) html.append(buffer, n);
+    pclose(p);
+  }
+  struct Glyph {
+    double x, y;
+    std::string text;
+  };
+  std::vector<Glyph> glyphs;
+  auto number = [&](size_t from, const char* name) {
+    const size_t at = html.find(std::string(" ") + name + "=\"", from);
+    return at == std::string::npos ? -1.0
+                                   : std::strtod(html.c_str() + at + std::strlen(name) + 3, nullptr);
+  };
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t open = html.find('>', at), close = html.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    std::string text = html.substr(open + 1, close - open - 1);
+    // One character of UTF-8.
+    if (text.empty() || text.size() > 4 ||
+        (text.size() > 1 && (static_cast<unsigned char>(text[0]) & 0xC0) != 0xC0))
+      continue;
+    glyphs.push_back({(number(at, "xMin") + number(at, "xMax")) / 2, number(at, "yMin"), text});
+  }
+  std::sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) {
+    return a.x < b.x - 2 || (a.x <= b.x + 2 && a.y < b.y);
+  });
+  std::vector<std::string> columns;
+  double x = -100;
+  for (const Glyph& g : glyphs) {
+    if (g.x > x + 2 || columns.empty()) columns.emplace_back();
+    x = g.x;
+    columns.back() += g.text;
+  }
+  return columns;
+}
+
+// The fence's label is an interface text: after a change of language the
+// canvas and the printout show it in the new language, also when the fence
+// was hidden at the change and shown again.
+TEST_F(Moves, FenceLabelFollowsTheLanguage) {
+  languages = "English|ENU|Français|FRA|Deutsch|DEU";
+  const std::string pdf = (folder / "fence.pdf").string();
+  moreScript = "AskSave 1|" + pdf + "\n";
+  StartEditing();
+  doc->GetChartWindow()->SetDesktopFrame(CRect(0, 0, 1100, 600));
+  xvttest::processEvents();
+  QGSGraph* graph = ctl->GetGraph();
+  const int fence = graph->FndDateMarker_1(-1001);
+  ASSERT_GE(fence, 0);
+  ASSERT_TRUE(graph->GetDateMarkerShown(fence));
+  EXPECT_STREQ(graph->GetDateMarkerLabel(fence), "TIME FENCE");
+  EXPECT_NE(CanvasTexts(ctl).find("TIMEFENCE"), std::string::npos) << CanvasTexts(ctl);
+
+  auto language = [&](const std::string& code) {
+    const auto& list = app->GetLanguageList();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].code == code) return QGS_CMD_LANGUAGE_FIRST + static_cast<long>(i);
+    return 0L;
+  };
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), language("FRA")));
+  xvttest::processEvents();
+  ASSERT_STREQ(QGSGetInterfaceLanguage(), "FRA");
+  EXPECT_STREQ(graph->GetDateMarkerLabel(fence), "ZONE DE GEL");
+  const std::string french = CanvasTexts(ctl);
+  EXPECT_NE(french.find("ZONEDEGEL"), std::string::npos) << french;
+  EXPECT_EQ(french.find("TIMEFENCE"), std::string::npos) << french;
+
+  // On paper, in a column of its own.
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_PRINT));
+  xvttest::processEvents();
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::vector<std::string> columns = PdfColumns(pdf);
+  EXPECT_TRUE(std::count(columns.begin(), columns.end(), "ZONEDEGEL") == 1)
+      << ::testing::PrintToString(columns);
+  EXPECT_TRUE(std::count(columns.begin(), columns.end(), "TIMEFENCE") == 0)
+      << ::testing::PrintToString(columns);
+
+  // Hidden at the change, shown again in the language in force.
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10300, false, false));
+  ASSERT_FALSE(graph->GetDateMarkerShown(fence));
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), language("DEU")));
+  xvttest::processEvents();
+  ASSERT_EQ(1, ctl->MyDoMenuCommand(10300, false, false));
+  ASSERT_TRUE(graph->GetDateMarkerShown(fence));
+  EXPECT_STREQ(graph->GetDateMarkerLabel(fence), "ZEITGRENZE");
+  EXPECT_NE(CanvasTexts(ctl).find("ZEITGRENZE"), std::string::npos) << CanvasTexts(ctl);
   EXPECT_TRUE(DatabaseBoxes().empty());
 }
 

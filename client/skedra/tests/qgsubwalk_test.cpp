@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QMdiSubWindow>
 
 #include "framework/window.h"
 #include "hvlib.h"
@@ -35,8 +36,12 @@
 #include "qgprogtest.h"
 #include "qgsqlitefile.h"
 #include "qgsub.h"
+#include "qgsubbar.h"
 #include "qgsubgrd.h"
+#include "qgsubinf.h"
+#include "qgsubpal.h"
 #include "qgsubscl.h"
+#include "qgsubspl.h"
 #include "qgsubsta.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
@@ -120,6 +125,9 @@ class Walk : public PlannerWindow {
   void AddInvariants() {
     AddInvariant("label rows beside their lines", [this] { return LabelRowsMatchLines(); });
     AddInvariant("time scale reads the canvas", [this] { return ScaleMatchesCanvas(); });
+    AddInvariant("the Info button tells whether the panel shows", [this] {
+      return InfoButtonTruthful();
+    });
     AddInvariant("no contract failure", [] {
       return Reports().empty() ? std::string() : Reports().front();
     });
@@ -210,6 +218,27 @@ class Walk : public PlannerWindow {
     if (line != graph->CntRowData())
       return "the rows cover " + std::to_string(line) + " lines of " +
              std::to_string(graph->CntRowData());
+    return "";
+  }
+
+  // The Info button is checked exactly when the information box is on; the
+  // panel then shows, with some height whenever the window has room below
+  // the fixed panes (bar, scale, palette, splitter, status bar).
+  std::string InfoButtonTruthful() const {
+    const QGSCtrlBar* bar = ctl->GetCtrlBar();
+    const int info = bar->FndCtrl(14500);
+    const bool on = ctl->GetInfoBoxShown() != 0;
+    if (info >= 0 && (bar->GetCtrl(info)->checked != 0) != on)
+      return std::string("the button says ") + (on ? "hidden" : "shown");
+    const CView* panel = ctl->GetTextBox();
+    if (panel->IsVisible() != on) return on ? "no panel" : "a panel shown";
+    float room = win->GetClientRect().Height() - ctl->GetCtrlBar()->GetFrame().Height() -
+                 ctl->GetScale()->GetFrame().Height() - ctl->GetStatusBar()->GetFrame().Height();
+    for (const CView* pane : {static_cast<const CView*>(ctl->GetColorPalette()),
+                              static_cast<const CView*>(ctl->GetHSplitter())})
+      if (pane->IsVisible()) room -= pane->GetFrame().Height();
+    if (on && room >= 1 && panel->GetFrame().Height() < 1)
+      return "a panel of no height in a window with " + std::to_string(room) + " units for it";
     return "";
   }
 
@@ -328,6 +357,15 @@ class Walk : public PlannerWindow {
         {"right", 2, key(Qt::Key_Right, Qt::NoModifier, "", "right")},
         {"left", 1, key(Qt::Key_Left, Qt::NoModifier, "", "left")},
         {"control G", 1, key(Qt::Key_G, Qt::ControlModifier, "\x07", "control G")},
+        {"information on or off", 1, key(Qt::Key_Question, Qt::NoModifier, "?", "?")},
+        {"maximised or restored", 1,
+         [this] {
+           QMdiSubWindow* sub = win->GetQMdiSubWindow();
+           const bool maximise = !sub->isMaximized();
+           if (maximise) sub->showMaximized();
+           else sub->showNormal();
+           return std::string(maximise ? "maximised" : "restored");
+         }},
         {"click", 3,
          [this] {
            const auto [x, y] = CanvasPoint();
