@@ -466,6 +466,7 @@ TEST_P(DriverTest, ErrorsMapToTheirCodes) {
 TEST_P(DriverTest, SessionStatementsAndTheServerDate) {
   setenv("TZ", "Europe/Paris", 1);
   tzset();
+  const time_t before = time(nullptr);
   for (const char* s : {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS='.,'",
                         "ALTER SESSION SET NLS_DATE_FORMAT='DD/MM/YYYY HH24:MI:SS'",
                         "ALTER SESSION SET NLS_SORT=BINARY"})
@@ -476,15 +477,21 @@ TEST_P(DriverTest, SessionStatementsAndTheServerDate) {
   ASSERT_EQ(kOk, c->Parse("SELECT SYSDATE FROM DUAL"));
   ASSERT_EQ(kOk, c->Define(1, {bytes, 7, ExtType::Date7, &ind}));
   ASSERT_EQ(kOk, c->Execute());
-  time_t before = time(nullptr);
   ASSERT_EQ(kOk, c->Fetch(1)) << a_->ErrorText(c->ReturnCode());
+  const time_t after = time(nullptr);
   EXPECT_EQ(0, ind);
   DateFields f;
   ASSERT_TRUE(DateFromBytes(bytes, &f));
   struct tm t{};
   t.tm_year = f.year - 1900, t.tm_mon = f.month - 1, t.tm_mday = f.day;
   t.tm_hour = f.hour, t.tm_min = f.minute, t.tm_sec = f.second, t.tm_isdst = -1;
-  EXPECT_LE(std::labs(long(mktime(&t) - before)), 5L) << "SYSDATE is local time";
+  // The server takes its time (rounded or cut to the second) at the start
+  // of the statement or of the transaction the session statements began:
+  // between the two readings of the clock here, however long a busy
+  // machine makes that.
+  const time_t sysdate = mktime(&t);
+  EXPECT_LE(before, sysdate) << "SYSDATE is local time";
+  EXPECT_LE(sysdate, after + 1) << "SYSDATE is local time";
   unsetenv("TZ");
   tzset();
 }

@@ -74,7 +74,12 @@ std::string ConnectString(const std::string& database) { return Base() + " dbnam
 std::string NewDatabase() {
   static std::atomic<int> counter{0};
   std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-  std::string err = Exec(ConnectString("postgres"), "CREATE DATABASE " + name);
+  // Copied from template0, which takes no connection: CREATE DATABASE fails
+  // when another session is in its template, and the server's autovacuum
+  // visits template1 now and then; the server then waits only a few seconds
+  // for the visit to end, which on a busy machine may not be enough.
+  std::string err =
+      Exec(ConnectString("postgres"), "CREATE DATABASE " + name + " TEMPLATE template0");
   EXPECT_EQ("", err) << name;
   Made().push_back(name);
   return ConnectString(name);

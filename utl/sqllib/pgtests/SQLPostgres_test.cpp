@@ -102,21 +102,29 @@ class PostgresLibrary : public ::testing::Test {
 
 TEST_F(PostgresLibrary, AServerDataSourceLogsOnToPostgreSql) {
   std::string out;
+  const time_t before = time(nullptr);
   auto c = Connected(pgtest::kPassword, &out);
   EXPECT_EQ(1, c->IsConnected());
   EXPECT_EQ("PostgreSQL", c->GetDriverName());
   EXPECT_NE(std::string::npos, out.find("Connected")) << out;
   // The session settings took: dates are read day first, numbers with a
-  // point, and the server's date is today's.
+  // point, and the server's date is the client's local time. The server
+  // takes it (rounded to the second) at the start of its transaction, some
+  // time after the log-on began and before the answer came, however long
+  // a busy machine makes that.
   setenv("TZ", "America/New_York", 1);
   tzset();
   SQLDate today;
   SQLDate::GetDatabaseDate(today, c.get());
   EXPECT_FALSE(today.IsNull());
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  EXPECT_LE(std::labs(long(today.GetMoment() - hvtmmmt(&local))), 5L);
+  const time_t after = time(nullptr);
+  auto local = [](time_t when) {
+    struct tm broken {};
+    localtime_r(&when, &broken);
+    return hvtmmmt(&broken);
+  };
+  EXPECT_LE(local(before), today.GetMoment());
+  EXPECT_LE(today.GetMoment(), local(after) + 1);
   unsetenv("TZ");
   tzset();
   EXPECT_TRUE(g_boxes.empty());
