@@ -93,11 +93,14 @@ TEST_F(SqliteFile, AWriterBlockedByAnotherSessionIsToldSoAndCanRetry) {
   EXPECT_EQ(kOk, Exec(*b, "INSERT INTO t VALUES (2)"));
   EXPECT_EQ(kOk, b->Commit());
 
-  // A lock without waiting answers at once, and lasts until the commit.
+  // A lock without waiting answers without the driver's wait for a busy
+  // database (3 s, which a waiting lock spends whole before it gives up),
+  // and lasts until the commit. The bound is that wait, not a guess at how
+  // fast the machine is.
   EXPECT_EQ(kOk, Exec(*a, "lock table t in exclusive mode nowait"));
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(kResourceBusy, Exec(*b, "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
   EXPECT_EQ(kNoSuchTable, Exec(*a, "lock table missing in exclusive mode nowait"));
   EXPECT_EQ(kOk, a->Rollback());
   EXPECT_EQ(kOk, Exec(*b, "LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"));
