@@ -198,15 +198,7 @@ TEST_F(Dialogs, AccessLevelAndDataLanguageComeFromTheIni) {
 // Each case runs in a child with a time limit: a read that waits or never
 // ends is stopped by the alarm, and the case fails.
 TEST_F(Dialogs, IniFilesThatAreNoRegularFilesAreSaidAndNothingWaits) {
-  const struct {
-    const char* kind;
-    int (*make)(const char* path);
-    const char* words;
-  } kinds[] = {
-      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
-      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
-      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
-  };
+  const auto& kinds = files_testing::kNotRegular;
   const fs::path ini = dir_ / "libskedra.ini", err = dir_ / "err", said = dir_ / "said";
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.kind);

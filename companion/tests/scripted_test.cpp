@@ -143,15 +143,7 @@ TEST_F(ScriptedLibrary, AnUnreadableScriptGivesEveryDefaultAndSaysSo) {
 // the log is said on standard error and the calls go on. Each case runs in
 // a child with a time limit: a wait or an endless read fails the case.
 TEST_F(ScriptedLibrary, ScriptAndLogThatAreNoRegularFilesAreSaidAndNothingWaits) {
-  const struct {
-    const char* kind;
-    int (*make)(const char* path);
-    const char* words;
-  } kinds[] = {
-      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
-      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
-      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
-  };
+  const auto& kinds = files_testing::kNotRegular;
   const std::string bad = dir_ + "/bad", err = dir_ + "/err";
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.kind);

@@ -157,15 +157,7 @@ TEST_F(FormsLibrary, ALibraryFileThatIsNoRegularFileIsSaidAndNotLoaded) {
   char pattern[] = "/tmp/qglibdll.XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(pattern));
   const std::string dir = pattern, file = dir + "/libskedra.so", err = dir + "/err";
-  const struct {
-    const char* kind;
-    int (*make)(const char* path);
-    const char* words;
-  } kinds[] = {
-      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
-      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
-      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
-  };
+  const auto& kinds = files_testing::kNotRegular;
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.kind);
     ASSERT_EQ(0, kind.make(file.c_str()));

@@ -845,15 +845,7 @@ TEST_F(TraceTest, TraceFileThatCannotBeOpenedIsSaidOnceAndTracingGoesOn) {
 // folder: each is said once, in its own words, and tracing goes on without
 // it. Opening them never waits: the check runs in a child with a time limit.
 TEST_F(TraceTest, LogFilesThatAreNoRegularFilesAreSaidInTheirOwnWords) {
-  const struct {
-    const char* kind;
-    int (*make)(const char* path);
-    const char* words;
-  } kinds[] = {
-      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
-      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
-      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
-  };
+  const auto& kinds = files_testing::kNotRegular;
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.kind);
     for (const char* name : {"TRC", "PRF"}) {

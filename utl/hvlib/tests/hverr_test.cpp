@@ -6,6 +6,7 @@
 #include "hvlib.h"
 #include "hvtest.h"
 
+#include "files/within.h"
 #include "win/winshim.h"
 
 #include <gmock/gmock.h>
@@ -497,15 +498,7 @@ void crashForReal() {
 // handler that waits on the log is ended by the alarm, and the case fails.
 TEST_F(HverrDeathTest, ErrorLogThatIsNoRegularFileIsPassedOverAndTheProcessEnds) {
   const std::string logPath = dir_ + "/GNTERR";
-  const struct {
-    const char* kind;
-    int (*make)(const char* path);
-    const char* words;
-  } kinds[] = {
-      {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
-      {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
-      {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
-  };
+  const auto& kinds = files_testing::kNotRegular;
   const struct {
     const char* signal;
     bool crash;

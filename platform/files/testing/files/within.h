@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,5 +38,19 @@ inline ::testing::AssertionResult HoldsWithin(int seconds, const std::function<b
     return ::testing::AssertionFailure() << "the check failed (status " << status << ")";
   return ::testing::AssertionSuccess();
 }
+
+// What may stand at a path in place of a regular file: its name for the
+// test's trace, how it is made at the path, and the words an open's fault
+// says of it.
+struct NotRegular {
+  const char* kind;
+  int (*make)(const char* path);
+  const char* words;
+};
+inline const NotRegular kNotRegular[] = {
+    {"named pipe", [](const char* path) { return mkfifo(path, 0600); }, "it is a named pipe"},
+    {"device", [](const char* path) { return symlink("/dev/zero", path); }, "it is a device"},
+    {"folder", [](const char* path) { return mkdir(path, 0700); }, "it is a folder"},
+};
 
 }  // namespace files_testing
