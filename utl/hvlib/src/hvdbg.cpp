@@ -51,6 +51,8 @@ struct Facility {
   FILE* traceFile = nullptr;
   bool traceUnopenedReported = false;
   bool profileUnopenedReported = false;
+  bool traceUnwrittenReported = false;
+  bool profileUnwrittenReported = false;
   int64_t startTime = 0;
   HVVector profile{};
   HVVector slots{};  // int*: the profile slots handed out, reset at the end
@@ -148,6 +150,31 @@ void reportUnopened(const char* path, const std::string& why, bool* reported) {
   std::fprintf(stderr, "The log file %s cannot be opened (%s); the program goes on without it.\n",
                path, why.c_str());
   std::fflush(stderr);
+}
+
+// A log file that takes no more bytes (a full disk, a file size limit) is
+// said once on standard error, with the system's reason; the program goes
+// on, and later lines are offered to the file again without a word.
+void reportUnwritten(const char* path, const std::string& why, bool* reported) {
+  if (*reported) return;
+  *reported = true;
+  std::fprintf(stderr, "The log file %s cannot be written (%s); the program goes on without it.\n",
+               path != nullptr ? path : "", why.c_str());
+  std::fflush(stderr);
+}
+
+// Writes out the lines written to the trace file.
+void flushTraceFile() {
+  std::string why;
+  if (!hvflsfic(g.traceFile, &why)) reportUnwritten(g.traceName, why, &g.traceUnwrittenReported);
+}
+
+// Closes the trace file; its last bytes are written here.
+void closeTraceFile() {
+  std::string why;
+  if (!hvclofic(&g.traceFile, &why)) {
+    reportUnwritten(g.traceName, why, &g.traceUnwrittenReported);
+  }
 }
 
 void openTraceFile(const char* mode) {
@@ -265,11 +292,13 @@ void hvdbgini(const char* directory, const char* traceName, const char* profileN
   g.named = traceName != nullptr;
   g.traceUnopenedReported = false;
   g.profileUnopenedReported = false;
+  g.traceUnwrittenReported = false;
+  g.profileUnwrittenReported = false;
 
   g.createFiles = std::getenv("HVDBGOPN") == nullptr ? 1 : 0;
   if (g.createFiles) setenv("HVDBGOPN", "V", 1);
 
-  if (g.traceFile != nullptr) hvclofic(&g.traceFile);
+  if (g.traceFile != nullptr) closeTraceFile();
   freeTables();
   hvvecini(&state.stack, kChunk);
   hvvecini(&g.profile, kChunk);
@@ -295,7 +324,7 @@ void hvdbgini(const char* directory, const char* traceName, const char* profileN
 void hvdbgend() {
   hvsetxit(hvdbgend, 0);
   state.active = 0;
-  if (g.traceFile != nullptr) hvclofic(&g.traceFile);
+  if (g.traceFile != nullptr) closeTraceFile();
 
   if (g.profile.count > 0 && g.profileName != nullptr) {
     int64_t end = now();
@@ -303,7 +332,7 @@ void hvdbgend() {
     std::string why;
     if (hvopnfic(g.profileName, "w", 0, &f, &why) && f != nullptr) {
       writeProfile(f, end);
-      hvclofic(&f);
+      if (!hvclofic(&f, &why)) reportUnwritten(g.profileName, why, &g.profileUnwrittenReported);
     } else {
       reportUnopened(g.profileName, why, &g.profileUnopenedReported);
     }
@@ -482,7 +511,7 @@ void hvdbgwrt(const char* line, uint32_t mask) {
     int blanks = g.indentNext && g.indent > 0 ? g.indent : 0;
     std::fprintf(g.traceFile, "%*s%s%s", blanks, "", line, g.newline ? "\n" : "");
     g.indentNext = g.newline;
-    std::fflush(g.traceFile);
+    flushTraceFile();
   }
 }
 
@@ -540,7 +569,7 @@ void hvdbgflh() {
     if (!g.traceUnopenedReported) hverrorhook("HVERR FLH");
     return;
   }
-  hvclofic(&g.traceFile);
+  closeTraceFile();
   openTraceFile("w");
 }
 
@@ -552,14 +581,19 @@ void hvdbgchg(const char* newName) {
   g.named = true;
   if (g.traceFile != nullptr) {
     std::fprintf(g.traceFile, "      Changement de fichier --> %s\n", g.traceName);
-    hvclofic(&g.traceFile);
+    // The old file's last line: a failure is the old file's, said by its name.
+    std::string why;
+    if (!hvclofic(&g.traceFile, &why)) {
+      reportUnwritten(oldPath, why, &g.traceUnwrittenReported);
+    }
   }
+  g.traceUnwrittenReported = false;  // another file: its own first failure is said
   if (state.masks[kTraceMask] != 0) {
     openTraceFile("a");
     if (g.traceFile != nullptr) {
       std::fprintf(g.traceFile, "      Arrivee du fichier    <-- %s\n",
                    oldPath != nullptr ? oldPath : "");
-      std::fflush(g.traceFile);
+      flushTraceFile();
     }
   }
   std::free(oldPath);
@@ -578,3 +612,7 @@ void hvdbglev() { --state.busy; }
 const char* hvdbglog() { return g.named ? g.logName : nullptr; }
 
 FILE* hvdbgfic() { return g.traceFile; }
+
+void hvdbgsyn() {
+  if (g.traceFile != nullptr) flushTraceFile();
+}

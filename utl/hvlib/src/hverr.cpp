@@ -64,12 +64,25 @@ FILE* openLog() {
   return stderr;
 }
 
-void closeLog(FILE* log) {
+// Closes the log after one entry; false when the entry did not reach it (a
+// full disk, a file size limit). The first such entry says so, with the
+// system's reason; the writer then puts the entry on standard error, so that
+// no report is lost, and the later ones that fail the same way go there
+// without a word.
+bool closeLog(FILE* log) {
   if (log == stderr) {
     std::fflush(stderr);
-  } else {
-    hvclofic(&log);
+    return true;
   }
+  std::string why;
+  if (hvclofic(&log, &why)) return true;
+  static bool said = false;
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "The error log %s cannot be written (%s); its entries are written here.\n",
+                 orEmpty(hvdbglog()), why.c_str());
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -114,14 +127,33 @@ bool isCrashSignal(int linuxSignal) {
          linuxSignal == SIGILL || linuxSignal == SIGABRT;
 }
 
-void writeAll(int descriptor, const char* text) {
+// Writes the whole text; gives 0, or the system's error when the file took
+// no more (a full disk: ENOSPC).
+int writeAll(int descriptor, const char* text) {
   size_t length = std::strlen(text);
   while (length > 0) {
     ssize_t written = ::write(descriptor, text, length);
-    if (written <= 0) return;
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     text += written;
     length -= static_cast<size_t>(written);
   }
+  return 0;
+}
+
+// Says on standard error why the crash report is not in the error log:
+// "The error log PATH cannot be opened (it is a folder); the report is only
+// here." The reason is a constant text (fileopen's words or the system's
+// description of the error), as a signal handler may not allocate.
+void sayCrashLogUnusable(const char* logName, const char* cannot, bool itIs, const char* reason) {
+  writeAll(STDERR_FILENO, "The error log ");
+  writeAll(STDERR_FILENO, logName);
+  writeAll(STDERR_FILENO, cannot);
+  writeAll(STDERR_FILENO, " (");
+  if (itIs) writeAll(STDERR_FILENO, "it is ");
+  writeAll(STDERR_FILENO, reason != nullptr ? reason : "");
+  writeAll(STDERR_FILENO, "); the report is only here.\n");
 }
 
 // A crash may have hit the allocator or a stream in the middle of its
@@ -139,24 +171,21 @@ void reportCrash(int linuxSignal) {
     fileopen::Fault fault;
     const int log = fileopen::OpenRegular(logName, O_WRONLY | O_APPEND | O_CREAT, 0666, &fault);
     if (log >= 0) {
-      writeAll(log, "SYS ERR : ");
-      writeAll(log, name);
-      writeAll(log, "\nSTACK = NO STACK\n\n");
-      ::close(log);
-    } else {
-      // The words of fileopen::Describe, from constant texts.
-      const char* reason = nullptr;
-      if (fault.kind != fileopen::Kind::None) {
-        reason = fileopen::WhatText(fault.kind);
-      } else {
-        reason = strerrordesc_np(fault.error != 0 ? fault.error : EIO);
+      // A log that takes no more bytes (a full disk) is said with the
+      // system's reason: the report then stands only on standard error.
+      int error = writeAll(log, "SYS ERR : ");
+      if (error == 0) error = writeAll(log, name);
+      if (error == 0) error = writeAll(log, "\nSTACK = NO STACK\n\n");
+      if (::close(log) != 0 && error == 0 && errno != EINTR) error = errno;
+      if (error != 0) {
+        sayCrashLogUnusable(logName, " cannot be written", false, strerrordesc_np(error));
       }
-      writeAll(STDERR_FILENO, "The error log ");
-      writeAll(STDERR_FILENO, logName);
-      writeAll(STDERR_FILENO, " cannot be opened (");
-      if (fault.kind != fileopen::Kind::None) writeAll(STDERR_FILENO, "it is ");
-      writeAll(STDERR_FILENO, reason != nullptr ? reason : "");
-      writeAll(STDERR_FILENO, "); the report is only here.\n");
+    } else if (fault.kind != fileopen::Kind::None) {
+      // The words of fileopen::Describe, from constant texts.
+      sayCrashLogUnusable(logName, " cannot be opened", true, fileopen::WhatText(fault.kind));
+    } else {
+      sayCrashLogUnusable(logName, " cannot be opened", false,
+                          strerrordesc_np(fault.error != 0 ? fault.error : EIO));
     }
   }
   ::_exit(1);
@@ -346,24 +375,31 @@ void hvlogerr(const char* text, const char* stack, int count, int checkKind, va_
   if (hvdbgent()) {
     const char* label = checkKind ? "WARNING" : "SYS ERR";
     const char* stackText = stack != nullptr ? stack : "NO STACK";
+    auto writeEntry = [&](FILE* to) {
+      writeLogHeader(to);
+      std::fprintf(to, "%s (%d) : ", label, count);
+      va_list copy;
+      va_copy(copy, args);
+      std::vfprintf(to, orEmpty(text), copy);
+      va_end(copy);
+      std::fprintf(to, "\nSTACK = %s\n\n", stackText);
+    };
     FILE* log = openLog();
-    writeLogHeader(log);
-    std::fprintf(log, "%s (%d) : ", label, count);
-    va_list copy;
-    va_copy(copy, args);
-    std::vfprintf(log, orEmpty(text), copy);
-    va_end(copy);
-    std::fprintf(log, "\nSTACK = %s\n\n", stackText);
-    closeLog(log);
+    writeEntry(log);
+    if (!closeLog(log)) {
+      writeEntry(stderr);
+      std::fflush(stderr);
+    }
 
     FILE* trace = hvdbgfic();
     if (trace != nullptr) {
+      va_list copy;
       std::fprintf(trace, "%s (%d) : ", label, count);
       va_copy(copy, args);
       std::vfprintf(trace, orEmpty(text), copy);
       va_end(copy);
       std::fprintf(trace, "\nSTACK = %s\n", stackText);
-      std::fflush(trace);
+      hvdbgsyn();
     }
   }
   hvdbglev();
@@ -371,11 +407,17 @@ void hvlogerr(const char* text, const char* stack, int count, int checkKind, va_
 
 void hvlogmsg(const char* message, const char* stack) {
   if (hvdbgent()) {
+    auto writeEntry = [&](FILE* to) {
+      writeLogHeader(to);
+      std::fprintf(to, "ERROR:  %s", message != nullptr ? message : " no error msg");
+      std::fprintf(to, "\nSTACK = %s\n\n", stack != nullptr ? stack : "NO STACK");
+    };
     FILE* log = openLog();
-    writeLogHeader(log);
-    std::fprintf(log, "ERROR:  %s", message != nullptr ? message : " no error msg");
-    std::fprintf(log, "\nSTACK = %s\n\n", stack != nullptr ? stack : "NO STACK");
-    closeLog(log);
+    writeEntry(log);
+    if (!closeLog(log)) {
+      writeEntry(stderr);
+      std::fflush(stderr);
+    }
   }
   hvdbglev();
 }

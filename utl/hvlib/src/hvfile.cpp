@@ -35,11 +35,52 @@ int hvopnfic(const char* path, const char* mode, int report, FILE** stream, std:
   HV_RETURN(file != nullptr ? 1 : 0);
 }
 
-void hvclofic(FILE** stream) {
-  HV_TRACE(8, HV_KIND_UTIL, "hvclofic", HV_RET_NONE);
-  if (stream == nullptr || *stream == nullptr) return;
-  std::fclose(*stream);
+void hvclofic(FILE** stream) { hvclofic(stream, nullptr); }
+
+namespace {
+
+// The system's reason for error, in the words fileopen gives it.
+void sayWhy(int error, std::string* why) {
+  if (why == nullptr) return;
+  fileopen::Fault fault;
+  fault.error = error != 0 ? error : EIO;
+  *why = fileopen::Describe(fault);
+}
+
+// Writes out the stream's buffer; 0 when it and every write before it
+// reached the file, else the system's error. The error state is cleared.
+int flushed(FILE* stream) {
+  errno = 0;
+  int error = 0;
+  if (std::fflush(stream) != 0) {
+    error = errno != 0 ? errno : EIO;
+  } else if (std::ferror(stream)) {
+    error = EIO;  // an earlier write of the buffer failed
+  }
+  std::clearerr(stream);
+  return error;
+}
+
+}  // namespace
+
+int hvclofic(FILE** stream, std::string* why) {
+  HV_TRACE(8, HV_KIND_UTIL, "hvclofic", HV_RET_INT);
+  if (stream == nullptr || *stream == nullptr) HV_RETURN(1);
+  // A buffered stream's last bytes are written at its close: a full disk
+  // shows there, so the flush and the close are both looked at.
+  int error = flushed(*stream);
+  errno = 0;
+  if (std::fclose(*stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   *stream = nullptr;
+  if (error != 0) sayWhy(error, why);
+  HV_RETURN(error == 0 ? 1 : 0);
+}
+
+int hvflsfic(FILE* stream, std::string* why) {
+  if (stream == nullptr) return 1;
+  const int error = flushed(stream);
+  if (error != 0) sayWhy(error, why);
+  return error == 0 ? 1 : 0;
 }
 
 int hvfilstt(const char* path, HVFileStatus* status) {

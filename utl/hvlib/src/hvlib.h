@@ -115,11 +115,13 @@ void hvsetclk(HVClock clock);
 // hvdbgent counts a facility call and gives 1 when it may work (the facility
 // is active and was not already working); every hvdbgent is paired with a
 // hvdbglev. hvdbglog gives the error log's path (nullptr while inactive),
-// hvdbgfic the open trace file (or nullptr).
+// hvdbgfic the open trace file (or nullptr); hvdbgsyn writes out what was
+// written to it there, and says once when the trace file takes no more.
 int hvdbgent();
 void hvdbglev();
 const char* hvdbglog();
 FILE* hvdbgfic();
+void hvdbgsyn();
 
 // What the trace guard reads inline: the four masks (by mask number - 1)
 // and the union of the three that print (trace file, display, pause), the
@@ -738,6 +740,14 @@ int hvopnfic(const char* path, const char* mode, int report, FILE** stream);
 int hvopnfic(const char* path, const char* mode, int report, FILE** stream, std::string* why);
 // Closes an open stream and sets the pointer to nullptr.
 void hvclofic(FILE** stream);
+// The same; gives 1 when everything written to the stream reached the file,
+// else 0 with why (when given) holding the system's reason ("No space left
+// on device"). The stream is closed either way.
+int hvclofic(FILE** stream, std::string* why);
+// Writes out what a stream holds; gives 1 when it and every write before it
+// reached the file, else 0 with why (when given) holding the system's
+// reason. The stream's error state is cleared, so a later write tries again.
+int hvflsfic(FILE* stream, std::string* why);
 // Fills status; a file that cannot be examined goes to hverrorhook
 // ("FNFND %s %d"). Gives 0, or -1 when the hook returned after a failure.
 int hvfilstt(const char* path, HVFileStatus* status);

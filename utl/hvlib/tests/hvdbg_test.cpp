@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fullfs.h"
 #include "files/within.h"
 #include "hvlib.h"
 #include "hvtest.h"
@@ -871,4 +872,36 @@ TEST_F(TraceTest, LogFilesThatAreNoRegularFilesAreSaidInTheirOwnWords) {
     EXPECT_EQ(readFile(err), "The log file " + path("TRC").string() + words + "The log file " +
                                  path("PRF").string() + words);
   }
+}
+
+// On a full file system the trace file and the profile file take their
+// names but refuse every byte. Each says so once, with the system's reason,
+// however often it is written (lines, a flush that makes the file anew, the
+// report at the end), and tracing goes on to the end.
+TEST_F(TraceTest, LogFilesThatCannotBeWrittenAreSaidOnceAndTracingGoesOn) {
+  const std::string unavailable = files_testing::FullFolderUnavailable(dir_);
+  if (!unavailable.empty()) GTEST_SKIP() << "no full file system here: " << unavailable;
+  const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
+    if (!files_testing::FillFolder(dir_).empty()) return 2;
+    setenv("HVDBGT", "1", 1);
+    setenv("HVDBGM", "1", 1);
+    start();
+    for (int i = 0; i < 3; ++i) {
+      int slot = -1;
+      hvdbgin(HV_KIND_VIEWER, "Traced", HV_RET_NONE, &slot);
+      hvdbgbeg(nullptr);
+      hvdbgsel(HV_KIND_VIEWER);
+      hvdbgprt("line %d", i);
+      hvdbgout(slot);
+      hvdbgflh();
+    }
+    hvdbgend();
+    std::fputs("went on\n", stderr);
+    return 0;
+  });
+  EXPECT_TRUE(end.exited(0)) << end.status << "\n" << end.err;
+  const std::string words = " cannot be written (No space left on device); the program goes on "
+                            "without it.\n";
+  EXPECT_EQ(end.err, "The log file " + path("TRC").string() + words + "The log file " +
+                         path("PRF").string() + words + "went on\n");
 }
