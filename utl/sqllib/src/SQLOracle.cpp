@@ -1,6 +1,7 @@
 #include "SQLOracle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,8 @@ SQLDebugReceiver g_debugReceiver = nullptr;
 FILE* g_trace = nullptr;
 bool g_traceOpened = false;
 bool g_traceRefusalSaid = false;  // a trace file that did not open is said once
+bool g_traceFailureSaid = false;  // a trace file that takes no more lines is said once
+std::string g_tracePath;  // the open trace file's path
 std::string g_traceFolder;  // "": the current directory
 
 constexpr size_t kMessageSize = 3000;
@@ -237,6 +240,7 @@ int SQLTraceOn() {
     fileopen::Fault fault;
     g_trace = fileopen::OpenRegularStream(path.c_str(), "w", &fault);
     g_traceOpened = g_trace != nullptr;
+    if (g_trace != nullptr) g_tracePath = path;
     if (g_trace == nullptr && !g_traceRefusalSaid) {
       g_traceRefusalSaid = true;
       std::fprintf(stderr,
@@ -261,7 +265,25 @@ void SQLTrace(const char* prmLabelP, const char* prmTextP) {
     when[0] = '\0';
   std::fprintf(g_trace, "%s %s%s\n", when, prmLabelP != nullptr ? prmLabelP : "",
                prmTextP != nullptr ? prmTextP : "");
-  std::fflush(g_trace);
+  // A trace file that takes no more (a full disk) is said once, with the
+  // system's reason; the work goes on, and later lines are offered again.
+  errno = 0;
+  int error = 0;
+  if (std::fflush(g_trace) != 0) {
+    error = errno != 0 ? errno : EIO;
+  } else if (std::ferror(g_trace)) {
+    error = EIO;
+  }
+  std::clearerr(g_trace);
+  if (error != 0 && !g_traceFailureSaid) {
+    g_traceFailureSaid = true;
+    fileopen::Fault fault;
+    fault.error = error;
+    std::fprintf(stderr,
+                 "The SQL trace file %s cannot be written (%s); the program goes on without it.\n",
+                 g_tracePath.c_str(), fileopen::Describe(fault).c_str());
+    std::fflush(stderr);
+  }
 }
 
 SQLDebugReceiver SetSQLDebugReceiver(SQLDebugReceiver receiver) {

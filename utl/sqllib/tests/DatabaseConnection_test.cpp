@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "SQLStatement.h"
+#include "files/fullfs.h"
 #include "oci/recording_driver.h"
 #include "sqltest.h"
 
@@ -333,6 +334,35 @@ TEST_F(ConnectionTest, TraceFileThatIsNoRegularFileIsSaidOnceAndTheWorkGoesOn) {
         std::string("^The SQL trace file [^\n]*/SqlLayerDBG\\.txt cannot be opened \\(") +
             kind.words + "\\); the program goes on without it\\.\n$");
   }
+}
+
+// On a full file system the SQL trace file takes its name but refuses
+// every line. The first line says so once, with the system's reason; the
+// statements, the commit and the later trace lines go on without a word.
+TEST_F(ConnectionTest, TraceFileThatCannotBeWrittenIsSaidOnceAndTheWorkGoesOn) {
+  const std::filesystem::path logs = dir_ / "logs";
+  std::filesystem::create_directories(logs);
+  const std::string unavailable = files_testing::FullFolderUnavailable(logs);
+  if (!unavailable.empty()) GTEST_SKIP() << "no full file system here: " << unavailable;
+  const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
+    if (!files_testing::FillFolder(logs).empty()) return 2;
+    SQLSetTraceFolder(logs.c_str());
+    setenv("SQLLIBDBG", "1", 1);
+    auto c = Connected();
+    for (int id = 1; id <= 3; ++id) {
+      SQLStatement s(c.get());
+      const std::string n = std::to_string(id);
+      s << ("INSERT INTO M_MO (MOID, Code) VALUES (" + n + ", 'MO-" + n + "')").c_str();
+      s.Execute();
+    }
+    c->Commit();
+    c.reset();
+    return Value("SELECT COUNT(*) FROM M_MO") == "3" ? 0 : 1;
+  });
+  EXPECT_TRUE(end.exited(0)) << end.status << "\n" << end.err;
+  EXPECT_EQ(end.err, "The SQL trace file " + (logs / "SqlLayerDBG.txt").string() +
+                         " cannot be written (No space left on device); the program goes on "
+                         "without it.\n");
 }
 
 TEST_F(ConnectionTest, NextIdsFromTheTablesSequence) {
