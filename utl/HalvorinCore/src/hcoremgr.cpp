@@ -4,7 +4,9 @@
 #include "hcoredbg.h"
 #include "win/winshim.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -21,6 +23,7 @@ HCOREDebugManager* g_manager = nullptr;
 int g_managerCount = 0;
 bool g_handlersInstalled = false;
 int g_errorFd = -1;  // the error file, for the signal handler
+char g_errorPath[4096] = "";  // its path, for the signal handler's word on a failure
 
 bool multibyte(const char* s) {
   for (; *s; ++s)
@@ -68,14 +71,19 @@ const SignalName kSignals[] = {
     {15, "SOFTWARE TERMINATION SIGNAL"}, {-14, "USER-DEFINED SIGNAL 1"}, {-15, "USER-DEFINED SIGNAL 2"},
 };
 
-void writeAll(int fd, const char* text) {
+// Writes the whole text; gives 0, or the system's error when the file took
+// no more (a full disk: ENOSPC).
+int writeAll(int fd, const char* text) {
   size_t n = std::strlen(text);
   while (n > 0) {
     ssize_t w = ::write(fd, text, n);
-    if (w <= 0) return;
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return EIO;
     text += w;
     n -= static_cast<size_t>(w);
   }
+  return 0;
 }
 
 // A crash signal: a fixed report with async-signal-safe calls, exit code 1.
@@ -87,9 +95,18 @@ extern "C" void signalHandler(int signo) {
   writeAll(STDERR_FILENO, name);
   writeAll(STDERR_FILENO, "\n");
   if (g_errorFd >= 0) {
-    writeAll(g_errorFd, "ERROR: ");
-    writeAll(g_errorFd, name);
-    writeAll(g_errorFd, "\n");
+    int error = writeAll(g_errorFd, "ERROR: ");
+    if (error == 0) error = writeAll(g_errorFd, name);
+    if (error == 0) error = writeAll(g_errorFd, "\n");
+    if (error != 0) {
+      // The system's description is a constant text: no allocation here.
+      const char* reason = strerrordesc_np(error);
+      writeAll(STDERR_FILENO, "The error log ");
+      writeAll(STDERR_FILENO, g_errorPath);
+      writeAll(STDERR_FILENO, " cannot be written (");
+      writeAll(STDERR_FILENO, reason != nullptr ? reason : "");
+      writeAll(STDERR_FILENO, "); the report is only here.\n");
+    }
   }
   _exit(1);
 }
@@ -158,8 +175,10 @@ void HCORELogStream::Buffer::Emit(const char* data, size_t n) {
     std::fflush(stderr);
   }
   if ((targets & HCOREOUT_LOGFILE) && owner_.fileStream.is_open()) {
+    errno = 0;
     owner_.fileStream.write(data, static_cast<std::streamsize>(n));
     owner_.fileStream.flush();
+    owner_.FileWritten(owner_.filePath_);
   }
   if (targets & HCOREOUT_DEBUGGER) {
     HCOREDebugOutput out = g_debugOutput ? g_debugOutput : syslogOutput;
@@ -201,19 +220,40 @@ HCORELogStream::HCORELogStream(int targets, size_t bufferSize)
 
 HCORELogStream::~HCORELogStream() { flush(); }
 
+void HCORELogStream::FileWritten(const std::string& path) {
+  if (fileStream.good()) return;
+  const int error = errno != 0 ? errno : EIO;
+  fileStream.clear();
+  if (writeFailureSaid_) return;
+  writeFailureSaid_ = true;
+  fileopen::Fault fault;
+  fault.error = error;
+  std::fprintf(stderr, "The log file %s cannot be written (%s); the program goes on without it.\n",
+               path.c_str(), fileopen::Describe(fault).c_str());
+  std::fflush(stderr);
+}
+
 int HCORELogStream::SwitchFile(const std::string& path) {
   flush();
   if (fileStream.is_open()) {
+    errno = 0;
     fileStream << "GOING TO " << path << '\n';
-    fileStream.close();
+    fileStream.flush();
+    FileWritten(filePath_);
+    errno = 0;
+    fileStream.close();  // a failed close sets failbit
+    FileWritten(filePath_);
   }
   fileStream.clear();
+  if (path != filePath_) writeFailureSaid_ = false;  // another file: its own first failure is said
+  filePath_.clear();
   // Only a regular file, opened without waiting: a named pipe, a device or
   // a folder in its place fails the switch as a file that cannot be made.
   const int fd = fileopen::OpenRegular(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666, nullptr);
   if (fd >= 0) {
     fileStream.open(fileopen::DescriptorPath(fd), std::ios::out | std::ios::app);
     ::close(fd);
+    if (fileStream.is_open()) filePath_ = path;
   } else {
     fileStream.setstate(std::ios::failbit);
   }
@@ -358,6 +398,7 @@ int HCOREDebugManager::SetUp(const char* basePath, const char* debugFileName, co
   if (g_errorFd >= 0) ::close(g_errorFd);
   // The signal handler writes here: only a regular file, never one that
   // would make the handler wait.
+  std::snprintf(g_errorPath, sizeof g_errorPath, "%s", (base + errorFileName_.Str()).c_str());
   g_errorFd = fileopen::OpenRegular((base + errorFileName_.Str()).c_str(),
                                     O_WRONLY | O_APPEND | O_CREAT, 0644, nullptr);
   debugOn_ = !patterns_.empty();

@@ -60,8 +60,14 @@ class HCORELogStream : public std::ostream {
     std::string debuggerLine_;
   };
   friend class Buffer;
+  // Looks at the log file after a write: one that takes no more (a full
+  // disk) is said once on standard error, with the system's reason, and
+  // later writes are offered to it again without a word.
+  void FileWritten(const std::string& path);
   int targets_;
   std::ofstream fileStream;
+  std::string filePath_;           // the log file's path, "" while none is open
+  bool writeFailureSaid_ = false;  // for filePath_
   Buffer buffer_;
 };
 
