@@ -285,6 +285,8 @@ void freeTables() {
 
 void hvdbgini(const char* directory, const char* traceName, const char* profileName,
               const char* logName) {
+  // A trace file still open is closed under its own name.
+  if (g.traceFile != nullptr) closeTraceFile();
   setText(&g.directory, directory != nullptr ? ownText(directory) : nullptr);
   setText(&g.traceName, pathOf(traceName));
   setText(&g.profileName, pathOf(profileName));
@@ -298,7 +300,6 @@ void hvdbgini(const char* directory, const char* traceName, const char* profileN
   g.createFiles = std::getenv("HVDBGOPN") == nullptr ? 1 : 0;
   if (g.createFiles) setenv("HVDBGOPN", "V", 1);
 
-  if (g.traceFile != nullptr) closeTraceFile();
   freeTables();
   hvvecini(&state.stack, kChunk);
   hvvecini(&g.profile, kChunk);

@@ -886,8 +886,8 @@ TEST_F(TraceTest, LogFilesThatCannotBeWrittenAreSaidOnceAndTracingGoesOn) {
     setenv("HVDBGT", "1", 1);
     setenv("HVDBGM", "1", 1);
     start();
+    int slot = -1;  // the function's profile slot, as a traced function's own static
     for (int i = 0; i < 3; ++i) {
-      int slot = -1;
       hvdbgin(HV_KIND_VIEWER, "Traced", HV_RET_NONE, &slot);
       hvdbgbeg(nullptr);
       hvdbgsel(HV_KIND_VIEWER);
