@@ -542,6 +542,11 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
 
   float h = 0;
   const bool custom = infoBoxShown != 0 && textBoxHeightMode == 4;
+  // A custom panel switched off keeps the height it had (or the whole one
+  // it asked when a low window cut it short) until it is switched on again,
+  // whatever the window's height meanwhile.
+  const bool customOff = infoBoxShown == 0 && textBoxHeightMode == 4;
+  if (customOff && customInfoHeight <= 0) customInfoHeight = ganttTextBoxP->GetFrame().Height();
   if (infoBoxShown != 0) {
     if (!custom) {
       h = static_cast<float>(static_cast<int>(height * textBoxHeightFraction));
@@ -589,7 +594,7 @@ void QGSGanttSubview::Size(const CRect& prmFrame) {
   v = std::min(v, room);
   room -= v;
   // A custom panel cut short asks its whole height again at the next layout.
-  customInfoHeight = custom && h > room ? h : 0;
+  if (!customOff) customInfoHeight = custom && h > room ? h : 0;
   h = std::min(h, room);
 
   bool needH = false, needV = false;

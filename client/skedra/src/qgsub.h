@@ -385,8 +385,9 @@ class QGSGanttSubview : public QGSGanttPaneHost, public QGSScaleOwner {
   int colorScale = 3;
   int textBoxHeightMode = 4;
   float textBoxHeightFraction = 0.25f;
-  // The height of the custom panel that the last layout cut short for want
-  // of room (0: none was cut); see Size.
+  // The height that the custom panel asks at the next layout (0: none): the
+  // one the last layout cut short for want of room, or the one it had when
+  // it was switched off; see Size.
   float customInfoHeight = 0;
   int dateMode = 8;
   int compareOn = 0;

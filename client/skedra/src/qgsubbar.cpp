@@ -158,13 +158,13 @@ int QGSCtrlBar::TextWidth(const char* prmTextP) const {
   HV_RETURN(width);
 }
 
-std::vector<QGSCtrlBar::Placed> QGSCtrlBar::Layout() const {
-  QGS_TRACE("QGSCtrlBar::Layout", HV_RET_NONE);
+std::vector<QGSCtrlBar::Placed> QGSCtrlBar::LayoutFrom(int prmFirst) const {
+  QGS_TRACE("QGSCtrlBar::LayoutFrom", HV_RET_NONE);
   std::vector<Placed> placed;
   const bool setup = setupGroup != -1;
   int x = kStartX;
   int collapsed = -1;
-  for (int i = std::max(firstButton, 0); i < ctrls.count; ++i) {
+  for (int i = std::max(prmFirst, 0); i < ctrls.count; ++i) {
     const QGSCtrl& b = At(i);
     const bool takesPart = setup ? b.group == setupGroup : b.group != collapsed && !b.hidden;
     if (takesPart) {
@@ -177,6 +177,18 @@ std::vector<QGSCtrlBar::Placed> QGSCtrlBar::Layout() const {
     if (b.kind == QGS_CTRL_TITLE) collapsed = b.full == 0 ? b.group : -1;
   }
   return placed;
+}
+
+void QGSCtrlBar::Size(const CRect& prmFrame) {
+  QGS_TRACE("QGSCtrlBar::Size", HV_RET_NONE);
+  CSubview::Size(prmFrame);
+  if (firstButton <= 0 || ctrls.count == 0) return;
+  const std::vector<Placed> all = LayoutFrom(0);
+  for (const Placed& p : all)
+    if (!Inside(p)) return;
+  firstButton = 0;
+  firstGroup = At(0).group;
+  if (!all.empty()) lastDrawn = all.back().index;
 }
 
 bool QGSCtrlBar::Inside(const Placed& prmBox) const {

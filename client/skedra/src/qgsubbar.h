@@ -63,6 +63,9 @@ class QGSCtrlBar : public CSubview {
   void DrawLabel(int prmIndex);
 
   void Draw(const CRect& prmUpdate) override;
+  // A new frame; a bar scrolled by its arrows that now has room for every
+  // button shows them from the first again.
+  void Size(const CRect& prmFrame) override;
   void MouseDown(const CPoint& prmWhere, int prmButton, bool prmShift, bool prmControl) override;
   void MouseDouble(const CPoint& prmWhere, int prmButton, bool prmShift,
                    bool prmControl) override;
@@ -81,7 +84,9 @@ class QGSCtrlBar : public CSubview {
     int index;
     int left, right;  // pane coordinates; top 8, bottom 27
   };
-  std::vector<Placed> Layout() const;
+  // The layout walk from the first button laid out, or from a given one.
+  std::vector<Placed> Layout() const { return LayoutFrom(firstButton); }
+  std::vector<Placed> LayoutFrom(int prmFirst) const;
   bool Inside(const Placed& prmBox) const;
   const char* ShownText(const QGSCtrl& prmCtrl) const;
   int TextWidth(const char* prmTextP) const;

@@ -45,6 +45,9 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
     case '-':
       MyDoMenuCommand(prmShift ? QGS_CMD_ZOOM_MINIMUM : QGS_CMD_ZOOM_OUT, prmShift, prmControl);
       return;
+    case '_':  // Shift and the main keys' "-", as a US keyboard types it
+      MyDoMenuCommand(QGS_CMD_ZOOM_MINIMUM, prmShift, prmControl);
+      return;
     case 7:  // control-G
       if (prmControl) MyDoMenuCommand(QGS_CMD_GOTO_CURRENT, prmShift, prmControl);
       return;

@@ -122,7 +122,11 @@ int QGSGanttSubview::ShowBlockDetails(int prmBlockId) {
 
 void QGSGanttSubview::ShowLoadWarnings() {
   QGS_TRACE("QGSGanttSubview::ShowLoadWarnings", HV_RET_NONE);
+  // The Show Information submenu marks the warnings, as choosing them does.
+  SetItem(QGS_CMD_SHOW_INFORMATION + infoMode, -1, 0, false);
   infoMode = 2;
+  SetItem(QGS_CMD_INFO_LOAD_WARNINGS, -1, 1, false);
+  RedrawMenuBar(1);
   infoBoxShown = 1;
   if (textBoxHeightFraction <= 0) textBoxHeightFraction = 0.25f;
   ganttCtrlBarP->Checked(QGS_CMD_SHOW_INFORMATION, 1, 1);

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/menu.h"
@@ -365,12 +367,20 @@ TEST_F(ChartWindow, CustomInformationPanelComesBackAfterASmallWindow) {
   QGSCtrlBar* bar = ctl->GetCtrlBar();
   const int info = bar->FndCtrl(14500);
   ASSERT_GE(info, 0);
-  const CRect button = bar->GetCtrlRect(info);
-  const int bx = static_cast<int>(button.Left() + button.Width() / 2);
-  const int by = static_cast<int>(button.Top() + button.Height() / 2);
-  xvttest::press(win, bx, by);
-  xvttest::release(win, bx, by);
-  xvttest::processEvents();
+  auto clickInfo = [&] {
+    const CRect button = bar->GetCtrlRect(info);
+    ASSERT_GT(button.Width(), 0);
+    const int bx = static_cast<int>(button.Left() + button.Width() / 2);
+    const int by = static_cast<int>(button.Top() + button.Height() / 2);
+    xvttest::press(win, bx, by);
+    xvttest::release(win, bx, by);
+    xvttest::processEvents();
+  };
+  auto typeInfo = [&] {
+    xvttest::key(win, Qt::Key_Question, Qt::ShiftModifier, "?");
+    xvttest::processEvents();
+  };
+  clickInfo();
   QGSTextBox* panel = ctl->GetTextBox();
   ASSERT_TRUE(panel->IsVisible());
   ASSERT_TRUE(ctl->GetHSplitter()->IsVisible());
@@ -398,8 +408,11 @@ TEST_F(ChartWindow, CustomInformationPanelComesBackAfterASmallWindow) {
   expectTruthful();
   expectStacked();
   // Made small as a planner does it, then maximised: the panel has its
-  // height again.
-  auto smallThenMaximised = [&](float prmClientHeight, float prmHeight) {
+  // height again. With a way to switch Info, the panel is switched off and
+  // on again while the window is small.
+  using Switch = std::function<void()>;
+  auto smallThenMaximised = [&](float prmClientHeight, float prmHeight,
+                                const Switch& prmSwitch = nullptr) {
     SCOPED_TRACE(prmClientHeight);
     win->SetDesktopFrame(CRect(0, 0, 900, 640));
     xvttest::processEvents();
@@ -420,6 +433,18 @@ TEST_F(ChartWindow, CustomInformationPanelComesBackAfterASmallWindow) {
     EXPECT_EQ(panel->GetFrame().Height(), cut);
     expectStacked();
     if (cut > 0) expectTruthful();
+    if (prmSwitch) {
+      prmSwitch();
+      EXPECT_EQ(ctl->GetInfoBoxShown(), 0);
+      EXPECT_FALSE(panel->IsVisible());
+      EXPECT_FALSE(bar->GetCtrl(info)->checked != 0);
+      ExpectPanesInside();
+      prmSwitch();
+      EXPECT_NE(ctl->GetInfoBoxShown(), 0);
+      EXPECT_EQ(panel->GetFrame().Height(), cut);
+      expectStacked();
+      if (cut > 0) expectTruthful();
+    }
     sub->showMaximized();
     xvttest::processEvents();
     EXPECT_EQ(panel->GetFrame().Height(), prmHeight);
@@ -432,6 +457,14 @@ TEST_F(ChartWindow, CustomInformationPanelComesBackAfterASmallWindow) {
   };
   for (float height : {panelHeight - 20, 300.0f, panelHeight + 60, 100.0f, 60.0f})
     smallThenMaximised(height, panelHeight);
+  // Info switched off and on in a small window, by the "?" key and by the
+  // Info button: the panel asks its whole height again once there is room.
+  for (const auto& [way, toggle] : {std::pair<const char*, Switch>{"key", typeInfo},
+                                    std::pair<const char*, Switch>{"button", clickInfo}}) {
+    SCOPED_TRACE(way);
+    for (float height : {panelHeight - 20, 100.0f, 60.0f})
+      smallThenMaximised(height, panelHeight, toggle);
+  }
 
   // The splitter dragged 70 units up: the panel takes that height, and
   // keeps it through a small window.
@@ -447,6 +480,66 @@ TEST_F(ChartWindow, CustomInformationPanelComesBackAfterASmallWindow) {
   EXPECT_NEAR(dragged, panelHeight + 70, 1);
   expectTruthful();
   for (float height : {dragged - 30, 80.0f}) smallThenMaximised(height, dragged);
+  smallThenMaximised(80.0f, dragged, typeInfo);
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+// The control bar scrolled by its right arrow in a narrow window: a window
+// grown so that every button fits shows them all again, from the first,
+// where a wide window put them, and draws no arrow.
+TEST_F(ChartWindow, GrownWindowShowsEveryButtonOfAScrolledControlBar) {
+  Open("1||planner||planner", 1);
+  QMdiSubWindow* sub = win->GetQMdiSubWindow();
+  ASSERT_NE(sub, nullptr);
+  QGSCtrlBar* bar = ctl->GetCtrlBar();
+  const CRect wide(0, 0, 1500, 500), narrow(0, 0, 360, 400);
+  win->SetDesktopFrame(wide);
+  xvttest::processEvents();
+  ASSERT_EQ(bar->GetFirstButton(), 0);
+  ASSERT_EQ(bar->GetLastDrawn(), bar->CntCtrl() - 1) << "the wide window's bar has no room";
+  std::vector<CRect> where;
+  float need = 0;  // the bar's width that holds every button
+  for (int i = 0; i < bar->CntCtrl(); ++i) {
+    where.push_back(bar->GetCtrlRect(i));
+    need = std::max(need, where.back().Right() - bar->GetFrame().Left() + 16);
+  }
+
+  struct Growth {
+    const char* name;
+    std::function<void()> grow;
+  };
+  const Growth growths[] = {
+      {"wider", [&] { win->SetDesktopFrame(wide); }},
+      {"maximised", [&] { sub->showMaximized(); }},
+  };
+  for (const Growth& g : growths) {
+    SCOPED_TRACE(g.name);
+    sub->showNormal();
+    win->SetDesktopFrame(narrow);
+    xvttest::processEvents();
+    ASSERT_NE(bar->GetLastDrawn(), bar->CntCtrl() - 1) << "the narrow window's bar has room";
+    // The right arrow, clicked twice.
+    for (int i = 0; i < 2; ++i) {
+      const CRect f = bar->GetFrame();
+      const int x = static_cast<int>(f.Right()) - 8, y = static_cast<int>(f.Top()) + 17;
+      xvttest::press(win, x, y);
+      xvttest::release(win, x, y);
+      xvttest::processEvents();
+    }
+    ASSERT_GT(bar->GetFirstButton(), 0);
+    g.grow();
+    xvttest::processEvents();
+    ASSERT_GE(bar->GetFrame().Width(), need);
+    EXPECT_EQ(bar->GetFirstButton(), 0);
+    EXPECT_EQ(bar->GetLastDrawn(), bar->CntCtrl() - 1);
+    for (int i = 0; i < bar->CntCtrl(); ++i) EXPECT_EQ(bar->GetCtrlRect(i), where[i]) << i;
+    // Shown buttons answer clicks: the first one's box is the first button.
+    for (int i = 0; i < bar->CntCtrl(); ++i) {
+      const CRect r = where[i];
+      if (r.Width() <= 0) continue;
+      EXPECT_EQ(bar->FindCtrlIndex(CPoint(r.Left() - bar->GetFrame().Left() + 1, 12), 0), i);
+    }
+  }
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 

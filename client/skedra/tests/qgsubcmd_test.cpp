@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -944,6 +945,42 @@ TEST_F(Commands, InformationPanelShowsAndHides) {
   Press(14500);
   EXPECT_FALSE(ctl->GetTextBox()->IsVisible());
   EXPECT_EQ(ctl->GetGraph()->GetFrame().Bottom(), client - 22);
+}
+
+// A chart read in part offers its load warnings when it opens; seen, they
+// are what Options > Show Information marks: "Error" alone, and still one
+// item after each choice.
+TEST_F(Commands, LoadWarningsSeenAtOpenMarkTheErrorItemAlone) {
+  // The demo chart with its filter period reversed: opened, with a warning.
+  std::ifstream in(folder / "charts" / "demo.gna");
+  std::ostringstream chart;
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) chart << (n == 8 ? "2024.03.01 00:00" : line) << "\n";
+  std::ofstream(folder / "charts" / "warned.gna", std::ios::trunc) << chart.str();
+  Open("1||planner||planner", 1, "HMessageBox Yes\n", "warned.gna");
+  ASSERT_GT(doc->GetGanttData()->CntLoadWarning(), 0);
+  ASSERT_EQ(ctl->GetInfoMode(), 2);
+  ASSERT_EQ(ctl->GetInfoBoxShown(), 1);
+  EXPECT_TRUE(ctl->GetTextBox()->IsVisible());
+  EXPECT_EQ(CtrlChecked(14500), 1);
+  auto checkedItems = [this] {
+    std::vector<long> checked;
+    for (long id : {14501L, 14502L})
+      if (Checked(id)) checked.push_back(id);
+    return checked;
+  };
+  EXPECT_EQ(checkedItems(), std::vector<long>{14502});
+  struct Choice {
+    long item;
+    int mode;
+  };
+  for (const Choice& c : {Choice{14502, 2}, Choice{14501, 1}, Choice{14502, 2}}) {
+    SCOPED_TRACE(c.item);
+    ASSERT_TRUE(Choose(c.item));
+    EXPECT_EQ(ctl->GetInfoMode(), c.mode);
+    EXPECT_EQ(checkedItems(), std::vector<long>{c.item});
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
 TEST_F(Commands, LanguageChangeRetextsEveryPane) {

@@ -147,7 +147,8 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
   const Case cases[] = {
       // "+" zooms in however the layout types it (Shift and "=" on a US
       // keyboard); Shift with the keypad's + and - gives the maximum and
-      // the minimum.
+      // the minimum, and so does Shift with the main keys' "-", whatever
+      // character the layout makes of it ("_" on a US keyboard).
       {"+", Qt::Key_Plus, Qt::NoModifier, "+", {14301}},
       {"shift =, a US +", Qt::Key_Plus, Qt::ShiftModifier, "+", {14301}},
       {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, "+", {14301}},
@@ -155,7 +156,10 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
       {"-", Qt::Key_Minus, Qt::NoModifier, "-", {14302}},
       {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, "-", {14302}},
       {"shift keypad -", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, "-", {14303}},
-      {"shift - on the main keys", Qt::Key_Underscore, Qt::ShiftModifier, "_", {}},
+      {"shift - on the main keys, a US _", Qt::Key_Underscore, Qt::ShiftModifier, "_", {14303}},
+      {"shift - on the main keys, the key kept", Qt::Key_Minus, Qt::ShiftModifier, "-", {14303}},
+      {"shift - on the main keys, the character made", Qt::Key_Minus, Qt::ShiftModifier, "_",
+       {14303}},
       {"control Z outside edit mode", Qt::Key_Z, Qt::ControlModifier, "\x1a", {}},
       {"control G", Qt::Key_G, Qt::ControlModifier, "\x07", {10700}},
       {"G", Qt::Key_G, Qt::NoModifier, "g", {}},
@@ -171,6 +175,49 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
     xvttest::key(spyWin, c.qtKey, c.mods, QString::fromLatin1(c.text));
     xvttest::processEvents();
     EXPECT_EQ(spy->commands, c.commands);
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+// Zoomed in three steps, "-" goes back one step and Shift with "-" to the
+// minimum, the whole chart: on the keypad and on the main keys alike, as
+// the key with Shift or as the character Shift makes of it.
+TEST_F(KeysWindow, ShiftWithMinusZoomsToTheMinimumOnEitherKeyboard) {
+  Open();
+  win->SetDesktopFrame(CRect(0, 0, 900, 500));
+  xvttest::processEvents();
+  QGSGraph* graph = ctl->GetGraph();
+  struct Case {
+    const char* name;
+    int qtKey;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    int stepsLeft;  // zoom steps above the whole chart after the key
+  };
+  const Case cases[] = {
+      {"-", Qt::Key_Minus, Qt::NoModifier, "-", 2},
+      {"shift keypad -", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, "-", 0},
+      {"shift -, a US _", Qt::Key_Underscore, Qt::ShiftModifier, "_", 0},
+      {"shift - kept", Qt::Key_Minus, Qt::ShiftModifier, "-", 0},
+      {"shift - made _", Qt::Key_Minus, Qt::ShiftModifier, "_", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (graph->CntZoom() < 4) {
+      const int before = graph->CntZoom();
+      xvttest::key(win, Qt::Key_Plus, Qt::NoModifier, "+");
+      xvttest::processEvents();
+      ASSERT_GT(graph->CntZoom(), before) << "the chart zooms in no further";
+    }
+    xvttest::key(win, c.qtKey, c.mods, QString::fromLatin1(c.text));
+    xvttest::processEvents();
+    EXPECT_EQ(graph->CntZoom(), 1 + c.stepsLeft);
+    if (c.stepsLeft == 0) {
+      EXPECT_EQ(graph->GetDisplayBeginDate(), graph->GetBeginDate());
+      EXPECT_EQ(graph->GetDisplayEndDate(), graph->GetEndDate());
+    }
+    EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), graph->GetDisplayBeginDate());
+    EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), graph->GetDisplayEndDate());
   }
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }

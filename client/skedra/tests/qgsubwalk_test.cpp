@@ -107,7 +107,9 @@ class Walk : public PlannerWindow {
   void Open() {
     invariants.clear();
     PlannerWindow::Open();
-    if (!HasFatalFailure()) AddInvariants();
+    if (HasFatalFailure()) return;
+    MeasureCtrlBar();
+    AddInvariants();
   }
 
   // ---- Invariants ----
@@ -122,8 +124,42 @@ class Walk : public PlannerWindow {
     invariants.push_back({name, std::move(check)});
   }
 
+  // The width of a control bar that shows every button: measured once in a
+  // window wide enough (the walk changes no button); 0 when none was.
+  void MeasureCtrlBar() {
+    barWidthForAll = 0;
+    win->SetDesktopFrame(CRect(0, 0, 2000, 400));
+    xvttest::processEvents();
+    const QGSCtrlBar* bar = ctl->GetCtrlBar();
+    if (bar->GetFirstButton() != 0 || bar->GetLastDrawn() != bar->CntCtrl() - 1) return;
+    for (int i = 0; i < bar->CntCtrl(); ++i) {
+      const CRect r = bar->GetCtrlRect(i);
+      if (r.Width() > 0)
+        barWidthForAll = std::max(barWidthForAll, r.Right() - bar->GetFrame().Left() + 16);
+    }
+  }
+
   void AddInvariants() {
     AddInvariant("label rows beside their lines", [this] { return LabelRowsMatchLines(); });
+    AddInvariant("a control bar with room for every button shows them from the first", [this] {
+      const QGSCtrlBar* bar = ctl->GetCtrlBar();
+      if (barWidthForAll <= 0 || bar->GetFrame().Width() < barWidthForAll) return std::string();
+      if (bar->GetFirstButton() != 0)
+        return "a bar " + std::to_string(static_cast<int>(bar->GetFrame().Width())) +
+               " wide begins at button " + std::to_string(bar->GetFirstButton());
+      return std::string();
+    });
+    AddInvariant("the custom panel keeps its height through a low window", [this] {
+      const float expected = panelHeightBack;
+      panelHeightBack = -1;
+      if (expected < 0 || ctl->GetInfoBoxShown() == 0 || ctl->GetTextBoxHeightMode() != 4)
+        return std::string();
+      const float now = ctl->GetTextBox()->GetFrame().Height();
+      if (now != expected)
+        return "the panel is " + std::to_string(static_cast<int>(now)) + " high, it was " +
+               std::to_string(static_cast<int>(expected));
+      return std::string();
+    });
     AddInvariant("time scale reads the canvas", [this] { return ScaleMatchesCanvas(); });
     AddInvariant("the Info button tells whether the panel shows", [this] {
       return InfoButtonTruthful();
@@ -432,6 +468,57 @@ class Walk : public PlannerWindow {
            return std::string(vertical ? "vertical" : "horizontal") + " scroll " +
                   std::to_string(a);
          }},
+        {"information switched in a low window", 1,
+         [this] {
+           // The window made low, Info switched off and on by the "?" key or
+           // the Info button, and the window as it was again.
+           QMdiSubWindow* sub = win->GetQMdiSubWindow();
+           const bool maximised = sub->isMaximized();
+           const CRect frame = win->GetDesktopFrame();
+           const QGSTextBox* panel = ctl->GetTextBox();
+           // A custom panel shown whole (the canvas keeps some height) has
+           // that height again afterwards.
+           const bool whole = ctl->GetInfoBoxShown() != 0 && ctl->GetTextBoxHeightMode() == 4 &&
+                              panel->GetFrame().Height() > 0 &&
+                              ctl->GetGraph()->GetFrame().Height() > 0;
+           const float height = panel->GetFrame().Height();
+           if (maximised) sub->showNormal();
+           const int low = Random(40, 150);
+           win->SetDesktopFrame(CRect(frame.Left(), frame.Top(), frame.Right(),
+                                      frame.Top() + static_cast<float>(low)));
+           xvttest::processEvents();
+           const bool button = Random(0, 1) == 0;
+           for (int i = 0; i < 2; ++i) {
+             if (button) {
+               QGSCtrlBar* bar = ctl->GetCtrlBar();
+               const CRect r = bar->GetCtrlRect(bar->FndCtrl(14500));
+               if (r.Width() <= 0) return std::string("low window, no Info button to click");
+               const int x = static_cast<int>(r.Left() + r.Width() / 2);
+               const int y = static_cast<int>(r.Top() + r.Height() / 2);
+               xvttest::press(win, x, y);
+               xvttest::release(win, x, y);
+             } else {
+               xvttest::key(win, Qt::Key_Question, Qt::ShiftModifier, "?");
+             }
+             xvttest::processEvents();
+           }
+           win->SetDesktopFrame(frame);
+           if (maximised) sub->showMaximized();
+           xvttest::processEvents();
+           if (whole) panelHeightBack = height;
+           return "low " + std::to_string(low) + ", Info twice by " +
+                  (button ? "button" : "key") + ", back";
+         }},
+        {"control bar arrow", 1,
+         [this] {
+           const CRect f = ctl->GetCtrlBar()->GetFrame();
+           const bool right = Random(0, 2) != 0;
+           const int x = static_cast<int>(right ? f.Right() - 8 : f.Left() + 8);
+           const int y = static_cast<int>(f.Top()) + 17;
+           xvttest::press(win, x, y);
+           xvttest::release(win, x, y);
+           return std::string(right ? "bar arrow right" : "bar arrow left");
+         }},
         {"window size", 2,
          [this] {
            // Mostly low windows, where the canvas scrolls over its lines.
@@ -478,6 +565,8 @@ class Walk : public PlannerWindow {
 
   std::vector<Invariant> invariants;
   std::mt19937 rng;
+  float barWidthForAll = 0;
+  float panelHeightBack = -1;  // the custom panel's height due after a step; -1 none
 };
 
 // The seeds of a longer walk run by hand: SKEDRA_WALK_SEEDS="FIRST-LAST"

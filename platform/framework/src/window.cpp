@@ -64,8 +64,11 @@ int mapQtKey(int k, Qt::KeyboardModifiers mods, const QString& text, bool* shift
   if ((mods & Qt::ControlModifier) && k >= Qt::Key_A && k <= Qt::Key_Z) return k - Qt::Key_A + 1;
   // A printed character: the layout has already spent Shift on it ("+" is
   // Shift and "=" on one keyboard, a key of its own on another), so Shift
-  // counts only with the keypad's characters, which Shift leaves as they are.
-  *shift = held && (mods & Qt::KeypadModifier) != 0;
+  // counts only with the keys that Shift leaves as they are: the keypad's,
+  // and the main keys' minus while Qt still names it so with Shift held (no
+  // layout needs Shift to type "-"; the "_" that a US layout makes of Shift
+  // and "-" comes as a character of its own).
+  *shift = held && ((mods & Qt::KeypadModifier) != 0 || k == Qt::Key_Minus);
   if (!text.isEmpty()) {
     const uint c = text.toUcs4().value(0);
     if (c >= 32 && c != 127) return static_cast<int>(c);

@@ -235,7 +235,8 @@ TEST_F(Views, KeysReachTheKeyboardViewWithViewerCodes) {
   win->SetKeyboardView(b);
   const auto kShift = Qt::ShiftModifier, kPad = Qt::KeypadModifier, kCtrl = Qt::ControlModifier;
   // A printed character's shift is in the character (US "+" is Shift and
-  // "="): the key table sees Shift with the keypad's characters only.
+  // "="): the key table sees Shift with the keypad's characters and with
+  // the main keys' minus only.
   struct Case {
     int qtKey;
     Qt::KeyboardModifiers mods;
@@ -249,6 +250,11 @@ TEST_F(Views, KeysReachTheKeyboardViewWithViewerCodes) {
       {Qt::Key_Plus, kShift | kPad, "+", 43, true},
       {Qt::Key_Minus, Qt::NoModifier, "-", 45, false},
       {Qt::Key_Minus, kShift | kPad, "-", 45, true},
+      // Shift and the main keys' minus: the key as it came, or the
+      // character the layout made of it.
+      {Qt::Key_Minus, kShift, "-", 45, true},
+      {Qt::Key_Minus, kShift, "_", 95, true},
+      {Qt::Key_Underscore, kShift, "_", 95, false},
       {Qt::Key_G, kCtrl, "\x07", 7, false},
       {Qt::Key_G, kCtrl | kShift, "\x07", 7, true},
       {Qt::Key_Z, kCtrl, "\x1a", 26, false},
