@@ -647,7 +647,9 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   auto* document = new QGSDocument(this, NextDocumentNumber(), prmFileNameP);
   xvt::showBusyCursorUntilIdle();
   if (!document->DoOpen()) {
-    const bool unreadable = document->GetGanttData() != nullptr &&
+    // A chart that could not get the memory it needs has no data left.
+    const bool outOfMemory = document->OutOfMemory();
+    const bool unreadable = !outOfMemory && document->GetGanttData() != nullptr &&
                             !document->GetGanttData()->WasMainFileRead();
     std::string reason;
     if (unreadable && document->GetGanttData()->CntLoadWarning() > 0)
@@ -658,7 +660,15 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
     for (CDocument* d : GetDocuments())
       if (d == previous) currentDocument = previous;
     UpdateMenus();
-    if (unreadable) {
+    if (outOfMemory) {
+      // The other windows and their unsaved moves go on as they were.
+      std::string text = QGSGetString(550630);
+      text += "\n";
+      text += prmFileNameP;
+      std::string title = QGSGetString(550226);
+      QGSFormsLibrary forms;
+      forms.ErrorBox(title.c_str(), text.c_str());
+    } else if (unreadable) {
       // A cancelled load is the planner's own choice; anything else is said.
       std::string text = QGSGetString(550461);
       text += "\n";

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,15 @@ QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const c
   QGS_TRACE("QGSDocument::CONSTRUCTOR", HV_RET_NONE);
   ganttData = std::make_unique<QGSGanttData>();
   QGSFormsProgress progress;
-  loaded = ganttData->Load(prmFileNameP, &progress);
+  try {
+    loaded = ganttData->Load(prmFileNameP, &progress);
+  } catch (const std::bad_alloc&) {
+    // A chart too large for the memory left ends its own open: what was
+    // read of it goes at once.
+    ganttData.reset();
+    loaded = 0;
+    outOfMemory = true;
+  }
   progress.Hide();
   prmApplicationP->SetCurrentDocument(this);
 }
@@ -69,8 +78,28 @@ std::string QGSDocument::WindowTitle() const {
 bool QGSDocument::DoOpen() {
   QGS_TRACE("QGSDocument::DoOpen", HV_RET_BOOL);
   if (loaded != 1 || !ganttData) HV_RETURN(false);
-  BuildWindow();
+  try {
+    BuildWindow();
+  } catch (const std::bad_alloc&) {
+    // The window of a chart too large for the memory left (its lines laid
+    // out on the canvas): it goes with what was built of it.
+    DropWindow();
+    outOfMemory = true;
+    HV_RETURN(false);
+  }
   HV_RETURN(true);
+}
+
+void QGSDocument::DropWindow() {
+  QGS_TRACE("QGSDocument::DropWindow", HV_RET_NONE);
+  controller = nullptr;
+  CWindow* built = window;
+  window = nullptr;
+  if (built == nullptr) return;
+  App()->RemoveWindow(built);
+  // Its panes go with it; the document, left without a window, is
+  // discarded by the framework.
+  delete built;
 }
 
 void QGSDocument::BuildWindow() {

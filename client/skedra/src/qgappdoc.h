@@ -44,6 +44,10 @@ class QGSDocument : public CDocument, public QGSChartDocument {
   CWindow* GetChartWindow() const { return window; }
   QGSGanttSubview* GetController() const { return controller; }
   int GetLoadResult() const { return loaded; }
+  // Whether the open ended for want of memory: the load or the window's
+  // construction could not get the room it needed; nothing of the chart
+  // was kept.
+  bool OutOfMemory() const { return outOfMemory; }
   // "<file name><extension> : <title>".
   std::string WindowTitle() const;
 
@@ -59,6 +63,9 @@ class QGSDocument : public CDocument, public QGSChartDocument {
   // The unsaved-changes question.
   void AskToSave();
 
+  // Takes down what was built of the window of an open that ended.
+  void DropWindow();
+
   // Tells the planner why nothing was printed.
   void ReportPrintFailure(int prmFailure, const std::string& prmOutputFile) const;
 
@@ -66,6 +73,7 @@ class QGSDocument : public CDocument, public QGSChartDocument {
   CWindow* window = nullptr;
   QGSGanttSubview* controller = nullptr;
   int loaded = 0;
+  bool outOfMemory = false;
 };
 
 // ---- Printing ----

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,8 +78,10 @@ class QGSWorkPool {
   // run it (fewer when the system gives no more threads, 0 when the pool is
   // busy). prmJob must call nothing traced.
   unsigned Start(unsigned prmHelpers, std::function<void()> prmJob);
-  // Waits until the job of the last Start has ended on every thread.
-  void Wait();
+  // Waits until the job of the last Start has ended on every thread; gives
+  // the first exception that the job let out on a thread of the pool
+  // (nullptr when none did), which the caller rethrows or drops.
+  std::exception_ptr Wait();
   // Whether a job was started and not waited for.
   bool Busy() const;
   // The threads the pool has started.
@@ -90,11 +93,29 @@ class QGSWorkPool {
   QGSWorkPool* outer;  // the thread's pool before this one
 };
 
+// Where the memory of an open runs out, for the tests: the next time the
+// load or the window's layout comes to the point set, it throws
+// std::bad_alloc as an allocation that the system refuses does, once
+// (qgdtablk.cpp). kReaderArrays: the room of the reader's lists;
+// kPoolHelper: a job on a helper thread of a pool; kLayout: the layout of
+// the line groups into display lines.
+enum class QGSMemoryFault { kNone, kReaderArrays, kPoolHelper, kLayout };
+void QGSSetMemoryFault(QGSMemoryFault prmPoint);
+void QGSMemoryFaultAt(QGSMemoryFault prmPoint);
+
+// Asks the system for prmBytes before a list of the utility library takes
+// them, and throws std::bad_alloc when it has no such room: the library's
+// allocator ends the program when it gets none, and a chart too large for
+// the memory left ends only its own open (qgdtablk.cpp).
+void QGSEnsureRoom(size_t prmBytes);
+
 // Runs prmWork(from, to) on the ranges of [0, prmCount) that it cuts the
 // count into, one range for each thread of QGSWorkThreads (8 at most): on
 // several threads when the count reaches prmLeast and several processors
 // are allowed, at once otherwise (qgdtablk.cpp). prmWork runs on other
-// threads than the caller's: it must call nothing traced.
+// threads than the caller's: it must call nothing traced. An exception
+// that prmWork lets out, on any thread, leaves QGSInParallel once every
+// thread has ended its range (the others take no further one).
 void QGSInParallel(size_t prmCount, size_t prmLeast,
                    const std::function<void(size_t, size_t)>& prmWork);
 
@@ -103,7 +124,9 @@ void QGSInParallel(size_t prmCount, size_t prmLeast,
 // pieces, on helper threads too (as many as QGSWorkThreads, 8 at most), the
 // threads taking the pieces in turn, so that a thread that started late
 // takes fewer (qgdtablk.cpp). prmWork must call nothing traced and keep what
-// a piece gives in that piece's own place.
+// a piece gives in that piece's own place. An exception that prmWork lets
+// out, on any thread, leaves QGSInPieces once every thread has ended its
+// piece (the others take no further one).
 void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork);
 
 // A chart file held in memory and read line by line (qgdtaread.cpp).

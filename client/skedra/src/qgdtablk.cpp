@@ -7,8 +7,11 @@
 #include <clocale>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -306,6 +309,34 @@ unsigned QGSWorkThreads() {
 }
 
 // ---------------------------------------------------------------------------
+// Memory of a load
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<QGSMemoryFault> memoryFault{QGSMemoryFault::kNone};
+
+}  // namespace
+
+void QGSSetMemoryFault(QGSMemoryFault prmPoint) { memoryFault = prmPoint; }
+
+void QGSMemoryFaultAt(QGSMemoryFault prmPoint) {
+  QGSMemoryFault expected = prmPoint;
+  if (prmPoint != QGSMemoryFault::kNone &&
+      memoryFault.compare_exchange_strong(expected, QGSMemoryFault::kNone)) {
+    throw std::bad_alloc();
+  }
+}
+
+void QGSEnsureRoom(size_t prmBytes) {
+  QGSMemoryFaultAt(QGSMemoryFault::kReaderArrays);
+  if (prmBytes == 0) return;
+  void* probe = std::malloc(prmBytes);
+  if (probe == nullptr) throw std::bad_alloc();
+  std::free(probe);
+}
+
+// ---------------------------------------------------------------------------
 // QGSWorkPool
 // ---------------------------------------------------------------------------
 
@@ -330,6 +361,8 @@ struct QGSWorkPool::Crew {
   unsigned running = 0;     // the threads still in the present job
   bool busy = false;        // a job given and not waited for
   bool ending = false;
+  // The first exception a thread's job let out, for the one that waits.
+  std::exception_ptr failure;
 
   // A thread of the pool: runs each job given to it, until the pool ends.
   void Serve(unsigned prmIndex) {
@@ -340,8 +373,17 @@ struct QGSWorkPool::Crew {
       if (ending) return;
       seen = generation;
       hold.unlock();
-      job();  // not changed while a thread runs it
+      // What a job lets out is carried to the thread that waits for it: an
+      // exception leaving this thread would end the program.
+      std::exception_ptr thrown;
+      try {
+        QGSMemoryFaultAt(QGSMemoryFault::kPoolHelper);
+        job();  // not changed while a thread runs it
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       hold.lock();
+      if (thrown != nullptr && failure == nullptr) failure = thrown;
       if (--running == 0) done.notify_all();
     }
   }
@@ -377,6 +419,8 @@ unsigned QGSWorkPool::Start(unsigned prmHelpers, std::function<void()> prmJob) {
       crew->threads.emplace_back(&Crew::Serve, crew.get(), index);
     } catch (const std::system_error&) {
       break;  // fewer helpers: the caller does their part
+    } catch (const std::bad_alloc&) {
+      break;  // no room for another thread's stack: the same
     }
   }
   crew->helpers = std::min(prmHelpers, static_cast<unsigned>(crew->threads.size()));
@@ -391,11 +435,14 @@ unsigned QGSWorkPool::Start(unsigned prmHelpers, std::function<void()> prmJob) {
   return helpers;
 }
 
-void QGSWorkPool::Wait() {
+std::exception_ptr QGSWorkPool::Wait() {
   std::unique_lock<std::mutex> hold(crew->lock);
   crew->done.wait(hold, [this] { return crew->running == 0; });
   crew->busy = false;
   crew->job = nullptr;
+  std::exception_ptr failure = crew->failure;
+  crew->failure = nullptr;
+  return failure;
 }
 
 bool QGSWorkPool::Busy() const {
@@ -411,13 +458,23 @@ unsigned QGSWorkPool::Threads() const {
 namespace {
 
 // Runs prmJob on the calling thread and on prmThreads - 1 threads of the
-// thread's pool (or of a pool of its own), and waits for them all.
+// thread's pool (or of a pool of its own), and waits for them all, also
+// when a job throws: the helpers work on the caller's locals, so an
+// exception leaves only once every helper has ended its job. The caller's
+// exception goes on; otherwise the first one a helper's job let out.
 void runShared(unsigned prmThreads, const std::function<void()>& prmJob) {
   std::unique_ptr<QGSWorkPool> own;
   QGSWorkPool& pool = QGSWorkPool::Idle(own);
   pool.Start(prmThreads - 1, prmJob);
-  prmJob();
-  pool.Wait();
+  std::exception_ptr failure;
+  try {
+    prmJob();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::exception_ptr helperFailure = pool.Wait();
+  if (failure != nullptr) std::rethrow_exception(failure);
+  if (helperFailure != nullptr) std::rethrow_exception(helperFailure);
 }
 
 }  // namespace
@@ -434,8 +491,13 @@ void QGSInParallel(size_t prmCount, size_t prmLeast,
   // taken by the others.
   std::atomic<size_t> next{0};
   runShared(static_cast<unsigned>(parts), [&next, parts, prmCount, &prmWork]() {
-    for (size_t part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
-      prmWork(prmCount * part / parts, prmCount * (part + 1) / parts);
+    try {
+      for (size_t part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
+        prmWork(prmCount * part / parts, prmCount * (part + 1) / parts);
+      }
+    } catch (...) {
+      next = parts;  // the others take no further range
+      throw;
     }
   });
 }
@@ -446,7 +508,12 @@ void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(siz
                              : 1;
   std::atomic<size_t> next{0};
   auto work = [&next, prmPieces, &prmWork]() {
-    for (size_t k = next.fetch_add(1); k < prmPieces; k = next.fetch_add(1)) prmWork(k);
+    try {
+      for (size_t k = next.fetch_add(1); k < prmPieces; k = next.fetch_add(1)) prmWork(k);
+    } catch (...) {
+      next = prmPieces;  // the others take no further piece
+      throw;
+    }
   };
   if (threads < 2) {
     work();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -428,6 +429,16 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     HV_RETURN(false);
   }
   adviseLargePages(hvlstdat<QGSGanttBlock>(&blocks), most * sizeof(QGSGanttBlock));
+  // A read that fails from here on (no memory for a piece, a helper's
+  // failure) leaves no room of blocks that were not all placed: the blocks
+  // placed share the chart's code chunks and own nothing.
+  struct DropBlocksOnThrow {
+    HVList& list;
+    const int pending = std::uncaught_exceptions();
+    ~DropBlocksOnThrow() {
+      if (std::uncaught_exceptions() > pending) hvlstfre(&list);
+    }
+  } dropBlocksOnThrow{blocks};
 
   const char* file = prmResultP->file.c_str();
   dateReading.originYear = hvgetorg();
@@ -558,9 +569,13 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
   size_t taken = 1;    // piece 0 is read here, from the file's own head
   size_t released = 0;  // pieces joined whose blocks are in place
   bool over = false;   // no more pieces are read
+  // The first exception a helper met (no memory for its piece): the read
+  // ends, and this thread throws it once the helpers have stopped.
+  std::exception_ptr helperFailure;
   auto help = [&]() {
     const int fd = fileopen::OpenRegular(setup.path.c_str(), O_RDONLY, 0, nullptr);
     std::vector<char> buffer;
+    try {
     for (;;) {
       Placing placing;
       size_t k = SIZE_MAX;
@@ -588,6 +603,14 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
         std::lock_guard<std::mutex> hold(lock);
         pieces[k] = std::move(piece);
         done[k] = 1;
+      }
+      changed.notify_all();
+    }
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (helperFailure == nullptr) helperFailure = std::current_exception();
+        over = true;
       }
       changed.notify_all();
     }
@@ -740,11 +763,15 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     std::unique_ptr<Piece> piece;
     {
       std::unique_lock<std::mutex> hold(lock);
+      if (helperFailure != nullptr) std::rethrow_exception(helperFailure);
       if (taken <= k) {
         taken = k + 1;  // no helper took it: it is read here
       } else if (k > 0) {
         for (;;) {
-          changed.wait(hold, [&] { return done[k] != 0 || !placings.empty(); });
+          changed.wait(hold, [&] {
+            return done[k] != 0 || !placings.empty() || helperFailure != nullptr;
+          });
+          if (helperFailure != nullptr) std::rethrow_exception(helperFailure);
           if (done[k] != 0) break;
           placeOne(hold);
         }
@@ -795,7 +822,9 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
     changed.notify_all();
     while (!placings.empty()) placeOne(hold);
   }
-  pool.Wait();
+  const std::exception_ptr poolFailure = pool.Wait();
+  if (helperFailure != nullptr) std::rethrow_exception(helperFailure);
+  if (poolFailure != nullptr) std::rethrow_exception(poolFailure);
   // The pieces' texts were read and freed on the helper threads, in the
   // allocator's parts of those threads, which keep the freed room resident
   // for threads that may be gone: it goes back to the system, with the

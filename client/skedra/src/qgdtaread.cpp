@@ -783,10 +783,18 @@ void QGSGanttData::FinishRecords(const int* prmGroupOfP, size_t prmCount,
   prmResultP->labelCount = labels.count;
   prmResultP->blockCount = blocks.count;
   std::vector<int> children(static_cast<size_t>(labels.count), 0);
+  size_t grouped = 0;
   for (size_t b = 0; b < prmCount; ++b) {
     const int group = prmGroupOfP[b];
-    if (group >= 0 && group < labels.count) ++children[static_cast<size_t>(group)];
+    if (group >= 0 && group < labels.count) {
+      ++children[static_cast<size_t>(group)];
+      ++grouped;
+    }
   }
+  // The line groups, their children and the sorted order, asked of the
+  // system first (see QGSEnsureRoom).
+  QGSEnsureRoom(sizeof(QGSGanttConnection) * static_cast<size_t>(labels.count) +
+                sizeof(int) * (grouped + static_cast<size_t>(blocks.count)));
   hvlstini<QGSGanttConnection>(&connections, labels.count);
   QGSGanttConnection* groups = hvlstdat<QGSGanttConnection>(&connections);
   for (int g = 0; g < connections.count; ++g) {
@@ -828,6 +836,9 @@ int QGSGanttData::CountData(int* prmLabelCountP, int* prmBlockCountP) {
 void QGSGanttData::CreateBuiltInViews(int prmBlockCount) {
   QGS_TRACE("QGSGanttData::CreateBuiltInViews", HV_RET_NONE);
   static const int kTypes[3] = {0, -1, -2};
+  // The entries of the three views, asked of the system first (see
+  // QGSEnsureRoom).
+  QGSEnsureRoom(3 * sizeof(QGSGanttViewEntry) * static_cast<size_t>(std::max(prmBlockCount, 0)));
   for (int builtIn = 0; builtIn < 3; ++builtIn) {
     int view = ganttView.AddViewHeader();
     ganttView.SetViewName(view, QGSGetString(BuiltInViewMessage(builtIn)));

@@ -123,6 +123,9 @@ class Filling {
     if (filled_ == list_->count) {
       const int room = list_->count < 64 ? 64 : list_->count * 2;
       if (list_->count > INT_MAX / 2) return nullptr;
+      // A chart too large for the memory left ends its open, not the
+      // program (std::bad_alloc).
+      QGSEnsureRoom(sizeof(T) * static_cast<size_t>(room));
       hvlstrsz<T>(list_, room);
       if (list_->count != room) return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "qgsub.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -134,6 +135,19 @@ std::string DatabaseFileProblem(const char* prmDataSourceP) {
 QGSGanttSubview::QGSGanttSubview(CView* prmEnclosure, const CRect& prmFrame)
     : QGSGanttPaneHost(prmEnclosure, prmFrame), moves{} {
   QGS_TRACE("QGSGanttSubview::CONSTRUCTOR", HV_RET_NONE);
+  // A construction that fails (no memory for the lines of a large chart)
+  // runs no destructor: the connection and the move list go here. The
+  // panes built go with the view's base.
+  struct ReleaseOnThrow {
+    QGSGanttSubview& view;
+    const int pending = std::uncaught_exceptions();
+    ~ReleaseOnThrow() {
+      if (std::uncaught_exceptions() <= pending) return;
+      hvvecfre(&view.moves);
+      if (view.connection != nullptr) QGSCloseInfoConnection(view.connection);
+      view.connection = nullptr;
+    }
+  } releaseOnThrow{*this};
   QGSGanttData* data = GetGanttData();
   OpenConnection();
 

@@ -44,6 +44,7 @@ struct LayoutSetup {
 // off the first line. Calls nothing traced unless the selection filters are
 // on (they ask the canvas for its selection).
 void LayOutGroups(const LayoutSetup& prmSetup, int prmFrom, int prmTo, GroupLines* prmOutP) {
+  QGSMemoryFaultAt(QGSMemoryFault::kLayout);
   GroupLines& out = *prmOutP;
   std::vector<HVMoment> lineEnds;  // the end of the last block of each line
   std::vector<int> lineOfChild;    // per child of the group: its line, -1 for none

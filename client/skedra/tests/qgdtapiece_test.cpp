@@ -13,12 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qgdta.h"
@@ -422,6 +426,71 @@ TEST(WorkThreads, FollowTheProcessorsTheProgramMayRunOn) {
     EXPECT_EQ(pool.Threads(), processors - 1);
   }
 }
+
+// A step of several threads whose job throws, on the calling thread while
+// a helper is still in its own piece, or on a helper: the exception reaches
+// the caller (never ending the program), and only once every helper has
+// ended its piece, for the helpers work on the caller's locals. With the
+// thread's pool (the load's) and with a pool of the step's own.
+struct ThrowingStep {
+  const char* name;
+  bool callerThrows;  // else the helper throws
+  bool threadPool;
+};
+
+class StepThatThrows : public ::testing::TestWithParam<ThrowingStep> {};
+
+TEST_P(StepThatThrows, LeavesOnceEveryThreadHasEndedItsPiece) {
+  if (AllowedProcessors().size() < 2) GTEST_SKIP() << "a step takes helpers on two processors";
+  Confined confined(2);
+  const ThrowingStep& step = GetParam();
+  std::unique_ptr<QGSWorkPool> pool;
+  if (step.threadPool) pool = std::make_unique<QGSWorkPool>();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> helperIn{false}, thrown{false}, helperEnded{false};
+  std::atomic<int> pieces{0};
+  bool caught = false;
+  try {
+    // Two pieces: the caller takes the first, and waits in it until the
+    // helper is inside the second.
+    QGSInPieces(2, true, [&](size_t) {
+      ++pieces;
+      if (std::this_thread::get_id() == caller) {
+        while (!helperIn) std::this_thread::yield();
+        if (step.callerThrows) {
+          thrown = true;
+          throw std::bad_alloc();
+        }
+        return;
+      }
+      helperIn = true;
+      if (!step.callerThrows) throw std::bad_alloc();
+      while (!thrown) std::this_thread::yield();
+      // Still busy while the caller's exception is on its way out: a step
+      // that let it leave now would find this piece unfinished.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      helperEnded = true;
+    });
+  } catch (const std::bad_alloc&) {
+    caught = true;
+    if (step.callerThrows) {
+      EXPECT_TRUE(helperEnded.load());
+    }
+  }
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(pieces.load(), 2);
+  // The pool serves the next step as before.
+  std::atomic<int> after{0};
+  QGSInPieces(8, true, [&](size_t) { ++after; });
+  EXPECT_EQ(after.load(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StepThatThrows,
+                         ::testing::Values(ThrowingStep{"CallerWithTheLoadsPool", true, true},
+                                           ThrowingStep{"CallerWithAPoolOfItsOwn", true, false},
+                                           ThrowingStep{"HelperWithTheLoadsPool", false, true},
+                                           ThrowingStep{"HelperWithAPoolOfItsOwn", false, false}),
+                         [](const auto& prmInfo) { return std::string(prmInfo.param.name); });
 
 // A large chart (more than 4 MiB) is read in pieces by one thread for each
 // processor allowed, and by the calling thread alone on one processor.

@@ -1119,3 +1119,77 @@ TEST_F(Moves, MovesKeepTheirDateKind) {
 }
 
 }  // namespace
+
+// An open that cannot get the memory it needs, at each point where a large
+// chart meets the end of it (the reader's lists, a job of the load's pool on
+// a helper thread, the layout of the new window's lines), ends with one box
+// naming the chart; the program goes on: the window already open keeps its
+// unsaved move, nothing of the chart stays, and the next open works. The
+// chart is read and laid out in small pieces, so that the load's and the
+// layout's helper threads take part as they do for a large chart.
+struct MemoryFaultCase {
+  const char* name;
+  QGSMemoryFault point;
+};
+
+class MovesBesideAnOpenOutOfMemory : public Moves,
+                                     public ::testing::WithParamInterface<MemoryFaultCase> {
+ protected:
+  void TearDown() override {
+    QGSSetMemoryFault(QGSMemoryFault::kNone);
+    QGSGanttData::SetReadPieceSize(0);
+    QGSGanttSubview::SetDisplayPieceSize(0);
+    Moves::TearDown();
+  }
+};
+
+TEST_P(MovesBesideAnOpenOutOfMemory, OneBoxNamingTheChartAndTheProgramGoesOn) {
+  const std::string chart = (folder / "charts" / "demo.gna").string();
+  moreScript = "AskFile 1|" + chart + "\nAskFile 1|" + chart + "\n";
+  StartEditing();
+  ASSERT_EQ(1, Move(9001, At(5, 0)));
+  const int unsaved = ctl->UnsavedMoveCount();
+  ASSERT_GT(unsaved, 0);
+  const size_t boxesBefore = AskedBoxes().size();
+
+  QGSGanttData::SetReadPieceSize(4096);
+  QGSGanttSubview::SetDisplayPieceSize(64);
+  QGSSetMemoryFault(GetParam().point);
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_OPEN));
+  xvttest::processEvents();
+  // Said once, with the chart's name.
+  const Lines boxes = AskedBoxes();
+  ASSERT_EQ(boxes.size(), boxesBefore + 1);
+  EXPECT_NE(boxes.back().find("There is not enough memory to open the chart"), std::string::npos)
+      << boxes.back();
+  EXPECT_NE(boxes.back().find(chart), std::string::npos) << boxes.back();
+  // Nothing of the chart stays: one document, one window, the first one's.
+  std::vector<QGSDocument*> charts;
+  for (CDocument* d : app->GetDocuments())
+    if (auto* q = dynamic_cast<QGSDocument*>(d)) charts.push_back(q);
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0], doc);
+  EXPECT_EQ(app->GetWindowList().size(), 1u);
+  EXPECT_EQ(app->GetCurrentDocument(), doc);
+  // The window open before keeps its move, and can still move blocks.
+  EXPECT_EQ(ctl->UnsavedMoveCount(), unsaved);
+  ASSERT_EQ(1, Move(9002, At(5, 2)));
+
+  // The next open of the same chart works.
+  ASSERT_TRUE(xvttest::chooseMenu(app.get(), QGS_CMD_OPEN));
+  xvttest::processEvents();
+  size_t opened = 0;
+  for (CDocument* d : app->GetDocuments())
+    if (auto* q = dynamic_cast<QGSDocument*>(d); q != nullptr && q->GetController() != nullptr)
+      ++opened;
+  EXPECT_EQ(opened, 2u);
+  EXPECT_EQ(app->GetWindowList().size(), 2u);
+  EXPECT_EQ(ctl->UnsavedMoveCount(), unsaved + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MovesBesideAnOpenOutOfMemory,
+    ::testing::Values(MemoryFaultCase{"ReaderLists", QGSMemoryFault::kReaderArrays},
+                      MemoryFaultCase{"JobOnAHelperOfTheLoadsPool", QGSMemoryFault::kPoolHelper},
+                      MemoryFaultCase{"LayoutOfTheLines", QGSMemoryFault::kLayout}),
+    [](const auto& prmInfo) { return std::string(prmInfo.param.name); });
