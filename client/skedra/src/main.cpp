@@ -2,6 +2,8 @@
 // loads the companion forms library, opens the interface texts and hands
 // over to the application object.
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,18 @@ bool MakeFolder(const std::string& folder) {
   }
   struct stat st {};
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every thread that allocates memory gets an arena of its own, which
+// reserves 64 MiB of address space for the rest of the run. Under a limit
+// on the address space (ulimit -v) the arenas of the load's threads alone
+// would use up what a chart that was too big for the limit left, and no
+// thread could be started afterwards (the file dialog's among them): there
+// the threads share the program's one arena.
+void ShareArenasUnderAnAddressLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace
@@ -134,6 +148,7 @@ int QGSMain(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  ShareArenasUnderAnAddressLimit();
   // First of all, the passwords leave the process's command line; the
   // program works on its own copy of the arguments.
   std::vector<std::string> arguments = QGSTakeArguments(argc, argv);
