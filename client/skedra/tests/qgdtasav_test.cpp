@@ -359,4 +359,41 @@ TEST_F(ChartSaveCrash, TheHiddenFolderNeverHoldsOrLosesAStrangersFile) {
   }
 }
 
+// A journal of the kind without identities (kind and name only) that an
+// earlier version left is still completed when the files it found are in
+// place, their second names in "old/" being the very files; a file
+// replaced since keeps the chart as it is and the save aside.
+TEST_F(ChartSaveCrash, AJournalOfNamesOnlyIsCompletedOnlyOverTheFilesItFound) {
+  const std::string newMain = kHead + "0\n2\nL2\nLine two\n1\n9002\nB2\n2024.05.06 08:00\n2024.05.06 10:00\n";
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "main file replaced since" : "nothing changed");
+    const fs::path place = folder / (replaced ? "replaced" : "unchanged");
+    fs::create_directories(place);
+    Put(place / "plan.gna", kOldMain);
+    Put(place / "plan.V07", kOldView);
+    const fs::path hidden = place / ".~plan.saving";
+    fs::create_directories(hidden / "old");
+    Put(hidden / "plan.gna", newMain);
+    ASSERT_EQ(link((place / "plan.gna").c_str(), (hidden / "old" / "plan.gna").c_str()), 0);
+    ASSERT_EQ(link((place / "plan.V07").c_str(), (hidden / "old" / "plan.V07").c_str()), 0);
+    Put(hidden / "journal", std::string("skedra save 1\n*plan.gna") + '\0' + "-plan.V07" + '\0');
+    if (replaced) {
+      Put(place / "scheduler.tmp", kOldMain);
+      fs::rename(place / "scheduler.tmp", place / "plan.gna");
+    }
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_FALSE(fs::exists(hidden));
+    if (replaced) {
+      EXPECT_EQ(ChartFiles(place), (Files{{"plan.gna", kOldMain}, {"plan.V07", kOldView}}));
+      EXPECT_EQ(Read((place / "plan.interrupted-save" / "plan.gna").string()), newMain);
+      EXPECT_NE(plan.GetRecoveryNotice().find("plan.interrupted-save"), std::string::npos);
+    } else {
+      EXPECT_EQ(ChartFiles(place), (Files{{"plan.gna", newMain}}));
+      EXPECT_FALSE(fs::exists(place / "plan.interrupted-save"));
+      EXPECT_EQ(plan.GetRecoveryNotice(), "");
+    }
+  }
+}
+
 }  // namespace
