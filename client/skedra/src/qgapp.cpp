@@ -741,6 +741,10 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
     QGSFormsLibrary forms;
     if (!forms.YesNoBox(caption.c_str(), asked.c_str())) HV_RETURN(0);
   }
+  // A save of the chart that was cut short is completed first, so that
+  // nothing of it acts on a later chart of this name; one that cannot be
+  // completed over the files written since is kept beside them, and said.
+  const std::string notice = QGSRecoveryNotice(QGSChartFileSet::Recover(folder, base));
   unlink(prmPathP);
   // The chart's own companion files, as the reader and Save As know them:
   // the same base exactly, case included, a dot, then V, L, C or N in either
@@ -755,6 +759,10 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   for (const char* kind : {"Vv", "Ll", "Cc", "Nn", "Ss"})
     for (const std::string& f : found)
       if (strchr(kind, f[letter]) != nullptr) unlink(f.c_str());
+  if (!notice.empty()) {
+    QGSFormsLibrary forms;
+    forms.InfoBox(caption.c_str(), notice.c_str());
+  }
   HV_RETURN(1);
 }
 

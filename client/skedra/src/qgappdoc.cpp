@@ -75,8 +75,18 @@ std::string QGSDocument::WindowTitle() const {
   return title;
 }
 
+void QGSDocument::TellRecovery(int prmCaption) const {
+  QGS_TRACE("QGSDocument::TellRecovery", HV_RET_NONE);
+  if (!ganttData || ganttData->GetRecoveryNotice().empty()) return;
+  const std::string caption = QGSGetString(prmCaption);
+  QGSFormsLibrary forms;
+  forms.InfoBox(caption.c_str(), ganttData->GetRecoveryNotice().c_str());
+}
+
 bool QGSDocument::DoOpen() {
   QGS_TRACE("QGSDocument::DoOpen", HV_RET_BOOL);
+  // Said whether or not the chart opens: the folder is there either way.
+  TellRecovery(550226);
   if (loaded != 1 || !ganttData) HV_RETURN(false);
   try {
     BuildWindow();
@@ -278,7 +288,9 @@ bool QGSDocument::DoSaveAs() {
   // save keeps both and changed no file of the target.
   const std::string oldTitle = ganttData->GetTitle() != nullptr ? ganttData->GetTitle() : "";
   ganttData->SetTitle(description);
-  if (ganttData->SaveAs(path) == 0) {
+  const int saved = ganttData->SaveAs(path);
+  TellRecovery(550227);
+  if (saved == 0) {
     ganttData->SetTitle(oldTitle.c_str());
     std::string text = QGSGetString(550460);
     text += "\n";

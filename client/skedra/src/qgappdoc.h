@@ -62,6 +62,10 @@ class QGSDocument : public CDocument, public QGSChartDocument {
   QGSApplication* App() const;
   // The unsaved-changes question.
   void AskToSave();
+  // Says once what the last read or save left of an earlier save of the
+  // chart that was cut short (the folder that keeps it), under the caption
+  // of the message.
+  void TellRecovery(int prmCaption) const;
 
   // Takes down what was built of the window of an open that ended.
   void DropWindow();

@@ -450,7 +450,9 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   // stay whole until all are written, so the views can be read from them,
   // and the whole set then takes the place of the old one.
   QGSChartFileSet set(newPath, newName);
-  if (!set.Begin()) {
+  const bool begun = set.Begin();
+  recoveryNotice = QGSRecoveryNotice(set.Recovered());
+  if (!begun) {
     saveFailure = set.Reason();
     HV_RETURN(0);
   }

@@ -648,6 +648,10 @@ class QGSGanttData {
   // could not be read, that are no regular file, a second constraint file
   // in another case, and those after a cancel. Names without the folder.
   const std::vector<std::string>& GetUnreadCompanions() const { return unreadCompanions; }
+  // What the last read or save found of an earlier save of the chart that
+  // was cut short and could not simply be completed: the text to say once,
+  // naming the folder it left; empty when there was nothing to say.
+  const std::string& GetRecoveryNotice() const { return recoveryNotice; }
   // The target's companion entries that a save under the name leaves as
   // they are, because their content was never read: the chart's own unread
   // ones when it is saved under its own name, and every one of the target
@@ -856,6 +860,7 @@ class QGSGanttData {
   QGSChartFileSet* savingSet = nullptr;
   std::string saveFailure;
   std::vector<std::string> unreadCompanions;
+  std::string recoveryNotice;
 
   bool quietViews = false;
   bool mainFileRead = false;  // no warnings while a save reads the view files

@@ -948,6 +948,15 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   HV_RETURN(1);
 }
 
+std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
+  using Outcome = QGSChartFileSet::Recovery::Outcome;
+  if (prmRecovery.outcome == Outcome::kNone) return "";
+  std::string text = QGSGetString(prmRecovery.outcome == Outcome::kKeptAside ? 550620 : 550621);
+  text += "\n";
+  text += prmRecovery.path;
+  return text;
+}
+
 int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP) {
   QGS_TRACE("QGSGanttData::Load", HV_RET_INT);
   HV_PRECONDITION(prmLongFileNameP != 0);
@@ -959,7 +968,7 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
   QGSNoProgress noProgress;
   QGSLoadProgress* progress = prmProgressP != nullptr ? prmProgressP : &noProgress;
   SplitFileName(prmLongFileNameP != nullptr ? prmLongFileNameP : "");
-  QGSChartFileSet::Recover(filePath, fileName);
+  recoveryNotice = QGSRecoveryNotice(QGSChartFileSet::Recover(filePath, fileName));
 
   progress->Show(QGSGetString(550242));
   progress->SetText(QGSGetString(550241));

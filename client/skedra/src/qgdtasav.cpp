@@ -8,9 +8,15 @@
 //           save is done and is completed by whoever finds it;
 //   "undo": the journal renamed when the files could not be placed: the
 //           old files are put back.
-// The journal is a line "skedra save 1", then one entry per file: a kind
-// ('+' new, '*' replacing an old file, '-' an old file removed) and the
-// file's name, ended by a NUL byte.
+// The journal is a line "skedra save 2", then one entry per file: a kind
+// ('+' new, '*' replacing an old file, '-' an old file removed, '=' a
+// companion file left as it is), the file's name, the identity of the file
+// found and that of the new file ("device inode size seconds nanoseconds",
+// empty when there is none), each ended by a NUL byte. A journal "skedra
+// save 1" (kind and name only) is still read: there, a file is unchanged
+// when its second name in "old/" is the same file.
+// Nothing else of the folder is a save's: a recovery removes only these,
+// and a folder that holds anything more stays.
 
 #include "qgdtasav.h"
 
@@ -24,6 +30,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -31,8 +39,13 @@
 
 namespace {
 
-constexpr char kJournalHeader[] = "skedra save 1\n";
+constexpr char kJournalHeader[] = "skedra save 2\n";
+constexpr char kJournalHeaderNamesOnly[] = "skedra save 1\n";
 constexpr char kJournal[] = "journal";
+constexpr char kJournalPart[] = "journal.part";
+// The folder beside the chart that keeps a save that could not be
+// completed over files written since.
+constexpr char kKeptSuffix[] = ".interrupted-save";
 constexpr char kUndo[] = "undo";
 constexpr char kOld[] = "old";
 // A save of the folder by another process is waited for this long.
@@ -85,8 +98,22 @@ void Unlock(int prmDescriptor) {
   if (prmDescriptor >= 0) close(prmDescriptor);  // the lock ends with it
 }
 
-// Removes the files of a folder and the folder itself; "old/" first.
-void RemoveFolder(const std::string& prmPath) {
+// Whether an entry of the save's folder is one that a save puts there: the
+// journal, its part and the undo list, the new files (the chart's name, or
+// the name, a dot and more), and in "old/" the second names of old files.
+bool IsSaveEntry(const std::string& prmEntry, mode_t prmMode, const std::string& prmName,
+                 bool prmInOld) {
+  if (!prmInOld && (prmEntry == kJournal || prmEntry == kJournalPart || prmEntry == kUndo))
+    return S_ISREG(prmMode);
+  const bool named = prmEntry == prmName || (prmEntry.size() > prmName.size() + 1 &&
+                                             prmEntry.compare(0, prmName.size(), prmName) == 0 &&
+                                             prmEntry[prmName.size()] == '.');
+  return named && (S_ISREG(prmMode) || (prmInOld && S_ISLNK(prmMode)));
+}
+
+// Removes what a save put in its folder ("old/" first), then the folder
+// when nothing else is left. Whether the folder is gone.
+bool RemoveSaveFiles(const std::string& prmPath, const std::string& prmName, bool prmInOld = false) {
   if (DIR* d = opendir(prmPath.c_str())) {
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
@@ -97,11 +124,14 @@ void RemoveFolder(const std::string& prmPath) {
     for (const std::string& n : names) {
       const std::string path = prmPath + "/" + n;
       struct stat status {};
-      if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) RemoveFolder(path);
-      else ::unlink(path.c_str());
+      if (lstat(path.c_str(), &status) != 0) continue;
+      if (!prmInOld && n == kOld && S_ISDIR(status.st_mode)) RemoveSaveFiles(path, prmName, true);
+      else if (IsSaveEntry(n, status.st_mode, prmName, prmInOld)) ::unlink(path.c_str());
     }
   }
   ::rmdir(prmPath.c_str());
+  struct stat status {};
+  return lstat(prmPath.c_str(), &status) != 0 && errno == ENOENT;
 }
 
 // A copy that is on the disk when it returns true.
@@ -193,7 +223,7 @@ QGSChartFileSet::QGSChartFileSet(std::string prmFolder, std::string prmName)
     : folder(std::move(prmFolder)), name(std::move(prmName)) {}
 
 QGSChartFileSet::~QGSChartFileSet() {
-  if (begun) RemoveFolder(staging);
+  if (begun) RemoveSaveFiles(staging, name);
   Unlock(lockDescriptor);
 }
 
@@ -297,7 +327,7 @@ std::vector<std::string> QGSChartFileSet::Unreadable(const std::string& prmFolde
 bool QGSChartFileSet::Begin() {
   lockDescriptor = LockFolder(folder);
   if (lockDescriptor < 0) return Fail(errno);
-  RecoverLocked(folder, name);
+  recovered = RecoverLocked(folder, name);
   staging = StagingFolder(folder, name);
   if (mkdir(staging.c_str(), 0700) != 0) return Fail(errno);
   begun = true;
@@ -375,14 +405,101 @@ bool QGSChartFileSet::Keep(const std::string& prmName) {
   return true;
 }
 
+namespace {
+
+QGSChartFileSet::Identity IdentityOf(const struct stat& prmStatus) {
+  QGSChartFileSet::Identity id;
+  id.known = true;
+  id.device = static_cast<unsigned long long>(prmStatus.st_dev);
+  id.inode = static_cast<unsigned long long>(prmStatus.st_ino);
+  id.size = static_cast<unsigned long long>(prmStatus.st_size);
+  id.seconds = static_cast<long long>(prmStatus.st_mtim.tv_sec);
+  id.nanoseconds = static_cast<long>(prmStatus.st_mtim.tv_nsec);
+  return id;
+}
+
+// The identity of what stands at a path (never followed); unknown when
+// nothing does.
+QGSChartFileSet::Identity IdentityAt(const std::string& prmPath) {
+  struct stat status {};
+  if (lstat(prmPath.c_str(), &status) != 0) return {};
+  return IdentityOf(status);
+}
+
+std::string IdentityText(const QGSChartFileSet::Identity& prmId) {
+  if (!prmId.known) return "";
+  char text[128];
+  std::snprintf(text, sizeof text, "%llu %llu %llu %lld %ld", prmId.device, prmId.inode,
+                prmId.size, prmId.seconds, prmId.nanoseconds);
+  return text;
+}
+
+// One decimal number of an identity, range-checked; a sign only where
+// allowed.
+bool ScanNumber(const std::string& prmText, size_t* prmAtP, bool prmSigned,
+                unsigned long long prmMaximum, long long* prmSignedP, unsigned long long* prmValueP) {
+  size_t at = *prmAtP;
+  bool negative = false;
+  if (prmSigned && at < prmText.size() && prmText[at] == '-') {
+    negative = true;
+    ++at;
+  }
+  const size_t first = at;
+  unsigned long long value = 0;
+  while (at < prmText.size() && prmText[at] >= '0' && prmText[at] <= '9') {
+    const unsigned digit = static_cast<unsigned>(prmText[at] - '0');
+    if (value > (prmMaximum - digit) / 10) return false;
+    value = value * 10 + digit;
+    ++at;
+  }
+  if (at == first || at - first > 20) return false;
+  if (at < prmText.size()) {
+    if (prmText[at] != ' ') return false;
+    ++at;
+  }
+  *prmAtP = at;
+  if (prmValueP != nullptr) *prmValueP = value;
+  if (prmSignedP != nullptr)
+    *prmSignedP = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+  return true;
+}
+
+bool ParseIdentity(const std::string& prmText, QGSChartFileSet::Identity* prmIdP) {
+  *prmIdP = {};
+  if (prmText.empty()) return true;
+  QGSChartFileSet::Identity id;
+  size_t at = 0;
+  long long seconds = 0, nanoseconds = 0;
+  constexpr unsigned long long kAny = ~0ULL;
+  constexpr unsigned long long kSeconds = static_cast<unsigned long long>(INT64_MAX);
+  if (!ScanNumber(prmText, &at, false, kAny, nullptr, &id.device) ||
+      !ScanNumber(prmText, &at, false, kAny, nullptr, &id.inode) ||
+      !ScanNumber(prmText, &at, false, kSeconds, nullptr, &id.size) ||
+      !ScanNumber(prmText, &at, true, kSeconds, &seconds, nullptr) ||
+      !ScanNumber(prmText, &at, false, 999999999ULL, &nanoseconds, nullptr) ||
+      at != prmText.size() || prmText.back() == ' ')
+    return false;
+  id.seconds = seconds;
+  id.nanoseconds = static_cast<long>(nanoseconds);
+  id.known = true;
+  *prmIdP = id;
+  return true;
+}
+
+}  // namespace
+
 bool QGSChartFileSet::WriteJournal(const std::vector<Entry>& prmEntries) {
   std::string text = kJournalHeader;
   for (const Entry& e : prmEntries) {
     text += e.kind;
     text += e.name;
     text += '\0';
+    text += IdentityText(e.old);
+    text += '\0';
+    text += IdentityText(e.made);
+    text += '\0';
   }
-  const std::string part = staging + "/" + kJournal + ".part";
+  const std::string part = staging + "/" + kJournalPart;
   const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return Fail(errno);
   size_t done = 0;
@@ -409,35 +526,68 @@ bool QGSChartFileSet::WriteJournal(const std::vector<Entry>& prmEntries) {
 
 namespace {
 
-// The entries of a journal; false when it cannot be read or is not one.
-bool ReadJournal(const std::string& prmPath, std::vector<std::pair<char, std::string>>* prmEntriesP) {
-  const int fd = open(prmPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// The entries of a journal; false when it is no regular file, cannot be
+// read or is not one. prmIdentifiedP tells whether it carries the files'
+// identities (else only their names).
+bool ReadJournal(const std::string& prmPath, std::vector<QGSChartFileSet::Entry>* prmEntriesP,
+                 bool* prmIdentifiedP) {
   std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
+  fileopen::Fault fault;
+  // A pipe or a device standing at the name is never opened, and a file
+  // is read within the length it had.
+  if (!fileopen::ReadRegular(prmPath.c_str(), &text, &fault)) return false;
+  bool identified;
+  size_t at;
+  if (text.compare(0, std::strlen(kJournalHeader), kJournalHeader) == 0) {
+    identified = true;
+    at = std::strlen(kJournalHeader);
+  } else if (text.compare(0, std::strlen(kJournalHeaderNamesOnly), kJournalHeaderNamesOnly) == 0) {
+    identified = false;
+    at = std::strlen(kJournalHeaderNamesOnly);
+  } else {
+    return false;
+  }
+  auto field = [&text](size_t* prmAtP, std::string* prmFieldP) {
+    const size_t end = text.find('\0', *prmAtP);
+    if (end == std::string::npos) return false;
+    *prmFieldP = text.substr(*prmAtP, end - *prmAtP);
+    *prmAtP = end + 1;
+    return true;
+  };
+  while (at < text.size()) {
+    std::string head;
+    if (!field(&at, &head) || head.size() < 2) return false;
+    QGSChartFileSet::Entry entry{head[0], head.substr(1), {}, {}};
+    const bool kindKnown = entry.kind == '+' || entry.kind == '*' || entry.kind == '-' ||
+                           (identified && entry.kind == '=');
+    if (!kindKnown || !ValidEntryName(entry.name)) return false;
+    if (identified) {
+      std::string old, made;
+      if (!field(&at, &old) || !field(&at, &made) || !ParseIdentity(old, &entry.old) ||
+          !ParseIdentity(made, &entry.made))
+        return false;
     }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
+    prmEntriesP->push_back(std::move(entry));
   }
-  close(fd);
-  const size_t header = std::strlen(kJournalHeader);
-  if (text.compare(0, header, kJournalHeader) != 0) return false;
-  for (size_t at = header; at < text.size();) {
-    const size_t end = text.find('\0', at);
-    if (end == std::string::npos || end - at < 2) return false;
-    const char kind = text[at];
-    std::string entry = text.substr(at + 1, end - at - 1);
-    if ((kind != '+' && kind != '*' && kind != '-') || !ValidEntryName(entry)) return false;
-    prmEntriesP->emplace_back(kind, std::move(entry));
-    at = end + 1;
-  }
+  *prmIdentifiedP = identified;
   return true;
+}
+
+bool Absent(const std::string& prmPath) {
+  struct stat status {};
+  return lstat(prmPath.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+// Whether the file at a path is the one of the identity, unchanged.
+bool IsFile(const std::string& prmPath, const QGSChartFileSet::Identity& prmId) {
+  return prmId.known && IdentityAt(prmPath) == prmId;
+}
+
+// Whether two names are one file.
+bool SameFile(const std::string& prmA, const std::string& prmB) {
+  struct stat a {}, b {};
+  return lstat(prmA.c_str(), &a) == 0 && lstat(prmB.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -446,6 +596,7 @@ bool QGSChartFileSet::Forward(const std::string& prmFolder, const std::string& p
                               const std::vector<Entry>& prmEntries) {
   for (const Entry& e : prmEntries) {
     const std::string final = prmFolder + e.name;
+    if (e.kind == '=') continue;
     if (e.kind == '-') {
       if (::unlink(final.c_str()) != 0 && errno != ENOENT) return false;
       continue;
@@ -462,6 +613,7 @@ bool QGSChartFileSet::Backward(const std::string& prmFolder, const std::string& 
   bool whole = true;
   for (auto e = prmEntries.rbegin(); e != prmEntries.rend(); ++e) {
     const std::string final = prmFolder + e->name;
+    if (e->kind == '=') continue;
     if (e->kind == '+') {
       // Placed when it has left the save's folder.
       if (!Exists(prmStaging + "/" + e->name) && ::unlink(final.c_str()) != 0 && errno != ENOENT)
@@ -469,9 +621,59 @@ bool QGSChartFileSet::Backward(const std::string& prmFolder, const std::string& 
       continue;
     }
     const std::string old = prmStaging + "/" + kOld + "/" + e->name;
-    if (Exists(old) && ::rename(old.c_str(), final.c_str()) != 0) whole = false;
+    // The old file still in place stays itself (its second name may be a
+    // copy).
+    if (!Exists(old) || SameFile(old, final) || IsFile(final, e->old)) continue;
+    if (::rename(old.c_str(), final.c_str()) != 0) whole = false;
   }
   return whole;
+}
+
+// Whether the chart's files are still those a save found or put in place:
+// every file the journal names is the one it should be at this point of
+// the save, or of its undoing, and no companion file has come that the
+// journal does not name. A journal without identities decides by the
+// second names in "old/"; what it cannot decide counts as unchanged only
+// where it is the save's own file already placed.
+bool QGSChartFileSet::Unchanged(const std::string& prmFolder, const std::string& prmName,
+                                const std::string& prmStaging, const std::vector<Entry>& prmEntries,
+                                bool prmIdentified, bool prmUndo) {
+  std::set<std::string> named;
+  for (const Entry& e : prmEntries) {
+    named.insert(e.name);
+    const std::string final = prmFolder + e.name;
+    const std::string staged = prmStaging + "/" + e.name;
+    const std::string old = prmStaging + "/" + kOld + "/" + e.name;
+    // The file found is there, unchanged.
+    const bool found = prmIdentified ? IsFile(final, e.old) : SameFile(final, old);
+    // The save's new file is there, unchanged.
+    const bool placed = !prmIdentified || IsFile(final, e.made);
+    bool ok = false;
+    switch (e.kind) {
+      case '+':
+        if (Exists(staged)) ok = Absent(final);
+        else ok = placed || (prmUndo && Absent(final));
+        break;
+      case '*':
+        if (Exists(staged)) ok = found;
+        else if (!prmUndo || Exists(old)) ok = placed || (prmUndo && found);
+        else ok = !prmIdentified || found;  // put back already
+        break;
+      case '-':
+        if (!prmUndo || Exists(old)) ok = Absent(final) || found;
+        else ok = !prmIdentified || found;  // put back already
+        break;
+      case '=':
+        ok = e.old.known ? found : Absent(final);
+        break;
+      default:
+        break;
+    }
+    if (!ok) return false;
+  }
+  for (const std::string& entry : CompanionEntries(prmFolder, prmName))
+    if (named.count(entry) == 0) return false;
+  return true;
 }
 
 bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
@@ -482,28 +684,36 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   for (const auto& file : prmFiles) {
     const std::string base = BaseName(file.second);
     finals.insert(base);
+    const Identity made = IdentityAt(file.first);
     struct stat status {};
     if (lstat(file.second.c_str(), &status) != 0) {
       if (errno != ENOENT) return Fail(errno);
-      entries.push_back({'+', base});
+      entries.push_back({'+', base, {}, made});
       continue;
     }
     // Only a file is replaced: a folder or a device of that name stays.
     if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
       return Fail(S_ISDIR(status.st_mode) ? EISDIR : EEXIST);
     if (!Keep(base)) return false;
-    entries.push_back({'*', base});
+    entries.push_back({'*', base, IdentityOf(status), made});
   }
   // The chart's companion files that the new set lacks would join it the
   // next time it is read. One whose content was never read is no part of
   // what is saved, and nothing else holds it: it stays.
-  for (const std::string& path : Companions(folder, name)) {
-    const std::string base = BaseName(path);
-    if (finals.count(base) != 0) continue;
-    if (std::find(prmLeave.begin(), prmLeave.end(), base) != prmLeave.end() || !CanRead(path))
+  for (const std::string& entry : CompanionEntries(folder, name)) {
+    if (finals.count(entry) != 0) continue;
+    const std::string path = folder + entry;
+    const Identity found = IdentityAt(path);
+    struct stat status {};
+    const bool file = lstat(path.c_str(), &status) == 0 &&
+                      (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
+    if (!file || std::find(prmLeave.begin(), prmLeave.end(), entry) != prmLeave.end() ||
+        !CanRead(path)) {
+      entries.push_back({'=', entry, found, {}});
       continue;
-    if (!Keep(base)) return false;
-    entries.push_back({'-', base});
+    }
+    if (!Keep(entry)) return false;
+    entries.push_back({'-', entry, found, {}});
   }
   if (Exists(staging + "/" + kOld)) SyncFolder(staging + "/" + kOld);
   SyncFolder(staging);
@@ -517,54 +727,98 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
     if (::rename((staging + "/" + kJournal).c_str(), (staging + "/" + kUndo).c_str()) == 0 &&
         Backward(folder, staging, entries)) {
       SyncFolder(folder);
-      RemoveFolder(staging);
+      RemoveSaveFiles(staging, name);
     }
     return Fail(error);
   }
   SyncFolder(folder);
-  RemoveFolder(staging);
+  RemoveSaveFiles(staging, name);
   begun = false;
   return true;
 }
 
-void QGSChartFileSet::RecoverLocked(const std::string& prmFolder, const std::string& prmName) {
+namespace {
+
+bool IsRegularFile(const std::string& prmPath) {
+  struct stat status {};
+  return lstat(prmPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Moves the save's folder beside the chart under a name that says what it
+// holds, never over anything: "NAME.interrupted-save", else with "-2",
+// "-3", ... after it. The new path, or "" when it could not be moved.
+std::string KeepAside(const std::string& prmFolder, const std::string& prmName,
+                      const std::string& prmStaging) {
+  for (int n = 1; n <= 999; ++n) {
+    std::string kept = prmFolder + prmName + kKeptSuffix;
+    if (n > 1) kept += "-" + std::to_string(n);
+    if (renameat2(AT_FDCWD, prmStaging.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+      SyncFolder(prmFolder);
+      return kept;
+    }
+    if (errno == EEXIST || errno == ENOTEMPTY) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    // A file system that cannot rename without replacing.
+    if (Exists(kept)) continue;
+    if (::rename(prmStaging.c_str(), kept.c_str()) != 0) return "";
+    SyncFolder(prmFolder);
+    return kept;
+  }
+  return "";
+}
+
+}  // namespace
+
+QGSChartFileSet::Recovery QGSChartFileSet::RecoverLocked(const std::string& prmFolder,
+                                                         const std::string& prmName) {
   RemoveOldTemporaries(prmFolder, prmName);
+  Recovery result;
   const std::string staging = StagingFolder(prmFolder, prmName);
   struct stat status {};
-  if (lstat(staging.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
-  auto entriesOf = [](const std::string& prmPath, std::vector<Entry>* prmEntriesP) {
-    std::vector<std::pair<char, std::string>> read;
-    if (!ReadJournal(prmPath, &read)) return false;
-    for (auto& [kind, entry] : read) prmEntriesP->push_back({kind, std::move(entry)});
-    return true;
+  if (lstat(staging.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return result;
+  const Recovery left{Recovery::Outcome::kLeft, staging};
+  // The chart changed since the journal: nothing of it is touched, and the
+  // save's files are kept where the planner finds them.
+  auto keepAside = [&]() {
+    const std::string kept = KeepAside(prmFolder, prmName, staging);
+    return kept.empty() ? left : Recovery{Recovery::Outcome::kKeptAside, kept};
   };
   std::vector<Entry> entries;
+  bool identified = false;
   const std::string journal = staging + "/" + kJournal;
   const std::string undo = staging + "/" + kUndo;
-  if (Exists(undo)) {
+  // Only a regular file is a journal: whatever else stands at its name is
+  // none of a save's, and is left.
+  if (IsRegularFile(undo)) {
     // Kept for whoever can read it: nothing is thrown away on a guess.
-    if (!entriesOf(undo, &entries) || !Backward(prmFolder, staging, entries)) return;
-  } else if (Exists(journal)) {
-    if (!entriesOf(journal, &entries)) return;
+    if (!ReadJournal(undo, &entries, &identified)) return left;
+    if (!Unchanged(prmFolder, prmName, staging, entries, identified, true)) return keepAside();
+    if (!Backward(prmFolder, staging, entries)) return left;
+  } else if (IsRegularFile(journal)) {
+    if (!ReadJournal(journal, &entries, &identified)) return left;
+    if (!Unchanged(prmFolder, prmName, staging, entries, identified, false)) return keepAside();
     if (!Forward(prmFolder, staging, entries)) {
       // A file could not take its place: the old set goes back, when this
       // process may change the folder at all.
       if (::rename(journal.c_str(), undo.c_str()) != 0 || !Backward(prmFolder, staging, entries))
-        return;
+        return left;
     }
   }
   // Without a journal the save never got as far as changing a file.
   SyncFolder(prmFolder);
-  RemoveFolder(staging);
+  if (!RemoveSaveFiles(staging, prmName)) return left;
+  return result;
 }
 
-void QGSChartFileSet::Recover(const std::string& prmFolder, const std::string& prmName) {
+QGSChartFileSet::Recovery QGSChartFileSet::Recover(const std::string& prmFolder,
+                                                   const std::string& prmName) {
   RemoveOldTemporaries(prmFolder, prmName);
-  if (!Exists(StagingFolder(prmFolder, prmName))) return;
+  if (!Exists(StagingFolder(prmFolder, prmName))) return {};
   // A save of the folder that is still running is waited for; when the wait
   // ends without the lock, that save completes itself.
   const int lock = LockFolder(prmFolder);
-  if (lock < 0) return;
-  RecoverLocked(prmFolder, prmName);
+  if (lock < 0) return {};
+  const Recovery result = RecoverLocked(prmFolder, prmName);
   Unlock(lock);
+  return result;
 }

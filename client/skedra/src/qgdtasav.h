@@ -4,9 +4,13 @@
 // names them: that journal is the moment the save counts as done. The files
 // are then moved into place. A process that ends at any moment leaves
 // either no journal (the old files are all still in place) or a journal
-// that the next save or opening of the chart completes; the hidden folder
-// goes away then. Saves and recoveries of one folder take turns through a
-// lock on the folder.
+// that the next save, opening or deletion of the chart completes; the
+// hidden folder goes away then. A journal is completed only over the files
+// it found: when any file of the chart was written, replaced, added or
+// removed since, nothing of the chart is touched and the save's folder is
+// kept beside the chart as "NAME.interrupted-save". Of the hidden folder
+// only what a save puts there is ever removed. Saves and recoveries of one
+// folder take turns through a lock on the folder.
 #pragma once
 
 #include <cstdio>
@@ -43,9 +47,42 @@ class QGSChartFileSet {
   // The system's reason for the last failure.
   const std::string& Reason() const { return reason; }
 
+  // What became of a save of the chart that was cut short.
+  struct Recovery {
+    enum class Outcome {
+      kNone,       // there was none, or it was completed or undone
+      kKeptAside,  // the chart changed since: its folder is kept at path
+      kLeft,       // the hidden folder at path holds what no save put there,
+                   // or what cannot be read: it stays as it is
+    };
+    Outcome outcome = Outcome::kNone;
+    std::string path;
+  };
   // Completes or undoes a save of the chart that was cut short and removes
   // what it left. Nothing happens when there is none.
-  static void Recover(const std::string& prmFolder, const std::string& prmName);
+  static Recovery Recover(const std::string& prmFolder, const std::string& prmName);
+  // What Begin found of an earlier save.
+  const Recovery& Recovered() const { return recovered; }
+
+  // The journal's entries.
+  // What tells one file from another and from itself rewritten: where it
+  // lies, its size and the time of its last change.
+  struct Identity {
+    bool known = false;
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  struct Entry {
+    // '+' new file, '*' new file in place of an old one, '-' old file
+    // removed, '=' a companion file that the save leaves as it is.
+    char kind;
+    std::string name;
+    Identity old;   // the file found ('*', '-', '=')
+    Identity made;  // the new file ('+', '*')
+  };
+
   // Whether a file name of a folder is one of the chart's own companion
   // files: the chart's name exactly, case included, a dot, then "sch" in
   // any case, or V, C, L or N in either case followed by one or more ASCII
@@ -72,10 +109,6 @@ class QGSChartFileSet {
                                              const std::string& prmName);
 
  private:
-  struct Entry {
-    char kind;  // '+' new file, '*' new file in place of an old one, '-' old file removed
-    std::string name;
-  };
   bool Fail(int prmError);
   bool Keep(const std::string& prmName);
   bool WriteJournal(const std::vector<Entry>& prmEntries);
@@ -83,8 +116,11 @@ class QGSChartFileSet {
                       const std::vector<Entry>& prmEntries);
   static bool Backward(const std::string& prmFolder, const std::string& prmStaging,
                        const std::vector<Entry>& prmEntries);
+  static bool Unchanged(const std::string& prmFolder, const std::string& prmName,
+                        const std::string& prmStaging, const std::vector<Entry>& prmEntries,
+                        bool prmIdentified, bool prmUndo);
   static std::string StagingFolder(const std::string& prmFolder, const std::string& prmName);
-  static void RecoverLocked(const std::string& prmFolder, const std::string& prmName);
+  static Recovery RecoverLocked(const std::string& prmFolder, const std::string& prmName);
 
   std::string folder;
   std::string name;
@@ -92,4 +128,8 @@ class QGSChartFileSet {
   std::string reason;
   int lockDescriptor = -1;
   bool begun = false;
+  Recovery recovered;
 };
+
+// The text that says once what a recovery did not do (empty for kNone).
+std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery);

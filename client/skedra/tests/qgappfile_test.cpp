@@ -2,6 +2,7 @@
 // Delete through the menus with the scripted companion library, the
 // language call-back, and the program started the way a planner starts it.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,23 @@
 #include "xvttest/xvttest.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Set in a child process that saves: it ends as soon as its save's journal
+// is in place, as a kill would end it.
+bool stopAfterJournal = false;
+
+}  // namespace
+
+extern "C" int rename(const char* prmFrom, const char* prmTo) {
+  static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+  const int result = real(prmFrom, prmTo);
+  const std::string to = prmTo;
+  if (stopAfterJournal && result == 0 && to.size() >= 8 && to.compare(to.size() - 8, 8, "/journal") == 0)
+    _exit(77);
+  return result;
+}
 
 namespace {
 
@@ -81,6 +99,43 @@ class FileCommands : public qgprogtest::Program {
 };
 
 // ---- Open ----
+
+// A Save As of the demo chart over plan.gna of the folder, cut short in a
+// child process as soon as its journal is in place; then the chart written
+// anew by the scheduler.
+void CutSaveThenRewrite(const fs::path& prmDemo, const fs::path& prmFolder) {
+  fs::create_directories(prmFolder);
+  std::ofstream(prmFolder / "plan.gna") << "ZELVO Gantt\n1.00\n1 2 3\nOld plan\n%Y.%m.%d %H:%M\n";
+  std::ofstream(prmFolder / "plan.V01") << "old view\n";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    QGSGanttData demo;
+    if (demo.Load(prmDemo.c_str()) != 1) _exit(2);
+    stopAfterJournal = true;
+    demo.SaveAs((prmFolder / "plan.gna").c_str());
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 77);
+  ASSERT_TRUE(fs::exists(prmFolder / ".~plan.saving" / "journal"));
+  std::ofstream(prmFolder / "plan.gna", std::ios::binary)
+      << "ZELVO Gantt\n1.00\n1 2 3\nNew plan\n%Y.%m.%d %H:%M\n0\n1\nL1\nLine\n1\n9001\nB1\n"
+         "2024.03.04 08:00\n2024.03.04 09:00\n";
+  std::ofstream(prmFolder / "plan.V01", std::ios::binary) << "new view\n";
+  std::ofstream(prmFolder / "plan.L07", std::ios::binary) << "new links\n";
+}
+
+size_t Count(const std::string& prmText, const std::string& prmPart) {
+  size_t n = 0;
+  for (size_t at = prmText.find(prmPart); at != std::string::npos; at = prmText.find(prmPart, at + 1))
+    ++n;
+  return n;
+}
+
 
 TEST_F(FileCommands, FailedOpenKeepsTheChartInFrontWithItsMenus) {
   std::ofstream(folder / "charts" / "broken.gna") << "not a chart\n";
@@ -280,6 +335,40 @@ TEST_F(FileCommands, DeleteRemovesOnlyTheChartsOwnFiles) {
   for (const std::string& name : others) EXPECT_EQ(ReadFile(charts / name), "x\n") << name;
   EXPECT_TRUE(fs::is_directory(charts / "plan.V02"));
   EXPECT_TRUE(fs::is_fifo(charts / "plan.L02"));
+}
+
+// A save cut short after its journal never acts on the chart written
+// since, whether the chart is opened or deleted next: the open reads the
+// chart as written, Delete deletes it, and both say once where the save's
+// files are kept; nothing of the save stays hidden to act on a later chart
+// of the name.
+TEST_F(FileCommands, ACutSaveNeverActsOnTheChartWrittenSince) {
+  const fs::path demo = folder / "charts" / "demo.gna";
+  const fs::path open = folder / "open", erase = folder / "erase";
+  CutSaveThenRewrite(demo, open);
+  CutSaveThenRewrite(demo, erase);
+  const std::string saved = ReadFile(open / ".~plan.saving" / "plan.gna");
+  // The open says where the save's files are, then offers the warnings of
+  // the companion files that the test writes as no real ones.
+  Script(DefaultScript() + "AskFile 1|" + (open / "plan.gna").string() +
+         "\nHMessageBox OK\nHMessageBox No\n" +
+         "AskFile 1|" + (erase / "plan.gna").string() + "\nHMessageBox Yes\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+  ASSERT_EQ(Charts().size(), 1u);
+  EXPECT_EQ(Charts()[0]->GetGanttData()->GetTitle(), std::string("New plan"));
+  EXPECT_EQ(ReadFile(open / "plan.V01"), "new view\n");
+  EXPECT_EQ(ReadFile(open / "plan.L07"), "new links\n");
+  EXPECT_EQ(ReadFile(open / "plan.interrupted-save" / "plan.gna"), saved);
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  for (const char* name : {"plan.gna", "plan.V01", "plan.L07"})
+    EXPECT_FALSE(fs::exists(erase / name)) << name;
+  EXPECT_EQ(ReadFile(erase / "plan.interrupted-save" / "plan.gna"), saved);
+  for (const fs::path& place : {open, erase}) {
+    EXPECT_FALSE(fs::exists(place / ".~plan.saving")) << place;
+    const std::string said = "They are kept in this folder:\\n" + (place / "plan.interrupted-save").string();
+    EXPECT_EQ(Count(Log(), said), 1u) << Log();
+  }
 }
 
 // A chart open in a window is deleted only when the planner answers the
