@@ -28,6 +28,7 @@
 #include <set>
 
 #include "files/fileopen.h"
+#include "qglibutl.h"
 
 namespace {
 
@@ -286,6 +287,19 @@ bool CanRead(const std::string& prmPath) {
 
 }  // namespace
 
+std::string QGSChartFileSet::Obstacle(const std::string& prmPath) {
+  struct stat status {};
+  if (lstat(prmPath.c_str(), &status) != 0)
+    return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+  if (S_ISLNK(status.st_mode) && stat(prmPath.c_str(), &status) != 0 && errno == ENOENT)
+    return QGSGetFormat(550610, "", "it is a link to no file");
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(prmPath.c_str(), O_RDONLY, 0, &fault);
+  if (fd < 0) return fileopen::Describe(fault);
+  close(fd);
+  return std::string();
+}
+
 std::vector<std::string> QGSChartFileSet::Unreadable(const std::string& prmFolder,
                                                      const std::string& prmName) {
   std::vector<std::string> found;
@@ -482,15 +496,20 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   for (const auto& file : prmFiles) {
     const std::string base = BaseName(file.second);
     finals.insert(base);
+    // Only a file that can be read is replaced: a folder, a pipe, a device
+    // or a link to nothing of that name stays, and so does a file whose
+    // content this process cannot keep to put it back.
+    const std::string obstacle = Obstacle(file.second);
+    if (!obstacle.empty()) {
+      reason = base + ": " + obstacle;
+      return false;
+    }
     struct stat status {};
     if (lstat(file.second.c_str(), &status) != 0) {
       if (errno != ENOENT) return Fail(errno);
       entries.push_back({'+', base});
       continue;
     }
-    // Only a file is replaced: a folder or a device of that name stays.
-    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
-      return Fail(S_ISDIR(status.st_mode) ? EISDIR : EEXIST);
     if (!Keep(base)) return false;
     entries.push_back({'*', base});
   }
