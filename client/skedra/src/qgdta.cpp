@@ -408,6 +408,7 @@ bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
 std::vector<std::string> QGSGanttData::SaveNames(const std::string& prmPathP,
                                                  const std::string& prmNameP,
                                                  const std::string& prmExtP) const {
+  QGS_TRACE("QGSGanttData::SaveNames", HV_RET_NONE);
   std::vector<std::string> names{prmPathP + prmNameP + prmExtP};
   for (int view = 3; view < ganttView.CntView(); ++view)
     names.push_back(prmPathP + prmNameP + ganttView.GetViewExt(view));
@@ -415,7 +416,7 @@ std::vector<std::string> QGSGanttData::SaveNames(const std::string& prmPathP,
     names.push_back(prmPathP + prmNameP + ganttLink.GetGroupExt(g));
   if (delay != nullptr && delay->CntDelay_2() != 0)
     names.push_back(ResolveCompanion(prmPathP.c_str(), prmNameP.c_str(), ".sch"));
-  return names;
+  HV_RETURN(names);
 }
 
 namespace {
@@ -434,11 +435,12 @@ bool Among(const std::vector<std::string>& prmList, const std::string& prmEntry)
 // Whether the folder and name are the chart's own: the same name exactly,
 // in the same folder.
 bool QGSGanttData::IsOwnName(const std::string& prmPathP, const std::string& prmNameP) const {
-  if (fileName == nullptr || std::strcmp(fileName, prmNameP.c_str()) != 0) return false;
+  QGS_TRACE("QGSGanttData::IsOwnName", HV_RET_BOOL);
+  if (fileName == nullptr || std::strcmp(fileName, prmNameP.c_str()) != 0) HV_RETURN(false);
   namespace fs = std::filesystem;
   const char* own = filePath != nullptr && filePath[0] != '\0' ? filePath : ".";
   std::error_code error;
-  return fs::equivalent(fs::path(own), fs::path(prmPathP.empty() ? "." : prmPathP), error);
+  HV_RETURN(fs::equivalent(fs::path(own), fs::path(prmPathP.empty() ? "." : prmPathP), error));
 }
 
 std::vector<std::string> QGSGanttData::CompanionsKeptBySave(const char* prmLongFileNameP) const {

@@ -785,9 +785,10 @@ class QGSGanttData {
   bool WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder);
   bool WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
                  const char* prmOldNameP, const std::vector<int>& prmOrder);
+  // Whether the folder and name are the chart's own.
+  bool IsOwnName(const std::string& prmPathP, const std::string& prmNameP) const;
   // The paths a save under the folder, name and extension writes: the main
   // file, each file view, each link group, the constraint file.
-  bool IsOwnName(const std::string& prmPathP, const std::string& prmNameP) const;
   std::vector<std::string> SaveNames(const std::string& prmPathP, const std::string& prmNameP,
                                      const std::string& prmExtP) const;
   bool SaveLinks(const std::string& prmPathP, const std::string& prmNameP,

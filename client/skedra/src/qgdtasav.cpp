@@ -493,17 +493,20 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   if (!begun) return Fail(EINVAL);
   std::vector<Entry> entries;
   std::set<std::string> finals;
+  // Only a file that can be read is replaced: a folder, a pipe, a device
+  // or a link to nothing of that name stays, and so does a file whose
+  // content this process cannot keep to put it back. Any of them stops the
+  // commit before the first second name is made.
+  for (const auto& file : prmFiles) {
+    const std::string obstacle = Obstacle(file.second);
+    if (!obstacle.empty()) {
+      reason = BaseName(file.second) + ": " + obstacle;
+      return false;
+    }
+  }
   for (const auto& file : prmFiles) {
     const std::string base = BaseName(file.second);
     finals.insert(base);
-    // Only a file that can be read is replaced: a folder, a pipe, a device
-    // or a link to nothing of that name stays, and so does a file whose
-    // content this process cannot keep to put it back.
-    const std::string obstacle = Obstacle(file.second);
-    if (!obstacle.empty()) {
-      reason = base + ": " + obstacle;
-      return false;
-    }
     struct stat status {};
     if (lstat(file.second.c_str(), &status) != 0) {
       if (errno != ENOENT) return Fail(errno);
