@@ -225,8 +225,8 @@ bool QGSDocument::CloseWindow(CWindow* prmWindowP) {
 namespace {
 
 // Whether a save under the path replaces files of a chart that is there:
-// its main file, or any of its companion files (all of them are replaced
-// or removed by the save).
+// its main file, or any of its companion files (the save replaces or
+// removes each of them but those it leaves, which the question names).
 bool ReplacesAChart(const char* prmPathP) {
   struct stat status {};
   if (lstat(prmPathP, &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
@@ -267,14 +267,33 @@ bool QGSDocument::DoSaveAs() {
       if (keep + 4 < sizeof path) snprintf(path + keep, sizeof path - keep, ".gna");
     }
   }
+  // A save that changes nothing says why, naming each file in its way.
+  auto failed = [&caption, &path](const std::string& prmWhy) {
+    std::string text = QGSGetString(550460);
+    text += "\n";
+    text += path;
+    if (!prmWhy.empty()) text += "\n\n" + prmWhy;
+    QGSFormsLibrary forms;
+    forms.ErrorBox(caption.c_str(), text.c_str());
+  };
+  // A file at a name the save writes that cannot be read, or that is no
+  // regular file, stops the save before anything is asked: no question
+  // promises what the save would not do.
+  const std::vector<std::string> blocking = ganttData->FilesBlockingSave(path);
+  if (!blocking.empty()) {
+    std::string why;
+    for (const std::string& line : blocking) why += (why.empty() ? "" : "\n") + line;
+    failed(why);
+    HV_RETURN(true);
+  }
   // The name saved under is the one checked, whatever the planner typed;
   // the cautious answer (No, or a box nobody can see) keeps every file.
   if (ReplacesAChart(path)) {
     std::string text = QGSGetString(550468);
     text += "\n\n";
     text += path;
-    // The files whose content was never read are not replaced: the
-    // question names them.
+    // The files whose content was never read are neither replaced nor
+    // removed: the question names them, and only them.
     const std::vector<std::string> kept = ganttData->CompanionsKeptBySave(path);
     if (!kept.empty()) {
       text += "\n\n";
@@ -292,12 +311,7 @@ bool QGSDocument::DoSaveAs() {
   TellRecovery(550227);
   if (saved == 0) {
     ganttData->SetTitle(oldTitle.c_str());
-    std::string text = QGSGetString(550460);
-    text += "\n";
-    text += path;
-    if (!ganttData->GetSaveFailure().empty()) text += "\n\n" + ganttData->GetSaveFailure();
-    QGSFormsLibrary forms;
-    forms.ErrorBox(caption.c_str(), text.c_str());
+    failed(ganttData->GetSaveFailure());
     HV_RETURN(true);
   }
   SetChanged(false);

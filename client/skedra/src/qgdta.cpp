@@ -405,6 +405,44 @@ bool QGSGanttData::WriteCompanion(const std::string& prmFinal,
   HV_RETURN(savingSet->Close(f, ok));
 }
 
+std::vector<std::string> QGSGanttData::SaveNames(const std::string& prmPathP,
+                                                 const std::string& prmNameP,
+                                                 const std::string& prmExtP) const {
+  QGS_TRACE("QGSGanttData::SaveNames", HV_RET_NONE);
+  std::vector<std::string> names{prmPathP + prmNameP + prmExtP};
+  for (int view = 3; view < ganttView.CntView(); ++view)
+    names.push_back(prmPathP + prmNameP + ganttView.GetViewExt(view));
+  for (int g = 0; g < ganttLink.CntGroup(); ++g)
+    names.push_back(prmPathP + prmNameP + ganttLink.GetGroupExt(g));
+  if (delay != nullptr && delay->CntDelay_2() != 0)
+    names.push_back(ResolveCompanion(prmPathP.c_str(), prmNameP.c_str(), ".sch"));
+  HV_RETURN(names);
+}
+
+namespace {
+
+std::string EntryOf(const std::string& prmPath) {
+  const size_t slash = prmPath.find_last_of('/');
+  return slash == std::string::npos ? prmPath : prmPath.substr(slash + 1);
+}
+
+bool Among(const std::vector<std::string>& prmList, const std::string& prmEntry) {
+  return std::find(prmList.begin(), prmList.end(), prmEntry) != prmList.end();
+}
+
+}  // namespace
+
+// Whether the folder and name are the chart's own: the same name exactly,
+// in the same folder.
+bool QGSGanttData::IsOwnName(const std::string& prmPathP, const std::string& prmNameP) const {
+  QGS_TRACE("QGSGanttData::IsOwnName", HV_RET_BOOL);
+  if (fileName == nullptr || std::strcmp(fileName, prmNameP.c_str()) != 0) HV_RETURN(false);
+  namespace fs = std::filesystem;
+  const char* own = filePath != nullptr && filePath[0] != '\0' ? filePath : ".";
+  std::error_code error;
+  HV_RETURN(fs::equivalent(fs::path(own), fs::path(prmPathP.empty() ? "." : prmPathP), error));
+}
+
 std::vector<std::string> QGSGanttData::CompanionsKeptBySave(const char* prmLongFileNameP) const {
   QGS_TRACE("QGSGanttData::CompanionsKeptBySave", HV_RET_NONE);
   std::vector<std::string> kept;
@@ -413,23 +451,41 @@ std::vector<std::string> QGSGanttData::CompanionsKeptBySave(const char* prmLongF
   QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
                ext, sizeof ext);
   const std::string path = std::string(drive) + dir;
-  // The chart itself: the same name exactly, in the same folder.
-  bool itself = false;
-  if (fileName != nullptr && std::strcmp(fileName, name) == 0) {
-    namespace fs = std::filesystem;
-    const char* own = filePath != nullptr && filePath[0] != '\0' ? filePath : ".";
-    std::error_code error;
-    itself = fs::equivalent(fs::path(own), fs::path(path.empty() ? "." : path), error);
-  }
+  const bool itself = IsOwnName(path, name);
+  // A file the save writes is never left: it is replaced, or it stops the
+  // save (FilesBlockingSave).
+  std::vector<std::string> written;
+  for (const std::string& final : SaveNames(path, name, ext)) written.push_back(EntryOf(final));
   const std::vector<std::string> unreadable = QGSChartFileSet::Unreadable(path, name);
-  auto among = [](const std::vector<std::string>& prmList, const std::string& prmEntry) {
-    return std::find(prmList.begin(), prmList.end(), prmEntry) != prmList.end();
-  };
   for (const std::string& entry : QGSChartFileSet::CompanionEntries(path, name)) {
-    if (among(unreadable, entry) || (itself && among(unreadCompanions, entry)))
+    if (Among(written, entry)) continue;
+    if (Among(unreadable, entry) || (itself && Among(unreadCompanions, entry)))
       kept.push_back(entry);
   }
   HV_RETURN(kept);
+}
+
+std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFileNameP) const {
+  QGS_TRACE("QGSGanttData::FilesBlockingSave", HV_RET_NONE);
+  std::vector<std::string> blocking;
+  if (prmLongFileNameP == nullptr) HV_RETURN(blocking);
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
+               ext, sizeof ext);
+  const std::string path = std::string(drive) + dir;
+  const bool itself = IsOwnName(path, name);
+  for (const std::string& final : SaveNames(path, name, ext)) {
+    const std::string entry = EntryOf(final);
+    std::string why = QGSChartFileSet::Obstacle(final);
+    // A file of the chart that it never read holds what no other file
+    // holds: the save does not write over it.
+    if (why.empty() && itself && Among(unreadCompanions, entry))
+      why = QGSGetFormat(550611, "",
+                         "it could not be read when the chart was opened, and the save would "
+                         "replace it");
+    if (!why.empty()) blocking.push_back(entry + ": " + why);
+  }
+  HV_RETURN(blocking);
 }
 
 int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
@@ -445,6 +501,14 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
                ext, sizeof ext);
   std::string newPath = std::string(drive) + dir;
   std::string newName = name;
+  // What stands in the way of a file of the new set stops the save before
+  // anything changes.
+  const std::vector<std::string> blocking = FilesBlockingSave(prmLongFileNameP);
+  if (!blocking.empty()) {
+    for (const std::string& line : blocking)
+      saveFailure += (saveFailure.empty() ? "" : "\n") + line;
+    HV_RETURN(0);
+  }
 
   // Every file is written into the save's own folder first; the old files
   // stay whole until all are written, so the views can be read from them,
@@ -491,7 +555,8 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   ok = ok && SaveDelay(newPath, newName, &files, order);
   savingSet = nullptr;
   if (!ok || !set.Commit(files, leave)) {
-    saveFailure = set.Reason();
+    // A view file that could not be read again said why itself.
+    if (saveFailure.empty()) saveFailure = set.Reason();
     reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
   }

@@ -657,6 +657,13 @@ class QGSGanttData {
   // ones when it is saved under its own name, and every one of the target
   // that cannot be read now. Names without the folder, in the reader's order.
   std::vector<std::string> CompanionsKeptBySave(const char* prmLongFileNameP) const;
+  // The files in the way of a save under the name, each as "entry: why":
+  // a file at one of the names the save writes (the main file, each view
+  // and link file under its extension, the constraint file) that cannot be
+  // read, or that is no regular file (a folder, a pipe, a device, a link
+  // to none of these or to nothing). Such a file stops the save before
+  // anything changes. Empty when nothing is in the way.
+  std::vector<std::string> FilesBlockingSave(const char* prmLongFileNameP) const;
   // Whether Load read the main file (a result of 0 with the main file read
   // means that the load was cancelled).
   bool WasMainFileRead() const { return mainFileRead; }
@@ -805,6 +812,12 @@ class QGSGanttData {
   bool WriteMain(FILE* prmFileP, const std::vector<int>& prmOrder);
   bool WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
                  const char* prmOldNameP, const std::vector<int>& prmOrder);
+  // Whether the folder and name are the chart's own.
+  bool IsOwnName(const std::string& prmPathP, const std::string& prmNameP) const;
+  // The paths a save under the folder, name and extension writes: the main
+  // file, each file view, each link group, the constraint file.
+  std::vector<std::string> SaveNames(const std::string& prmPathP, const std::string& prmNameP,
+                                     const std::string& prmExtP) const;
   bool SaveLinks(const std::string& prmPathP, const std::string& prmNameP,
                  std::vector<std::pair<std::string, std::string>>* prmFilesP,
                  const std::vector<int>& prmOrder);

@@ -36,6 +36,7 @@
 #include <set>
 
 #include "files/fileopen.h"
+#include "qglibutl.h"
 
 namespace {
 
@@ -315,6 +316,19 @@ bool CanRead(const std::string& prmPath) {
 }
 
 }  // namespace
+
+std::string QGSChartFileSet::Obstacle(const std::string& prmPath) {
+  struct stat status {};
+  if (lstat(prmPath.c_str(), &status) != 0)
+    return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+  if (S_ISLNK(status.st_mode) && stat(prmPath.c_str(), &status) != 0 && errno == ENOENT)
+    return QGSGetFormat(550610, "", "it is a link to no file");
+  fileopen::Fault fault;
+  const int fd = fileopen::OpenRegular(prmPath.c_str(), O_RDONLY, 0, &fault);
+  if (fd < 0) return fileopen::Describe(fault);
+  close(fd);
+  return std::string();
+}
 
 std::vector<std::string> QGSChartFileSet::Unreadable(const std::string& prmFolder,
                                                      const std::string& prmName) {
@@ -681,6 +695,17 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   if (!begun) return Fail(EINVAL);
   std::vector<Entry> entries;
   std::set<std::string> finals;
+  // Only a file that can be read is replaced: a folder, a pipe, a device
+  // or a link to nothing of that name stays, and so does a file whose
+  // content this process cannot keep to put it back. Any of them stops the
+  // commit before the first second name is made.
+  for (const auto& file : prmFiles) {
+    const std::string obstacle = Obstacle(file.second);
+    if (!obstacle.empty()) {
+      reason = BaseName(file.second) + ": " + obstacle;
+      return false;
+    }
+  }
   for (const auto& file : prmFiles) {
     const std::string base = BaseName(file.second);
     finals.insert(base);
@@ -691,9 +716,6 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
       entries.push_back({'+', base, {}, made});
       continue;
     }
-    // Only a file is replaced: a folder or a device of that name stays.
-    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
-      return Fail(S_ISDIR(status.st_mode) ? EISDIR : EEXIST);
     if (!Keep(base)) return false;
     entries.push_back({'*', base, IdentityOf(status), made});
   }

@@ -39,9 +39,12 @@ class QGSChartFileSet {
   bool Close(FILE* prmFileP, bool prmWritten);
   // Puts every new file (staged, final) in place and removes the chart's
   // companion files that are not among them: all of it or, on a failure,
-  // none of it. A companion file whose content could not be read stays as
-  // it is: one named in prmLeave (the entries that the reader of the open
-  // chart could not read), and one that cannot be opened for reading now.
+  // none of it. A final name where something stands that cannot be
+  // replaced (see Obstacle) fails the commit before anything changes, its
+  // name and why given by Reason. A companion file whose content could not
+  // be read stays as it is: one named in prmLeave (the entries that the
+  // reader of the open chart could not read), and one that cannot be
+  // opened for reading now.
   bool Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
               const std::vector<std::string>& prmLeave = {});
   // The system's reason for the last failure.
@@ -107,6 +110,11 @@ class QGSChartFileSet {
   // link to none of these) or that cannot be opened for reading.
   static std::vector<std::string> Unreadable(const std::string& prmFolder,
                                              const std::string& prmName);
+  // Why the entry at a path cannot take a new file of a save ("it is a
+  // named pipe", "Permission denied", "it is a link to no file"); empty
+  // when it can: nothing is there, or a regular file, or a link to one,
+  // that can be read. What is no regular file is never opened.
+  static std::string Obstacle(const std::string& prmPath);
 
  private:
   bool Fail(int prmError);

@@ -1,11 +1,15 @@
 // Views of a chart and the view files.
 #include "qgdtaviw.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "qgdta.h"
+#include "qgdtasav.h"
 #include "qglibutl.h"
 
 namespace {
@@ -522,7 +526,15 @@ bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOl
   quietViews = true;
   int loaded = LoadView(old.c_str(), prmViewIndex);
   quietViews = false;
-  if (!loaded) HV_RETURN(false);
+  if (!loaded) {
+    // The file changed since the chart was opened: the save names it and
+    // says why, in the system's words.
+    std::string why = QGSChartFileSet::Obstacle(old);
+    struct stat status {};
+    if (why.empty()) why = std::strerror(lstat(old.c_str(), &status) != 0 ? errno : EIO);
+    saveFailure = old + ": " + why;
+    HV_RETURN(false);
+  }
   const int colorMode =
       ganttView.IsCustomView(prmViewIndex) ? 10 : ganttView.GetViewType(prmViewIndex);
   for (int b : prmOrder) {

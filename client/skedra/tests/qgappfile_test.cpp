@@ -32,6 +32,7 @@
 #include "qglibtest.h"
 #include "qgprogtest.h"
 #include "qglibutl.h"
+#include "qgopenwatch.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
 
@@ -266,10 +267,10 @@ TEST_F(FileCommands, FailedSaveAsNamesTheSystemsReason) {
   fs::create_directories(folder / "charts" / "taken.gna");  // a folder has the name
   struct Case {
     fs::path target;
-    int error;
+    std::string said;
   };
-  const Case cases[] = {{folder / "missing" / "copy.gna", ENOENT},
-                        {folder / "charts" / "taken.gna", EISDIR}};
+  const Case cases[] = {{folder / "missing" / "copy.gna", strerror(ENOENT)},
+                        {folder / "charts" / "taken.gna", "taken.gna: it is a folder"}};
   std::string script = DefaultScript();
   for (const Case& c : cases) script += "AskSave 1|" + c.target.string() + "|Saved\nHMessageBox OK\n";
   Script(script);
@@ -278,7 +279,7 @@ TEST_F(FileCommands, FailedSaveAsNamesTheSystemsReason) {
   const std::string log = Log();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target.string());
-    EXPECT_NE(log.find(c.target.string() + "\\n\\n" + strerror(c.error)), std::string::npos) << log;
+    EXPECT_NE(log.find(c.target.string() + "\\n\\n" + c.said), std::string::npos) << log;
   }
   EXPECT_TRUE(fs::is_directory(folder / "charts" / "taken.gna"));
   for (const auto& e : fs::directory_iterator(folder / "charts"))
@@ -295,8 +296,12 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
                            "axe.L01", "a.C01", "a?.V01", "a*b.V01", "a*.gnb"})
     std::ofstream(charts / name) << "x\n";
   for (const char* name : {"[x].gna", "[x].V01", "x.V01"}) std::ofstream(charts / name) << "x\n";
+  // A backslash is a character of the name too.
+  for (const char* name : {"a\\b.gna", "a\\b.V01", "a\\b.L01", "a\\b.sch", "b.V01"})
+    std::ofstream(charts / name) << "x\n";
   Script(DefaultScript() + "AskFile 1|" + (charts / "a*.gna").string() + "\nHMessageBox Yes\n" +
-         "AskFile 1|" + (charts / "[x].gna").string() + "\nHMessageBox Yes\n");
+         "AskFile 1|" + (charts / "[x].gna").string() + "\nHMessageBox Yes\n" + "AskFile 1|" +
+         (charts / "a\\b.gna").string() + "\nHMessageBox Yes\n");
   ASSERT_EQ(Begin({}), 1);
   ASSERT_TRUE(Choose(QGS_CMD_DELETE));
   for (const char* gone : {"a*.gna", "a*.V01", "a*.L02", "a*.C01", "a*.N01", "a*.sch"})
@@ -306,6 +311,10 @@ TEST_F(FileCommands, DeleteTakesTheNameLiterally) {
   ASSERT_TRUE(Choose(QGS_CMD_DELETE));
   EXPECT_FALSE(fs::exists(charts / "[x].V01"));
   EXPECT_TRUE(fs::exists(charts / "x.V01"));
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  for (const char* gone : {"a\\b.gna", "a\\b.V01", "a\\b.L01", "a\\b.sch"})
+    EXPECT_FALSE(fs::exists(charts / gone)) << gone;
+  EXPECT_TRUE(fs::exists(charts / "b.V01"));
 }
 
 // Delete removes the chart's own files and none of the other files that
@@ -560,6 +569,119 @@ TEST_F(FileCommands, SaveAsOverItsOwnNameLeavesWhatItCouldNotRead) {
   // The views were written anew.
   EXPECT_NE(ReadFile(charts / "demo.V01"), view);
   EXPECT_TRUE(fs::exists(charts / "demo.V03"));
+}
+
+// A file at a name that Save As writes (here the first view's) that is no
+// regular file stops the save before the question: one box names the file
+// and says why, no file changes, and a pipe there is never opened.
+TEST_F(FileCommands, SaveAsOntoAFileInTheWayNamesItAndAsksNothing) {
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  struct Case {
+    const char* what;
+    const char* said;
+  };
+  const Case cases[] = {{"pipe", "it is a named pipe"},
+                        {"folder", "it is a folder"},
+                        {"link to nothing", "it is a link to no file"},
+                        {"link to a pipe", "it is a named pipe"}};
+  std::string script = DefaultScript();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    script += "AskSave 1|" + (other / "plan").string() + "|Saved\nHMessageBox OK\n";
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  const fs::path pipe = folder / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(other);
+    fs::create_directories(other);
+    for (const char* name : {"plan.gna", "plan.V02", "plan.V07"}) std::ofstream(other / name) << "old\n";
+    const fs::path view = other / "plan.V01";
+    const std::string what = c.what;
+    if (what == "pipe") {
+      ASSERT_EQ(mkfifo(view.c_str(), 0600), 0);
+    }
+    if (what == "folder") fs::create_directory(view);
+    if (what == "link to nothing") fs::create_symlink(folder / "gone", view);
+    if (what == "link to a pipe") fs::create_symlink(pipe, view);
+    std::map<std::string, std::pair<fs::file_type, std::string>> before;
+    for (const auto& e : fs::directory_iterator(other))
+      before[e.path().filename().string()] = {e.symlink_status().type(),
+                                              e.is_regular_file() ? ReadFile(e.path()) : ""};
+    const size_t logged = Log().size();
+    qgopenwatch::OpenWatch watch(what == "pipe" ? view : pipe);
+    ASSERT_TRUE(watch.Watching());
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    std::map<std::string, std::pair<fs::file_type, std::string>> after;
+    for (const auto& e : fs::directory_iterator(other))
+      after[e.path().filename().string()] = {e.symlink_status().type(),
+                                             e.is_regular_file() ? ReadFile(e.path()) : ""};
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(watch.Opened()) << "the pipe was opened";
+    const std::string log = Log().substr(logged);
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       (other / "plan.gna").string() + "\\n\\nplan.V01: " + c.said + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("A chart of this name exists"), std::string::npos) << log;
+    EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+}
+
+// The files that the question says the save leaves are exactly those it
+// leaves: each is the very entry it was afterwards; every other file of
+// the target's set is replaced or gone.
+TEST_F(FileCommands, SaveAsLeavesExactlyTheFilesItsQuestionNames) {
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  for (const char* name : {"plan.gna", "plan.V01", "plan.V07", "plan.L01", "plan.sch"})
+    std::ofstream(other / name) << "old\n";
+  ASSERT_EQ(mkfifo((other / "plan.V09").c_str(), 0600), 0);
+  fs::create_symlink(folder / "gone", other / "plan.C05");
+  fs::create_symlink("/dev/null", other / "plan.N04");
+  fs::create_directory(other / "plan.L08");
+  Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() + "|Saved\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  std::map<std::string, ino_t> before;
+  for (const auto& e : fs::directory_iterator(other)) {
+    struct stat status {};
+    ASSERT_EQ(lstat(e.path().c_str(), &status), 0);
+    before[e.path().filename().string()] = status.st_ino;
+  }
+  qgopenwatch::OpenWatch watch(other / "plan.V09");
+  ASSERT_TRUE(watch.Watching());
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  EXPECT_FALSE(watch.Opened()) << "the pipe was opened";
+  const std::string log = Log();
+  const std::string head =
+      "These files of the chart could not be read; saving leaves them as they are:";
+  const size_t at = log.find(head);
+  ASSERT_NE(at, std::string::npos) << log;
+  std::vector<std::string> listed;
+  const size_t end = log.find('"', at);
+  std::string rest = log.substr(at + head.size(), end - at - head.size());
+  for (size_t p = rest.find("\\n"); p != std::string::npos; p = rest.find("\\n")) {
+    rest = rest.substr(p + 2);
+    listed.push_back(rest.substr(0, rest.find("\\n")));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"plan.C05", "plan.L08", "plan.N04", "plan.V09"}))
+      << log;
+  EXPECT_EQ(Charts()[0]->GetChartWindow()->GetTitle(), "plan.gna : Saved");
+  for (const auto& [name, inode] : before) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    const bool there = lstat((other / name).c_str(), &status) == 0;
+    if (std::find(listed.begin(), listed.end(), name) != listed.end()) {
+      EXPECT_TRUE(there && status.st_ino == inode);
+    } else {
+      EXPECT_TRUE(!there || status.st_ino != inode);  // replaced or gone
+    }
+  }
+  EXPECT_NE(ReadFile(other / "plan.V01"), "old\n");
+  EXPECT_FALSE(fs::exists(other / "plan.V07"));
 }
 
 // A chart whose name differs only in case is another chart: Save As writes

@@ -8,12 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qgdta.h"
 #include "qgdtatest.h"
+#include "qgopenwatch.h"
 
 namespace {
 
@@ -293,11 +299,139 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-// A save onto a chart whose file is a link to a pipe or a device replaces
-// the link without opening what it names, also for a user who may not make
-// a second name of another user's link (the save keeps the link itself to
-// put it back on a failure).
-TEST_F(ChartTest, SaveOntoALinkToAPipeReplacesTheLinkWithoutWaiting) {
+// What stands in a folder: each entry's kind, inode and mode, and the
+// content of each regular file that can be read.
+std::map<std::string, std::tuple<ino_t, mode_t, std::string>> Snapshot(
+    const std::filesystem::path& prmFolder) {
+  std::map<std::string, std::tuple<ino_t, mode_t, std::string>> found;
+  for (const auto& e : std::filesystem::directory_iterator(prmFolder)) {
+    struct stat status {};
+    if (lstat(e.path().c_str(), &status) != 0) continue;
+    std::string content;
+    if (S_ISREG(status.st_mode)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    found[e.path().filename().string()] = {status.st_ino, status.st_mode, content};
+  }
+  return found;
+}
+
+// Runs the body in a child process as a user without the rights of the
+// files' owner (root reads every file); its exit status, or -1 when it did
+// not end by itself within 20 s.
+template <typename Body>
+int AsAnotherUser(const std::filesystem::path& prmFolder, Body prmBody) {
+  // The save's files are made by the other user too.
+  if (chmod(prmFolder.c_str(), 0777) != 0) return -2;
+  const pid_t child = fork();
+  if (child < 0) return -2;
+  if (child == 0) {
+    alarm(20);  // a wait on what is no file ends the child
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+    _exit(prmBody());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Save As onto a name where a file of the new set (the main file, a view,
+// a link or the constraint file the chart writes) cannot be read or is no
+// regular file: the save stops before anything changes, naming the file
+// and why; it is never among the files the save would leave, and a pipe
+// there is never opened.
+struct BlockedCase {
+  const char* name;
+  const char* entry;   // the target's entry in the way
+  const char* what;    // "unreadable", "pipe", "folder", "nothing" (a link to
+                       // no file), "pipelink" (a link to a pipe)
+  const char* reason;  // after "entry: "
+};
+
+void PrintTo(const BlockedCase& prmCase, std::ostream* prmOutP) { *prmOutP << prmCase.name; }
+
+class SaveAsBlocked : public ChartTest, public ::testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(SaveAsBlocked, ChangesNothingAndNamesTheFile) {
+  const BlockedCase& c = GetParam();
+  Write("c.V01", std::string(kViewHeader) + "11 4\n21 6\n");
+  Write("c.L02", std::string(kLinkHeader) + "11 21 5\n");
+  Write("c.sch", std::string(kDelayHeader) + "11 2024.03.04 06:00 3\n");
+  const std::string chart = Write("c.gna", kChart);
+  // The target chart, with a file of its own that the new set lacks.
+  for (const char* name : {"t.gna", "t.V01", "t.L02", "t.sch", "t.V09"}) Write(name, "old\n");
+  const std::string entry = Path(c.entry);
+  const std::string what = c.what;
+  std::string pipe;
+  std::filesystem::remove(entry);
+  if (what == "unreadable") {
+    Write(c.entry, "old\n");
+    ASSERT_EQ(chmod(entry.c_str(), 0), 0);
+  } else if (what == "pipe") {
+    pipe = entry;
+  } else if (what == "folder") {
+    std::filesystem::create_directory(entry);
+  } else if (what == "nothing") {
+    std::filesystem::create_symlink(Path("gone"), entry);
+  } else {
+    pipe = Path("pipe");
+    std::filesystem::create_symlink(pipe, entry);
+  }
+  if (!pipe.empty()) {
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(pipe.c_str(), 0666), 0);  // anyone's open would wait for a writer
+  }
+  const auto before = Snapshot(folder);
+  qgopenwatch::OpenWatch watch(pipe.empty() ? chart : pipe);
+  ASSERT_TRUE(watch.Watching());
+  const std::string target = Path("t.gna");
+  const std::string said = std::string(c.entry) + ": " + c.reason;
+  const int status = AsAnotherUser(folder, [&] {
+    QGSGanttData data;
+    if (data.Load(chart.c_str(), nullptr) != 1) return 4;
+    if (data.GetGanttView()->CntView() != 4 || data.GetGanttLink()->CntGroup() != 1) return 4;
+    if (data.FilesBlockingSave(target.c_str()) != std::vector<std::string>{said}) return 5;
+    const std::vector<std::string> kept = data.CompanionsKeptBySave(target.c_str());
+    if (std::find(kept.begin(), kept.end(), c.entry) != kept.end()) return 6;
+    if (data.SaveAs(target.c_str()) != 0) return 7;
+    if (data.GetSaveFailure() != said) return 8;
+    if (std::string(data.GetFileName()) != "c") return 9;
+    return qgdtatest::Reports().empty() ? 0 : 10;
+  });
+  EXPECT_EQ(status, 0) << "-1: still waiting after 20 s, 3: no other user, 4: not loaded, "
+                          "5: not the one file in the way \"" << said << "\", 6: among the "
+                          "files kept, 7: saved, 8: another reason, 9: renamed, 10: a contract "
+                          "check";
+  EXPECT_EQ(Snapshot(folder), before);
+  if (!pipe.empty()) {
+    EXPECT_FALSE(watch.Opened()) << "the pipe was opened";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveAsBlocked,
+    ::testing::Values(BlockedCase{"MainFileUnreadable", "t.gna", "unreadable", "Permission denied"},
+                      BlockedCase{"MainFilePipe", "t.gna", "pipe", "it is a named pipe"},
+                      BlockedCase{"ViewUnreadable", "t.V01", "unreadable", "Permission denied"},
+                      BlockedCase{"ViewPipe", "t.V01", "pipe", "it is a named pipe"},
+                      BlockedCase{"ViewFolder", "t.V01", "folder", "it is a folder"},
+                      BlockedCase{"ViewLinkToNothing", "t.V01", "nothing",
+                                  "it is a link to no file"},
+                      BlockedCase{"ViewLinkToAPipe", "t.V01", "pipelink", "it is a named pipe"},
+                      BlockedCase{"LinkUnreadable", "t.L02", "unreadable", "Permission denied"},
+                      BlockedCase{"LinkFolder", "t.L02", "folder", "it is a folder"},
+                      BlockedCase{"LinkLinkToAPipe", "t.L02", "pipelink", "it is a named pipe"},
+                      BlockedCase{"ConstraintPipe", "t.sch", "pipe", "it is a named pipe"},
+                      BlockedCase{"ConstraintLinkToNothing", "t.sch", "nothing",
+                                  "it is a link to no file"}),
+    [](const ::testing::TestParamInfo<BlockedCase>& info) { return std::string(info.param.name); });
+
+// Files of the target that the new set lacks are no obstacle: a link to a
+// pipe or a device there is listed among the files the save leaves, and it
+// does stay, never opened; the rest of the set is replaced. A link to a
+// pipe at a name of the new set stops the save first.
+TEST_F(ChartTest, SaveOntoALinkToAPipeStopsAndOneBesideItStays) {
   Write("c.L02", std::string(kLinkHeader) + "11 21 5\n");
   const std::string chart = Write("c.gna", kChart);
   // A pipe anyone may open: an open of it waits for a writer.
@@ -306,25 +440,31 @@ TEST_F(ChartTest, SaveOntoALinkToAPipeReplacesTheLinkWithoutWaiting) {
   Write("t.gna", "old chart\n");
   std::filesystem::create_symlink(Path("pipe"), Path("t.L02"));
   std::filesystem::create_symlink("/dev/zero", Path("t.C01"));  // no file of the new set
-  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(20);
-    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+  std::filesystem::create_symlink(Path("pipe"), Path("t.N05"));  // nor this one
+  qgopenwatch::OpenWatch watch(Path("pipe"));
+  ASSERT_TRUE(watch.Watching());
+  const std::string target = Path("t.gna");
+  const int status = AsAnotherUser(folder, [&] {
     QGSGanttData data;
-    if (data.Load(chart.c_str(), nullptr) != 1) _exit(4);
-    if (data.SaveAs(Path("t.gna").c_str()) != 1) _exit(5);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "still waiting after 20 s";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other user, 4: not loaded, 5: not saved";
+    if (data.Load(chart.c_str(), nullptr) != 1) return 4;
+    if (data.SaveAs(target.c_str()) != 0) return 5;
+    if (data.GetSaveFailure() != "t.L02: it is a named pipe") return 6;
+    // The link in the way goes; the next save leaves the two beside it.
+    if (unlink(target.substr(0, target.size() - 3).append("L02").c_str()) != 0) return 7;
+    if (data.CompanionsKeptBySave(target.c_str()) != std::vector<std::string>{"t.C01", "t.N05"})
+      return 8;
+    if (data.SaveAs(target.c_str()) != 1) return 9;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "-1: still waiting after 20 s, 3: no other user, 4: not loaded, "
+                          "5: saved over the link to a pipe, 6: another reason, 7: not removed, "
+                          "8: not the two files kept, 9: not saved";
   ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path("t.L02"))));
   EXPECT_NE(Read(Path("t.L02")).find("11 21 5"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
   EXPECT_EQ(std::filesystem::read_symlink(Path("t.C01")), "/dev/zero");
+  EXPECT_EQ(std::filesystem::read_symlink(Path("t.N05")), Path("pipe"));
+  EXPECT_FALSE(watch.Opened()) << "the pipe was opened";
 }
 
 // The same files without the faults give no warning at all, so that the

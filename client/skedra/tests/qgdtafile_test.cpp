@@ -295,20 +295,52 @@ TEST_F(ChartSave, FailedSaveKeepsTheOldNameAndLeavesNoFile) {
   EXPECT_EQ(Read(original), kSample);
 }
 
-TEST_F(ChartSave, SaveThatCannotReadAViewLeavesEveryOldFileWhole) {
-  QGSGanttData chart;
-  std::string original = Write("demo.gna", kSample);
-  std::string view = Write("demo.V01", "Views\n1.00\nPriority\n1 20\n9001 3\n");
-  ASSERT_EQ(chart.Load(original.c_str()), 1);
-  ASSERT_EQ(chart.GetGanttView()->CntView(), 4);
-  // The view file goes away before the save under the chart's own name:
-  // its values cannot be kept, so the save fails and changes nothing.
-  std::filesystem::remove(view);
-  EXPECT_EQ(chart.SaveAs(original.c_str()), 0);
-  EXPECT_EQ(Read(original), kSample);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
-  EXPECT_EQ(files, 1);  // no temporary file is left behind
+// A view file of the open chart that changed between the opening and the
+// save (gone, or a pipe or a folder in its place) cannot give its values:
+// the save fails, names that file and says why in the system's words, and
+// changes nothing. Under the chart's own name a pipe or a folder there is
+// in the way of the new view file: it is named before anything is read.
+TEST_F(ChartSave, SaveThatCannotReadAViewNamesItAndLeavesEveryOldFileWhole) {
+  struct Case {
+    const char* target;  // the saved name
+    const char* what;    // what stands at demo.V01 by the time of the save
+    const char* said;    // the reason, after the view's path or name
+    bool byName;         // named by its name alone (a file of the target)
+  };
+  const Case cases[] = {
+      {"demo.gna", "gone", "No such file or directory", false},
+      {"demo.gna", "pipe", "it is a named pipe", true},
+      {"demo.gna", "folder", "it is a folder", true},
+      {"copy.gna", "gone", "No such file or directory", false},
+      {"copy.gna", "pipe", "it is a named pipe", false},
+      {"copy.gna", "folder", "it is a folder", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    QGSGanttData chart;
+    std::string original = Write("demo.gna", kSample);
+    std::string view = Write("demo.V01", "Views\n1.00\nPriority\n1 20\n9001 3\n");
+    ASSERT_EQ(chart.Load(original.c_str()), 1);
+    ASSERT_EQ(chart.GetGanttView()->CntView(), 4);
+    std::filesystem::remove(view);
+    if (std::string(c.what) == "pipe") {
+      ASSERT_EQ(mkfifo(view.c_str(), 0600), 0);
+    }
+    if (std::string(c.what) == "folder") std::filesystem::create_directory(view);
+    EXPECT_EQ(chart.SaveAs(Path(c.target).c_str()), 0);
+    EXPECT_EQ(chart.GetSaveFailure(), (c.byName ? "demo.V01" : view) + ": " + c.said);
+    EXPECT_STREQ(chart.GetFileName(), "demo");
+    EXPECT_EQ(Read(original), kSample);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      left.insert(entry.path().filename().string());
+    // No temporary file is left behind, and nothing of the new name.
+    EXPECT_EQ(left, (std::string(c.what) == "gone" ? std::set<std::string>{"demo.gna"}
+                                                    : std::set<std::string>{"demo.gna",
+                                                                            "demo.V01"}));
+  }
 }
 
 TEST_F(ChartSave, BlocksBeforeTheFirstLabelAreWarnedAbout) {
@@ -1360,6 +1392,42 @@ TEST_F(ChartSaveAs, WhatWasNeverReadStays) {
   EXPECT_NE(Read(Path("other.V01")), view);
   EXPECT_EQ(chart.GetUnreadCompanions(),
             (std::vector<std::string>{"other.C03", "other.L09", "other.sch"}));
+}
+
+// On Linux a backslash is a character of a file name: the chart "a\b"
+// reads its own view and link files, saves them under its own name and
+// under a new one, like any chart; "b.V01" of no folder "a\" is no file
+// of it.
+TEST_F(ChartSaveAs, ABackslashIsACharacterOfTheName) {
+  const std::string view = "Views\n1.00\nPriority\n1 20\n9001 3\n";
+  const std::string links = "Links\n1.00\nPrecedence\n1 4\n255 0 0\n9001 9002 0\n";
+  const std::string chart = Write("a\\b.gna", kSample);
+  Write("a\\b.V01", view);
+  Write("a\\b.L01", links);
+  Write("b.V01", "not the chart's\n");
+  QGSGanttData data;
+  ASSERT_EQ(data.Load(chart.c_str()), 1);
+  EXPECT_TRUE(Warnings(data).empty()) << Warnings(data)[0];
+  EXPECT_STREQ(data.GetFilePath(), (folder.string() + "/").c_str());
+  EXPECT_STREQ(data.GetFileName(), "a\\b");
+  EXPECT_EQ(data.GetGanttView()->CntView(), 4);
+  EXPECT_EQ(data.GetGanttLink()->CntGroup(), 1);
+  EXPECT_TRUE(data.FilesBlockingSave(chart.c_str()).empty());
+  ASSERT_EQ(data.SaveAs(chart.c_str()), 1) << data.GetSaveFailure();
+  EXPECT_NE(Read(chart), kSample);  // written anew, with CR LF
+  EXPECT_NE(Read(Path("a\\b.V01")).find("9001 3"), std::string::npos);
+  EXPECT_NE(Read(Path("a\\b.L01")).find("9001 9002 0"), std::string::npos);
+  ASSERT_EQ(data.SaveAs(Path("new.gna").c_str()), 1) << data.GetSaveFailure();
+  EXPECT_STREQ(data.GetFileName(), "new");
+  EXPECT_NE(Read(Path("new.V01")).find("9001 3"), std::string::npos);
+  EXPECT_NE(Read(Path("new.L01")).find("9001 9002 0"), std::string::npos);
+  EXPECT_EQ(Read(Path("b.V01")), "not the chart's\n");
+  // And back under the backslash: the whole set again.
+  ASSERT_EQ(data.SaveAs(Path("c\\d.gna").c_str()), 1) << data.GetSaveFailure();
+  QGSGanttData back;
+  ASSERT_EQ(back.Load(Path("c\\d.gna").c_str()), 1);
+  EXPECT_EQ(back.GetGanttView()->CntView(), 4);
+  EXPECT_EQ(back.GetGanttLink()->CntGroup(), 1);
 }
 
 // Two charts whose names differ only in case are two charts: saving onto

@@ -1117,7 +1117,9 @@ TEST(SplitPath, PartsKeepTheirSeparatorAndDot) {
   const Case cases[] = {
       {"/data/charts/plan.v2.gna", "/data/charts/", "plan.v2", ".gna"},
       {"plan", "", "plan", ""},
-      {"C:\\charts\\plan.gna", "C:\\charts\\", "plan", ".gna"},
+      // A backslash is a character of a name on Linux.
+      {"C:\\charts\\plan.gna", "", "C:\\charts\\plan", ".gna"},
+      {"/charts/a\\b.gna", "/charts/", "a\\b", ".gna"},
       {"/a.b/plan", "/a.b/", "plan", ""},
       {"/charts/", "/charts/", "", ""},
       {"", "", "", ""},

@@ -80,6 +80,17 @@ int OpenRegular(const char* path, int flags, mode_t mode, Fault* fault) {
     Set(fault, tooLong);
     return -1;
   }
+  // What stands there is looked at before it is opened: opening the read
+  // end of a pipe releases a writer waiting on it, and some devices act
+  // when they are opened. A path that names nothing yet is opened (a new
+  // file); the check after the open still holds against a file replaced
+  // in between.
+  struct stat before {};
+  if (::stat(path, &before) == 0 && !S_ISREG(before.st_mode)) {
+    const Kind kind = KindOf(before.st_mode);
+    Set(fault, Fault{kind == Kind::Folder ? EISDIR : 0, kind});
+    return -1;
+  }
   int fd = -1;
   do {
     fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);

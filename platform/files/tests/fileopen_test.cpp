@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -77,9 +78,9 @@ TEST_F(FileOpen, OnlyARegularFileOpensAndNothingWaits) {
       {"folder", O_RDONLY, Kind::Folder, EISDIR},
       {"folder", O_WRONLY | O_CREAT | O_TRUNC, Kind::Folder, EISDIR},
       {"pipe", O_RDONLY, Kind::Pipe, 0},
-      {"pipe", O_WRONLY | O_CREAT | O_TRUNC, Kind::Pipe, ENXIO},
+      {"pipe", O_WRONLY | O_CREAT | O_TRUNC, Kind::Pipe, 0},
       {"pipe", O_RDWR, Kind::Pipe, 0},
-      {"socket", O_RDONLY, Kind::Socket, ENXIO},
+      {"socket", O_RDONLY, Kind::Socket, 0},
       {"/dev/null", O_RDONLY, Kind::Device, 0},
       {"/dev/zero", O_RDONLY, Kind::Device, 0},
       {"/dev/null", O_WRONLY | O_CREAT | O_TRUNC, Kind::Device, 0},
@@ -103,6 +104,54 @@ TEST_F(FileOpen, OnlyARegularFileOpensAndNothingWaits) {
       return opened == wantOpen && fault.kind == c.kind && fault.error == c.error;
     }));
   }
+}
+
+// Whether the file at a path is opened, by anyone, while the watch lives.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path)
+      : descriptor_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (descriptor_ >= 0) watch_ = inotify_add_watch(descriptor_, path.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  bool Watching() const { return descriptor_ >= 0 && watch_ >= 0; }
+  bool Opened() const {
+    alignas(inotify_event) char buffer[4096];
+    return read(descriptor_, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int descriptor_ = -1;
+  int watch_ = -1;
+};
+
+// What is no regular file is only looked at, never opened: a pipe's open
+// would release a writer waiting on it. A regular file is opened.
+TEST_F(FileOpen, WhatIsNoRegularFileIsNeverOpened) {
+  fs::create_symlink(At("pipe"), At("to-pipe"));
+  OpenWatch pipe(At("pipe"));
+  ASSERT_TRUE(pipe.Watching());
+  for (const char* name : {"pipe", "to-pipe"}) {
+    SCOPED_TRACE(name);
+    for (int flags : {O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR}) {
+      Fault fault;
+      EXPECT_EQ(-1, fileopen::OpenRegular(At(name).c_str(), flags, 0644, &fault));
+      EXPECT_EQ(Kind::Pipe, fault.kind);
+    }
+    Fault fault;
+    EXPECT_EQ(nullptr, fileopen::OpenRegularStream(At(name).c_str(), "r", &fault));
+    std::string content;
+    EXPECT_FALSE(fileopen::ReadRegular(At(name).c_str(), &content, &fault));
+  }
+  EXPECT_FALSE(pipe.Opened());
+  OpenWatch plain(At("plain.txt"));
+  ASSERT_TRUE(plain.Watching());
+  const int fd = fileopen::OpenRegular(At("plain.txt").c_str(), O_RDONLY, 0, nullptr);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(plain.Opened());
 }
 
 TEST_F(FileOpen, StreamsTakeTheModeLettersAndRefuseWhatIsNoFile) {

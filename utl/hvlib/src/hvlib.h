@@ -390,8 +390,9 @@ void hvmbsnct(char* destination, const char* source, size_t n);
 // sizeof(destination) - 1.
 void hvmbsncp(char* destination, const char* source, size_t n);
 int hvstrptn(const char* text, const char* pattern, int ignoreCase);
-// Splits a path into directory (with its last "/" or "\\"), name and
-// extension (with its point); each part is cut to its buffer's size.
+// Splits a path into directory (with its last "/"), name and extension
+// (with its point); each part is cut to its buffer's size. A backslash is
+// a character of a name, as the system takes it.
 void hvsplpth(const char* path, char* directory, size_t directorySize, char* name,
               size_t nameSize, char* extension, size_t extensionSize);
 void hvsetlcl(const char* localeName);

@@ -487,10 +487,9 @@ void hvsplpth(const char* path, char* directory, size_t directorySize, char* nam
               size_t nameSize, char* extension, size_t extensionSize) {
   HV_TRACE(12, HV_KIND_UTIL, "hvsplpth", HV_RET_NONE);
   if (path == nullptr) path = "";
-  const char* back = hvmbsrch(path, '\\');
-  const char* slash = hvmbsrch(path, '/');
-  const char* separator = back;
-  if (separator == nullptr || (slash != nullptr && slash > back)) separator = slash;
+  // On Linux "/" alone separates folders: a backslash is a character of a
+  // name ("a\b.gna" is the chart "a\b").
+  const char* separator = hvmbsrch(path, '/');
   const char* rest = separator != nullptr ? separator + 1 : path;
   boundedCopy(directory, directorySize, path, static_cast<size_t>(rest - path));
   const char* point = hvmbsrch(rest, '.');

@@ -226,10 +226,13 @@ TEST(HvSplPth, SplitsDirectoryNameAndExtension) {
     const char* name;
     const char* extension;
   } cases[] = {
-      {"C:\\dir\\file.txt", "C:\\dir\\", "file", ".txt"},
+      // A backslash is a character of a name: "/" alone separates.
+      {"C:\\dir\\file.txt", "", "C:\\dir\\file", ".txt"},
       {"/a/b.c/name", "/a/b.c/", "name", ""},  // a point in a directory
-      {"dir/sub\\x.tar.gz", "dir/sub\\", "x.tar", ".gz"},
+      {"dir/sub\\x.tar.gz", "dir/", "sub\\x.tar", ".gz"},
       {"a\\b/c.d", "a\\b/", "c", ".d"},
+      {"/charts/a\\b.gna", "/charts/", "a\\b", ".gna"},
+      {"a\\", "", "a\\", ""},
       {"name", "", "name", ""},
       {".profile", "", "", ".profile"},
       {"dir/", "dir/", "", ""},

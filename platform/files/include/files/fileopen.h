@@ -45,6 +45,8 @@ bool WithinLimits(const char* path, Fault* fault);
 // O_CREAT, ...) and the protection of a new file. Returns the descriptor
 // (close-on-exec, blocking), or -1 with fault (when given) saying why: the
 // system's error, what stands there, or the limit the path goes beyond.
+// Whatever is no regular file is never opened: what stands at the path is
+// looked at first (a named pipe's reader or a device's open may act).
 // It allocates nothing and makes only system calls that a signal handler
 // may make (open, fstat, stat, fcntl, close), so a crash handler can use it.
 int OpenRegular(const char* path, int flags, mode_t mode, Fault* fault);
