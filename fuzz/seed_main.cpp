@@ -56,8 +56,8 @@ void OnFatalSignal(int signal) {
 }
 
 void NameTheInputOnCrash() {
-  // The sanitizers report faults themselves, and name the input through
-  // their death callback; abort() is left to this program.
+  // The address checker reports faults itself, and names the input through
+  // its death callback; abort() is left to this program.
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_set_death_callback(WriteCurrent);
   const int signals[] = {SIGABRT};
@@ -85,6 +85,11 @@ bool Collect(const std::filesystem::path& path, std::vector<std::filesystem::pat
 }
 
 }  // namespace
+
+// A fault that the undefined-behaviour checker halts on ends by abort(), so
+// that the report names the input (the checker has no death callback of
+// the address checker's runtime).
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "fuzz target";

@@ -26,9 +26,10 @@ trap 'rm -rf "$dir"' EXIT
 export TEST_PREMATURE_EXIT_FILE="$dir/running"
 : >"$TEST_PREMATURE_EXIT_FILE"
 
-# Runs the program with the signals that Python itself ignores at their
-# default, waits for it and writes how it ended to the file given first:
-# "exit CODE", "signal NUMBER" or "stopped NUMBER" (then it was ended).
+# The waiter: runs the program (the signals that Python ignores for itself
+# back at their default), waits for it and writes how it ended to the file
+# given first: "exit CODE", "signal NUMBER", or "stopped NUMBER" for a
+# program that stopped, which it then ends.
 waiter='
 import errno, os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
