@@ -78,9 +78,11 @@ inline void RemoveScratch() {
 // A scratch folder of this process, emptied on every call and removed when
 // the process ends normally.
 inline std::filesystem::path Scratch() {
+  // The folder's name first: the removal, registered after it, runs at the
+  // end before the name is destroyed.
+  const std::filesystem::path& folder = ScratchFolder();
   static const bool cleanup = std::atexit(RemoveScratch) == 0;
   (void)cleanup;
-  const std::filesystem::path& folder = ScratchFolder();
   std::error_code error;
   std::filesystem::remove_all(folder, error);
   std::filesystem::create_directories(folder);

@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::ofstream(g_home / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
   setenv("SKEDRA_COMPANION_LIB", COMPANION_LIBRARY, 1);
   setenv("SKEDRA_COMPANION_SCRIPT", (g_home / "script").c_str(), 1);
-  setenv("SKEDRA_COMPANION_LOG", "/dev/null", 1);
+  // The log is a file of its own, emptied for every input: the library
+  // logs to regular files only.
+  setenv("SKEDRA_COMPANION_LOG", (g_home / "companion.log").c_str(), 1);
   // The companion library stays mapped: the fuzzer's coverage counters
   // live in it.
   if (dlopen(COMPANION_LIBRARY, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
@@ -84,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < parts.size() && i < std::size(kExtensions); ++i)
     fuzzutil::WriteFile(folder / (std::string("chart") + kExtensions[i]), parts[i]);
   setenv("GANTTFILEPATH", folder.c_str(), 1);
+  std::ofstream(g_home / "companion.log", std::ios::trunc).close();
   QGSApplication* app = Application();
   // The chart directory was made anew: it becomes the current one again.
   std::filesystem::current_path(folder);
