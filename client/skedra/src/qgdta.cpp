@@ -430,6 +430,21 @@ bool Among(const std::vector<std::string>& prmList, const std::string& prmEntry)
   return std::find(prmList.begin(), prmList.end(), prmEntry) != prmList.end();
 }
 
+// A save's target path taken apart: its folder (with the final separator),
+// the chart's name and the main file's extension.
+struct SaveTarget {
+  std::string path;
+  std::string name;
+  std::string ext;
+};
+
+SaveTarget SplitTarget(const char* prmLongFileNameP) {
+  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
+               ext, sizeof ext);
+  return {std::string(drive) + dir, name, ext};
+}
+
 }  // namespace
 
 // Whether the folder and name are the chart's own: the same name exactly,
@@ -447,10 +462,7 @@ std::vector<std::string> QGSGanttData::CompanionsKeptBySave(const char* prmLongF
   QGS_TRACE("QGSGanttData::CompanionsKeptBySave", HV_RET_NONE);
   std::vector<std::string> kept;
   if (prmLongFileNameP == nullptr) HV_RETURN(kept);
-  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
-               ext, sizeof ext);
-  const std::string path = std::string(drive) + dir;
+  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
   const bool itself = IsOwnName(path, name);
   // A file the save writes is never left: it is replaced, or it stops the
   // save (FilesBlockingSave).
@@ -469,10 +481,7 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
   QGS_TRACE("QGSGanttData::FilesBlockingSave", HV_RET_NONE);
   std::vector<std::string> blocking;
   if (prmLongFileNameP == nullptr) HV_RETURN(blocking);
-  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
-               ext, sizeof ext);
-  const std::string path = std::string(drive) + dir;
+  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
   const bool itself = IsOwnName(path, name);
   for (const std::string& final : SaveNames(path, name, ext)) {
     const std::string entry = EntryOf(final);
@@ -496,11 +505,7 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   QGSFileLocale fileLocale;
   std::string oldPath = filePath != nullptr ? filePath : "";
   std::string oldName = fileName != nullptr ? fileName : "";
-  char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
-  QGSSplitPath(prmLongFileNameP, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
-               ext, sizeof ext);
-  std::string newPath = std::string(drive) + dir;
-  std::string newName = name;
+  const auto [newPath, newName, ext] = SplitTarget(prmLongFileNameP);
   // What stands in the way of a file of the new set stops the save before
   // anything changes.
   const std::vector<std::string> blocking = FilesBlockingSave(prmLongFileNameP);
