@@ -32,7 +32,7 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 runner='
-import os, resource, shutil, signal, sys, tempfile
+import os, resource, signal, sys
 
 program = sys.argv[1:]
 # An interrupt ends the runner (and with it, by the guard, the program).
@@ -52,15 +52,23 @@ def name_of(number):
             return "RTMAX-%d" % (high - number)
         return str(number)
 
-folder = tempfile.mkdtemp(prefix="skedra-test.")
-running = os.path.join(folder, "running")
-open(running, "w").close()
+# The premature-exit file: a new file of its own (a module such as
+# tempfile takes long to load).
+while True:
+    running = os.path.join(os.environ.get("TMPDIR") or "/tmp",
+                           "skedra-test.%d.%s" % (os.getpid(), os.urandom(6).hex()))
+    try:
+        os.close(os.open(running, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600))
+        break
+    except FileExistsError:
+        pass
 environment = dict(os.environ, TEST_PREMATURE_EXIT_FILE=running)
 
 # The guard: reads the program group from the pipe, waits for the pipe to
-# end, then kills the group. Both ends close on exec: the program holds
-# neither. It ignores the signals that a terminal or a user sends to the
-# whole group of CTest, so that it outlives the runner that they end.
+# end, then kills the group and removes the premature-exit file. Both ends
+# close on exec: the program holds neither. It ignores the signals that a
+# terminal or a user sends to the whole group of CTest, so that it
+# outlives the runner that they end.
 watch, held = os.pipe()
 guard = os.fork()
 if guard == 0:
@@ -80,6 +88,10 @@ if guard == 0:
         if told:
             os.killpg(int(told), signal.SIGKILL)
     except Exception:
+        pass
+    try:
+        os.unlink(running)
+    except OSError:
         pass
     os._exit(0)
 os.close(watch)
@@ -112,8 +124,11 @@ os.kill(guard, signal.SIGKILL)
 os.waitpid(guard, 0)
 os.close(held)
 
-premature = os.path.exists(running)
-shutil.rmtree(folder, ignore_errors=True)
+try:
+    os.unlink(running)
+    premature = True
+except FileNotFoundError:
+    premature = False
 if how == "signal":
     ending, code = "killed by signal " + name_of(value), 128 + value
 elif how == "stopped":

@@ -8,8 +8,8 @@
 //
 // Each case runs the runner on this program, whose case RunnerChild.EndsAsTold
 // then ends the process as SKEDRA_RUNNER_END says ("exit N", "signal N",
-// "stop group", or "hang": it starts a child, says both process ids and waits
-// for ever). The runner runs in a process group of its own whose parent (this
+// "stop group", or "hang": it starts a child, says both process ids and the
+// premature-exit file, and waits for ever). The runner runs in a process group of its own whose parent (this
 // program) is outside it, so that a stop signal stops it as it would under
 // CTest.
 #include <fcntl.h>
@@ -52,7 +52,9 @@ TEST(RunnerChild, EndsAsTold) {
     if (child == 0) {
       for (;;) pause();
     }
-    std::printf("pids %d %d\n", static_cast<int>(getpid()), static_cast<int>(child));
+    const char* running = std::getenv("TEST_PREMATURE_EXIT_FILE");
+    std::printf("pids %d %d %s\n", static_cast<int>(getpid()), static_cast<int>(child),
+                running != nullptr ? running : "");
     std::fflush(stdout);
     for (;;) pause();
   }
@@ -254,17 +256,21 @@ bool WaitFor(Done done, std::chrono::seconds most = std::chrono::seconds(60)) {
 }
 
 // CTest ends a program at its time limit by killing the runner: the program
-// and every process it started end with it, none outlives its test.
+// and every process it started end with it, none outlives its test, and the
+// runner's file goes too.
 TEST(Runner, EndedRunnerEndsTheProgramsProcesses) {
   const Started runner = StartRunner("hang");
   ASSERT_GT(runner.pid, 0);
   int program = 0;
   int child = 0;
+  std::string running;
   const bool started = WaitFor([&] {
-    const std::string output = ReadFile(runner.log);
-    const size_t said = output.find("pids ");
-    return said != std::string::npos &&
-           std::sscanf(output.c_str() + said, "pids %d %d", &program, &child) == 2;
+    std::istringstream output(ReadFile(runner.log));
+    std::string word;
+    while (output >> word) {
+      if (word == "pids") return static_cast<bool>(output >> program >> child >> running);
+    }
+    return false;
   });
   kill(runner.pid, SIGKILL);
   const Ending ending = FinishRunner(runner);
@@ -275,6 +281,8 @@ TEST(Runner, EndedRunnerEndsTheProgramsProcesses) {
         << "process " << pid << " outlived the runner";
     if (!Gone(pid)) kill(pid, SIGKILL);
   }
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(running); }, std::chrono::seconds(30)))
+      << running;
 }
 
 }  // namespace
