@@ -213,45 +213,50 @@ TEST(HCOREDebugManagerDeathTest, CrashSignalsAndUnexpectedExceptionsEndWithOne) 
   ::unsetenv("HVOUTPUT");
 }
 
-// On a full file system the manager's error and debug files take their
-// names but refuse every byte. Each says so once, with the system's reason,
-// however many reports it is given, and the program goes on; the crash
-// handler, which may make only system calls, says that its report is not
-// in the error file and ends with 1.
+// On a full file system, or under a file size limit, the manager's error
+// and debug files take their names but refuse every byte. Each says so
+// once, with the system's reason, however many reports it is given, and
+// the program goes on; the crash handler, which may make only system calls,
+// says that its report is not in the error file and ends with 1.
 TEST(HCOREDebugManager, LogFilesThatCannotBeWrittenAreSaidOnce) {
   TempFolder dir;
-  const std::string unavailable = files_testing::FullFolderUnavailable(dir.path);
-  if (!unavailable.empty()) GTEST_SKIP() << "no full file system here: " << unavailable;
-  const std::string words = " cannot be written (No space left on device); ";
-  const struct {
-    const char* kind;
-    bool crash;
-    int code;
-    std::string err;  // the whole of standard error
-  } cases[] = {
-      {"reports, the program goes on", false, 0,
-       "The log file " + dir.path + "/d.txt" + words + "the program goes on without it.\n" +
-           "The log file " + dir.path + "/e.txt" + words + "the program goes on without it.\n" +
-           "went on\n"},
-      {"crash signal", true, 1,
-       "ERROR: SEGMENTATION VIOLATION\nThe error log " + dir.path + "/e.txt" + words +
-           "the report is only here.\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
-    const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
-      if (!files_testing::FillFolder(dir.path).empty()) return 2;
-      ::setenv("HDAEMON", "1", 1);
-      ::setenv("HVDEBUG", "Msg*", 1);  // the debug file too
-      ::unsetenv("HVOUTPUT");
-      ::unsetenv("HVLOG");
-      if (HCOREDebugManager::Get()->SetUp(dir.path.c_str(), "d.txt", "e.txt") != 1) return 3;
-      if (c.crash) std::raise(SIGSEGV);
-      for (int i = 0; i < 3; ++i) hcoreReport("f.cpp", i, "lost", 0);
-      std::fputs("went on\n", stderr);
-      return 0;
-    });
-    EXPECT_TRUE(end.exited(c.code)) << end.status << "\n" << end.err;
-    EXPECT_EQ(end.err, c.err);
+  for (const files_testing::FullFolder& full : files_testing::FullFolderWays(dir.path)) {
+    SCOPED_TRACE(full.name);
+    const std::string words = " cannot be written (" + full.reason() + "); ";
+    const struct {
+      const char* kind;
+      bool crash;
+      int code;
+      std::string err;  // the whole of standard error
+    } cases[] = {
+        {"reports, the program goes on", false, 0,
+         "The log file " + dir.path + "/d.txt" + words + "the program goes on without it.\n" +
+             "The log file " + dir.path + "/e.txt" + words + "the program goes on without it.\n" +
+             "went on\n"},
+        {"crash signal", true, 1,
+         "ERROR: SEGMENTATION VIOLATION\nThe error log " + dir.path + "/e.txt" + words +
+             "the report is only here.\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.kind);
+      const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
+        // A manager of its own: the one of the earlier tests still holds
+        // their files open, and a file size limit would refuse them too.
+        HCOREDebugManager::Release();
+        HCOREDebugManager::Create();
+        if (!full.make(dir.path).empty()) return 2;
+        ::setenv("HDAEMON", "1", 1);
+        ::setenv("HVDEBUG", "Msg*", 1);  // the debug file too
+        ::unsetenv("HVOUTPUT");
+        ::unsetenv("HVLOG");
+        if (HCOREDebugManager::Get()->SetUp(dir.path.c_str(), "d.txt", "e.txt") != 1) return 3;
+        if (c.crash) std::raise(SIGSEGV);
+        for (int i = 0; i < 3; ++i) hcoreReport("f.cpp", i, "lost", 0);
+        std::fputs("went on\n", stderr);
+        return 0;
+      });
+      EXPECT_TRUE(end.exited(c.code)) << end.status << "\n" << end.err;
+      EXPECT_EQ(end.err, c.err);
+    }
   }
 }

@@ -874,34 +874,36 @@ TEST_F(TraceTest, LogFilesThatAreNoRegularFilesAreSaidInTheirOwnWords) {
   }
 }
 
-// On a full file system the trace file and the profile file take their
-// names but refuse every byte. Each says so once, with the system's reason,
-// however often it is written (lines, a flush that makes the file anew, the
-// report at the end), and tracing goes on to the end.
+// On a full file system, or under a file size limit, the trace file and
+// the profile file take their names but refuse every byte. Each says so
+// once, with the system's reason, however often it is written (lines, a
+// flush that makes the file anew, the report at the end), and tracing goes
+// on to the end.
 TEST_F(TraceTest, LogFilesThatCannotBeWrittenAreSaidOnceAndTracingGoesOn) {
-  const std::string unavailable = files_testing::FullFolderUnavailable(dir_);
-  if (!unavailable.empty()) GTEST_SKIP() << "no full file system here: " << unavailable;
-  const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
-    if (!files_testing::FillFolder(dir_).empty()) return 2;
-    setenv("HVDBGT", "1", 1);
-    setenv("HVDBGM", "1", 1);
-    start();
-    int slot = -1;  // the function's profile slot, as a traced function's own static
-    for (int i = 0; i < 3; ++i) {
-      hvdbgin(HV_KIND_VIEWER, "Traced", HV_RET_NONE, &slot);
-      hvdbgbeg(nullptr);
-      hvdbgsel(HV_KIND_VIEWER);
-      hvdbgprt("line %d", i);
-      hvdbgout(slot);
-      hvdbgflh();
-    }
-    hvdbgend();
-    std::fputs("went on\n", stderr);
-    return 0;
-  });
-  EXPECT_TRUE(end.exited(0)) << end.status << "\n" << end.err;
-  const std::string words = " cannot be written (No space left on device); the program goes on "
-                            "without it.\n";
-  EXPECT_EQ(end.err, "The log file " + path("TRC").string() + words + "The log file " +
-                         path("PRF").string() + words + "went on\n");
+  for (const files_testing::FullFolder& full : files_testing::FullFolderWays(dir_)) {
+    SCOPED_TRACE(full.name);
+    const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
+      if (!full.make(dir_).empty()) return 2;
+      setenv("HVDBGT", "1", 1);
+      setenv("HVDBGM", "1", 1);
+      start();
+      int slot = -1;  // the function's profile slot, as a traced function's own static
+      for (int i = 0; i < 3; ++i) {
+        hvdbgin(HV_KIND_VIEWER, "Traced", HV_RET_NONE, &slot);
+        hvdbgbeg(nullptr);
+        hvdbgsel(HV_KIND_VIEWER);
+        hvdbgprt("line %d", i);
+        hvdbgout(slot);
+        hvdbgflh();
+      }
+      hvdbgend();
+      std::fputs("went on\n", stderr);
+      return 0;
+    });
+    EXPECT_TRUE(end.exited(0)) << end.status << "\n" << end.err;
+    const std::string words =
+        " cannot be written (" + full.reason() + "); the program goes on without it.\n";
+    EXPECT_EQ(end.err, "The log file " + path("TRC").string() + words + "The log file " +
+                           path("PRF").string() + words + "went on\n");
+  }
 }

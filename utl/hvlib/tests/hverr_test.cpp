@@ -534,65 +534,67 @@ TEST_F(HverrDeathTest, ErrorLogThatIsNoRegularFileIsPassedOverAndTheProcessEnds)
   }
 }
 
-// On a full file system the error log takes its name but refuses every
-// byte. The first entry that cannot be written says so once, with the
-// system's reason, and every entry then stands on standard error, so that
-// none is lost; the program goes on where it would have gone on. The crash
-// handler, which may make only system calls, says it too and ends with 1.
+// On a full file system, or under a file size limit, the error log takes
+// its name but refuses every byte. The first entry that cannot be written
+// says so once, with the system's reason, and every entry then stands on
+// standard error, so that none is lost; the program goes on where it would
+// have gone on. The crash handler, which may make only system calls, says
+// it too and ends with 1.
 TEST_F(HverrDeathTest, ErrorLogThatCannotBeWrittenIsSaidOnceAndNoReportIsLost) {
-  const std::string unavailable = files_testing::FullFolderUnavailable(dir_);
-  if (!unavailable.empty()) GTEST_SKIP() << "no full file system here: " << unavailable;
-  const std::string said =
-      "The error log .*/GNTERR cannot be written \\(No space left on device\\); ";
-  const char* const entry = "DATE : [^\n]*\n";
-  const struct {
-    const char* kind;
-    bool traced;  // the trace file (on the same file system) gets each entry too
-    void (*action)();
-    int code;
-    std::string err;  // the whole of standard error
-  } cases[] = {
-      {"entries, the program goes on", false,
-       [] {
-         hvlogmsg("first", nullptr);
-         hvfatalhook("CHUNK:%d", -1);
-         hvlogmsg("second", nullptr);
-         std::fputs("went on\n", stderr);
-       },
-       0,
-       "^" + said + "its entries are written here\\.\n" + entry +
-           "ERROR:  first\nSTACK = NO STACK\n\n" + entry +
-           "WARNING \\(1\\) : CHUNK:-1\nSTACK = NO STACK\n\n" + entry +
-           "ERROR:  second\nSTACK = NO STACK\n\nwent on\n$"},
-      {"error hook", false, [] { hverrorhook("IDXINV:%d", 7); }, 1,
-       "^" + said + "its entries are written here\\.\n" + entry +
-           "SYS ERR \\(1\\) : IDXINV:7\nSTACK = NO STACK\n\n$"},
-      {"error hook, traced", true,
-       [] {
-         hverrorhook("IDXINV:%d", 7);
-       },
-       1,
-       "^" + said + "its entries are written here\\.\n" + entry +
-           "SYS ERR \\(1\\) : IDXINV:7\nSTACK = NO STACK\n\n"
-           "The log file .*/GNTDBG cannot be written \\(No space left on device\\); the program "
-           "goes on without it\\.\n$"},
-      {"real crash", false, crashForReal, 1,
-       "^\rSYS ERR : SEGMENTATION VIOLATION\n" + said + "the report is only here\\.\n$"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
-    const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
-      if (!files_testing::FillFolder(dir_).empty()) return 2;
-      if (c.traced) {
-        setenv("HVDBGT", "2", 1);
-        setenv("HVDBGE", "1", 1);
-      }
-      startLog();
-      c.action();
-      return 0;
-    });
-    EXPECT_TRUE(end.exited(c.code)) << end.status << "\n" << end.err;
-    EXPECT_THAT(end.err, ::testing::MatchesRegex(c.err));
+  for (const files_testing::FullFolder& full : files_testing::FullFolderWays(dir_)) {
+    SCOPED_TRACE(full.name);
+    const std::string reason = "\\(" + full.reason() + "\\)";
+    const std::string said = "The error log .*/GNTERR cannot be written " + reason + "; ";
+    const char* const entry = "DATE : [^\n]*\n";
+    const struct {
+      const char* kind;
+      bool traced;  // the trace file (on the same file system) gets each entry too
+      void (*action)();
+      int code;
+      std::string err;  // the whole of standard error
+    } cases[] = {
+        {"entries, the program goes on", false,
+         [] {
+           hvlogmsg("first", nullptr);
+           hvfatalhook("CHUNK:%d", -1);
+           hvlogmsg("second", nullptr);
+           std::fputs("went on\n", stderr);
+         },
+         0,
+         "^" + said + "its entries are written here\\.\n" + entry +
+             "ERROR:  first\nSTACK = NO STACK\n\n" + entry +
+             "WARNING \\(1\\) : CHUNK:-1\nSTACK = NO STACK\n\n" + entry +
+             "ERROR:  second\nSTACK = NO STACK\n\nwent on\n$"},
+        {"error hook", false, [] { hverrorhook("IDXINV:%d", 7); }, 1,
+         "^" + said + "its entries are written here\\.\n" + entry +
+             "SYS ERR \\(1\\) : IDXINV:7\nSTACK = NO STACK\n\n$"},
+        {"error hook, traced", true,
+         [] {
+           hverrorhook("IDXINV:%d", 7);
+         },
+         1,
+         "^" + said + "its entries are written here\\.\n" + entry +
+             "SYS ERR \\(1\\) : IDXINV:7\nSTACK = NO STACK\n\n"
+             "The log file .*/GNTDBG cannot be written " + reason +
+             "; the program goes on without it\\.\n$"},
+        {"real crash", false, crashForReal, 1,
+         "^\rSYS ERR : SEGMENTATION VIOLATION\n" + said + "the report is only here\\.\n$"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.kind);
+      const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
+        if (!full.make(dir_).empty()) return 2;
+        if (c.traced) {
+          setenv("HVDBGT", "2", 1);
+          setenv("HVDBGE", "1", 1);
+        }
+        startLog();
+        c.action();
+        return 0;
+      });
+      EXPECT_TRUE(end.exited(c.code)) << end.status << "\n" << end.err;
+      EXPECT_THAT(end.err, ::testing::MatchesRegex(c.err));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "DatabaseConnection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,30 @@ class ConnectionTest : public DbTest {
     DbTest::TearDown();
   }
 };
+
+// Copies the database file at path into memory, for the rest of the
+// process: SQLite's in-memory files are made the default, and a database
+// opened by the same name afterwards (a connection, Value()) is the copy.
+// For a process whose files refuse every byte.
+bool KeepDatabaseInMemory(const std::string& path) {
+  sqlite3_vfs* memory = sqlite3_vfs_find("memdb");
+  if (memory == nullptr || sqlite3_vfs_register(memory, 1) != SQLITE_OK) return false;
+  // A name that starts with "/" is one database for every connection of
+  // the process, as long as one of them is open: the copy's stays open.
+  sqlite3* copy = nullptr;
+  sqlite3* file = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, "unix") != SQLITE_OK) {
+    sqlite3_close(file);
+    return false;
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", file, "main");
+  const bool copied = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+  const bool finished = sqlite3_backup_finish(backup) == SQLITE_OK;
+  sqlite3_close(file);
+  return copied && finished;
+}
 
 TEST_F(ConnectionTest, DefaultConnectionOrders) {
   ASSERT_EQ(nullptr, DatabaseConnection::GetDefault());
@@ -336,33 +361,40 @@ TEST_F(ConnectionTest, TraceFileThatIsNoRegularFileIsSaidOnceAndTheWorkGoesOn) {
   }
 }
 
-// On a full file system the SQL trace file takes its name but refuses
-// every line. The first line says so once, with the system's reason; the
-// statements, the commit and the later trace lines go on without a word.
+// On a full file system, or under a file size limit, the SQL trace file
+// takes its name but refuses every line. The first line says so once, with
+// the system's reason; the statements, the commit and the later trace lines
+// go on without a word. Under the limit every file refuses bytes, the
+// database's too: the child then keeps the database in memory.
 TEST_F(ConnectionTest, TraceFileThatCannotBeWrittenIsSaidOnceAndTheWorkGoesOn) {
   const std::filesystem::path logs = dir_ / "logs";
   std::filesystem::create_directories(logs);
-  const std::string unavailable = files_testing::FullFolderUnavailable(logs);
-  if (!unavailable.empty()) GTEST_SKIP() << "no full file system here: " << unavailable;
-  const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
-    if (!files_testing::FillFolder(logs).empty()) return 2;
-    SQLSetTraceFolder(logs.c_str());
-    setenv("SQLLIBDBG", "1", 1);
-    auto c = Connected();
-    for (int id = 1; id <= 3; ++id) {
-      SQLStatement s(c.get());
-      const std::string n = std::to_string(id);
-      s << ("INSERT INTO M_MO (MOID, Code) VALUES (" + n + ", 'MO-" + n + "')").c_str();
-      s.Execute();
-    }
-    c->Commit();
-    c.reset();
-    return Value("SELECT COUNT(*) FROM M_MO") == "3" ? 0 : 1;
-  });
-  EXPECT_TRUE(end.exited(0)) << end.status << "\n" << end.err;
-  EXPECT_EQ(end.err, "The SQL trace file " + (logs / "SqlLayerDBG.txt").string() +
-                         " cannot be written (No space left on device); the program goes on "
-                         "without it.\n");
+  const std::filesystem::path fresh = dir_ / "fresh.db";
+  std::filesystem::copy_file(db_, fresh);  // each way starts from it
+  for (const files_testing::FullFolder& full : files_testing::FullFolderWays(logs)) {
+    SCOPED_TRACE(full.name);
+    std::filesystem::copy_file(fresh, db_, std::filesystem::copy_options::overwrite_existing);
+    const files_testing::ChildEnd end = files_testing::RunInChild(30, [&] {
+      if (full.everyFile && !KeepDatabaseInMemory(db_)) return 4;
+      if (!full.make(logs).empty()) return 2;
+      SQLSetTraceFolder(logs.c_str());
+      setenv("SQLLIBDBG", "1", 1);
+      auto c = Connected();
+      for (int id = 1; id <= 3; ++id) {
+        SQLStatement s(c.get());
+        const std::string n = std::to_string(id);
+        s << ("INSERT INTO M_MO (MOID, Code) VALUES (" + n + ", 'MO-" + n + "')").c_str();
+        s.Execute();
+      }
+      c->Commit();
+      c.reset();
+      return Value("SELECT COUNT(*) FROM M_MO") == "3" ? 0 : 1;
+    });
+    EXPECT_TRUE(end.exited(0)) << end.status << "\n" << end.err;
+    EXPECT_EQ(end.err, "The SQL trace file " + (logs / "SqlLayerDBG.txt").string() +
+                           " cannot be written (" + full.reason() +
+                           "); the program goes on without it.\n");
+  }
 }
 
 TEST_F(ConnectionTest, NextIdsFromTheTablesSequence) {

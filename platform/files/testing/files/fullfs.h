@@ -1,21 +1,32 @@
-// Tests of writing logs: a folder on a full file system, so that every
-// write of a file there fails with the system's real "No space left on
-// device". The file system is a tiny tmpfs mounted in a mount namespace of
-// the calling child process alone: the machine's mounts stay as they are.
+// Tests of writing logs: a folder whose files refuse every byte, so that
+// every write of a file there fails with the system's real reason. Made in
+// a child process, in one of two ways:
+// - a full file system: a tiny tmpfs mounted in a mount namespace of the
+//   child alone (the machine's mounts stay as they are), "No space left on
+//   device";
+// - where no mount namespace can be made (a container, as a rule), a file
+//   size limit of 0 on the child, "File too large": every regular file the
+//   child writes refuses bytes then, not only those in the folder.
+// A test runs its cases in each way the machine offers (FullFolderWays), so
+// that the second way is tested wherever the first one is, too.
 #pragma once
 
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace files_testing {
 
@@ -72,6 +83,29 @@ inline std::string FillFolder(const std::string& folder) {
   return "";
 }
 
+// Empties folder and puts a file size limit of 0 on the calling process:
+// a file made in the folder afterwards takes its name, and its first byte
+// fails with EFBIG, as does a write of every other regular file. The
+// signal of a write past the limit (SIGXFSZ) is ignored, so that the write
+// fails instead of ending the process. Call it in a child process only.
+// Gives "" when done, else what failed.
+inline std::string LimitFileSize(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::filesystem::remove_all(entry.path(), error);
+    if (error) return "the folder cannot be emptied (" + error.message() + ")";
+  }
+  if (error) return "the folder cannot be read (" + error.message() + ")";
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+    return std::string("SIGXFSZ cannot be ignored (") + std::strerror(errno) + ")";
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::strerror(errno);
+  limit.rlim_cur = 0;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    return std::string("no file size limit (") + std::strerror(errno) + ")";
+  return "";
+}
+
 // What a child process left: how it ended and what it wrote on standard
 // error.
 struct ChildEnd {
@@ -120,10 +154,18 @@ inline ChildEnd RunInChild(int seconds, const std::function<int()>& body) {
   return end;
 }
 
-// Whether a child may fill a folder here; "" when it may, else why not (the
-// reason a test skips with).
+// One way of making a folder whose files refuse every byte.
+struct FullFolder {
+  const char* name;   // for a test's trace
+  int error;          // what every write fails with
+  bool everyFile;     // every regular file of the process refuses bytes, not only the folder's
+  std::string (*make)(const std::string& folder);  // in a child: "" when done, else what failed
+  // The system's reason, as a message gives it.
+  std::string reason() const { return std::strerror(error); }
+};
+
+// Whether a child may fill a folder here; "" when it may, else why not.
 inline std::string FullFolderUnavailable(const std::string& folder) {
-  std::string why;
   const ChildEnd end = RunInChild(30, [&] {
     const std::string failed = FillFolder(folder);
     std::fputs(failed.c_str(), stderr);
@@ -131,6 +173,16 @@ inline std::string FullFolderUnavailable(const std::string& folder) {
   });
   if (end.exited(0)) return "";
   return end.err.empty() ? "the probe failed" : end.err;
+}
+
+// The ways a child may make folder refuse bytes here: a full file system
+// where a mount namespace can be made, and a file size limit everywhere.
+inline std::vector<FullFolder> FullFolderWays(const std::string& folder) {
+  std::vector<FullFolder> ways;
+  if (FullFolderUnavailable(folder).empty())
+    ways.push_back({"a full file system", ENOSPC, false, FillFolder});
+  ways.push_back({"a file size limit", EFBIG, true, LimitFileSize});
+  return ways;
 }
 
 }  // namespace files_testing
