@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +33,12 @@ int changes = 0;
 constexpr int kKilled = 77;
 // Ends the process as soon as a save's journal is in place.
 bool stopAfterJournal = false;
+// Called before each move of a file (its names, relative to their folders,
+// and the flags of the move): the moment another program may write.
+std::function<void(const char*, const char*, unsigned)> beforeMove;
+// A file system that cannot exchange two files, nor rename without
+// replacing.
+bool noExchange = false;
 
 void Change() {
   if (crashAt >= 0 && changes++ == crashAt) _exit(kKilled);
@@ -46,21 +55,46 @@ Function Real(const char* prmName) {
 extern "C" int rename(const char* prmFrom, const char* prmTo) {
   static auto real = Real<int (*)(const char*, const char*)>("rename");
   Change();
-  const int result = real(prmFrom, prmTo);
-  const std::string to = prmTo;
-  if (stopAfterJournal && result == 0 && to.size() >= 8 && to.compare(to.size() - 8, 8, "/journal") == 0)
-    _exit(kKilled);
+  return real(prmFrom, prmTo);
+}
+extern "C" int renameat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo) {
+  static auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  Change();
+  const int result = real(prmFromDir, prmFrom, prmToDir, prmTo);
+  if (stopAfterJournal && result == 0 && std::strcmp(prmTo, "journal") == 0) _exit(kKilled);
   return result;
+}
+extern "C" int renameat2(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo,
+                         unsigned prmFlags) {
+  static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  Change();
+  if (beforeMove) beforeMove(prmFrom, prmTo, prmFlags);
+  if (noExchange && prmFlags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
 }
 extern "C" int unlink(const char* prmPath) {
   static auto real = Real<int (*)(const char*)>("unlink");
   Change();
   return real(prmPath);
 }
+extern "C" int unlinkat(int prmDir, const char* prmPath, int prmFlags) {
+  static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  Change();
+  return real(prmDir, prmPath, prmFlags);
+}
 extern "C" int link(const char* prmFrom, const char* prmTo) {
   static auto real = Real<int (*)(const char*, const char*)>("link");
   Change();
   return real(prmFrom, prmTo);
+}
+extern "C" int linkat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo,
+                      int prmFlags) {
+  static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  Change();
+  return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
 }
 extern "C" int rmdir(const char* prmPath) {
   static auto real = Real<int (*)(const char*)>("rmdir");
@@ -71,6 +105,11 @@ extern "C" int mkdir(const char* prmPath, mode_t prmMode) {
   static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
   Change();
   return real(prmPath, prmMode);
+}
+extern "C" int mkdirat(int prmDir, const char* prmPath, mode_t prmMode) {
+  static auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
+  Change();
+  return real(prmDir, prmPath, prmMode);
 }
 
 namespace {
