@@ -143,6 +143,12 @@ const std::string kOldLinks = "Links\n1.00\nOld links\n0 0\n0 0 255\n";
 
 class ChartSaveCrash : public ChartTest {
  protected:
+  void TearDown() override {
+    noExchange = false;
+    beforeMove = nullptr;
+    beforeOpenAt = nullptr;
+    ChartTest::TearDown();
+  }
   // The old chart "plan" in a folder, with files of its base name that are
   // not the chart's.
   void WriteOldPlan(const fs::path& prmFolder) {
@@ -220,15 +226,19 @@ TEST_F(ChartSaveCrash, EveryMomentLeavesTheOldOrTheNewChartWhole) {
   ASSERT_NE(newPlan, oldPlan);
   ASSERT_EQ(newPlan.count("plan.V07"), 0u);  // the old chart's own views go
 
-  // What comes after the cut: the chart opened, or saved again.
+  // What comes after the cut: the chart opened, or saved again; on a file
+  // system that can exchange two files, and on one that cannot.
   enum class Next { kOpen, kSave };
+  for (const bool exchange : {true, false})
   for (Next next : {Next::kOpen, Next::kSave}) {
+    noExchange = !exchange;
     int olds = 0, news = 0;
     bool finished = false;
     for (int at = 0; !finished && at < 200; ++at) {
       SCOPED_TRACE("cut at change " + std::to_string(at) +
-                   (next == Next::kOpen ? ", then opened" : ", then saved"));
-      const fs::path place = folder / ("cut" + std::to_string(at));
+                   (next == Next::kOpen ? ", then opened" : ", then saved") +
+                   (exchange ? "" : ", no exchange"));
+      const fs::path place = folder / ("cut" + std::to_string(at) + (exchange ? "" : "n"));
       WriteOldPlan(place);
       const int status = SaveInChild(place, at);
       ASSERT_TRUE(status == kKilled || status == 0) << status;
