@@ -518,7 +518,7 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   // Every file is written into the save's own folder first; the old files
   // stay whole until all are written, so the views can be read from them,
   // and the whole set then takes the place of the old one.
-  QGSChartFileSet set(newPath, newName);
+  QGSChartFileSet set(newPath, newName, ext);
   const bool begun = set.Begin();
   recoveryNotice = QGSRecoveryNotice(set.Recovered());
   if (!begun) {

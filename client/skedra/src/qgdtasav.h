@@ -1,16 +1,25 @@
 // A chart's set of files replaced as one. A save writes every new file into
-// a hidden folder beside the chart (".~NAME.saving"), keeps a second name
-// for each old file it replaces or removes, and then writes a journal that
-// names them: that journal is the moment the save counts as done. The files
-// are then moved into place. A process that ends at any moment leaves
-// either no journal (the old files are all still in place) or a journal
-// that the next save, opening or deletion of the chart completes; the
-// hidden folder goes away then. A journal is completed only over the files
-// it found: when any file of the chart was written, replaced, added or
-// removed since, nothing of the chart is touched and the save's folder is
-// kept beside the chart as "NAME.interrupted-save". Of the hidden folder
-// only what a save puts there is ever removed. Saves and recoveries of one
-// folder take turns through a lock on the folder.
+// a hidden folder beside the chart (".~NAME.saving", its user's alone),
+// keeps a second name for each old file it replaces or removes, and then
+// writes a journal that names them with what identifies each file: that
+// journal is the moment the save counts as done. The files are then moved
+// into place. A process that ends at any moment leaves either no journal
+// (the old files are all still in place) or a journal that the next save,
+// opening or deletion of the chart completes; the hidden folder goes away
+// then. Every move is made relative to the two folders' descriptors and
+// checked: a file takes its place by an exchange, after which the file it
+// replaced must be the one the journal recorded, else the exchange is
+// undone at once. When the save cannot be completed as a whole (a file of
+// the chart was written, replaced, added or removed since, or a move
+// fails), every file it already placed is taken back, so the chart is the
+// set from before the save plus what was written since, and the save's
+// files are kept beside the chart as "NAME.interrupted-save". A journal is
+// whole or none (an end record with its count of entries and a checksum),
+// names only files of the chart's own set, and is acted on only when the
+// folder and the journal are the user's own. Of the hidden folder only what
+// a save puts there is ever removed. Saves and recoveries of one folder
+// take turns through a lock on the folder, held by an object that lets go
+// of it on every path out.
 #pragma once
 
 #include <cstdio>
@@ -21,8 +30,9 @@
 class QGSChartFileSet {
  public:
   // The chart of the folder (with its final separator; empty for the
-  // current folder) and the base name.
-  QGSChartFileSet(std::string prmFolder, std::string prmName);
+  // current folder), its base name and its main file's extension (".gna",
+  // or empty for a main file without one).
+  QGSChartFileSet(std::string prmFolder, std::string prmName, std::string prmMainExt = ".gna");
   // A save not committed is abandoned: the old files stay as they were.
   ~QGSChartFileSet();
   QGSChartFileSet(const QGSChartFileSet&) = delete;
@@ -53,17 +63,30 @@ class QGSChartFileSet {
   // What became of a save of the chart that was cut short.
   struct Recovery {
     enum class Outcome {
-      kNone,       // there was none, or it was completed or undone
-      kKeptAside,  // the chart changed since: its folder is kept at path
-      kLeft,       // the hidden folder at path holds what no save put there,
-                   // or what cannot be read: it stays as it is
+      kNone,        // there was none, or it was completed or undone
+      kKeptAside,   // not completed: every file it had placed was taken
+                    // back, and all its files are kept at path
+      kMixed,       // not completed, and the files of the chart in placed
+                    // could not be taken back; its files are kept at path
+      kLeft,        // the hidden folder at path holds what no save put
+                    // there, or what cannot be read: it stays as it is
+      kUntrusted,   // its journal is damaged, too large or names files
+                    // that are not the chart's: the folder stays as it is
+      kNotOwn,      // the folder or its journal is another user's, or
+                    // others may write in it: it stays as it is
+      kNamesOnly,   // a journal of names only, which cannot tell a file
+                    // written since: not acted on, kept at path
+      kFailed,      // the recovery itself failed (reason): left at path
     };
     Outcome outcome = Outcome::kNone;
     std::string path;
+    std::vector<std::string> placed;  // kMixed: files of the chart that are the save's
+    std::string reason;               // kFailed: why
   };
   // Completes or undoes a save of the chart that was cut short and removes
-  // what it left. Nothing happens when there is none.
-  static Recovery Recover(const std::string& prmFolder, const std::string& prmName);
+  // what it left. Nothing happens when there is none. It never throws.
+  static Recovery Recover(const std::string& prmFolder, const std::string& prmName,
+                          const std::string& prmMainExt);
   // What Begin found of an earlier save.
   const Recovery& Recovered() const { return recovered; }
 
@@ -118,23 +141,19 @@ class QGSChartFileSet {
 
  private:
   bool Fail(int prmError);
+  bool FailAt(const std::string& prmPath, int prmError);
   bool Keep(const std::string& prmName);
   bool WriteJournal(const std::vector<Entry>& prmEntries);
-  static bool Forward(const std::string& prmFolder, const std::string& prmStaging,
-                      const std::vector<Entry>& prmEntries);
-  static bool Backward(const std::string& prmFolder, const std::string& prmStaging,
-                       const std::vector<Entry>& prmEntries);
-  static bool Unchanged(const std::string& prmFolder, const std::string& prmName,
-                        const std::string& prmStaging, const std::vector<Entry>& prmEntries,
-                        bool prmIdentified, bool prmUndo);
-  static std::string StagingFolder(const std::string& prmFolder, const std::string& prmName);
-  static Recovery RecoverLocked(const std::string& prmFolder, const std::string& prmName);
+  static std::string StagingName(const std::string& prmName);
 
   std::string folder;
   std::string name;
+  std::string mainExt;
   std::string staging;
   std::string reason;
-  int lockDescriptor = -1;
+  int folderDescriptor = -1;   // the chart's folder, which holds the lock
+  int stagingDescriptor = -1;  // the hidden folder
+  int oldDescriptor = -1;      // its "old/"
   bool begun = false;
   Recovery recovered;
 };

@@ -46,12 +46,11 @@ bool stopAfterJournal = false;
 
 }  // namespace
 
-extern "C" int rename(const char* prmFrom, const char* prmTo) {
-  static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
-  const int result = real(prmFrom, prmTo);
-  const std::string to = prmTo;
-  if (stopAfterJournal && result == 0 && to.size() >= 8 && to.compare(to.size() - 8, 8, "/journal") == 0)
-    _exit(77);
+extern "C" int renameat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo) {
+  static auto real =
+      reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(RTLD_NEXT, "renameat"));
+  const int result = real(prmFromDir, prmFrom, prmToDir, prmTo);
+  if (stopAfterJournal && result == 0 && std::string(prmTo) == "journal") _exit(77);
   return result;
 }
 
@@ -269,7 +268,8 @@ TEST_F(FileCommands, FailedSaveAsNamesTheSystemsReason) {
     fs::path target;
     std::string said;
   };
-  const Case cases[] = {{folder / "missing" / "copy.gna", strerror(ENOENT)},
+  const Case cases[] = {{folder / "missing" / "copy.gna",
+                         (folder / "missing").string() + "/: " + strerror(ENOENT)},
                         {folder / "charts" / "taken.gna", "taken.gna: it is a folder"}};
   std::string script = DefaultScript();
   for (const Case& c : cases) script += "AskSave 1|" + c.target.string() + "|Saved\nHMessageBox OK\n";
@@ -375,7 +375,7 @@ TEST_F(FileCommands, ACutSaveNeverActsOnTheChartWrittenSince) {
   EXPECT_EQ(ReadFile(erase / "plan.interrupted-save" / "plan.gna"), saved);
   for (const fs::path& place : {open, erase}) {
     EXPECT_FALSE(fs::exists(place / ".~plan.saving")) << place;
-    const std::string said = "They are kept in this folder:\\n" + (place / "plan.interrupted-save").string();
+    const std::string said = "All of its files are kept in this folder:\\n" + (place / "plan.interrupted-save").string();
     EXPECT_EQ(Count(Log(), said), 1u) << Log();
   }
 }

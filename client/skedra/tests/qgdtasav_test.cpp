@@ -6,11 +6,18 @@
 // is tried in turn.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +37,14 @@ int changes = 0;
 constexpr int kKilled = 77;
 // Ends the process as soon as a save's journal is in place.
 bool stopAfterJournal = false;
+// Called before each move of a file (its names, relative to their folders,
+// and the flags of the move): the moment another program may write.
+std::function<void(const char*, const char*, unsigned)> beforeMove;
+// Called before each open relative to a folder, with the name opened.
+std::function<void(const char*)> beforeOpenAt;
+// A file system that cannot exchange two files, nor rename without
+// replacing.
+bool noExchange = false;
 
 void Change() {
   if (crashAt >= 0 && changes++ == crashAt) _exit(kKilled);
@@ -46,21 +61,58 @@ Function Real(const char* prmName) {
 extern "C" int rename(const char* prmFrom, const char* prmTo) {
   static auto real = Real<int (*)(const char*, const char*)>("rename");
   Change();
-  const int result = real(prmFrom, prmTo);
-  const std::string to = prmTo;
-  if (stopAfterJournal && result == 0 && to.size() >= 8 && to.compare(to.size() - 8, 8, "/journal") == 0)
-    _exit(kKilled);
+  return real(prmFrom, prmTo);
+}
+extern "C" int renameat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo) {
+  static auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  Change();
+  const int result = real(prmFromDir, prmFrom, prmToDir, prmTo);
+  if (stopAfterJournal && result == 0 && std::strcmp(prmTo, "journal") == 0) _exit(kKilled);
   return result;
+}
+extern "C" int renameat2(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo,
+                         unsigned prmFlags) {
+  static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  Change();
+  if (beforeMove) beforeMove(prmFrom, prmTo, prmFlags);
+  if (noExchange && prmFlags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
+}
+extern "C" int openat(int prmDir, const char* prmPath, int prmFlags, ...) {
+  static auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((prmFlags & O_CREAT) != 0 || (prmFlags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, prmFlags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  if (beforeOpenAt) beforeOpenAt(prmPath);
+  return real(prmDir, prmPath, prmFlags, mode);
 }
 extern "C" int unlink(const char* prmPath) {
   static auto real = Real<int (*)(const char*)>("unlink");
   Change();
   return real(prmPath);
 }
+extern "C" int unlinkat(int prmDir, const char* prmPath, int prmFlags) {
+  static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  Change();
+  return real(prmDir, prmPath, prmFlags);
+}
 extern "C" int link(const char* prmFrom, const char* prmTo) {
   static auto real = Real<int (*)(const char*, const char*)>("link");
   Change();
   return real(prmFrom, prmTo);
+}
+extern "C" int linkat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo,
+                      int prmFlags) {
+  static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  Change();
+  return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
 }
 extern "C" int rmdir(const char* prmPath) {
   static auto real = Real<int (*)(const char*)>("rmdir");
@@ -71,6 +123,11 @@ extern "C" int mkdir(const char* prmPath, mode_t prmMode) {
   static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
   Change();
   return real(prmPath, prmMode);
+}
+extern "C" int mkdirat(int prmDir, const char* prmPath, mode_t prmMode) {
+  static auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
+  Change();
+  return real(prmDir, prmPath, prmMode);
 }
 
 namespace {
@@ -86,6 +143,12 @@ const std::string kOldLinks = "Links\n1.00\nOld links\n0 0\n0 0 255\n";
 
 class ChartSaveCrash : public ChartTest {
  protected:
+  void TearDown() override {
+    noExchange = false;
+    beforeMove = nullptr;
+    beforeOpenAt = nullptr;
+    ChartTest::TearDown();
+  }
   // The old chart "plan" in a folder, with files of its base name that are
   // not the chart's.
   void WriteOldPlan(const fs::path& prmFolder) {
@@ -127,12 +190,20 @@ class ChartSaveCrash : public ChartTest {
   }
   // In a child process: the demo chart saved as plan.gna of the folder,
   // ending at the change crashAt. The child's exit status.
-  int SaveInChild(const fs::path& prmFolder, int prmCrashAt, bool prmAfterJournal = false) {
+  // With prmCutAtMove, it ends right before that placing move (from 0).
+  int SaveInChild(const fs::path& prmFolder, int prmCrashAt, bool prmAfterJournal = false,
+                  int prmCutAtMove = -1) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
       QGSGanttData demo;
       if (demo.Load((folder / "demo" / "demo.gna").c_str()) != 1) _exit(2);
+      if (prmCutAtMove >= 0) {
+        beforeMove = [prmCutAtMove](const char*, const char*, unsigned prmFlags) {
+          static int moves = 0;
+          if (prmFlags != 0 && moves++ == prmCutAtMove) _exit(kKilled);
+        };
+      }
       crashAt = prmCrashAt;
       changes = 0;
       stopAfterJournal = prmAfterJournal;
@@ -155,15 +226,19 @@ TEST_F(ChartSaveCrash, EveryMomentLeavesTheOldOrTheNewChartWhole) {
   ASSERT_NE(newPlan, oldPlan);
   ASSERT_EQ(newPlan.count("plan.V07"), 0u);  // the old chart's own views go
 
-  // What comes after the cut: the chart opened, or saved again.
+  // What comes after the cut: the chart opened, or saved again; on a file
+  // system that can exchange two files, and on one that cannot.
   enum class Next { kOpen, kSave };
+  for (const bool exchange : {true, false})
   for (Next next : {Next::kOpen, Next::kSave}) {
+    noExchange = !exchange;
     int olds = 0, news = 0;
     bool finished = false;
     for (int at = 0; !finished && at < 200; ++at) {
       SCOPED_TRACE("cut at change " + std::to_string(at) +
-                   (next == Next::kOpen ? ", then opened" : ", then saved"));
-      const fs::path place = folder / ("cut" + std::to_string(at));
+                   (next == Next::kOpen ? ", then opened" : ", then saved") +
+                   (exchange ? "" : ", no exchange"));
+      const fs::path place = folder / ("cut" + std::to_string(at) + (exchange ? "" : "n"));
       WriteOldPlan(place);
       const int status = SaveInChild(place, at);
       ASSERT_TRUE(status == kKilled || status == 0) << status;
@@ -359,41 +434,375 @@ TEST_F(ChartSaveCrash, TheHiddenFolderNeverHoldsOrLosesAStrangersFile) {
   }
 }
 
-// A journal of the kind without identities (kind and name only) that an
-// earlier version left is still completed when the files it found are in
-// place, their second names in "old/" being the very files; a file
-// replaced since keeps the chart as it is and the save aside.
-TEST_F(ChartSaveCrash, AJournalOfNamesOnlyIsCompletedOnlyOverTheFilesItFound) {
+// A journal or undo list of the kind without identities (kind and name
+// only) that an earlier version left cannot tell a file written since
+// from the one it found: it is never carried out, whatever the chart
+// holds; its folder is kept beside the chart, whole, and said.
+TEST_F(ChartSaveCrash, AJournalOfNamesOnlyChangesNothingAndIsKeptAside) {
   const std::string newMain = kHead + "0\n2\nL2\nLine two\n1\n9002\nB2\n2024.05.06 08:00\n2024.05.06 10:00\n";
-  for (bool replaced : {false, true}) {
-    SCOPED_TRACE(replaced ? "main file replaced since" : "nothing changed");
-    const fs::path place = folder / (replaced ? "replaced" : "unchanged");
-    fs::create_directories(place);
-    Put(place / "plan.gna", kOldMain);
-    Put(place / "plan.V07", kOldView);
-    const fs::path hidden = place / ".~plan.saving";
-    fs::create_directories(hidden / "old");
-    Put(hidden / "plan.gna", newMain);
-    ASSERT_EQ(link((place / "plan.gna").c_str(), (hidden / "old" / "plan.gna").c_str()), 0);
-    ASSERT_EQ(link((place / "plan.V07").c_str(), (hidden / "old" / "plan.V07").c_str()), 0);
-    Put(hidden / "journal", std::string("skedra save 1\n*plan.gna") + '\0' + "-plan.V07" + '\0');
-    if (replaced) {
-      Put(place / "scheduler.tmp", kOldMain);
-      fs::rename(place / "scheduler.tmp", place / "plan.gna");
-    }
-    QGSGanttData plan;
-    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
-    EXPECT_FALSE(fs::exists(hidden));
-    if (replaced) {
-      EXPECT_EQ(ChartFiles(place), (Files{{"plan.gna", kOldMain}, {"plan.V07", kOldView}}));
-      EXPECT_EQ(Read((place / "plan.interrupted-save" / "plan.gna").string()), newMain);
-      EXPECT_NE(plan.GetRecoveryNotice().find("plan.interrupted-save"), std::string::npos);
-    } else {
-      EXPECT_EQ(ChartFiles(place), (Files{{"plan.gna", newMain}}));
-      EXPECT_FALSE(fs::exists(place / "plan.interrupted-save"));
-      EXPECT_EQ(plan.GetRecoveryNotice(), "");
+  for (const char* list : {"journal", "undo"}) {
+    for (bool rewritten : {false, true}) {
+      SCOPED_TRACE(std::string(list) + (rewritten ? ", files written anew in place" : ""));
+      const fs::path place = folder / (std::string(list) + (rewritten ? "1" : "0"));
+      fs::create_directories(place);
+      Put(place / "plan.gna", kOldMain);
+      Put(place / "plan.V03", kOldView);
+      const fs::path hidden = place / ".~plan.saving";
+      fs::create_directories(hidden / "old");
+      Put(hidden / "plan.gna", newMain);
+      ASSERT_EQ(link((place / "plan.gna").c_str(), (hidden / "old" / "plan.gna").c_str()), 0);
+      const std::string text = std::string("skedra save 1\n*plan.gna") + '\0' + "+plan.V03" + '\0';
+      Put(hidden / list, text);
+      // In place: the second name in "old/" is still the same file.
+      if (rewritten) {
+        Put(place / "plan.gna", newMain + "written since\n");
+        Put(place / "plan.V03", "Views\n1.00\nWritten since\n0 0\n");
+      }
+      const Files before = ChartFiles(place);
+      QGSGanttData plan;
+      ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+      EXPECT_EQ(ChartFiles(place), before);
+      const fs::path kept = place / "plan.interrupted-save";
+      EXPECT_FALSE(fs::exists(hidden));
+      EXPECT_EQ(Read((kept / "plan.gna").string()), newMain);
+      EXPECT_EQ(Read((kept / list).string()), text);
+      EXPECT_TRUE(fs::exists(kept / "old" / "plan.gna"));
+      EXPECT_NE(plan.GetRecoveryNotice().find("earlier version"), std::string::npos);
+      EXPECT_NE(plan.GetRecoveryNotice().find(kept.string()), std::string::npos);
     }
   }
+}
+
+// The CRC-32 of a text (the journal's checksum).
+uint32_t Crc32(const std::string& prmText) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : prmText) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// A journal's text without its end record, and with one made anew.
+std::string WithoutEnd(const std::string& prmJournal) {
+  return prmJournal.substr(0, prmJournal.rfind(std::string(1, '\0') + "$") + 1);
+}
+std::string WithEnd(const std::string& prmBody) {
+  size_t entries = 0;
+  for (char c : prmBody) entries += c == '\0' ? 1 : 0;
+  char end[48];
+  std::snprintf(end, sizeof end, "$%zu %08x", entries / 3, static_cast<unsigned>(Crc32(prmBody)));
+  return prmBody + end + '\0';
+}
+
+std::string IdentityOf(const fs::path& prmPath) {
+  struct stat status {};
+  if (lstat(prmPath.c_str(), &status) != 0) return "";
+  return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
+         std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + " " +
+         std::to_string(status.st_mtim.tv_nsec);
+}
+
+std::string ReadAll(const fs::path& prmPath) {
+  std::ifstream in(prmPath, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every entry of a folder and what it holds, the folders within it too.
+Files Tree(const fs::path& prmFolder) {
+  Files tree;
+  if (!fs::is_directory(fs::symlink_status(prmFolder))) return tree;
+  for (const auto& e : fs::recursive_directory_iterator(prmFolder)) {
+    const std::string name = fs::relative(e.path(), prmFolder).string();
+    if (e.is_symlink()) tree[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file()) tree[name] = ReadAll(e.path());
+    else tree[name] = "(folder)";
+  }
+  return tree;
+}
+
+// A file of the chart written by another program at the very moment the
+// recovery moves it (an exchange in place of the old file, a removal, a
+// new file taking its name), and on a file system that cannot exchange:
+// that file stays as written, every file the save had placed goes back,
+// and all of the save's files are kept beside the chart.
+TEST_F(ChartSaveCrash, AFileWrittenAtTheMomentOfItsMoveStaysAsWritten) {
+  CopyDemo();
+  WriteOldPlan(folder / "reference");
+  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
+  const Files cutSave = ChartFiles(folder / "reference");
+  std::string added;  // a file the save adds
+  for (const auto& [name, text] : cutSave)
+    if (OldPlan().count(name) == 0 && added.empty()) added = name;
+  ASSERT_FALSE(added.empty());
+  ASSERT_EQ(cutSave.count("plan.V07"), 0u);  // a file the save removes
+  ASSERT_EQ(cutSave.count("plan.gna"), 1u);  // a file the save replaces
+  struct Case {
+    std::string file;
+    bool renamedOver;  // else written in place
+  };
+  const Case cases[] = {{"plan.gna", true}, {"plan.gna", false}, {"plan.V07", true},
+                        {"plan.V07", false}, {added, true}};
+  int n = 0;
+  for (bool exchange : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file + (c.renamedOver ? " renamed over" : " in place") +
+                   (exchange ? "" : ", no exchange"));
+      const fs::path place = folder / ("case" + std::to_string(n++));
+      WriteOldPlan(place);
+      ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+      const std::string written =
+          c.file == "plan.gna" ? kHead + "0\n1\nL3\nWritten at the move\n0\n" : "written at the move\n";
+      bool fired = false;
+      beforeMove = [&](const char* prmFrom, const char* prmTo, unsigned prmFlags) {
+        if (fired || prmFlags == 0 || (c.file != prmTo && c.file != prmFrom)) return;
+        fired = true;
+        if (c.renamedOver) {
+          Put(place / "scheduler.tmp", written);
+          fs::rename(place / "scheduler.tmp", place / c.file);
+        } else {
+          Put(place / c.file, written);
+        }
+      };
+      noExchange = !exchange;
+      QGSGanttData plan;
+      const int loaded = plan.Load((place / "plan.gna").c_str());
+      beforeMove = nullptr;
+      noExchange = false;
+      EXPECT_TRUE(fired);
+      Files expected = OldPlan();
+      expected[c.file] = written;
+      EXPECT_EQ(ChartFiles(place), expected);
+      const fs::path kept = place / "plan.interrupted-save";
+      for (const auto& [name, text] : cutSave) EXPECT_EQ(Read((kept / name).string()), text) << name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(place / ".~plan.saving")));
+      EXPECT_NE(plan.GetRecoveryNotice().find(kept.string()), std::string::npos)
+          << plan.GetRecoveryNotice();
+      EXPECT_EQ(loaded, 1);
+    }
+  }
+}
+
+// A save cut after some of its placing moves, then a file of the chart
+// written (a file it removes, written anew; a new companion file): the
+// chart opens as the set from before the save plus that file, every file
+// of the save is kept beside it, and the notice says so.
+TEST_F(ChartSaveCrash, ASaveCutAmidItsMovesGoesBackToTheOldSetPlusWhatWasWritten) {
+  CopyDemo();
+  WriteOldPlan(folder / "reference");
+  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
+  const Files cutSave = ChartFiles(folder / "reference");
+  const std::string written = "Links\n1.00\nWritten since\n0 0\n0 0 255\n";
+  int cuts = 0;
+  for (const char* file : {"plan.V07", "plan.L09"}) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(std::string(file) + " written after " + std::to_string(at) + " moves");
+      const fs::path place = folder / (std::string(file) + "_" + std::to_string(at));
+      WriteOldPlan(place);
+      const int status = SaveInChild(place, -1, false, at);
+      if (status == 0) break;  // no move left to cut before
+      ASSERT_EQ(status, kKilled);
+      ++cuts;
+      Put(place / "scheduler.tmp", written);
+      fs::rename(place / "scheduler.tmp", place / file);
+      QGSGanttData plan;
+      ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+      Files expected = OldPlan();
+      expected[file] = written;
+      EXPECT_EQ(ChartFiles(place), expected);
+      const fs::path kept = place / "plan.interrupted-save";
+      for (const auto& [name, text] : cutSave) EXPECT_EQ(Read((kept / name).string()), text) << name;
+      EXPECT_NE(plan.GetRecoveryNotice().find("taken back"), std::string::npos);
+      EXPECT_NE(plan.GetRecoveryNotice().find(kept.string()), std::string::npos);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(place / ".~plan.saving")));
+    }
+  }
+  EXPECT_GT(cuts, 4);
+}
+
+// A journal that is not whole, or that names a file outside the chart's
+// own set, is none: nothing of the chart or of the folder changes, the
+// folder is left as it is and named, and the chart opens; a save into the
+// folder then says why it cannot begin, and the program goes on.
+TEST_F(ChartSaveCrash, AJournalNotWholeOrNamingOtherFilesChangesNothing) {
+  CopyDemo();
+  enum class Damage { kOneByte, kCutAtAnEntry, kOldKind, kOtherChartsFile, kHuge };
+  int n = 0;
+  for (Damage damage : {Damage::kOneByte, Damage::kCutAtAnEntry, Damage::kOldKind,
+                        Damage::kOtherChartsFile, Damage::kHuge}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    const fs::path place = folder / ("case" + std::to_string(n++));
+    WriteOldPlan(place);
+    Put(place / "src.gna", kOldMain);
+    ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+    const fs::path journal = place / ".~plan.saving" / "journal";
+    std::string text = Read(journal.string());
+    ASSERT_EQ(text.compare(0, 14, "skedra save 3\n"), 0);
+    switch (damage) {
+      case Damage::kOneByte:  // the first entry's kind: '*' to '-'
+        ASSERT_EQ(text[14], '*');
+        text[14] = '-';
+        break;
+      case Damage::kCutAtAnEntry: {
+        const std::string body = WithoutEnd(text);
+        size_t nul = 0, entries = 0, at = 0;
+        for (at = 14; at < body.size() && entries < 2; ++at)
+          if (body[at] == '\0' && ++nul % 3 == 0) ++entries;
+        text = body.substr(0, at);
+        break;
+      }
+      case Damage::kOldKind:
+        text = "skedra save 2\n" + WithoutEnd(text).substr(14);
+        break;
+      case Damage::kOtherChartsFile:
+        text = WithEnd(WithoutEnd(text) + "-src.gna" + '\0' + IdentityOf(place / "src.gna") + '\0' + '\0');
+        break;
+      case Damage::kHuge:
+        break;
+    }
+    if (damage == Damage::kHuge) {
+      ASSERT_EQ(truncate(journal.c_str(), off_t{1} << 40), 0);  // sparse: 1 TiB
+    } else {
+      Put(journal, text);
+    }
+    const Files chart = ChartFiles(place);
+    const Files hidden = damage == Damage::kHuge ? Files{} : Tree(place / ".~plan.saving");
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_EQ(ChartFiles(place), chart);
+    if (damage != Damage::kHuge) {
+      EXPECT_EQ(Tree(place / ".~plan.saving"), hidden);
+    }
+    EXPECT_NE(plan.GetRecoveryNotice().find((place / ".~plan.saving").string()), std::string::npos)
+        << plan.GetRecoveryNotice();
+    // A save into the folder cannot begin, and says where.
+    QGSGanttData source;
+    ASSERT_EQ(source.Load((place / "src.gna").c_str()), 1);
+    EXPECT_EQ(source.SaveAs((place / "plan.gna").c_str()), 0);
+    EXPECT_NE(source.GetSaveFailure().find(".~plan.saving"), std::string::npos) << source.GetSaveFailure();
+    EXPECT_EQ(ChartFiles(place), chart);
+  }
+}
+
+// A save's folder that is another user's, or that others may write in, or
+// whose journal is another user's, is never acted on: the chart opens as
+// it is, and the folder stays and is named.
+TEST_F(ChartSaveCrash, AFolderThatIsNotTheUsersOwnIsLeft) {
+  CopyDemo();
+  enum class Whose { kFolderOfAnother, kFolderOthersWrite, kJournalOfAnother };
+  int n = 0;
+  for (Whose whose : {Whose::kFolderOfAnother, Whose::kFolderOthersWrite, Whose::kJournalOfAnother}) {
+    SCOPED_TRACE(static_cast<int>(whose));
+    const fs::path place = folder / ("case" + std::to_string(n++));
+    WriteOldPlan(place);
+    ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+    const fs::path hidden = place / ".~plan.saving";
+    if (whose == Whose::kFolderOthersWrite) {
+      ASSERT_EQ(chmod(hidden.c_str(), 0777), 0);
+    } else {
+      if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+      const fs::path owned = whose == Whose::kFolderOfAnother ? hidden : hidden / "journal";
+      ASSERT_EQ(chown(owned.c_str(), 65534, 65534), 0);
+    }
+    const Files chart = ChartFiles(place);
+    const Files saved = Tree(hidden);
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_EQ(ChartFiles(place), chart);
+    EXPECT_EQ(Tree(hidden), saved);
+    EXPECT_NE(plan.GetRecoveryNotice().find("another user"), std::string::npos);
+    EXPECT_NE(plan.GetRecoveryNotice().find(hidden.string()), std::string::npos);
+  }
+}
+
+// The save's folder swapped for a link to another folder at the moment
+// the recovery opens it: nothing is removed or moved, there or anywhere.
+TEST_F(ChartSaveCrash, TheHiddenFolderSwappedForALinkRemovesNothing) {
+  CopyDemo();
+  const fs::path place = folder / "place";
+  WriteOldPlan(place);
+  ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+  const fs::path hidden = place / ".~plan.saving";
+  // Another folder with what the save's folder holds, the journal too.
+  const fs::path other = folder / "other";
+  fs::copy(hidden, other, fs::copy_options::recursive);
+  const Files chart = ChartFiles(place);
+  const Files others = Tree(other);
+  bool swapped = false;
+  beforeOpenAt = [&](const char* prmName) {
+    if (swapped || std::strcmp(prmName, ".~plan.saving") != 0) return;
+    swapped = true;
+    fs::rename(hidden, place / "moved");
+    fs::create_directory_symlink(other, hidden);
+  };
+  QGSGanttData plan;
+  ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+  beforeOpenAt = nullptr;
+  EXPECT_TRUE(swapped);
+  Files now = ChartFiles(place);
+  now.erase(".~plan.saving");  // the link
+  EXPECT_EQ(now, chart);
+  EXPECT_EQ(Tree(other), others);
+  EXPECT_TRUE(fs::is_symlink(hidden));
+  EXPECT_NE(plan.GetRecoveryNotice().find(hidden.string()), std::string::npos);
+}
+
+// What stands in a save's folder that its journal does not name stays
+// when the save is completed: a file of the chart's base name, one of its
+// companion names; the folder stays with them, and is named.
+TEST_F(ChartSaveCrash, AStrangersFileInTheFolderOfACompletedSaveStays) {
+  CopyDemo();
+  WriteOldPlan(folder / "reference");
+  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
+  const Files newPlan = ChartFiles(folder / "reference");
+  const fs::path place = folder / "place";
+  WriteOldPlan(place);
+  ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+  const fs::path hidden = place / ".~plan.saving";
+  Put(hidden / "plan.notes", "someone's notes\n");
+  Put(hidden / "plan.V99", "someone's view\n");
+  QGSGanttData plan;
+  ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+  EXPECT_EQ(ChartFiles(place), newPlan);
+  EXPECT_EQ(Tree(hidden), (Files{{"plan.V99", "someone's view\n"}, {"plan.notes", "someone's notes\n"}}));
+  EXPECT_NE(plan.GetRecoveryNotice().find(hidden.string()), std::string::npos);
+}
+
+// A recovery that throws lets go of the folder's lock: the next save into
+// the folder takes it at once, and completes the cut save first.
+TEST_F(ChartSaveCrash, ARecoveryThatThrowsLetsGoOfTheLock) {
+  CopyDemo();
+  WriteOldPlan(folder / "reference");
+  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
+  const Files newPlan = ChartFiles(folder / "reference");
+  const fs::path place = folder / "place";
+  WriteOldPlan(place);
+  ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+  beforeOpenAt = [](const char* prmName) {
+    if (std::strcmp(prmName, ".~plan.saving") == 0) throw std::bad_alloc();
+  };
+  QGSGanttData plan;
+  ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+  beforeOpenAt = nullptr;
+  EXPECT_NE(plan.GetRecoveryNotice().find((place / ".~plan.saving").string()), std::string::npos)
+      << plan.GetRecoveryNotice();
+  EXPECT_EQ(ChartFiles(place), OldPlan());
+  // Nobody holds the lock.
+  const int fd = open(place.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  // The next save completes the cut one first, then replaces it.
+  Put(place / "src.gna", kOldMain);
+  QGSGanttData source;
+  ASSERT_EQ(source.Load((place / "src.gna").c_str()), 1);
+  EXPECT_EQ(source.SaveAs((place / "plan.gna").c_str()), 1) << source.GetSaveFailure();
+  fs::remove(place / "src.gna");
+  EXPECT_EQ(ChartFiles(place), (Files{{"plan.gna", Read(Path("place/plan.gna"))}}));
+  EXPECT_FALSE(fs::exists(place / ".~plan.saving"));
+  EXPECT_FALSE(fs::exists(place / "plan.interrupted-save"));
 }
 
 }  // namespace
