@@ -79,12 +79,19 @@ class KeysWindow : public qgprogtest::Program {
   }
 
   // Opens the demo chart with the companion library's answers given; the
-  // program lies in the folder (or, with an empty directory, nowhere).
-  void Open(const std::string& answers = "", const std::string& program = "") {
-    std::ofstream(folder / "script") << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
-                                     << "GetLanguageList English|ENU\n"
-                                     << answers;
-    doc = Start({"/Open:demo.gna"}, program);
+  // program lies in the folder (or, with an empty directory, nowhere). With
+  // a language, French and German are installed and the program is started
+  // in that language.
+  void Open(const std::string& answers = "", const std::string& program = "",
+            const std::string& language = "") {
+    std::ofstream(folder / "script")
+        << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
+        << (language.empty() ? "GetLanguageList English|ENU\n"
+                             : "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n")
+        << answers;
+    std::vector<std::string> words = {"/Open:demo.gna"};
+    if (!language.empty()) words.push_back("/Language:" + language);
+    doc = Start(words, program);
     ASSERT_NE(doc, nullptr);
     win = doc->GetChartWindow();
     ASSERT_NE(win, nullptr);
@@ -886,6 +893,44 @@ TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidAndLeftAsItIs) {
   }
   fs::remove_all(path);
   Close();
+}
+
+// In French and German the box of a save onto what is no settings file
+// says what stands there in the interface language.
+TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidInTheInterfaceLanguage) {
+  const fs::path path = folder / "skedra.stp";
+  const struct {
+    const char* language;
+    const char* what;
+    const char* words;
+  } cases[] = {
+      {"FRA", "folder", "c'est un dossier"},
+      {"FRA", "pipe", "c'est un tube nommé"},
+      {"FRA", "/dev/null", "c'est un périphérique"},
+      {"DEU", "folder", "es ist ein Ordner"},
+      {"DEU", "pipe", "es ist eine benannte Pipe"},
+      {"DEU", "/dev/null", "es ist ein Gerät"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.what);
+    fs::remove_all(path);
+    if (std::string(c.what) == "folder") fs::create_directory(path);
+    else if (std::string(c.what) == "pipe") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else fs::create_symlink(c.what, path);
+    fs::remove(folder / "log");
+    Open("", "", c.language);
+    ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    EXPECT_EQ(ctl->SaveSettings(), 0);
+    const auto boxes = LogLines("HMessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\\n" + path.string() + "\\n" + c.words + "\""),
+              std::string::npos)
+        << boxes[0];
+    for (const char* english : {"it is", "folder", "pipe", "device", "could not be written"})
+      EXPECT_EQ(boxes[0].find(english), std::string::npos) << english << "\n" << boxes[0];
+    Close();
+  }
+  fs::remove_all(path);
 }
 
 // A user's folder that cannot be made is the reason a save gives, not the
