@@ -435,7 +435,7 @@ bool companionReadable(const std::string& prmFile, std::string* prmReasonP) {
   fileopen::Fault fault;
   const int fd = fileopen::OpenRegular(prmFile.c_str(), O_RDONLY, 0, &fault);
   if (fd < 0) {
-    *prmReasonP = fileopen::Describe(fault);
+    *prmReasonP = QGSFaultText(fault);
     return false;
   }
   close(fd);

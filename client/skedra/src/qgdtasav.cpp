@@ -319,7 +319,7 @@ std::string QGSChartFileSet::Obstacle(const std::string& prmPath) {
     return QGSGetFormat(550610, "", "it is a link to no file");
   fileopen::Fault fault;
   const int fd = fileopen::OpenRegular(prmPath.c_str(), O_RDONLY, 0, &fault);
-  if (fd < 0) return fileopen::Describe(fault);
+  if (fd < 0) return QGSFaultText(fault);
   close(fd);
   return std::string();
 }

@@ -591,6 +591,29 @@ const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const cha
   HV_RETURN(format.c_str());
 }
 
+std::string QGSFaultText(const fileopen::Fault& prmFault) {
+  QGS_TRACE("QGSFaultText", HV_RET_NONE);
+  switch (prmFault.kind) {
+    case fileopen::Kind::Folder: return QGSGetFormat(550612, "", "it is a folder");
+    case fileopen::Kind::Pipe: return QGSGetFormat(550613, "", "it is a named pipe");
+    case fileopen::Kind::Device: return QGSGetFormat(550614, "", "it is a device");
+    case fileopen::Kind::Socket: return QGSGetFormat(550615, "", "it is a socket");
+    case fileopen::Kind::Other: return QGSGetFormat(550616, "", "it is no regular file");
+    case fileopen::Kind::None: break;
+  }
+  const std::string reason = std::strerror(prmFault.error != 0 ? prmFault.error : EIO);
+  if (prmFault.limit == fileopen::Limit::None) return reason;
+  char text[1024];
+  hvsnfmt(text, sizeof text,
+          prmFault.limit == fileopen::Limit::Name
+              ? QGSGetFormat(550617, "ld,ld,s",
+                             "a name in the path has %ld bytes, at most %ld (%s)")
+              : QGSGetFormat(550618, "ld,ld,s", "the path has %ld bytes, at most %ld (%s)"),
+          static_cast<long>(prmFault.length), static_cast<long>(prmFault.maximum),
+          reason.c_str());
+  return text;
+}
+
 char QGSGetMnemonic(long prmMessage) {
   QGS_TRACE_ARGS("QGSGetMnemonic", HV_RET_CHAR, "%ld", prmMessage);
   HV_RETURN(mnemonicOf(fetch(4, prmMessage)));

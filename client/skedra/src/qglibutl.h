@@ -2,8 +2,8 @@
 // libraries (interface texts and menu texts), the interface and data
 // languages, the run-time locale, the font family of a language, the names
 // of the duration units, character stepping, the help calls, path splitting,
-// the names of the chart-type codes and the description call-back of the
-// companion library's file dialog.
+// the names of the chart-type codes, the description call-back of the
+// companion library's file dialog, and a file's fault in words.
 //
 // Everything here is process-wide and used from the event thread only.
 //
@@ -19,6 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace fileopen {
+struct Fault;
+}
 
 // Size of each part QGSSplitPath fills in the callers' buffers.
 constexpr int QGS_MAX_PATH = 1024;
@@ -59,6 +63,11 @@ const char* QGSGetFormat(long prmMessage, const char* prmConversionsP, const cha
 // The arguments the library's formatter reads for a format, as hvfmtargs
 // lists them; "?" for a directive it refuses.
 std::string QGSFormatConversions(const char* prmFormatP);
+// Why a file was not opened (the fault of fileopen's opens), as every box
+// says it, in the interface language: what stands at the path ("it is a
+// named pipe"), the system's limit the path goes beyond, or the system's own
+// reason as the system gives it.
+std::string QGSFaultText(const fileopen::Fault& prmFault);
 const char* QGSGetMenuString(long prmMessage);    // menu text, first "&" removed
 // The character after the first "&" of the text; 0 when there is none or
 // the "&" ends the text.

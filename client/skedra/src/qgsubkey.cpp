@@ -45,8 +45,15 @@ void QGSGanttSubview::DoKey(int prmKey, bool prmShift, bool prmControl) {
     case '-':
       MyDoMenuCommand(prmShift ? QGS_CMD_ZOOM_MINIMUM : QGS_CMD_ZOOM_OUT, prmShift, prmControl);
       return;
-    case '_':  // Shift and the main keys' "-", as a US keyboard types it
-      MyDoMenuCommand(QGS_CMD_ZOOM_MINIMUM, prmShift, prmControl);
+    // "_" and "*" zoom only with Shift held: then they are Shift with the
+    // main keys' "-" (US and German keyboards) and with the main keys' "+"
+    // (German), or with the keypad's "*". Alone they are keys of their own
+    // (a French keyboard's 8 and the key beside Return), which zoom nothing.
+    case '_':
+      if (prmShift) MyDoMenuCommand(QGS_CMD_ZOOM_MINIMUM, prmShift, prmControl);
+      return;
+    case '*':
+      if (prmShift) MyDoMenuCommand(QGS_CMD_ZOOM_MAXIMUM, prmShift, prmControl);
       return;
     case 7:  // control-G
       if (prmControl) MyDoMenuCommand(QGS_CMD_GOTO_CURRENT, prmShift, prmControl);

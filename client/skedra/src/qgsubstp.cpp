@@ -283,7 +283,7 @@ int QGSGanttSubview::SaveSettings() {
   const int fd = fileopen::OpenRegular(path.c_str(), O_RDONLY, 0, &fault);
   if (fd >= 0) close(fd);
   if (fault.kind != fileopen::Kind::None) {
-    why = fileopen::Describe(fault);
+    why = QGSFaultText(fault);
   } else if (!std::filesystem::create_directories(folder, made) && made) {
     char text[1200];
     hvsnfmt(text, sizeof text,

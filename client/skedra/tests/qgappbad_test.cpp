@@ -119,6 +119,14 @@ std::vector<BadRun> BadRuns() {
        BadRun::kFolder},
       {"PathIsAPipe", "", true, 1, "The path names no regular file", kNone, nullptr,
        BadRun::kPipe},
+      {"PathIsAFolderInFrench", "", true, 1,
+       "Le chemin désigne un dossier, pas un fichier de graphique.", kNone, nullptr,
+       BadRun::kFolder, "bad.gna", "/user:planner /login:planner /Language:FRA"},
+      {"PathIsAFolderInGerman", "", true, 1,
+       "Der Pfad bezeichnet einen Ordner, keine Diagrammdatei.", kNone, nullptr, BadRun::kFolder,
+       "bad.gna", "/user:planner /login:planner /Language:DEU"},
+      {"PathIsAPipeInGerman", "", true, 1, "Der Pfad bezeichnet keine gewöhnliche Datei", kNone,
+       nullptr, BadRun::kPipe, "bad.gna", "/user:planner /login:planner /Language:DEU"},
       {"PathTooLong", "", true, 1, "The path is too long: 1504 characters, at most 1023", kNone,
        nullptr, BadRun::kFile, std::string(1500, 'x') + ".gna"},
       // A name in the path over the system's limit names that limit; a device
@@ -176,7 +184,7 @@ class CompanionFolderRun : public ::testing::TestWithParam<Run> {
              (prefix + std::to_string(getpid()) + "_" + this->GetParam().name);
     qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
     std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList "
-                                        "English|ENU|Français|FRA\n";
+                                        "English|ENU|Français|FRA|Deutsch|DEU\n";
   }
   void TearDown() override {
     fs::remove_all(folder);

@@ -631,6 +631,53 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWayNamesItAndAsksNothing) {
   }
 }
 
+// In French and German the box says why a file in the way stops the save
+// in the interface language: no English reason of the program's own.
+TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
+  const fs::path other = folder / "other";
+  struct Case {
+    const char* language;
+    const char* what;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"FRA", "pipe", "c'est un tube nommé"},
+      {"FRA", "folder", "c'est un dossier"},
+      {"FRA", "link to nothing", "c'est un lien vers aucun fichier"},
+      {"DEU", "pipe", "es ist eine benannte Pipe"},
+      {"DEU", "folder", "es ist ein Ordner"},
+      {"DEU", "link to nothing", "es ist eine Verknüpfung auf keine Datei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.what);
+    Close();
+    fs::remove_all(other);
+    fs::create_directories(other);
+    std::ofstream(other / "plan.gna") << "old\n";
+    const fs::path view = other / "plan.V01";
+    const std::string what = c.what;
+    if (what == "pipe") {
+      ASSERT_EQ(mkfifo(view.c_str(), 0600), 0);
+    }
+    if (what == "folder") fs::create_directory(view);
+    if (what == "link to nothing") fs::create_symlink(folder / "gone", view);
+    Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() +
+           "|Saved\nHMessageBox OK\n");
+    fs::remove(folder / "log");
+    ASSERT_EQ(Begin({"/Open:demo.gna", std::string("/Language:") + c.language}), 1);
+    ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    const std::string log = Log();
+    EXPECT_NE(log.find((other / "plan.gna").string() + "\\n\\nplan.V01: " + c.said + "\""),
+              std::string::npos)
+        << log;
+    for (const char* english : {"it is", "link to no file", "named pipe", "folder"})
+      EXPECT_EQ(log.find(english), std::string::npos) << english << "\n" << log;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(view)));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(view)));
+  }
+}
+
 // The files that the question says the save leaves are exactly those it
 // leaves: each is the very entry it was afterwards; every other file of
 // the target's set is replaced or gone.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 
+#include "files/fileopen.h"
 #include "hvlib.h"
 #include "qglibdll.h"
 #include "win/winshim.h"
@@ -1177,6 +1179,62 @@ TEST_F(Texts, HelpOpensTheInstalledFileElseSaysThereIsNone) {
   EXPECT_EQ("HMessageBox(0, \"No help file is installed.\", \"Help\", 0x2040) -> 1", boxes[0]);
   EXPECT_EQ(boxes[0], boxes[1]);
   QGSSetHelpViewer(previous);
+}
+
+// ---- A file's fault in words ----
+
+// Why a file was not opened, in each language: what stands at the path and
+// the limit a path goes beyond in the catalogue's words (in English exactly
+// those of the files library), the system's own reason as it gives it.
+TEST_F(Texts, AFilesFaultIsSaidInTheInterfaceLanguage) {
+  auto fault = [](fileopen::Kind kind, int error, fileopen::Limit limit = fileopen::Limit::None,
+                  size_t length = 0, size_t maximum = 0) {
+    fileopen::Fault f;
+    f.kind = kind;
+    f.error = error;
+    f.limit = limit;
+    f.length = length;
+    f.maximum = maximum;
+    return f;
+  };
+  using fileopen::Kind;
+  using fileopen::Limit;
+  struct Case {
+    const char* name;
+    fileopen::Fault fault;
+    const char* french;  // "%s" stands for the system's reason
+    const char* german;
+  };
+  const Case cases[] = {
+      {"folder", fault(Kind::Folder, EISDIR), "c'est un dossier", "es ist ein Ordner"},
+      {"pipe", fault(Kind::Pipe, 0), "c'est un tube nommé", "es ist eine benannte Pipe"},
+      {"device", fault(Kind::Device, 0), "c'est un périphérique", "es ist ein Gerät"},
+      {"socket", fault(Kind::Socket, ENXIO), "c'est un socket", "es ist ein Socket"},
+      {"other", fault(Kind::Other, 0), "ce n'est pas un fichier ordinaire",
+       "es ist keine gewöhnliche Datei"},
+      {"name too long", fault(Kind::None, ENAMETOOLONG, Limit::Name, 300, 255),
+       "un nom du chemin a 300 octets, au plus 255 (%s)",
+       "ein Name im Pfad hat 300 Bytes, höchstens 255 (%s)"},
+      {"path too long", fault(Kind::None, ENAMETOOLONG, Limit::Path, 5000, 4095),
+       "le chemin a 5000 octets, au plus 4095 (%s)", "der Pfad hat 5000 Bytes, höchstens 4095 (%s)"},
+      {"refused", fault(Kind::None, EACCES), "%s", "%s"},
+      {"no error given", fault(Kind::None, 0), "%s", "%s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(1, QGSSetLanguage("ENU"));
+    const std::string english = QGSFaultText(c.fault);
+    EXPECT_EQ(english, fileopen::Describe(c.fault));
+    for (const auto& [language, words] : {std::pair{"FRA", c.french}, std::pair{"DEU", c.german}}) {
+      ASSERT_EQ(1, QGSSetLanguage(language));
+      std::string wanted = words;
+      const size_t at = wanted.find("%s");
+      if (at != std::string::npos)
+        wanted.replace(at, 2, std::strerror(c.fault.error != 0 ? c.fault.error : EIO));
+      EXPECT_EQ(QGSFaultText(c.fault), wanted) << language;
+    }
+  }
+  ASSERT_EQ(1, QGSSetLanguage("ENU"));
 }
 
 // ---- The progress bar of a chart load ----

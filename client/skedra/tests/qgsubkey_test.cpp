@@ -79,12 +79,19 @@ class KeysWindow : public qgprogtest::Program {
   }
 
   // Opens the demo chart with the companion library's answers given; the
-  // program lies in the folder (or, with an empty directory, nowhere).
-  void Open(const std::string& answers = "", const std::string& program = "") {
-    std::ofstream(folder / "script") << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
-                                     << "GetLanguageList English|ENU\n"
-                                     << answers;
-    doc = Start({"/Open:demo.gna"}, program);
+  // program lies in the folder (or, with an empty directory, nowhere). With
+  // a language, French and German are installed and the program is started
+  // in that language.
+  void Open(const std::string& answers = "", const std::string& program = "",
+            const std::string& language = "") {
+    std::ofstream(folder / "script")
+        << "GetZelvoInfo 1||planner||planner\nGanttAccess 1\n"
+        << (language.empty() ? "GetLanguageList English|ENU\n"
+                             : "GetLanguageList English|ENU|Français|FRA|Deutsch|DEU\n")
+        << answers;
+    std::vector<std::string> words = {"/Open:demo.gna"};
+    if (!language.empty()) words.push_back("/Language:" + language);
+    doc = Start(words, program);
     ASSERT_NE(doc, nullptr);
     win = doc->GetChartWindow();
     ASSERT_NE(win, nullptr);
@@ -148,11 +155,20 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
       // "+" zooms in however the layout types it (Shift and "=" on a US
       // keyboard); Shift with the keypad's + and - gives the maximum and
       // the minimum, and so does Shift with the main keys' "-", whatever
-      // character the layout makes of it ("_" on a US keyboard).
+      // character the layout makes of it ("_" on a US keyboard), and Shift
+      // with the main keys' "+" of a German keyboard, which makes "*" of it.
+      // "_" and "*" alone (keys of their own on a French keyboard) zoom
+      // nothing.
       {"+", Qt::Key_Plus, Qt::NoModifier, "+", {14301}},
       {"shift =, a US +", Qt::Key_Plus, Qt::ShiftModifier, "+", {14301}},
       {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, "+", {14301}},
       {"shift keypad +", Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, "+", {14304}},
+      {"shift +, a German *", Qt::Key_Asterisk, Qt::ShiftModifier, "*", {14304}},
+      {"shift +, the key kept, the character made", Qt::Key_Plus, Qt::ShiftModifier, "*",
+       {14304}},
+      {"shift keypad *", Qt::Key_Asterisk, Qt::ShiftModifier | Qt::KeypadModifier, "*", {14304}},
+      {"* alone, a French key", Qt::Key_Asterisk, Qt::NoModifier, "*", {}},
+      {"keypad *", Qt::Key_Asterisk, Qt::KeypadModifier, "*", {}},
       {"-", Qt::Key_Minus, Qt::NoModifier, "-", {14302}},
       {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, "-", {14302}},
       {"shift keypad -", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, "-", {14303}},
@@ -160,6 +176,8 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
       {"shift - on the main keys, the key kept", Qt::Key_Minus, Qt::ShiftModifier, "-", {14303}},
       {"shift - on the main keys, the character made", Qt::Key_Minus, Qt::ShiftModifier, "_",
        {14303}},
+      {"_ alone, a French 8", Qt::Key_Underscore, Qt::NoModifier, "_", {}},
+      {"control _", Qt::Key_Underscore, Qt::ControlModifier, "_", {}},
       {"control Z outside edit mode", Qt::Key_Z, Qt::ControlModifier, "\x1a", {}},
       {"control G", Qt::Key_G, Qt::ControlModifier, "\x07", {10700}},
       {"G", Qt::Key_G, Qt::NoModifier, "g", {}},
@@ -179,45 +197,88 @@ TEST_F(KeysWindow, KeysRunTheirCommands) {
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
-// Zoomed in three steps, "-" goes back one step and Shift with "-" to the
-// minimum, the whole chart: on the keypad and on the main keys alike, as
-// the key with Shift or as the character Shift makes of it.
-TEST_F(KeysWindow, ShiftWithMinusZoomsToTheMinimumOnEitherKeyboard) {
+// The zoom each key gives, through the window's key events, from a chart
+// zoomed in two steps: the same as the menu's item, or none at all. Shift
+// with "-" gives the minimum on the keypad and on the main keys, as the key
+// with Shift or as the character Shift makes of it ("_" on US and German
+// keyboards); Shift with "+" the maximum on the keypad and on a German
+// keyboard's main keys ("*"); "+" typed with Shift on a US keyboard is one
+// step in. "_" and "*" alone, keys of their own on a French keyboard, zoom
+// nothing.
+TEST_F(KeysWindow, EachZoomKeyGivesTheZoomOfItsItem) {
   Open();
   win->SetDesktopFrame(CRect(0, 0, 900, 500));
   xvttest::processEvents();
   QGSGraph* graph = ctl->GetGraph();
+  graph->DeSelectBlock(false, false);  // the maximum is taken around the whole chart
+  struct Zoom {
+    int steps;  // the zoom stack's entries
+    int32_t begin, end;
+    bool operator==(const Zoom&) const = default;
+  };
+  auto now = [&] {
+    EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), graph->GetDisplayBeginDate());
+    EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), graph->GetDisplayEndDate());
+    return Zoom{graph->CntZoom(), graph->GetDisplayBeginDate(), graph->GetDisplayEndDate()};
+  };
+  // The whole chart, then two steps in, through the menu.
+  auto start = [&] {
+    xvttest::chooseMenu(app.get(), 14303);
+    xvttest::chooseMenu(app.get(), 14301);
+    xvttest::chooseMenu(app.get(), 14301);
+    xvttest::processEvents();
+    return now();
+  };
+  const Zoom started = start();
+  ASSERT_EQ(started.steps, 3);
+  const Zoom whole = {1, graph->GetBeginDate(), graph->GetEndDate()};
+  const auto kShift = Qt::ShiftModifier, kPad = Qt::KeypadModifier, kNone = Qt::NoModifier;
   struct Case {
     const char* name;
     int qtKey;
     Qt::KeyboardModifiers mods;
     const char* text;
-    int stepsLeft;  // zoom steps above the whole chart after the key
+    long item;  // the zoom item whose zoom the key gives; 0 for none
   };
   const Case cases[] = {
-      {"-", Qt::Key_Minus, Qt::NoModifier, "-", 2},
-      {"shift keypad -", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, "-", 0},
-      {"shift -, a US _", Qt::Key_Underscore, Qt::ShiftModifier, "_", 0},
-      {"shift - kept", Qt::Key_Minus, Qt::ShiftModifier, "-", 0},
-      {"shift - made _", Qt::Key_Minus, Qt::ShiftModifier, "_", 0},
+      {"+", Qt::Key_Plus, kNone, "+", 14301},
+      {"US shift and =", Qt::Key_Plus, kShift, "+", 14301},
+      {"keypad +", Qt::Key_Plus, kPad, "+", 14301},
+      {"shift keypad +", Qt::Key_Plus, kShift | kPad, "+", 14304},
+      {"German shift and +", Qt::Key_Asterisk, kShift, "*", 14304},
+      {"US shift and 8", Qt::Key_Asterisk, kShift, "*", 14304},
+      {"shift keypad *", Qt::Key_Asterisk, kShift | kPad, "*", 14304},
+      {"French *", Qt::Key_Asterisk, kNone, "*", 0},
+      {"keypad *", Qt::Key_Asterisk, kPad, "*", 0},
+      {"-", Qt::Key_Minus, kNone, "-", 14302},
+      {"keypad -", Qt::Key_Minus, kPad, "-", 14302},
+      {"shift keypad -", Qt::Key_Minus, kShift | kPad, "-", 14303},
+      {"US shift and -", Qt::Key_Underscore, kShift, "_", 14303},
+      {"shift and -, the key kept", Qt::Key_Minus, kShift, "-", 14303},
+      {"shift and -, the character made", Qt::Key_Minus, kShift, "_", 14303},
+      {"French _, the unshifted 8", Qt::Key_Underscore, kNone, "_", 0},
+      {"French shift and 8", Qt::Key_8, kShift, "8", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    while (graph->CntZoom() < 4) {
-      const int before = graph->CntZoom();
-      xvttest::key(win, Qt::Key_Plus, Qt::NoModifier, "+");
+    Zoom wanted = start();
+    if (c.item != 0) {
+      xvttest::chooseMenu(app.get(), c.item);
       xvttest::processEvents();
-      ASSERT_GT(graph->CntZoom(), before) << "the chart zooms in no further";
+      wanted = now();
+      ASSERT_NE(wanted, started) << "the item " << c.item << " zooms nothing";
+      start();
     }
     xvttest::key(win, c.qtKey, c.mods, QString::fromLatin1(c.text));
     xvttest::processEvents();
-    EXPECT_EQ(graph->CntZoom(), 1 + c.stepsLeft);
-    if (c.stepsLeft == 0) {
-      EXPECT_EQ(graph->GetDisplayBeginDate(), graph->GetBeginDate());
-      EXPECT_EQ(graph->GetDisplayEndDate(), graph->GetEndDate());
+    const Zoom got = now();
+    EXPECT_EQ(got, wanted) << got.steps << " " << got.begin << "-" << got.end;
+    if (c.item == 14303) {
+      EXPECT_EQ(got, whole);
     }
-    EXPECT_EQ(ctl->GetScale()->GetDisplayBeginDate(), graph->GetDisplayBeginDate());
-    EXPECT_EQ(ctl->GetScale()->GetDisplayEndDate(), graph->GetDisplayEndDate());
+    if (c.item == 14304) {
+      EXPECT_LT(got.end - got.begin, started.end - started.begin);
+    }
   }
   EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
@@ -832,6 +893,44 @@ TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidAndLeftAsItIs) {
   }
   fs::remove_all(path);
   Close();
+}
+
+// In French and German the box of a save onto what is no settings file
+// says what stands there in the interface language.
+TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidInTheInterfaceLanguage) {
+  const fs::path path = folder / "skedra.stp";
+  const struct {
+    const char* language;
+    const char* what;
+    const char* words;
+  } cases[] = {
+      {"FRA", "folder", "c'est un dossier"},
+      {"FRA", "pipe", "c'est un tube nommé"},
+      {"FRA", "/dev/null", "c'est un périphérique"},
+      {"DEU", "folder", "es ist ein Ordner"},
+      {"DEU", "pipe", "es ist eine benannte Pipe"},
+      {"DEU", "/dev/null", "es ist ein Gerät"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.what);
+    fs::remove_all(path);
+    if (std::string(c.what) == "folder") fs::create_directory(path);
+    else if (std::string(c.what) == "pipe") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else fs::create_symlink(c.what, path);
+    fs::remove(folder / "log");
+    Open("", "", c.language);
+    ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
+    EXPECT_EQ(ctl->SaveSettings(), 0);
+    const auto boxes = LogLines("HMessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\\n" + path.string() + "\\n" + c.words + "\""),
+              std::string::npos)
+        << boxes[0];
+    for (const char* english : {"it is", "folder", "pipe", "device", "could not be written"})
+      EXPECT_EQ(boxes[0].find(english), std::string::npos) << english << "\n" << boxes[0];
+    Close();
+  }
+  fs::remove_all(path);
 }
 
 // A user's folder that cannot be made is the reason a save gives, not the

@@ -384,6 +384,8 @@ class Walk : public PlannerWindow {
         {"-", 2, key(Qt::Key_Minus, Qt::NoModifier, "-", "-")},
         {"shift +", 1, key(Qt::Key_Plus, Qt::ShiftModifier, "+", "shift +")},
         {"shift -", 1, key(Qt::Key_Minus, Qt::ShiftModifier, "-", "shift -")},
+        {"shift *", 1, key(Qt::Key_Asterisk, Qt::ShiftModifier, "*", "shift *")},
+        {"_", 1, key(Qt::Key_Underscore, Qt::NoModifier, "_", "_")},
         {"down", 3, key(Qt::Key_Down, Qt::NoModifier, "", "down")},
         {"up", 2, key(Qt::Key_Up, Qt::NoModifier, "", "up")},
         {"page down", 2, key(Qt::Key_PageDown, Qt::NoModifier, "", "page down")},

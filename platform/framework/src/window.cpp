@@ -64,17 +64,21 @@ int mapQtKey(int k, Qt::KeyboardModifiers mods, const QString& text, bool* shift
   if ((mods & Qt::ControlModifier) && k >= Qt::Key_A && k <= Qt::Key_Z) return k - Qt::Key_A + 1;
   // A printed character: the layout has already spent Shift on it ("+" is
   // Shift and "=" on one keyboard, a key of its own on another), so Shift
-  // counts only with the keys that Shift leaves as they are: the keypad's,
-  // and the main keys' minus while Qt still names it so with Shift held (no
-  // layout needs Shift to type "-"; the "_" that a US layout makes of Shift
-  // and "-" comes as a character of its own).
-  *shift = held && ((mods & Qt::KeypadModifier) != 0 || k == Qt::Key_Minus);
+  // counts only with the keys that Shift leaves as they are, the keypad's,
+  // and with the characters whose Shift the key table reads: "-" (Qt may
+  // still give the main keys' minus as "-" with Shift held), and "_" and
+  // "*", which one layout makes of Shift and another key ("_" of Shift and
+  // "-" on a US keyboard, "*" of Shift and "+" on a German one) and another
+  // types alone (both on a French keyboard).
+  int code = -1;
   if (!text.isEmpty()) {
     const uint c = text.toUcs4().value(0);
-    if (c >= 32 && c != 127) return static_cast<int>(c);
+    if (c >= 32 && c != 127) code = static_cast<int>(c);
   }
-  if (k >= 32 && k < 127) return k;  // a character key without text
-  return -1;
+  if (code < 0 && k >= 32 && k < 127) code = k;  // a character key without text
+  *shift = held &&
+           ((mods & Qt::KeypadModifier) != 0 || code == '-' || code == '_' || code == '*');
+  return code;
 }
 
 WindowDispatch::WindowDispatch(CWindow* w) : w_(w) {

@@ -236,7 +236,8 @@ TEST_F(Views, KeysReachTheKeyboardViewWithViewerCodes) {
   const auto kShift = Qt::ShiftModifier, kPad = Qt::KeypadModifier, kCtrl = Qt::ControlModifier;
   // A printed character's shift is in the character (US "+" is Shift and
   // "="): the key table sees Shift with the keypad's characters and with
-  // the main keys' minus only.
+  // "-", "_" and "*" only, which one layout types with Shift and another
+  // alone.
   struct Case {
     int qtKey;
     Qt::KeyboardModifiers mods;
@@ -254,7 +255,14 @@ TEST_F(Views, KeysReachTheKeyboardViewWithViewerCodes) {
       // character the layout made of it.
       {Qt::Key_Minus, kShift, "-", 45, true},
       {Qt::Key_Minus, kShift, "_", 95, true},
-      {Qt::Key_Underscore, kShift, "_", 95, false},
+      {Qt::Key_Underscore, kShift, "_", 95, true},
+      // "_" alone (a French keyboard's 8); "*" alone, of Shift and "+" (a
+      // German keyboard), on the keypad alone and with Shift.
+      {Qt::Key_Underscore, Qt::NoModifier, "_", 95, false},
+      {Qt::Key_Asterisk, Qt::NoModifier, "*", 42, false},
+      {Qt::Key_Asterisk, kShift, "*", 42, true},
+      {Qt::Key_Asterisk, kPad, "*", 42, false},
+      {Qt::Key_Asterisk, kShift | kPad, "*", 42, true},
       {Qt::Key_G, kCtrl, "\x07", 7, false},
       {Qt::Key_G, kCtrl | kShift, "\x07", 7, true},
       {Qt::Key_Z, kCtrl, "\x1a", 26, false},

@@ -1,11 +1,12 @@
 // The keys, the mouse wheel and the control bar's hover label as a planner
 // meets them on a Linux desktop: the real program on an X server of its
-// own, every shortcut the menus show typed with xdotool on a US and a
-// German keyboard layout, the wheel turned over the canvas and the label
-// list, and the screen read back.
+// own, every shortcut the menus show typed with xdotool on a US, a German
+// and a French keyboard layout, the wheel turned over the canvas and the
+// label list, and the screen read back.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "e2edesk.h"
 #include "e2eplant.h"
@@ -49,21 +50,36 @@ class DesktopInput : public PlantDesktopTest {
   // The selected block as the screen shows it now (the one yellow block).
   QRect Selected() { return Desk::TurnedYellow(QImage(), desk_.Settled(), desk_.Canvas()); }
 
+  // A key typed and what it does to the selected block: its width against
+  // the whole chart's (twice as wide one step in, 0 for the maximum around
+  // it), or kUnchanged when the key zooms nothing.
+  static constexpr double kUnchanged = -1;
+  struct ZoomStep {
+    const char* keys;
+    double times;
+  };
+
   // The zoom shortcuts, typed: + and - a step in and back on the main keys
   // and on the keypad, Shift with the keypad's + and - the maximum around
-  // the selected block and the whole chart.
-  void ZoomKeys() {
+  // the selected block and the whole chart; then the layout's own keys.
+  // Each step but those that show the whole chart or zoom nothing finds
+  // the block again (a find of the script).
+  void ZoomKeys(const std::vector<ZoomStep>& layoutSteps = {}) {
     const QRect turn = desk_.FindBlock();
     ASSERT_FALSE(turn.isEmpty());
-    struct Step {
-      const char* keys;
-      double times;  // the block's width against the whole chart's
-    } steps[] = {
+    std::vector<ZoomStep> steps = {
         {"plus", 2}, {"minus", 1}, {"KP_Add", 2}, {"KP_Subtract", 1},
         {"shift+KP_Add", 0}, {"shift+KP_Subtract", 1},
     };
-    for (const Step& s : steps) {
+    steps.insert(steps.end(), layoutSteps.begin(), layoutSteps.end());
+    for (const ZoomStep& s : steps) {
       SCOPED_TRACE(s.keys);
+      if (s.times == kUnchanged) {
+        const QImage before = desk_.Current();
+        EXPECT_TRUE(SameScreen(Crop(desk_.Menu(s.keys, false), desk_.Canvas()),
+                               Crop(before, desk_.Canvas()), folder_, "unchanged"));
+        continue;
+      }
       desk_.Menu(s.keys, true);
       const QRect now = s.times == 1 ? Selected() : desk_.FindBlock(false);
       if (s.times == 0)  // the block fills most of the canvas
@@ -86,11 +102,13 @@ class DesktopInput : public PlantDesktopTest {
 };
 
 // On a US keyboard: the zoom keys, Control-G, F3, "?" and Control-Z each do
-// what their menu item does.
+// what their menu item does. "+" is Shift and "=": typed with Shift it is
+// still one step in; Shift and "-" make "_", the minimum, and Shift and 8
+// make "*", the maximum.
 TEST_F(DesktopInput, EveryShortcutOfTheMenusOnAUSKeyboard) {
   ASSERT_TRUE(Layout("us"));
-  Start(Finds({kTurn, kTurn, kTurn, kTurn, kLathe2, kTurn, kTurn, kTurn}));
-  ZoomKeys();
+  Start(Finds({kTurn, kTurn, kTurn, kTurn, kTurn, kTurn, kLathe2, kTurn, kTurn, kTurn}));
+  ZoomKeys({{"shift+plus", 2}, {"shift+minus", 1}, {"asterisk", 0}, {"shift+minus", 1}});
 
   // Control-G brings the selected block back into view once the canvas
   // has scrolled away from it.
@@ -121,12 +139,22 @@ TEST_F(DesktopInput, EveryShortcutOfTheMenusOnAUSKeyboard) {
 }
 
 // On a German keyboard + and - are keys of their own and "?" is Shift and
-// the sharp s: they do the same.
+// the sharp s: they do the same. Shift and "+" make "*": the maximum, as
+// the menu shows it; Shift and "-" make "_": the minimum. The keypad's "*"
+// alone zooms nothing.
 TEST_F(DesktopInput, TheZoomKeysOnAGermanKeyboard) {
   if (!Layout("de")) GTEST_SKIP() << "the test display has no German layout (xkb-data)";
-  Start(Finds({kTurn, kTurn, kTurn, kTurn}));
-  ZoomKeys();
+  Start(Finds({kTurn, kTurn, kTurn, kTurn, kTurn}));
+  ZoomKeys({{"shift+plus", 0}, {"shift+minus", 1}, {"KP_Multiply", kUnchanged}});
   QuestionKey();
+}
+
+// On a French keyboard "-" is a key of its own and "+" is Shift and "=";
+// "_" (the 8 key) and "*" are keys of their own too, and zoom nothing.
+TEST_F(DesktopInput, TheZoomKeysOnAFrenchKeyboard) {
+  if (!Layout("fr")) GTEST_SKIP() << "the test display has no French layout (xkb-data)";
+  Start(Finds({kTurn, kTurn, kTurn, kTurn, kTurn}));
+  ZoomKeys({{"plus", 2}, {"underscore", kUnchanged}, {"asterisk", kUnchanged}, {"minus", 1}});
 }
 
 // The wheel over the canvas scrolls its lines and the label list's rows
