@@ -659,9 +659,13 @@ class QGSGanttData {
   // of the target's set: the target's own companion files that the chart
   // does not have go, except those whose content was never read (see
   // CompanionsKeptBySave). All or nothing, also when the process ends half-way
-  // (the next save or opening of that chart completes or undoes it). 0 when
-  // anything failed: then no file of the target has changed, the chart
-  // keeps its name, and GetSaveFailure gives the system's reason.
+  // (the next save or opening of that chart completes or undoes it). What
+  // is in the way (FilesBlockingSave) or was written since the chart was
+  // read (ChangedSinceRead, checked first and again just before the files
+  // are put in place) stops it. 0 when anything failed: then no file of the
+  // target has changed, the chart keeps its name, and GetSaveFailure gives
+  // the system's reason. After a save the chart knows the files it wrote
+  // as the ones it read.
   int SaveAs(const char* prmLongFileNameP);
   const std::string& GetSaveFailure() const { return saveFailure; }
   // The companion entries of the chart that Load did not read: those that
