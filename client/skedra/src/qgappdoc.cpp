@@ -286,6 +286,12 @@ bool QGSDocument::DoSaveAs() {
     failed(why);
     HV_RETURN(true);
   }
+  // Nor does it write over what the scheduler wrote since the chart was
+  // read: the box names those files and says what to do.
+  if (const std::string changed = ganttData->ChangedSinceRead(path); !changed.empty()) {
+    failed(changed);
+    HV_RETURN(true);
+  }
   // The name saved under is the one checked, whatever the planner typed;
   // the cautious answer (No, or a box nobody can see) keeps every file.
   if (ReplacesAChart(path)) {

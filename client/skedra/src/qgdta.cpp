@@ -2,10 +2,16 @@
 // chart files. The reader of the chart files is in qgdtaread.cpp.
 #include "qgdta.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -217,6 +223,10 @@ std::string QGSGanttData::FullName() const {
 
 const char* QGSGanttData::NumberBeyond() {
   return QGSGetFormat(550580, "", "a number is beyond 32 bits; the line is passed over");
+}
+
+const char* QGSGanttData::ChangedText() {
+  return QGSGetFormat(550641, "", "it changed since the chart was opened");
 }
 
 void QGSGanttData::Warn(const char* prmFileP, int prmLine, const char* prmWhatP) {
@@ -445,6 +455,14 @@ SaveTarget SplitTarget(const char* prmLongFileNameP) {
   return {std::string(drive) + dir, name, ext};
 }
 
+// A folder as a box names it: without its final separator ("/" stays),
+// "." for the current one.
+std::string FolderName(const std::string& prmPath) {
+  if (prmPath.empty()) return ".";
+  if (prmPath.size() > 1 && prmPath.back() == '/') return prmPath.substr(0, prmPath.size() - 1);
+  return prmPath;
+}
+
 }  // namespace
 
 // Whether the folder and name are the chart's own: the same name exactly,
@@ -482,6 +500,28 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
   std::vector<std::string> blocking;
   if (prmLongFileNameP == nullptr) HV_RETURN(blocking);
   const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
+  // The save makes its files in the folder: a folder it may not read,
+  // write or enter stops it, and nothing else is tried there.
+  const std::string folder = FolderName(path);
+  struct stat status {};
+  int error = 0;
+  if (stat(folder.c_str(), &status) != 0) error = errno == ENOENT ? 0 : errno;
+  else if (!S_ISDIR(status.st_mode)) error = ENOTDIR;
+  else if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+  if (error != 0) {
+    blocking.push_back(
+        std::string(QGSGetFormat(550642, "", "The save cannot make its files in this folder:")) +
+        "\n" + folder + ": " + std::strerror(error));
+    HV_RETURN(blocking);
+  }
+  // Its hidden folder: what stands at that name and is no folder (a file,
+  // a link, even to a folder) is never taken for it.
+  const std::string hidden = ".~" + name + ".saving";
+  if (lstat((path + hidden).c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+    blocking.push_back(hidden + ": " +
+                       QGSGetFormat(550643, "",
+                                    "it stands where the save makes its hidden folder, and it is "
+                                    "no folder"));
   const bool itself = IsOwnName(path, name);
   for (const std::string& final : SaveNames(path, name, ext)) {
     const std::string entry = EntryOf(final);
@@ -495,6 +535,68 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
     if (!why.empty()) blocking.push_back(entry + ": " + why);
   }
   HV_RETURN(blocking);
+}
+
+std::vector<std::string> QGSGanttData::FilesChangedSinceRead() const {
+  QGS_TRACE("QGSGanttData::FilesChangedSinceRead", HV_RET_NONE);
+  std::vector<std::string> changed;
+  const std::string path = filePath != nullptr ? filePath : "";
+  const std::string name = fileName != nullptr ? fileName : "";
+  // An entry the chart left unread is left by the save too, whatever
+  // stands there by then.
+  auto differs = [this, &path](const std::string& prmEntry) {
+    const auto read = filesRead.find(prmEntry);
+    if (read == filesRead.end()) return true;  // added since
+    return read->second.read && !(QGSFileIdentity::At(path + prmEntry) == read->second.identity);
+  };
+  std::vector<std::string> there{name + (fileExt != nullptr ? fileExt : "")};
+  for (const std::string& entry : QGSChartFileSet::CompanionEntries(path, name))
+    there.push_back(entry);
+  for (const std::string& entry : there)
+    if (differs(entry)) changed.push_back(entry);
+  // Those gone since.
+  for (const auto& [entry, read] : filesRead)
+    if (read.read && !Among(there, entry)) changed.push_back(entry);
+  HV_RETURN(changed);
+}
+
+std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
+  QGS_TRACE("QGSGanttData::ChangedSinceRead", HV_RET_NONE);
+  std::string text;
+  if (prmLongFileNameP == nullptr) HV_RETURN(text);
+  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
+  if (IsOwnName(path, name)) {
+    const std::vector<std::string> changed = FilesChangedSinceRead();
+    if (changed.empty()) HV_RETURN(text);
+    text = QGSGetFormat(550640, "",
+                        "These files of the chart changed since it was opened, and saving would "
+                        "replace them: open the chart again, or save it under another name.");
+    for (const std::string& entry : changed) text += "\n" + entry;
+    HV_RETURN(text);
+  }
+  // Under another name, only the views read again matter: their values are
+  // taken from their files at the save.
+  const std::string ownPath = filePath != nullptr ? filePath : "";
+  const std::string ownName = fileName != nullptr ? fileName : "";
+  for (int view = 3; view < ganttView.CntView(); ++view) {
+    if (ganttView.GetViewSize(view) == 0) continue;
+    const std::string entry = ownName + ganttView.GetViewExt(view);
+    const auto read = filesRead.find(entry);
+    if (read != filesRead.end() && read->second.read &&
+        QGSFileIdentity::At(ownPath + entry) == read->second.identity)
+      continue;
+    // Named with its folder (it is none of the target's files), and what
+    // stands there now when it cannot be read at all.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(ownPath + entry, error);
+    std::string why = QGSChartFileSet::Obstacle(ownPath + entry);
+    struct stat status {};
+    if (why.empty() && lstat((ownPath + entry).c_str(), &status) != 0) why = std::strerror(errno);
+    if (why.empty()) why = ChangedText();
+    text += (text.empty() ? "" : "\n") +
+            (error ? ownPath + entry : full.lexically_normal().string()) + ": " + why;
+  }
+  HV_RETURN(text);
 }
 
 int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
@@ -514,6 +616,9 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
       saveFailure += (saveFailure.empty() ? "" : "\n") + line;
     HV_RETURN(0);
   }
+  // Nor does a save write over what the chart did not read.
+  saveFailure = ChangedSinceRead(prmLongFileNameP);
+  if (!saveFailure.empty()) HV_RETURN(0);
 
   // Every file is written into the save's own folder first; the old files
   // stay whole until all are written, so the views can be read from them,
@@ -559,6 +664,16 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   ok = ok && SaveLinks(newPath, newName, &files, order);
   ok = ok && SaveDelay(newPath, newName, &files, order);
   savingSet = nullptr;
+  // What was written since the check above stops the save as well, at the
+  // last moment before the files are put in place.
+  if (ok) {
+    saveFailure = ChangedSinceRead(prmLongFileNameP);
+    ok = saveFailure.empty();
+  }
+  // The new files as they were made: the chart knows them so after the save.
+  std::vector<std::pair<std::string, QGSFileIdentity>> made;
+  for (const auto& [staged, final] : files)
+    made.emplace_back(EntryOf(final), QGSFileIdentity::At(staged));
   if (!ok || !set.Commit(files, leave)) {
     // A view file that could not be read again said why itself.
     if (saveFailure.empty()) saveFailure = set.Reason();
@@ -567,6 +682,14 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   }
   SplitFileName(prmLongFileNameP);
   unreadCompanions = leave;
+  filesRead.clear();
+  for (const auto& [entry, identity] : made) {
+    // A new file put in place is the file made, unless the set put a copy.
+    const QGSFileIdentity placed = QGSFileIdentity::At(newPath + entry);
+    const bool moved = placed.device == identity.device && placed.inode == identity.inode;
+    filesRead[entry] = {moved ? identity : placed, true};
+  }
+  for (const std::string& entry : leave) filesRead[entry] = {{}, false};
   reopenCurrent(newPath, newName);
   HV_RETURN(1);
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -128,6 +129,22 @@ void QGSInParallel(size_t prmCount, size_t prmLeast,
 // out, on any thread, leaves QGSInPieces once every thread has ended its
 // piece (the others take no further one).
 void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork);
+
+struct stat;
+
+// What tells one file from another and from itself written again: the
+// device and inode it lies at, its size and the time of its last change.
+struct QGSFileIdentity {
+  bool known = false;  // false: nothing stood there
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long seconds = 0;
+  long nanoseconds = 0;
+  bool operator==(const QGSFileIdentity&) const = default;
+  static QGSFileIdentity Of(const struct stat& prmStatus);
+  // The file at the path, through its links; unknown when there is none
+  // (nothing, or a link to nothing).
+  static QGSFileIdentity At(const std::string& prmPath);
+};
 
 // A chart file held in memory and read line by line (qgdtaread.cpp).
 class QGSChartText {
@@ -244,6 +261,8 @@ class QGSChartText {
   bool Faulted() const { return fault; }
   // Whether the text is read through a window (OpenStream).
   bool Streaming() const { return inode != 0 || device != 0; }
+  // The file that was opened, as it was then.
+  const QGSFileIdentity& Identity() const { return identity; }
   // Makes the text count as faulted: another reader of the same file met a
   // fault.
   void SetFaulted() { fault = true; }
@@ -491,6 +510,7 @@ class QGSChartText {
   // The file streamed (to open it again from further on).
   dev_t device = 0;
   ino_t inode = 0;
+  QGSFileIdentity identity;
   std::vector<int> longLines;
   std::vector<int> binaryLines;
 };
@@ -639,9 +659,13 @@ class QGSGanttData {
   // of the target's set: the target's own companion files that the chart
   // does not have go, except those whose content was never read (see
   // CompanionsKeptBySave). All or nothing, also when the process ends half-way
-  // (the next save or opening of that chart completes or undoes it). 0 when
-  // anything failed: then no file of the target has changed, the chart
-  // keeps its name, and GetSaveFailure gives the system's reason.
+  // (the next save or opening of that chart completes or undoes it). What
+  // is in the way (FilesBlockingSave) or was written since the chart was
+  // read (ChangedSinceRead, checked first and again just before the files
+  // are put in place) stops it. 0 when anything failed: then no file of the
+  // target has changed, the chart keeps its name, and GetSaveFailure gives
+  // the system's reason. After a save the chart knows the files it wrote
+  // as the ones it read.
   int SaveAs(const char* prmLongFileNameP);
   const std::string& GetSaveFailure() const { return saveFailure; }
   // The companion entries of the chart that Load did not read: those that
@@ -663,14 +687,37 @@ class QGSGanttData {
   // read, or that is no regular file (a folder, a pipe, a device, a link
   // to none of these or to nothing). Such a file stops the save before
   // anything changes. Empty when nothing is in the way.
+  //
+  // What keeps the save from making its files in the target's folder comes
+  // first, and alone when the folder cannot be used: a folder the planner
+  // may not read, write or enter ("The save cannot make its files in this
+  // folder:", then the folder and the system's reason), and anything that
+  // is no folder where the save makes its hidden folder (".~NAME.saving").
+  // A folder that does not exist is left to the save, which says so.
   std::vector<std::string> FilesBlockingSave(const char* prmLongFileNameP) const;
+  // The files of the chart that changed since it was read: the main file
+  // and its companion entries (QGSChartFileSet::CompanionEntries) written
+  // again, added or removed since the chart was read or last saved. Names
+  // without the folder: those there now in the reader's order, then those
+  // gone.
+  std::vector<std::string> FilesChangedSinceRead() const;
+  // Why a save under the name would write over what the chart did not
+  // read; empty when it would not. Saved under its own name, the chart
+  // stops at any file changed since it was read (FilesChangedSinceRead):
+  // the text names them and says to open the chart again or save it under
+  // another name. Under any other name, it stops at a view file it would
+  // read its values from again that is no longer the very file it read,
+  // one "entry: why" a line.
+  std::string ChangedSinceRead(const char* prmLongFileNameP) const;
   // Whether Load read the main file (a result of 0 with the main file read
   // means that the load was cancelled).
   bool WasMainFileRead() const { return mainFileRead; }
 
   // View files.
   int LoadViewHeader(const char* prmViewFile);
-  int LoadView(const char* prmViewFile, int prmViewIndex);
+  // Reads a view's values from its file: 0 when it cannot be read or, with
+  // prmSameP, when it is not that very file.
+  int LoadView(const char* prmViewFile, int prmViewIndex, const QGSFileIdentity* prmSameP = nullptr);
   int OpenView(const char* prmPathP, const char* prmNameP, const char* prmExtP);
   bool CloseView(const char* prmExtP);
   void GetViewTypeName(int prmDataType, char** prmTextP);
@@ -765,6 +812,8 @@ class QGSGanttData {
   // unread companions.
   void WarnIrregularCompanions(const char* prmExtPrefixP);
   void KeepUnread(const std::string& prmFile);
+  // Keeps what identifies a file of the chart as it was read.
+  void NoteRead(const std::string& prmFile, const QGSFileIdentity& prmIdentity);
   // Warns of the lines of the text that were too long or held a NUL byte.
   void WarnLineFaults(const QGSChartText& prmText, const char* prmFileP);
   // The faulty lines of a companion file named so far.
@@ -791,6 +840,8 @@ class QGSGanttData {
                      const char* prmFileP, int prmLine);
   // The warning of a number beyond 32 bits read from a companion file.
   static const char* NumberBeyond();
+  // Why a file of the chart stops a save: it is not the file read.
+  static const char* ChangedText();
   // The warnings of the main file's records, from the message files. Each
   // call fetches the text anew: never on the pieced reader's helper threads,
   // which are given them before they start.
@@ -873,6 +924,14 @@ class QGSGanttData {
   QGSChartFileSet* savingSet = nullptr;
   std::string saveFailure;
   std::vector<std::string> unreadCompanions;
+  // The chart's files as the chart was read or last saved, by entry name:
+  // what identifies each file read; an entry left unread (which a save
+  // under the chart's own name leaves as it is) is only listed.
+  struct FileRead {
+    QGSFileIdentity identity;
+    bool read = true;
+  };
+  std::map<std::string, FileRead> filesRead;
   std::string recoveryNotice;
 
   bool quietViews = false;

@@ -282,6 +282,7 @@ int QGSGanttData::LoadDelay(const char* prmFileNameP) {
   QGS_TRACE("QGSGanttData::LoadDelay", HV_RET_INT);
   QGSChartText text;
   if (prmFileNameP == nullptr || !text.Open(prmFileNameP)) HV_RETURN(0);
+  NoteRead(prmFileNameP, text.Identity());
   const char* file = prmFileNameP;
   char line[QGSChartText::kLineSize] = "";
   char what[QGSChartText::kLineSize + 128];

@@ -282,6 +282,7 @@ int QGSGanttData::LoadLink(const char* prmFileNameP) {
   QGS_TRACE("QGSGanttData::LoadLink", HV_RET_INT);
   QGSChartText text;
   if (prmFileNameP == nullptr || !text.Open(prmFileNameP)) HV_RETURN(0);
+  NoteRead(prmFileNameP, text.Identity());
   const char* file = prmFileNameP;
   char line[QGSChartText::kLineSize] = "";
   LineFaultsNamed faults;

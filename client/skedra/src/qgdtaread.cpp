@@ -465,7 +465,14 @@ bool QGSGanttData::CompanionReadable(const std::string& prmFile) {
 
 void QGSGanttData::KeepUnread(const std::string& prmFile) {
   const size_t slash = prmFile.find_last_of('/');
-  unreadCompanions.push_back(slash == std::string::npos ? prmFile : prmFile.substr(slash + 1));
+  const std::string entry = slash == std::string::npos ? prmFile : prmFile.substr(slash + 1);
+  unreadCompanions.push_back(entry);
+  filesRead[entry] = {{}, false};
+}
+
+void QGSGanttData::NoteRead(const std::string& prmFile, const QGSFileIdentity& prmIdentity) {
+  const size_t slash = prmFile.find_last_of('/');
+  filesRead[slash == std::string::npos ? prmFile : prmFile.substr(slash + 1)] = {prmIdentity, true};
 }
 
 void QGSGanttData::WarnIrregularCompanions(const char* prmExtPrefixP) {
@@ -1013,6 +1020,7 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
     QGSChartText text;
     std::string full = std::string(filePath) + fileName + fileExt;
     if (text.OpenStream(full.c_str())) {
+      NoteRead(full, text.Identity());
       QGSFileLocale fileLocale;
       result = LoadMain(text, progress);
       if (text.Faulted()) result = 0;

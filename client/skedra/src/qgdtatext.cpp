@@ -67,6 +67,22 @@ FILE* openRegularFile(const char* path, struct stat* status) {
 
 }  // namespace
 
+QGSFileIdentity QGSFileIdentity::Of(const struct stat& prmStatus) {
+  QGSFileIdentity id;
+  id.known = true;
+  id.device = static_cast<unsigned long long>(prmStatus.st_dev);
+  id.inode = static_cast<unsigned long long>(prmStatus.st_ino);
+  id.size = static_cast<unsigned long long>(prmStatus.st_size);
+  id.seconds = static_cast<long long>(prmStatus.st_mtim.tv_sec);
+  id.nanoseconds = static_cast<long>(prmStatus.st_mtim.tv_nsec);
+  return id;
+}
+
+QGSFileIdentity QGSFileIdentity::At(const std::string& prmPath) {
+  struct stat status {};
+  return stat(prmPath.c_str(), &status) == 0 ? Of(status) : QGSFileIdentity{};
+}
+
 QGSChartText::~QGSChartText() {
   if (quiet) {
     Release();
@@ -93,6 +109,7 @@ void QGSChartText::Release() {
   base = 0;
   device = 0;
   inode = 0;
+  identity = {};
   fault = false;
   longLines.clear();
   binaryLines.clear();
@@ -135,6 +152,7 @@ bool QGSChartText::OpenStream(const char* prmPathP) {
   stream = file;
   device = status.st_dev;
   inode = status.st_ino;
+  identity = QGSFileIdentity::Of(status);
   total = static_cast<size_t>(status.st_size);
   capacity = kWindow;
   text = newText(capacity);
@@ -168,6 +186,7 @@ bool QGSChartText::OpenStreamFrom(const char* prmPathP, const QGSChartText& prmS
   stream = file;
   device = status.st_dev;
   inode = status.st_ino;
+  identity = QGSFileIdentity::Of(status);
   total = prmSame.total;
   limit = prmSame.total;
   base = prmOffset;
@@ -273,6 +292,7 @@ bool QGSChartText::Open(const char* prmPathP) {
     if (ok && std::ferror(file)) ok = false;
   }
   std::fclose(file);
+  if (ok) identity = QGSFileIdentity::Of(status);
   if (!ok) {
     freeText(text, capacity);
     text = nullptr;

@@ -316,6 +316,7 @@ int QGSGanttData::LoadViewHeader(const char* prmViewFile) {
   HV_PRECONDITION(prmViewFile != 0);
   QGSChartText text;
   if (prmViewFile == nullptr || !text.Open(prmViewFile)) HV_RETURN(0);
+  NoteRead(prmViewFile, text.Identity());
   char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
   QGSSplitPath(prmViewFile, drive, sizeof drive, dir, sizeof dir, name, sizeof name,
                ext, sizeof ext);
@@ -388,10 +389,12 @@ bool safeColor(int32_t value, int mode, int32_t* color) {
 
 }  // namespace
 
-int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex) {
+int QGSGanttData::LoadView(const char* prmViewFile, int prmViewIndex,
+                           const QGSFileIdentity* prmSameP) {
   QGS_TRACE("QGSGanttData::LoadView", HV_RET_INT);
   QGSChartText text;
   if (prmViewFile == nullptr || !text.Open(prmViewFile)) HV_RETURN(0);
+  if (prmSameP != nullptr && !(text.Identity() == *prmSameP)) HV_RETURN(0);
   if (prmViewIndex < 0 || prmViewIndex >= ganttView.CntView()) {
     HV_DEFAULT_ASSERT();
     HV_RETURN(0);
@@ -514,6 +517,8 @@ int32_t QGSGanttData::GetViewColor(int prmBlockIndex) const {
 
 // Writes one file view: its header lines, then for every block the block's
 // identifier and its value, read from the view's file under the old name.
+// That file is the very one the chart read: the header and the values come
+// from one file, never from two.
 bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOldPathP,
                              const char* prmOldNameP, const std::vector<int>& prmOrder) {
   QGS_TRACE("QGSGanttData::WriteView", HV_RET_BOOL);
@@ -523,14 +528,21 @@ bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOl
   if (ganttView.IsViewAllreadyAllocated(prmViewIndex)) ganttView.RemoveView(prmViewIndex);
   if (ganttView.GetViewSize(prmViewIndex) == 0) HV_RETURN(true);
   std::string old = ResolveCompanion(prmOldPathP, prmOldNameP, ganttView.GetViewExt(prmViewIndex));
+  const auto read = filesRead.find(std::string(prmOldNameP != nullptr ? prmOldNameP : "") +
+                                   ganttView.GetViewExt(prmViewIndex));
+  // A view the chart holds was read from its file: one it knows nothing of
+  // is taken as changed.
+  QGSFileIdentity same;
+  if (read != filesRead.end() && read->second.read) same = read->second.identity;
   quietViews = true;
-  int loaded = LoadView(old.c_str(), prmViewIndex);
+  int loaded = same.known ? LoadView(old.c_str(), prmViewIndex, &same) : 0;
   quietViews = false;
   if (!loaded) {
     // The file changed since the chart was opened: the save names it and
     // says why, in the system's words.
     std::string why = QGSChartFileSet::Obstacle(old);
     struct stat status {};
+    if (why.empty() && !(QGSFileIdentity::At(old) == same)) why = ChangedText();
     if (why.empty()) why = std::strerror(lstat(old.c_str(), &status) != 0 ? errno : EIO);
     saveFailure = old + ": " + why;
     HV_RETURN(false);

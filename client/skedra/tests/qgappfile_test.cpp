@@ -20,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/window.h"
@@ -747,6 +748,138 @@ TEST_F(FileCommands, SaveAsBesideAChartOfTheSameNameInAnotherCaseAsksNothing) {
   EXPECT_TRUE(fs::exists(other / "plan.gna"));
   EXPECT_TRUE(fs::exists(other / "plan.sch"));
   EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
+}
+
+// What a folder holds: each entry's kind, inode and bytes (of regular files).
+std::map<std::string, std::tuple<fs::file_type, ino_t, std::string>> Contents(const fs::path& prmFolder) {
+  std::map<std::string, std::tuple<fs::file_type, ino_t, std::string>> found;
+  for (const auto& e : fs::directory_iterator(prmFolder)) {
+    struct stat status {};
+    if (lstat(e.path().c_str(), &status) != 0) continue;
+    found[e.path().filename().string()] = {e.symlink_status().type(), status.st_ino,
+                                           S_ISREG(status.st_mode) ? ReadFile(e.path()) : ""};
+  }
+  return found;
+}
+
+// A file written anew the way the scheduler writes it: a new file put in
+// the old one's place.
+void Rewrite(const fs::path& prmPath, const std::string& prmText) {
+  const fs::path part = prmPath.string() + ".part";
+  std::ofstream(part, std::ios::binary) << prmText;
+  fs::rename(part, prmPath);
+}
+
+// The scheduler rewrote a view of the open chart and added another since
+// the window read it. A save onto the chart stops before its question,
+// names both files and says what to do; a save under another name that
+// would read the rewritten view again stops too, naming it. Not a file
+// changes, in either folder.
+TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
+  const fs::path charts = folder / "charts";
+  const fs::path other = folder / "other";
+  fs::create_directories(other);
+  struct Case {
+    fs::path typed;
+    std::string said;  // after the target's path
+  };
+  const Case cases[] = {
+      {charts / "demo",
+       "These files of the chart changed since it was opened, and saving would replace them: "
+       "open the chart again, or save it under another name.\\ndemo.V01\\ndemo.V04"},
+      {other / "copy", (charts / "demo.V01").string() + ": it changed since the chart was opened"}};
+  std::string script = DefaultScript();
+  // A question asked would be answered Yes.
+  for (const Case& c : cases)
+    script += "AskSave 1|" + c.typed.string() + "|Saved\nHMessageBox Yes\n";
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  Rewrite(charts / "demo.V01", "ZELVO Gantt\n1.00\nRush\n2 3\n9001 1\n9002 1\n");
+  fs::copy_file(charts / "demo.V02", charts / "demo.V04");
+  const auto chartsBefore = Contents(charts);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.string());
+    const size_t logged = Log().size();
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    const std::string log = Log().substr(logged);
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       c.typed.string() + ".gna\\n\\n" + c.said + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(log.find("A chart of this name exists"), std::string::npos) << log;
+    EXPECT_EQ(Contents(charts), chartsBefore);
+    EXPECT_TRUE(fs::is_empty(other));
+    EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+}
+
+// A save that cannot make its files in the target's folder says so before
+// its question, in one box that names what is in the way and why: a
+// folder the planner may not write (a superuser is made an ordinary user
+// for the save), and a file or a link where the save makes its hidden
+// folder. Nothing of the folder changes.
+TEST_F(FileCommands, SaveAsIntoAFolderItCannotUseNamesWhyAndAsksNothing) {
+  struct Case {
+    const char* name;
+    const char* hidden;  // what stands at ".~plan.saving": "", "file", "link to a folder",
+                         // "link to nothing"
+    std::string said;    // after the target's path
+  };
+  const fs::path place = folder / "place";
+  const Case cases[] = {
+      {"ReadOnlyFolder", "",
+       "The save cannot make its files in this folder:\\n" + place.string() + ": " +
+           strerror(EACCES)},
+      {"FileAtTheHiddenFolder", "file",
+       ".~plan.saving: it stands where the save makes its hidden folder, and it is no folder"},
+      {"LinkToAFolderAtTheHiddenFolder", "link to a folder",
+       ".~plan.saving: it stands where the save makes its hidden folder, and it is no folder"},
+      {"LinkToNothingAtTheHiddenFolder", "link to nothing",
+       ".~plan.saving: it stands where the save makes its hidden folder, and it is no folder"}};
+  std::string script = DefaultScript();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    script += "AskSave 1|" + (place / "plan").string() + "|Saved\nHMessageBox Yes\n";
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(place);
+    fs::create_directories(place);
+    // A chart of the name is there: a save would ask before replacing it.
+    for (const char* name : {"plan.gna", "plan.V01"}) std::ofstream(place / name) << "old\n";
+    const std::string hidden = c.hidden;
+    const fs::path at = place / ".~plan.saving";
+    if (hidden == "file") std::ofstream(at) << "notes\n";
+    if (hidden == "link to a folder") fs::create_symlink(folder / "charts", at);
+    if (hidden == "link to nothing") fs::create_symlink(folder / "gone", at);
+    const bool readOnly = hidden.empty();
+    if (readOnly) fs::permissions(place, fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+    const auto before = Contents(place);
+    const size_t logged = Log().size();
+    const bool dropped = readOnly && geteuid() == 0 && seteuid(65534) == 0;
+    const bool chosen = Choose(QGS_CMD_SAVE_AS);
+    if (dropped) {
+      ASSERT_EQ(seteuid(0), 0);
+    }
+    fs::permissions(place, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(chosen);
+    const std::string log = Log().substr(logged);
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       (place / "plan.gna").string() + "\\n\\n" + c.said + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(log.find("A chart of this name exists"), std::string::npos) << log;
+    EXPECT_EQ(Contents(place), before);
+    EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
 }
 
 // ---- Languages ----

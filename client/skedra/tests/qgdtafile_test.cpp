@@ -1,7 +1,11 @@
 // Reading and writing the main chart file.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -9,6 +13,20 @@
 #include "qgchartnames.h"
 #include "qgdtasav.h"
 #include "qgdtatest.h"
+
+namespace {
+
+// Run when a folder is made, before it is made: a test stands for another
+// program that writes the chart's files while a save is under way.
+std::function<void(const std::string&)> beforeMkdir;
+
+}  // namespace
+
+extern "C" int mkdir(const char* prmPath, mode_t prmMode) {
+  static auto real = reinterpret_cast<int (*)(const char*, mode_t)>(dlsym(RTLD_NEXT, "mkdir"));
+  if (beforeMkdir) beforeMkdir(prmPath);
+  return real(prmPath, prmMode);
+}
 
 namespace {
 
@@ -299,16 +317,21 @@ TEST_F(ChartSave, FailedSaveKeepsTheOldNameAndLeavesNoFile) {
 // save (gone, or a pipe or a folder in its place) cannot give its values:
 // the save fails, names that file and says why in the system's words, and
 // changes nothing. Under the chart's own name a pipe or a folder there is
-// in the way of the new view file: it is named before anything is read.
+// in the way of the new view file: it is named before anything is read;
+// and a file of the chart gone since it was read stops that save too, the
+// planner told to open the chart again.
 TEST_F(ChartSave, SaveThatCannotReadAViewNamesItAndLeavesEveryOldFileWhole) {
   struct Case {
     const char* target;  // the saved name
     const char* what;    // what stands at demo.V01 by the time of the save
     const char* said;    // the reason, after the view's path or name
     bool byName;         // named by its name alone (a file of the target)
+    const char* whole = nullptr;  // else the whole reason
   };
   const Case cases[] = {
-      {"demo.gna", "gone", "No such file or directory", false},
+      {"demo.gna", "gone", "", false,
+       "These files of the chart changed since it was opened, and saving would replace them: "
+       "open the chart again, or save it under another name.\ndemo.V01"},
       {"demo.gna", "pipe", "it is a named pipe", true},
       {"demo.gna", "folder", "it is a folder", true},
       {"copy.gna", "gone", "No such file or directory", false},
@@ -330,7 +353,8 @@ TEST_F(ChartSave, SaveThatCannotReadAViewNamesItAndLeavesEveryOldFileWhole) {
     }
     if (std::string(c.what) == "folder") std::filesystem::create_directory(view);
     EXPECT_EQ(chart.SaveAs(Path(c.target).c_str()), 0);
-    EXPECT_EQ(chart.GetSaveFailure(), (c.byName ? "demo.V01" : view) + ": " + c.said);
+    EXPECT_EQ(chart.GetSaveFailure(),
+              c.whole != nullptr ? c.whole : (c.byName ? "demo.V01" : view) + ": " + c.said);
     EXPECT_STREQ(chart.GetFileName(), "demo");
     EXPECT_EQ(Read(original), kSample);
     std::set<std::string> left;
@@ -1544,6 +1568,137 @@ TEST_F(ChartSaveAs, ColourGivenAsRedGreenBlueStaysAtEverySave) {
               std::string::npos);
   }
   EXPECT_EQ(Read(Path("c.V01")), Read(Path("d.V01")));
+}
+
+// A file written anew the way the scheduler writes it: a new file put in
+// the old one's place.
+void SchedulerRewrite(const std::string& prmPath, const std::string& prmText) {
+  const std::string part = prmPath + ".part";
+  FILE* f = std::fopen(part.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(prmText.data(), 1, prmText.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(std::rename(part.c_str(), prmPath.c_str()), 0);
+}
+
+// Every entry of the scratch folder with the bytes of each file.
+std::map<std::string, std::string> FolderBytes(const std::filesystem::path& prmFolder) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(prmFolder)) {
+    if (!e.is_regular_file()) {
+      found[e.path().filename().string()] = "?";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    found[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
+                                               std::istreambuf_iterator<char>());
+  }
+  return found;
+}
+
+const char kChangedSince[] =
+    "These files of the chart changed since it was opened, and saving would replace them: open "
+    "the chart again, or save it under another name.";
+
+// Saved under its own name, the chart never writes over what the scheduler
+// wrote since it was read: any file of the chart written anew, added or
+// removed stops the save before anything changes, naming each. A file that
+// is only touched the same way but stays the very file read is no change,
+// and a save makes the files it wrote the chart's own: the next save goes
+// through.
+TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
+  const std::string view = "ZELVO Gantt\n1.00\nRush\n2 3\n9001 1\n";
+  struct Case {
+    const char* name;
+    std::function<void()> scheduler;
+    std::vector<std::string> changed;
+  };
+  const Case cases[] = {
+      {"MainFileWritten", [this] { SchedulerRewrite(Path("demo.gna"), kSample); },
+       {"demo.gna"}},
+      {"ViewWrittenInPlace",
+       [this, &view] {
+         std::ofstream(Path("demo.V02"), std::ios::binary | std::ios::trunc) << view;
+       },
+       {"demo.V02"}},
+      {"ViewWrittenAndLinksAdded",
+       [this, &view] {
+         SchedulerRewrite(Path("demo.V01"), view);
+         Write("demo.L05", "Links\n1.00\nNew\n1 4\n255 0 0\n9001 9002 0\n");
+       },
+       {"demo.L05", "demo.V01"}},
+      {"ConstraintsRemoved",
+       [this] { std::filesystem::remove(Path("demo.sch")); }, {"demo.sch"}},
+      {"ViewOfAnotherChartAdded", [this, &view] { Write("Demo.V05", view); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    QGSGanttData chart;
+    LoadDemo(&chart);
+    c.scheduler();
+    const auto before = FolderBytes(folder);
+    EXPECT_EQ(chart.FilesChangedSinceRead(), c.changed);
+    if (c.changed.empty()) {
+      ASSERT_EQ(chart.SaveAs(Path("demo.gna").c_str()), 1) << chart.GetSaveFailure();
+      EXPECT_TRUE(chart.FilesChangedSinceRead().empty());
+      ASSERT_EQ(chart.SaveAs(Path("demo.gna").c_str()), 1) << chart.GetSaveFailure();
+      EXPECT_EQ(Read(Path("Demo.V05")), view);
+      // Then the scheduler writes again: the chart knows it.
+      SchedulerRewrite(Path("demo.V01"), view);
+      EXPECT_EQ(chart.FilesChangedSinceRead(), std::vector<std::string>{"demo.V01"});
+      continue;
+    }
+    std::string said = kChangedSince;
+    for (const std::string& entry : c.changed) said += "\n" + entry;
+    EXPECT_EQ(chart.ChangedSinceRead(Path("demo").c_str()), said);
+    EXPECT_EQ(chart.SaveAs(Path("demo.gna").c_str()), 0);
+    EXPECT_EQ(chart.GetSaveFailure(), said);
+    EXPECT_EQ(FolderBytes(folder), before);
+    EXPECT_STREQ(chart.GetFileName(), "demo");
+  }
+}
+
+// The scheduler writes the chart's files while the save is under way, after
+// every check before it. Saved under its own name, the chart stops at the
+// last moment before its files are put in place (a file added) or where it
+// reads a view again (a view written anew); under another name, a view
+// read again that is not the file the chart read stops it, named. Nothing
+// is written in either place: the header and the values of a view never
+// come from two files.
+TEST_F(ChartSaveAs, FilesWrittenWhileTheSaveIsUnderWayStopIt) {
+  const std::string view = "ZELVO Gantt\n1.00\nRush\n2 3\n9001 1\n";
+  const std::string links = "Links\n1.00\nNew\n1 4\n255 0 0\n9001 9002 0\n";
+  struct Case {
+    const char* target;
+    const char* written;  // the file the scheduler writes
+    std::string said;
+  };
+  const Case cases[] = {
+      {"demo.gna", "demo.L05", std::string(kChangedSince) + "\ndemo.L05"},
+      {"demo.gna", "demo.V01", Path("demo.V01") + ": it changed since the chart was opened"},
+      {"copy.gna", "demo.V01", Path("demo.V01") + ": it changed since the chart was opened"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.written);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    QGSGanttData chart;
+    LoadDemo(&chart);
+    const std::string text = std::string(c.written) == "demo.L05" ? links : view;
+    auto after = FolderBytes(folder);
+    after[c.written] = text;
+    // When the save makes its hidden folder.
+    beforeMkdir = [this, &c, &text](const std::string& prmPath) {
+      if (prmPath.find(".saving") != std::string::npos) SchedulerRewrite(Path(c.written), text);
+    };
+    const int saved = chart.SaveAs(Path(c.target).c_str());
+    beforeMkdir = nullptr;
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(chart.GetSaveFailure(), c.said);
+    EXPECT_EQ(FolderBytes(folder), after);
+    EXPECT_STREQ(chart.GetFileName(), "demo");
+  }
 }
 
 }  // namespace
