@@ -27,6 +27,12 @@ extern "C" int mkdir(const char* prmPath, mode_t prmMode) {
   if (beforeMkdir) beforeMkdir(prmPath);
   return real(prmPath, prmMode);
 }
+extern "C" int mkdirat(int prmDir, const char* prmPath, mode_t prmMode) {
+  static auto real =
+      reinterpret_cast<int (*)(int, const char*, mode_t)>(dlsym(RTLD_NEXT, "mkdirat"));
+  if (beforeMkdir) beforeMkdir(prmPath);
+  return real(prmDir, prmPath, prmMode);
+}
 
 namespace {
 
