@@ -286,6 +286,28 @@ bool QGSDocument::DoSaveAs() {
     failed(why);
     HV_RETURN(true);
   }
+  // A save of this name that was cut short is completed or taken back
+  // first, as the save itself would do it. A folder that the recovery
+  // leaves where the save makes its own (one it cannot trust, another
+  // user's) stops this save before anything is asked, said in one box;
+  // what the recovery did is said before the question.
+  {
+    char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
+    QGSSplitPath(path, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
+    const std::string folder = std::string(drive) + dir;
+    const std::string notice =
+        QGSRecoveryNotice(QGSChartFileSet::Recover(folder, name, ext));
+    if (!notice.empty()) {
+      struct stat status {};
+      const std::string hidden = folder + ".~" + name + ".saving";
+      if (lstat(hidden.c_str(), &status) == 0) {
+        failed(notice);
+        HV_RETURN(true);
+      }
+      QGSFormsLibrary forms;
+      forms.InfoBox(caption.c_str(), notice.c_str());
+    }
+  }
   // Nor does it write over what the scheduler wrote since the chart was
   // read: the box names those files and says what to do.
   if (const std::string changed = ganttData->ChangedSinceRead(path); !changed.empty()) {

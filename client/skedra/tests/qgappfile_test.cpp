@@ -381,6 +381,44 @@ TEST_F(FileCommands, ACutSaveNeverActsOnTheChartWrittenSince) {
   }
 }
 
+// A cut save whose journal cannot be trusted (one byte changed) leaves its
+// folder where Save As makes its own: Save As asks nothing, says so in one
+// box naming that folder, and changes no file; one whose chart was written
+// since is taken back first, said, and the save then goes on.
+TEST_F(FileCommands, SaveAsOverACutSaveSaysWhatTheRecoveryFoundFirst) {
+  const fs::path demo = folder / "charts" / "demo.gna";
+  const fs::path damaged = folder / "damaged", written = folder / "written";
+  CutSaveThenRewrite(demo, damaged);
+  CutSaveThenRewrite(demo, written);
+  const fs::path journal = damaged / ".~plan.saving" / "journal";
+  std::string text = ReadFile(journal);
+  text[14] = text[14] == '*' ? '-' : '*';
+  std::ofstream(journal, std::ios::binary) << text;
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::recursive_directory_iterator(damaged))
+    if (e.is_regular_file()) before[e.path().string()] = ReadFile(e.path());
+  Script(DefaultScript() + "AskSave 1|" + (damaged / "plan.gna").string() + "|Saved\nHMessageBox OK\n" +
+         "AskSave 1|" + (written / "plan.gna").string() + "|Saved\nHMessageBox OK\nHMessageBox Yes\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::recursive_directory_iterator(damaged))
+    if (e.is_regular_file()) after[e.path().string()] = ReadFile(e.path());
+  EXPECT_EQ(after, before);
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+  EXPECT_EQ(Count(log, "Do you want to replace it?"), 0u) << log;
+  EXPECT_EQ(Count(log, (damaged / ".~plan.saving").string()), 1u) << log;
+  // Written since: the cut save is taken back and said, then the question.
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  const std::string said = "All of its files are kept in this folder:\\n" + (written / "plan.interrupted-save").string();
+  const std::string more = Log().substr(log.size());
+  EXPECT_EQ(Count(more, said), 1u) << more;
+  EXPECT_LT(more.find(said), more.find("Do you want to replace it?")) << more;
+  EXPECT_NE(ReadFile(written / "plan.gna").find("\nSaved"), std::string::npos) << more;
+  EXPECT_FALSE(fs::exists(written / ".~plan.saving"));
+}
+
 // A chart open in a window is deleted only when the planner answers the
 // question that says so; the cautious answer keeps every file.
 TEST_F(FileCommands, DeleteOfAnOpenChartAsksFirst) {
