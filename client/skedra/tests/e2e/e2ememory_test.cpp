@@ -1,9 +1,14 @@
 // The real program on the test display under a limit on its address space
-// (ulimit -v), at each megabyte of the band where a large chart's open meets
-// the end of it: every open ends with the chart opened and drawn, or with
-// the one box that says there is not enough memory. Never a crash, never a
-// window the toolkit cannot paint, never a program that stops answering.
+// (ulimit -v), at each megabyte of the band where a large chart's open
+// meets the end of it: from the least limit at which its load runs to its
+// end to a little above the least at which the chart opens. Every open ends
+// with the chart opened and painted on the screen, or with the one box that
+// says there is not enough memory. Never a crash, never a window the
+// toolkit cannot paint, never a program that stops answering.
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <map>
 
 #include "chartgen.h"
 #include "e2edesk.h"
@@ -15,9 +20,19 @@ using e2e::fs::path;
 // How one open under a limit ended.
 enum class Outcome { kOpenedAndDrawn, kOutOfMemory, kOther };
 
+const char* Name(Outcome prmOutcome) {
+  switch (prmOutcome) {
+    case Outcome::kOpenedAndDrawn: return "opened and drawn";
+    case Outcome::kOutOfMemory: return "out of memory";
+    default: return "neither";
+  }
+}
+void PrintTo(Outcome prmOutcome, std::ostream* prmOut) { *prmOut << Name(prmOutcome); }
+
 struct LimitedOpen {
   Outcome outcome = Outcome::kOther;
-  std::string what;  // for the failure message
+  bool loaded = false;  // the load ran to its end (its progress reached 100)
+  std::string what;     // for the failure message
 };
 
 class OpenUnderAnAddressLimit : public ::testing::Test {
@@ -31,13 +46,17 @@ class OpenUnderAnAddressLimit : public ::testing::Test {
     std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
   }
   void TearDown() override {
+    // What each limit tried ended with, for the log.
+    for (const auto& [mib, run] : runs)
+      std::printf("%ld MiB: %s%s\n", mib, Name(run.outcome), run.loaded ? " (loaded)" : "");
     if (!folder.empty()) e2e::fs::remove_all(folder);
   }
 
   // Opens the chart in a program of its own whose address space is limited
   // to kib KiB; waits, with a generous bound, for the program to end by
-  // itself: a headless run ends once the chart window is drawn, or once
-  // the open failed.
+  // itself: a headless run ends once the toolkit has painted the chart
+  // window on the screen, once the open failed, or, when the window is
+  // never painted, after a bound of its own with "not drawn".
   LimitedOpen Open(long kib) {
     const path out = folder / ("out" + std::to_string(kib));
     const path err = folder / ("err" + std::to_string(kib));
@@ -67,20 +86,22 @@ class OpenUnderAnAddressLimit : public ::testing::Test {
     }
     LimitedOpen run;
     int status = 0;
-    bool ended = e2e::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 180);
+    const bool ended = e2e::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 150);
     if (!ended) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      run.what = "the program never ended: it stopped answering";
-      return run;
     }
     const std::string printed = e2e::ReadAll(out);
     const std::string errors = e2e::ReadAll(err);
     const std::string boxes = e2e::ReadAll(log);
-    run.what = "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-               (WIFSIGNALED(status) ? " by signal " + std::to_string(WTERMSIG(status)) : "") +
-               "\nout: " + printed + "\nerr: " + errors.substr(0, 2000) + "\nlog: " + boxes;
-    if (!WIFEXITED(status)) return run;
+    run.what = (!ended ? std::string("the program never ended: it stopped answering")
+                       : "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                             (WIFSIGNALED(status) ? " by signal " + std::to_string(WTERMSIG(status))
+                                                  : "")) +
+               "\nout: " + printed + "\nerr: " + errors.substr(0, 2000) + "\nlog: " +
+               boxes.substr(boxes.size() > 2000 ? boxes.size() - 2000 : 0);
+    run.loaded = boxes.find("PBSetProgression(1, 100)") != std::string::npos;
+    if (!ended || !WIFEXITED(status)) return run;
     // What the toolkit says when it could not paint or start a thread.
     for (const char* fault : {"SEGMENTATION", "Painter not active", "engine == 0",
                               "failed to mmap", "Thread creation error", "bad_alloc"})
@@ -96,38 +117,61 @@ class OpenUnderAnAddressLimit : public ::testing::Test {
     return run;
   }
 
+  // The open under a limit of mib MiB, each limit tried once: an open that
+  // ends neither way fails the test.
+  const LimitedOpen& At(long mib) {
+    auto found = runs.find(mib);
+    if (found != runs.end()) return found->second;
+    const LimitedOpen& run = runs[mib] = Open(mib * 1024);
+    EXPECT_NE(run.outcome, Outcome::kOther) << "limit " << mib << " MiB: " << run.what;
+    return run;
+  }
+
   path folder;
+  std::map<long, LimitedOpen> runs;  // by limit, in MiB
 };
 
 TEST_F(OpenUnderAnAddressLimit, EveryMegabyteOfTheBandOpensAndDrawsOrSaysOutOfMemory) {
-  constexpr long kMiB = 1024;
-  // The least limit at which the chart opens, by bisection: below it the
-  // open says it is out of memory.
-  long low = 96 * kMiB;    // too little for the chart
-  long high = 512 * kMiB;  // plenty
-  {
-    const LimitedOpen plenty = Open(high);
-    ASSERT_EQ(plenty.outcome, Outcome::kOpenedAndDrawn) << plenty.what;
+  constexpr long kPlenty = 384;     // MiB: the chart opens
+  constexpr long kTooLittle = 128;  // MiB: its load cannot run to its end
+  ASSERT_EQ(At(kPlenty).outcome, Outcome::kOpenedAndDrawn) << At(kPlenty).what;
+  // By bisection, each limit tried ending one of the two ways: the least
+  // limit at which the chart opens, and the least at which its load runs to
+  // its end (between the two the window and the toolkit would not have
+  // their room, and the open says it is out of memory).
+  long opens = kPlenty, notOpen = kTooLittle;
+  long loads = kPlenty, notLoaded = kTooLittle;
+  while (opens - notOpen > 1) {
+    const long middle = (opens + notOpen) / 2;
+    const LimitedOpen& run = At(middle);
+    if (HasFailure()) return;
+    (run.outcome == Outcome::kOpenedAndDrawn ? opens : notOpen) = middle;
+    if (run.loaded) loads = std::min(loads, middle);
+    else notLoaded = std::max(notLoaded, middle);
   }
-  while (high - low > 2 * kMiB) {
-    const long middle = (low + high) / 2;
-    const LimitedOpen run = Open(middle);
-    ASSERT_NE(run.outcome, Outcome::kOther) << "limit " << middle << " KiB: " << run.what;
-    (run.outcome == Outcome::kOpenedAndDrawn ? high : low) = middle;
+  while (loads - notLoaded > 1) {
+    const long middle = (loads + notLoaded) / 2;
+    const LimitedOpen& run = At(middle);
+    if (HasFailure()) return;
+    (run.loaded ? loads : notLoaded) = middle;
   }
-  // The band below it where the load fits and the window or the toolkit
-  // did not (a few tens of megabytes), and a few megabytes above it: each
-  // megabyte ends one of the two ways, and the opens switch once.
-  bool opened = false;
-  for (long kib = high - 32 * kMiB; kib <= high + 4 * kMiB; kib += kMiB) {
-    const LimitedOpen run = Open(kib);
-    ASSERT_NE(run.outcome, Outcome::kOther) << "limit " << kib << " KiB: " << run.what;
-    if (opened) {
-      EXPECT_EQ(run.outcome, Outcome::kOpenedAndDrawn) << "limit " << kib << " KiB";
+  // A megabyte at a time across the band above the load's need, where the
+  // window and the toolkit met the end of the memory as the window was
+  // built or painted, up to the open's need, where the room left for them
+  // is at its least, and a few megabytes each side. Each limit ends one of
+  // the two ways; from the least that opens, the chart opens.
+  ASSERT_GT(loads, kTooLittle + 1) << "the load needs more than the least limit assumed";
+  ASSERT_LE(loads, opens);
+  ASSERT_LE(opens - loads, 96) << "the band is bounded: the window's room is a few tens of MiB";
+  for (long mib = loads - 3; mib <= opens + 6; ++mib) {
+    const LimitedOpen& run = At(mib);
+    if (HasFailure()) return;
+    if (mib >= opens) {
+      EXPECT_EQ(run.outcome, Outcome::kOpenedAndDrawn) << "limit " << mib << " MiB";
+    } else {
+      EXPECT_EQ(run.outcome, Outcome::kOutOfMemory) << "limit " << mib << " MiB";
     }
-    opened = opened || run.outcome == Outcome::kOpenedAndDrawn;
   }
-  EXPECT_TRUE(opened);
 }
 
 }  // namespace
