@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QTimer>
+#include <QWidget>
 
 #include "SQLOracle.h"
 #include "files/fileopen.h"
@@ -42,6 +44,12 @@ namespace {
 
 QGSApplication* g_application = nullptr;
 std::string g_openFileName;  // the "/Open:" file name
+
+// A headless run waits this long at most for the toolkit to paint the chart
+// window (a second or less on a busy machine), looking every few
+// milliseconds.
+constexpr std::chrono::seconds kPaintBound{60};
+constexpr int kPaintPoll = 10;
 
 // Name messages of the language codes the viewer names.
 long LanguageNameMessage(const char* code) {
@@ -487,7 +495,28 @@ void QGSApplication::QuitAfterOpen() {
     opened = dynamic_cast<QGSDocument*>(documents[i]);
   if (opened != nullptr && opened->GetChartWindow() != nullptr) {
     CWindow* w = opened->GetChartWindow();
-    w->FlushInvalid();
+    if (!paintAwaited) {
+      // The chart is drawn into the window's image, and the whole window is
+      // to be painted on the screen: the run ends once the toolkit has
+      // painted it. A toolkit that cannot (no room for its painter, a
+      // drawing thread it cannot start) leaves the run without that paint.
+      w->FlushInvalid();
+      if (QWidget* surface = w->GetSurface()) surface->update();
+      paintsBefore = w->Paints();
+      paintDeadline = std::chrono::steady_clock::now() + kPaintBound;
+      paintAwaited = true;
+    }
+    if (w->Paints() == paintsBefore) {
+      if (std::chrono::steady_clock::now() < paintDeadline) {
+        QTimer::singleShot(kPaintPoll, [this] { QuitAfterOpen(); });
+        return;
+      }
+      printf("skedra: opened %s: not drawn\n", opened->WindowTitle().c_str());
+      fflush(stdout);
+      exitCode = 1;
+      RequestQuit();
+      return;
+    }
     const CRect client = w->GetClientRect();
     QGSGanttData* data = opened->GetGanttData();
     printf("skedra: opened %s: %zu window(s), %d labels, %d blocks, drawn %dx%d\n",

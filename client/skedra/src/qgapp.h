@@ -4,6 +4,7 @@
 // belong to the application rather than to a chart window.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -114,10 +115,12 @@ class QGSApplication : public CApplication, public QGSChartApplication {
   static const std::string& GetOpenFileName();
 
   // Headless runs: with SKEDRA_QUIT_AFTER_OPEN set, the application ends by
-  // itself once start-up is over and the opened chart has been drawn,
-  // printing one summary line on standard output. The exit code of such a
-  // run: 0 when a chart window was opened, 1 otherwise (also when start-up
-  // ended before the summary).
+  // itself once start-up is over and the opened chart has been drawn and
+  // painted on the screen, printing one summary line on standard output.
+  // The exit code of such a run: 0 when a chart window was opened and
+  // painted, 1 otherwise (also when start-up ended before the summary, and
+  // when the toolkit never painted the window: the summary then says "not
+  // drawn").
   void QuitAfterOpen();
   int GetExitCode() const { return exitCode; }
 
@@ -155,6 +158,10 @@ class QGSApplication : public CApplication, public QGSChartApplication {
   void (*previousBoxClosedHook)() = nullptr;  // restored when the application goes
   bool (*previousEndGuard)() = nullptr;        // likewise
   int exitCode = 1;  // a headless run that never reached its summary opened no chart
+  // A headless run waits for the paint of the chart drawn until then.
+  bool paintAwaited = false;
+  unsigned paintsBefore = 0;
+  std::chrono::steady_clock::time_point paintDeadline;
   int usageFlag = 0;
 };
 

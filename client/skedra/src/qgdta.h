@@ -99,8 +99,11 @@ class QGSWorkPool {
 // std::bad_alloc as an allocation that the system refuses does, once
 // (qgdtablk.cpp). kReaderArrays: the room of the reader's lists;
 // kPoolHelper: a job on a helper thread of a pool; kLayout: the layout of
-// the line groups into display lines.
-enum class QGSMemoryFault { kNone, kReaderArrays, kPoolHelper, kLayout };
+// the line groups into display lines; kReaderBuffer: the buffer that a
+// chart file is read into (the room is refused, nothing is thrown there);
+// kWindowRoom: the room the new window and the toolkit need, asked for
+// before the window is built.
+enum class QGSMemoryFault { kNone, kReaderArrays, kPoolHelper, kLayout, kReaderBuffer, kWindowRoom };
 void QGSSetMemoryFault(QGSMemoryFault prmPoint);
 void QGSMemoryFaultAt(QGSMemoryFault prmPoint);
 
@@ -259,6 +262,10 @@ class QGSChartText {
   // longer window): the text then ends early and must not count as the
   // whole file.
   bool Faulted() const { return fault; }
+  // Whether the fault was the memory for the buffer that the file is read
+  // into, which the system refused: the open of a chart then ends as out
+  // of memory, not as a file that cannot be read.
+  bool OutOfMemory() const { return outOfMemory; }
   // Whether the text is read through a window (OpenStream).
   bool Streaming() const { return inode != 0 || device != 0; }
   // The file that was opened, as it was then.
@@ -498,6 +505,7 @@ class QGSChartText {
   size_t base = 0;      // where the text held starts in the file
   FILE* stream = nullptr;  // read on demand; nullptr: the whole file is held
   bool fault = false;
+  bool outOfMemory = false;
   // Read on a helper thread (OpenStreamFrom): nothing is traced, as the
   // trace is kept by one thread.
   bool quiet = false;

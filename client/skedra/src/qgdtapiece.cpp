@@ -22,6 +22,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <string>
 #include <vector>
@@ -222,6 +223,7 @@ struct QGSGanttData::Piece {
   RecordHead stop;       // else: the first head at or after end
   bool failed = false;   // the file could not be opened again
   bool fault = false;
+  bool outOfMemory = false;  // no room for the buffer it is read into
 
   struct Label {
     int id;
@@ -282,6 +284,7 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
   QGSChartText text;
   if (!text.OpenStreamFrom(prmSetup.path.c_str(), *prmSetup.file, at, from)) {
     piece.failed = true;
+    piece.outOfMemory = text.OutOfMemory();
     return;
   }
   int kind = piece.start.kind;
@@ -399,6 +402,7 @@ void QGSGanttData::ReadPiece(const PieceSetup& prmSetup, int prmFd, std::vector<
   piece.longLines = text.LongLines();
   piece.binaryLines = text.BinaryLines();
   piece.fault = text.Faulted();
+  piece.outOfMemory = text.OutOfMemory();
 }
 
 bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmResultP,
@@ -792,6 +796,9 @@ bool QGSGanttData::ParseRecordsInPieces(QGSChartText& prmText, ParseResult* prmR
         piece->start = head;
         ReadPiece(setup, -1, buffer, piece.get());
       }
+      // A piece without the room for its buffer ends the open as any
+      // allocation that the system refuses does.
+      if (piece->outOfMemory) throw std::bad_alloc();
       if (!piece->started || piece->failed) {
         // The file cannot be opened again: the load fails.
         prmText.SetFaulted();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1028,6 +1029,10 @@ int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgres
     } else {
       CreateBuiltInViews(0);
     }
+    // No room for the buffer the file is read into: the open ends as out
+    // of memory, whatever was read, as when any other allocation of the
+    // load is refused.
+    if (text.OutOfMemory()) throw std::bad_alloc();
   }
 
   QGSUseDataLocale();

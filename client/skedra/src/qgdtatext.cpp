@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <string>
@@ -38,6 +39,11 @@ namespace {
 constexpr size_t kMappedText = 1 << 20;
 
 char* newText(size_t bytes) {
+  try {
+    QGSMemoryFaultAt(QGSMemoryFault::kReaderBuffer);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   if (bytes < kMappedText) return static_cast<char*>(std::malloc(bytes));
   void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -111,6 +117,7 @@ void QGSChartText::Release() {
   inode = 0;
   identity = {};
   fault = false;
+  outOfMemory = false;
   longLines.clear();
   binaryLines.clear();
   continued = false;
@@ -158,6 +165,7 @@ bool QGSChartText::OpenStream(const char* prmPathP) {
   text = newText(capacity);
   if (text == nullptr) {
     Close();
+    outOfMemory = true;
     HV_RETURN(false);
   }
   Refill();
@@ -194,6 +202,7 @@ bool QGSChartText::OpenStreamFrom(const char* prmPathP, const QGSChartText& prmS
   text = newText(capacity);
   if (text == nullptr) {
     Release();
+    outOfMemory = true;
     return false;
   }
   lineNumber = prmMark.lineNumber;
@@ -236,6 +245,7 @@ bool QGSChartText::Fill() {
     char* grown = newText(capacity * 2);
     if (grown == nullptr) {
       fault = true;
+      outOfMemory = true;
       std::fclose(stream);
       stream = nullptr;
       return false;
@@ -270,18 +280,21 @@ bool QGSChartText::Open(const char* prmPathP) {
   FILE* file = openRegularFile(prmPathP, &status);
   if (file == nullptr) HV_RETURN(false);
   bool ok = true;
+  bool refused = false;
   if (status.st_size > 0) {
     // The size is only a hint: the file is read to its end once, whatever
     // it grows or shrinks to meanwhile.
     capacity = static_cast<size_t>(status.st_size) + 1;
     text = newText(capacity);
     ok = text != nullptr;
+    refused = !ok;
     while (ok) {
       size += std::fread(text + size, 1, capacity - size, file);
       if (size < capacity) break;
       char* grown = newText(capacity * 2);
       if (grown == nullptr) {
         ok = false;
+        refused = true;
         break;
       }
       std::memcpy(grown, text, size);
@@ -300,6 +313,7 @@ bool QGSChartText::Open(const char* prmPathP) {
     size = 0;
   }
   total = size;
+  outOfMemory = refused;
   HV_RETURN(ok);
 }
 

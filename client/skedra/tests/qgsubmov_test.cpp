@@ -1122,7 +1122,8 @@ TEST_F(Moves, MovesKeepTheirDateKind) {
 
 // An open that cannot get the memory it needs, at each point where a large
 // chart meets the end of it (the reader's lists, a job of the load's pool on
-// a helper thread, the layout of the new window's lines), ends with one box
+// a helper thread, the layout of the new window's lines, the buffer the file
+// is read into, the room the new window and the toolkit need), ends with one box
 // naming the chart; the program goes on: the window already open keeps its
 // unsaved move, nothing of the chart stays, and the next open works. The
 // chart is read and laid out in small pieces, so that the load's and the
@@ -1191,5 +1192,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MovesBesideAnOpenOutOfMemory,
     ::testing::Values(MemoryFaultCase{"ReaderLists", QGSMemoryFault::kReaderArrays},
                       MemoryFaultCase{"JobOnAHelperOfTheLoadsPool", QGSMemoryFault::kPoolHelper},
-                      MemoryFaultCase{"LayoutOfTheLines", QGSMemoryFault::kLayout}),
+                      MemoryFaultCase{"LayoutOfTheLines", QGSMemoryFault::kLayout},
+                      MemoryFaultCase{"BufferOfTheReader", QGSMemoryFault::kReaderBuffer},
+                      MemoryFaultCase{"RoomOfTheWindowAndTheToolkit",
+                                      QGSMemoryFault::kWindowRoom}),
     [](const auto& prmInfo) { return std::string(prmInfo.param.name); });

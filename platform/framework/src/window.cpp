@@ -106,7 +106,11 @@ class Surface : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     if (!win) return;
     QPainter p(this);
+    // A painter that the toolkit could not begin (no room for its engine or
+    // its buffer) paints nothing: the window is not shown by it.
+    if (!p.isActive() || win->impl_->image.isNull()) return;
     p.drawImage(e->rect(), win->impl_->image, e->rect());
+    ++win->impl_->paints;
   }
   void resizeEvent(QResizeEvent*) override {
     if (win) win->Resized();
@@ -394,6 +398,7 @@ void CWindow::DoMenuCommand(long command, bool shift, bool control) {
 
 const QImage& CWindow::GetImage() const { return impl_->image; }
 QWidget* CWindow::GetSurface() const { return impl_->surface; }
+unsigned CWindow::Paints() const { return impl_->paints; }
 QMdiSubWindow* CWindow::GetQMdiSubWindow() const { return impl_->sub; }
 
 void CWindow::FlushInvalid() {

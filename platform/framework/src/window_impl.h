@@ -20,6 +20,7 @@ class CWindow::Impl {
   QRegion pending;
   bool flushScheduled = false;
   QRect shown;              // drawn, not yet asked to be shown
+  unsigned paints = 0;      // paint events that copied the image to the screen
   CView* pressView = nullptr;
   Qt::MouseButtons pressed;
   int depth = 0;            // handlers running

@@ -312,6 +312,20 @@ TEST_F(Views, DrawingOutsidePaintGoesToTheImageAtOnce) {
   EXPECT_EQ(0x00FF00u, xvttest::pixel(shown, 35, 35));
 }
 
+// A paint of the surface by the toolkit is counted: what shows that the
+// window reached the screen. A window that is not shown is never painted.
+TEST_F(Views, EachPaintOfTheSurfaceIsCounted) {
+  xvttest::processEvents();
+  EXPECT_GE(win->Paints(), 1u);  // shown once built
+  const unsigned before = win->Paints();
+  win->GetSurface()->repaint();
+  EXPECT_EQ(before + 1, win->Paints());
+  win->GetQMdiSubWindow()->hide();
+  win->GetSurface()->repaint();
+  xvttest::processEvents();
+  EXPECT_EQ(before + 1, win->Paints());
+}
+
 TEST_F(Views, InvalidatedAreaIsRedrawnLaterOrAtOnce) {
   a->fill = 0x0000FF;
   a->draws.clear();

@@ -69,6 +69,11 @@ class CWindow : public CView {
   xvt::RasterDevice* GetDevice() const { return device_.get(); }
   const QImage& GetImage() const;
   QWidget* GetSurface() const;
+  // How many times the surface has been painted: the toolkit began painting
+  // it and the window's image was copied there. A window that the toolkit
+  // cannot paint (no room for its painter, a drawing thread it cannot
+  // start) never counts one.
+  unsigned Paints() const;
   QMdiSubWindow* GetQMdiSubWindow() const;
 
   // Pointer capture (see CView::TrapPointer).
