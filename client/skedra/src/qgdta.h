@@ -30,6 +30,7 @@
 #include "qgdtaviw.h"
 #include "qggntfct.h"
 #include "qgdtainf.h"
+#include "qgdtasav.h"
 
 // The default date format of the chart files.
 constexpr const char* QGSDEFAULTDATEFORMAT = "%Y.%m.%d %H:%M";
@@ -134,20 +135,6 @@ void QGSInParallel(size_t prmCount, size_t prmLeast,
 void QGSInPieces(size_t prmPieces, bool prmThreads, const std::function<void(size_t)>& prmWork);
 
 struct stat;
-
-// What tells one file from another and from itself written again: the
-// device and inode it lies at, its size and the time of its last change.
-struct QGSFileIdentity {
-  bool known = false;  // false: nothing stood there
-  unsigned long long device = 0, inode = 0, size = 0;
-  long long seconds = 0;
-  long nanoseconds = 0;
-  bool operator==(const QGSFileIdentity&) const = default;
-  static QGSFileIdentity Of(const struct stat& prmStatus);
-  // The file at the path, through its links; unknown when there is none
-  // (nothing, or a link to nothing).
-  static QGSFileIdentity At(const std::string& prmPath);
-};
 
 // A chart file held in memory and read line by line (qgdtaread.cpp).
 class QGSChartText {

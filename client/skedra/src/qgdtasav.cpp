@@ -104,23 +104,12 @@ bool ValidEntryName(const std::string& prmName) {
          prmName.find('/') == std::string::npos && prmName.find('\0') == std::string::npos;
 }
 
-Identity IdentityOf(const struct stat& prmStatus) {
-  Identity id;
-  id.known = true;
-  id.device = static_cast<unsigned long long>(prmStatus.st_dev);
-  id.inode = static_cast<unsigned long long>(prmStatus.st_ino);
-  id.size = static_cast<unsigned long long>(prmStatus.st_size);
-  id.seconds = static_cast<long long>(prmStatus.st_mtim.tv_sec);
-  id.nanoseconds = static_cast<long>(prmStatus.st_mtim.tv_nsec);
-  return id;
-}
-
 // The identity of what stands at a name of a folder (never followed);
 // unknown when nothing does.
 Identity IdentityAt(int prmDir, const std::string& prmName) {
   struct stat status {};
   if (prmDir < 0 || fstatat(prmDir, prmName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  return IdentityOf(status);
+  return QGSFileIdentity::Of(status);
 }
 
 bool AbsentAt(int prmDir, const std::string& prmName) {
@@ -214,6 +203,22 @@ void RemoveOldTemporaries(int prmFolder, const std::string& prmName) {
 }
 
 }  // namespace
+
+QGSFileIdentity QGSFileIdentity::Of(const struct stat& prmStatus) {
+  QGSFileIdentity id;
+  id.known = true;
+  id.device = static_cast<unsigned long long>(prmStatus.st_dev);
+  id.inode = static_cast<unsigned long long>(prmStatus.st_ino);
+  id.size = static_cast<unsigned long long>(prmStatus.st_size);
+  id.seconds = static_cast<long long>(prmStatus.st_mtim.tv_sec);
+  id.nanoseconds = static_cast<long>(prmStatus.st_mtim.tv_nsec);
+  return id;
+}
+
+QGSFileIdentity QGSFileIdentity::At(const std::string& prmPath) {
+  struct stat status {};
+  return stat(prmPath.c_str(), &status) == 0 ? Of(status) : QGSFileIdentity{};
+}
 
 QGSChartFileSet::QGSChartFileSet(std::string prmFolder, std::string prmName, std::string prmMainExt)
     : folder(std::move(prmFolder)), name(std::move(prmName)), mainExt(std::move(prmMainExt)) {}
@@ -1071,7 +1076,7 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
       continue;
     }
     if (!Keep(base)) return false;
-    entries.push_back({'*', base, IdentityOf(status), made});
+    entries.push_back({'*', base, QGSFileIdentity::Of(status), made});
   }
   // The chart's companion files that the new set lacks would join it the
   // next time it is read. One whose content was never read is no part of
@@ -1083,11 +1088,11 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
     const bool file = found && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
     if (!file || std::find(prmLeave.begin(), prmLeave.end(), entry) != prmLeave.end() ||
         !CanRead(folder + entry)) {
-      entries.push_back({'=', entry, found ? IdentityOf(status) : Identity{}, {}});
+      entries.push_back({'=', entry, found ? QGSFileIdentity::Of(status) : Identity{}, {}});
       continue;
     }
     if (!Keep(entry)) return false;
-    entries.push_back({'-', entry, IdentityOf(status), {}});
+    entries.push_back({'-', entry, QGSFileIdentity::Of(status), {}});
   }
   // A save writes the chart's own set only: the journal says nothing else.
   if (!ValidEntries(entries, name, main)) return Fail(EINVAL);

@@ -27,6 +27,22 @@
 #include <utility>
 #include <vector>
 
+struct stat;
+
+// What tells one file from another and from itself rewritten: where it
+// lies, its size and the time of its last change.
+struct QGSFileIdentity {
+  bool known = false;  // false: nothing stood there
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long seconds = 0;
+  long nanoseconds = 0;
+  bool operator==(const QGSFileIdentity&) const = default;
+  static QGSFileIdentity Of(const struct stat& prmStatus);
+  // The file at the path, through its links; unknown when there is none
+  // (nothing, or a link to nothing).
+  static QGSFileIdentity At(const std::string& prmPath);
+};
+
 class QGSChartFileSet {
  public:
   // The chart of the folder (with its final separator; empty for the
@@ -91,15 +107,7 @@ class QGSChartFileSet {
   const Recovery& Recovered() const { return recovered; }
 
   // The journal's entries.
-  // What tells one file from another and from itself rewritten: where it
-  // lies, its size and the time of its last change.
-  struct Identity {
-    bool known = false;
-    unsigned long long device = 0, inode = 0, size = 0;
-    long long seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const Identity&) const = default;
-  };
+  using Identity = QGSFileIdentity;
   struct Entry {
     // '+' new file, '*' new file in place of an old one, '-' old file
     // removed, '=' a companion file that the save leaves as it is.

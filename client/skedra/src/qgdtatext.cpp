@@ -73,22 +73,6 @@ FILE* openRegularFile(const char* path, struct stat* status) {
 
 }  // namespace
 
-QGSFileIdentity QGSFileIdentity::Of(const struct stat& prmStatus) {
-  QGSFileIdentity id;
-  id.known = true;
-  id.device = static_cast<unsigned long long>(prmStatus.st_dev);
-  id.inode = static_cast<unsigned long long>(prmStatus.st_ino);
-  id.size = static_cast<unsigned long long>(prmStatus.st_size);
-  id.seconds = static_cast<long long>(prmStatus.st_mtim.tv_sec);
-  id.nanoseconds = static_cast<long>(prmStatus.st_mtim.tv_nsec);
-  return id;
-}
-
-QGSFileIdentity QGSFileIdentity::At(const std::string& prmPath) {
-  struct stat status {};
-  return stat(prmPath.c_str(), &status) == 0 ? Of(status) : QGSFileIdentity{};
-}
-
 QGSChartText::~QGSChartText() {
   if (quiet) {
     Release();
