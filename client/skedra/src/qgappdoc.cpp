@@ -371,7 +371,7 @@ bool QGSDocument::DoSaveAs() {
         QGSRecoveryNotice(QGSChartFileSet::Recover(folder, name, ext));
     if (!notice.empty()) {
       struct stat status {};
-      const std::string hidden = folder + ".~" + name + ".saving";
+      const std::string hidden = folder + QGSChartFileSet::StagingName(name);
       if (lstat(hidden.c_str(), &status) == 0) {
         failed(notice);
         HV_RETURN(true);

@@ -516,7 +516,7 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
   }
   // Its hidden folder: what stands at that name and is no folder (a file,
   // a link, even to a folder) is never taken for it.
-  const std::string hidden = ".~" + name + ".saving";
+  const std::string hidden = QGSChartFileSet::StagingName(name);
   if (lstat((path + hidden).c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
     blocking.push_back(hidden + ": " +
                        QGSGetFormat(550643, "",

@@ -117,6 +117,10 @@ class QGSChartFileSet {
     Identity made;  // the new file ('+', '*')
   };
 
+  // The name of the hidden folder in which a save of the chart makes its
+  // files (".~NAME.saving").
+  static std::string StagingName(const std::string& prmName);
+
   // Whether a file name of a folder is one of the chart's own companion
   // files: the chart's name exactly, case included, a dot, then "sch" in
   // any case, or V, C, L or N in either case followed by one or more ASCII
@@ -152,7 +156,6 @@ class QGSChartFileSet {
   bool FailAt(const std::string& prmPath, int prmError);
   bool Keep(const std::string& prmName);
   bool WriteJournal(const std::vector<Entry>& prmEntries);
-  static std::string StagingName(const std::string& prmName);
 
   std::string folder;
   std::string name;

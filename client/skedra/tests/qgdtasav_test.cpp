@@ -188,6 +188,14 @@ class ChartSaveCrash : public ChartTest {
         fs::copy_file(entry.path(), folder / "demo" / name);
     }
   }
+  // The demo chart saved as plan over the old plan in the folder
+  // "reference", not cut short: the files of that whole save.
+  Files WholeSave() {
+    CopyDemo();
+    WriteOldPlan(folder / "reference");
+    EXPECT_EQ(SaveInChild(folder / "reference", -1), 0);
+    return ChartFiles(folder / "reference");
+  }
   // In a child process: the demo chart saved as plan.gna of the folder,
   // ending at the change crashAt. The child's exit status.
   // With prmCutAtMove, it ends right before that placing move (from 0).
@@ -217,11 +225,8 @@ class ChartSaveCrash : public ChartTest {
 };
 
 TEST_F(ChartSaveCrash, EveryMomentLeavesTheOldOrTheNewChartWhole) {
-  CopyDemo();
   // The new set, as a save that is not cut short writes it.
-  WriteOldPlan(folder / "reference");
-  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
-  const Files newPlan = ChartFiles(folder / "reference");
+  const Files newPlan = WholeSave();
   const Files oldPlan = OldPlan();
   ASSERT_NE(newPlan, oldPlan);
   ASSERT_EQ(newPlan.count("plan.V07"), 0u);  // the old chart's own views go
@@ -309,10 +314,7 @@ TEST_F(ChartSaveCrash, LeftoverTemporaryFilesGoWhenTheChartIsOpened) {
 // into the folder); the cut save's files are kept beside the chart in a
 // folder that says what it holds, and nothing is left hidden.
 TEST_F(ChartSaveCrash, ACutSaveNeverReplacesFilesWrittenSince) {
-  CopyDemo();
-  WriteOldPlan(folder / "reference");
-  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
-  const Files cutSave = ChartFiles(folder / "reference");
+  const Files cutSave = WholeSave();
   const std::string newMain = kHead + "0\n2\nL2\nLine two\n1\n9002\nB2\n2024.05.06 08:00\n2024.05.06 10:00\n";
   const std::string newView = "Views\n1.00\nPriority\n1 20\n9002 4\n";
   const std::string newLinks = "Links\n1.00\nNew links\n0 0\n0 0 255\n";
@@ -529,10 +531,7 @@ Files Tree(const fs::path& prmFolder) {
 // that file stays as written, every file the save had placed goes back,
 // and all of the save's files are kept beside the chart.
 TEST_F(ChartSaveCrash, AFileWrittenAtTheMomentOfItsMoveStaysAsWritten) {
-  CopyDemo();
-  WriteOldPlan(folder / "reference");
-  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
-  const Files cutSave = ChartFiles(folder / "reference");
+  const Files cutSave = WholeSave();
   std::string added;  // a file the save adds
   for (const auto& [name, text] : cutSave)
     if (OldPlan().count(name) == 0 && added.empty()) added = name;
@@ -590,10 +589,7 @@ TEST_F(ChartSaveCrash, AFileWrittenAtTheMomentOfItsMoveStaysAsWritten) {
 // chart opens as the set from before the save plus that file, every file
 // of the save is kept beside it, and the notice says so.
 TEST_F(ChartSaveCrash, ASaveCutAmidItsMovesGoesBackToTheOldSetPlusWhatWasWritten) {
-  CopyDemo();
-  WriteOldPlan(folder / "reference");
-  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
-  const Files cutSave = ChartFiles(folder / "reference");
+  const Files cutSave = WholeSave();
   const std::string written = "Links\n1.00\nWritten since\n0 0\n0 0 255\n";
   int cuts = 0;
   for (const char* file : {"plan.V07", "plan.L09"}) {
@@ -753,10 +749,7 @@ TEST_F(ChartSaveCrash, TheHiddenFolderSwappedForALinkRemovesNothing) {
 // when the save is completed: a file of the chart's base name, one of its
 // companion names; the folder stays with them, and is named.
 TEST_F(ChartSaveCrash, AStrangersFileInTheFolderOfACompletedSaveStays) {
-  CopyDemo();
-  WriteOldPlan(folder / "reference");
-  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
-  const Files newPlan = ChartFiles(folder / "reference");
+  const Files newPlan = WholeSave();
   const fs::path place = folder / "place";
   WriteOldPlan(place);
   ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
@@ -773,10 +766,7 @@ TEST_F(ChartSaveCrash, AStrangersFileInTheFolderOfACompletedSaveStays) {
 // A recovery that throws lets go of the folder's lock: the next save into
 // the folder takes it at once, and completes the cut save first.
 TEST_F(ChartSaveCrash, ARecoveryThatThrowsLetsGoOfTheLock) {
-  CopyDemo();
-  WriteOldPlan(folder / "reference");
-  ASSERT_EQ(SaveInChild(folder / "reference", -1), 0);
-  const Files newPlan = ChartFiles(folder / "reference");
+  const Files newPlan = WholeSave();
   const fs::path place = folder / "place";
   WriteOldPlan(place);
   ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
