@@ -773,7 +773,14 @@ int QGSApplication::ConfirmAndDeleteGanttFile(const char* prmPathP) {
   // A save of the chart that was cut short is completed first, so that
   // nothing of it acts on a later chart of this name; one that cannot be
   // completed over the files written since is kept beside them, and said.
-  const std::string notice = QGSRecoveryNotice(QGSChartFileSet::Recover(folder, base, ext));
+  const QGSChartFileSet::Recovery recovery = QGSChartFileSet::Recover(folder, base, ext);
+  // While another save of the chart places its files, nothing is deleted.
+  if (recovery.outcome == QGSChartFileSet::Recovery::Outcome::kBusy) {
+    QGSFormsLibrary forms;
+    forms.ErrorBox(caption.c_str(), QGSGetString(550655));
+    HV_RETURN(0);
+  }
+  const std::string notice = QGSRecoveryNotice(recovery);
   unlink(prmPathP);
   // The chart's own companion files, as the reader and Save As know them:
   // the same base exactly, case included, a dot, then V, L, C or N in either

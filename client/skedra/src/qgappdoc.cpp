@@ -339,9 +339,11 @@ bool QGSDocument::DoSaveAs() {
       if (keep + 4 < sizeof path) snprintf(path + keep, sizeof path - keep, ".gna");
     }
   }
-  // A save that changes nothing says why, naming each file in its way.
-  auto failed = [&caption, &path](const std::string& prmWhy) {
-    std::string text = QGSGetString(550460);
+  // A save that changes nothing says why, naming each file in its way; one
+  // whose own moves failed and left files of the chart changed says so.
+  bool changedChart = false;
+  auto failed = [&caption, &path, &changedChart](const std::string& prmWhy) {
+    std::string text = QGSGetString(changedChart ? 550638 : 550460);
     text += "\n";
     text += path;
     if (!prmWhy.empty()) text += "\n\n" + prmWhy;
@@ -367,8 +369,13 @@ bool QGSDocument::DoSaveAs() {
     char drive[QGS_MAX_PATH], dir[QGS_MAX_PATH], name[QGS_MAX_PATH], ext[QGS_MAX_PATH];
     QGSSplitPath(path, drive, sizeof drive, dir, sizeof dir, name, sizeof name, ext, sizeof ext);
     const std::string folder = std::string(drive) + dir;
-    const std::string notice =
-        QGSRecoveryNotice(QGSChartFileSet::Recover(folder, name, ext));
+    const QGSChartFileSet::Recovery recovery = QGSChartFileSet::Recover(folder, name, ext);
+    // Another save of this chart is under way: it has been waited for once.
+    if (recovery.outcome == QGSChartFileSet::Recovery::Outcome::kBusy) {
+      failed(QGSGetString(550651));
+      HV_RETURN(true);
+    }
+    const std::string notice = QGSRecoveryNotice(recovery);
     if (!notice.empty()) {
       struct stat status {};
       const std::string hidden = folder + QGSChartFileSet::StagingName(name);
@@ -411,6 +418,7 @@ bool QGSDocument::DoSaveAs() {
   TellRecovery(550227);
   if (saved == 0) {
     ganttData->SetTitle(oldTitle.c_str());
+    changedChart = ganttData->SaveChangedChart();
     failed(ganttData->GetSaveFailure());
     HV_RETURN(true);
   }

@@ -603,6 +603,7 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   QGS_TRACE("QGSGanttData::SaveAs", HV_RET_INT);
   HV_PRECONDITION(prmLongFileNameP != 0);
   saveFailure.clear();
+  saveChangedChart = false;
   if (prmLongFileNameP == nullptr) HV_RETURN(0);
   QGSFileLocale fileLocale;
   std::string oldPath = filePath != nullptr ? filePath : "";
@@ -674,9 +675,18 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   std::vector<std::pair<std::string, QGSFileIdentity>> made;
   for (const auto& [staged, final] : files)
     made.emplace_back(EntryOf(final), QGSFileIdentity::At(staged));
-  if (!ok || !set.Commit(files, leave)) {
-    // A view file that could not be read again said why itself.
+  // Onto the chart's own name, every file the save replaces or removes must
+  // still be the one read, up to the moment it is moved.
+  std::map<std::string, QGSFileIdentity> read;
+  if (IsOwnName(newPath, newName))
+    for (const auto& [entry, file] : filesRead)
+      if (file.read) read[entry] = file.identity;
+  if (!ok || !set.Commit(files, leave, IsOwnName(newPath, newName) ? &read : nullptr)) {
+    // A view file that could not be read again said why itself; files
+    // changed since they were read are named as before the question.
+    if (saveFailure.empty() && !set.Changed().empty()) saveFailure = ChangedSinceRead(prmLongFileNameP);
     if (saveFailure.empty()) saveFailure = set.Reason();
+    saveChangedChart = set.Left().ChangedChart();
     reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
   }

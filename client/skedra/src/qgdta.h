@@ -659,10 +659,13 @@ class QGSGanttData {
   // read (ChangedSinceRead, checked first and again just before the files
   // are put in place) stops it. 0 when anything failed: then no file of the
   // target has changed, the chart keeps its name, and GetSaveFailure gives
-  // the system's reason. After a save the chart knows the files it wrote
-  // as the ones it read.
+  // the system's reason; only where a failure of the save's own moves left
+  // files of the chart changed does SaveChangedChart say so, and the
+  // failure names them. After a save the chart knows the files it wrote as
+  // the ones it read.
   int SaveAs(const char* prmLongFileNameP);
   const std::string& GetSaveFailure() const { return saveFailure; }
+  bool SaveChangedChart() const { return saveChangedChart; }
   // The companion entries of the chart that Load did not read: those that
   // could not be read, that are no regular file, a second constraint file
   // in another case, and those after a cancel. Names without the folder.
@@ -918,6 +921,7 @@ class QGSGanttData {
   // reason for the last failed save.
   QGSChartFileSet* savingSet = nullptr;
   std::string saveFailure;
+  bool saveChangedChart = false;
   std::vector<std::string> unreadCompanions;
   // The chart's files as the chart was read or last saved, by entry name:
   // what identifies each file read; an entry left unread (which a save

@@ -956,49 +956,6 @@ int QGSGanttData::LoadMain(QGSChartText& prmText, QGSLoadProgress* prmProgressP)
   HV_RETURN(1);
 }
 
-std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
-  using Outcome = QGSChartFileSet::Recovery::Outcome;
-  long message = 0;
-  switch (prmRecovery.outcome) {
-    case Outcome::kNone:
-      return "";
-    case Outcome::kKeptAside:
-      message = 550620;
-      break;
-    case Outcome::kLeft:
-      message = 550621;
-      break;
-    case Outcome::kUntrusted:
-      message = 550622;
-      break;
-    case Outcome::kNotOwn:
-      message = 550623;
-      break;
-    case Outcome::kNamesOnly:
-      message = 550624;
-      break;
-    case Outcome::kMixed:
-      message = 550625;
-      break;
-    case Outcome::kFailed:
-      message = 550627;
-      break;
-  }
-  std::string text = QGSGetString(message);
-  if (prmRecovery.outcome == Outcome::kMixed) {
-    // Each file of the chart that is still the cut save's, then where all
-    // of its files are kept.
-    for (const std::string& name : prmRecovery.placed) text += "\n" + name;
-    text += "\n";
-    text += QGSGetString(550626);
-  }
-  text += "\n";
-  text += prmRecovery.path;
-  if (prmRecovery.outcome == Outcome::kFailed && !prmRecovery.reason.empty())
-    text += "\n" + prmRecovery.reason;
-  return text;
-}
-
 int QGSGanttData::Load(const char* prmLongFileNameP, QGSLoadProgress* prmProgressP) {
   QGS_TRACE("QGSGanttData::Load", HV_RET_INT);
   HV_PRECONDITION(prmLongFileNameP != 0);

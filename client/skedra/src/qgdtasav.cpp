@@ -59,9 +59,13 @@ constexpr char kOld[] = "old";
 constexpr char kKeptSuffix[] = ".interrupted-save";
 // No save writes a journal this long: a longer one is none.
 constexpr off_t kJournalLimit = 4 << 20;
-// A save of the folder by another process is waited for this long.
-constexpr int kLockTries = 500;
+// A save of the folder by another process is waited for this long, once.
+constexpr int kLockTries = 150;
 constexpr useconds_t kLockPause = 20000;
+// Where a file lies that was written at a name of the chart, taken out by
+// a move of the save and written over again at its name: kept with the
+// save's folder, apart from the save's own files.
+constexpr char kWrittenSince[] = "written-since";
 
 using Identity = QGSChartFileSet::Identity;
 using Entry = QGSChartFileSet::Entry;
@@ -74,6 +78,11 @@ class Descriptor {
   ~Descriptor() { Reset(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& prmOther) noexcept : fd(prmOther.Release()) {}
+  Descriptor& operator=(Descriptor&& prmOther) noexcept {
+    if (this != &prmOther) Reset(prmOther.Release());
+    return *this;
+  }
   int Get() const { return fd; }
   int Release() {
     const int kept = fd;
@@ -180,24 +189,34 @@ uint32_t Crc32(const std::string& prmText, size_t prmLength) {
 }
 
 // The temporary files that an earlier kind of save left beside their final
-// names (".~NAME.EXT.XXXXXX", the X being letters and digits) when it was
-// cut short. Each is garbage.
-bool IsOldTemporary(const std::string& prmEntry, const std::string& prmName) {
-  const std::string head = ".~" + prmName + ".";
+// names when it was cut short: ".~NAME.EXT.XXXXXX", EXT the main file's
+// extension or a companion file's of the chart, the X six letters or
+// digits. Each is garbage; nothing else beside the chart is.
+bool IsOldTemporary(const std::string& prmEntry, const std::string& prmName,
+                    const std::string& prmMainExt) {
+  const std::string head = ".~" + prmName;
   if (prmEntry.size() < head.size() + 1 + 7 || prmEntry.compare(0, head.size(), head) != 0)
     return false;
   const size_t dot = prmEntry.size() - 7;
   if (prmEntry[dot] != '.') return false;
   for (size_t i = dot + 1; i < prmEntry.size(); ++i)
     if (std::isalnum(static_cast<unsigned char>(prmEntry[i])) == 0) return false;
-  // One extension between the name and the random part.
-  return prmEntry.find('.', head.size()) == dot && dot > head.size();
+  // The final name between ".~" and the random part.
+  const std::string final = prmEntry.substr(2, dot - 2);
+  return (!prmMainExt.empty() && final == prmName + prmMainExt) ||
+         QGSChartFileSet::IsCompanion(final, prmName);
 }
 
-void RemoveOldTemporaries(int prmFolder, const std::string& prmName) {
+bool AnyOldTemporary(int prmFolder, const std::string& prmName, const std::string& prmMainExt) {
+  for (const std::string& entry : ListAt(prmFolder))
+    if (IsOldTemporary(entry, prmName, prmMainExt)) return true;
+  return false;
+}
+
+// Under the folder's lock only: no save of the folder is writing them.
+void RemoveOldTemporaries(int prmFolder, const std::string& prmName, const std::string& prmMainExt) {
   for (const std::string& entry : ListAt(prmFolder)) {
-    if (entry.compare(0, 2, ".~") == 0 && IsOldTemporary(entry, prmName) &&
-        FileOrLinkAt(prmFolder, entry, false))
+    if (IsOldTemporary(entry, prmName, prmMainExt) && FileOrLinkAt(prmFolder, entry, false))
       unlinkat(prmFolder, entry.c_str(), 0);
   }
 }
@@ -466,7 +485,7 @@ bool ValidEntries(const std::vector<Entry>& prmEntries, const std::string& prmNa
 }
 
 enum class JournalKind {
-  kAbsent,     // no journal: nothing, or no regular file, at its name
+  kAbsent,     // no journal: nothing at its name
   kWhole,      // whole, and a save's of this chart
   kNamesOnly,  // of the kind without identities
   kBad,        // cut, damaged, too long, or naming other files
@@ -481,8 +500,9 @@ JournalKind ReadJournal(int prmDir, const char* prmFile, const std::string& prmN
   struct stat found {};
   if (fstatat(prmDir, prmFile, &found, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? JournalKind::kAbsent : JournalKind::kBad;
-  // Whatever else stands at its name is none of a save's, and is left.
-  if (!S_ISREG(found.st_mode)) return JournalKind::kAbsent;
+  // Whatever else stands at its name (a link, a pipe, a folder) is no
+  // record a save wrote: what the folder holds cannot be told, and stays.
+  if (!S_ISREG(found.st_mode)) return JournalKind::kBad;
   if (found.st_uid != geteuid()) return JournalKind::kNotOwn;
   if (found.st_size > kJournalLimit) return JournalKind::kBad;
   Descriptor fd(openat(prmDir, prmFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -595,121 +615,246 @@ bool AnyChanged(const Place& prmPlace, const std::vector<Entry>& prmEntries) {
   return StrangerCompanion(prmPlace, prmEntries);
 }
 
+// What the moves of a save, or of its taking back, met.
+struct Moves {
+  bool writtenSince = false;  // a file of the chart was written or removed since
+  int error = 0;              // the first move that failed, and its file
+  std::string errorName;
+  bool cannotWrite = false;   // a move failed for want of the right to write
+  bool setApart = false;      // a file written since lies in "written-since/"
+  std::vector<std::string> missing;  // files of the chart moved and not put back
+};
+
+// The errors that say the folder cannot be written, whatever the file.
+bool FolderError(int prmError) {
+  return prmError == EACCES || prmError == EPERM || prmError == EROFS;
+}
+
+void MoveFailed(Moves* prmMovesP, const std::string& prmName, int prmError) {
+  if (prmMovesP->error == 0) {
+    prmMovesP->error = prmError;
+    prmMovesP->errorName = prmName;
+  }
+  if (FolderError(prmError)) prmMovesP->cannotWrite = true;
+}
+
+// Moves a file that lies at a name of a folder of the save (the save's
+// folder or its "old/") into "written-since/" of the save's folder: a file
+// that was written at a name of the chart, taken out by a move, and then
+// written over again at its name. It is kept with the save's folder, apart
+// from the save's own files and from the old ones.
+void SetApart(const Place& prmPlace, int prmFrom, const std::string& prmName, Moves* prmMovesP) {
+  prmMovesP->setApart = true;
+  if (mkdirat(prmPlace.hidden, kWrittenSince, 0700) != 0 && errno != EEXIST) return;
+  Descriptor apart(
+      openat(prmPlace.hidden, kWrittenSince, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!apart) return;
+  for (int n = 0; n < 100; ++n) {
+    const std::string to = n == 0 ? prmName : prmName + "." + std::to_string(n);
+    if (MoveNew(prmFrom, prmName, apart.Get(), to) != EEXIST) return;
+  }
+}
+
 // Puts the save's files in place, each move checked. A new file takes a
 // name where nothing stands; a file in place of an old one is exchanged
 // with it, and the file now in the save's folder must be the one the
-// journal found, else the exchange is undone at once; a file removed is
-// moved into the save's folder and checked the same way. False when the
-// save cannot be completed: a file of the chart changed since
-// (*prmErrorP 0), or a move failed (its error).
-bool Forward(const Place& prmPlace, const std::vector<Entry>& prmEntries, int* prmErrorP) {
-  *prmErrorP = 0;
+// journal found, else the exchange is undone at once, unless the name has
+// been written again since the exchange (the newest write stays); a file
+// removed is moved into the save's folder and checked the same way. False
+// when the save cannot be completed: what stopped it is in *prmMovesP.
+bool Forward(const Place& prmPlace, const std::vector<Entry>& prmEntries, Moves* prmMovesP) {
   const int folder = prmPlace.folder, hidden = prmPlace.hidden;
+  Moves& moves = *prmMovesP;
   for (const Entry& e : prmEntries) {
     const State state = StateOf(prmPlace, e);
-    if (state == State::kChanged) return false;
+    if (state == State::kChanged) {
+      moves.writtenSince = true;
+      return false;
+    }
     if (state == State::kPlaced || e.kind == '=') continue;
     if (e.kind == '+') {
       const int r = MoveNew(hidden, e.name, folder, e.name);
-      if (r == EEXIST) return false;
-      if (r != 0) {
-        *prmErrorP = r;
-        return false;
-      }
+      if (r == EEXIST) moves.writtenSince = true;
+      else if (r != 0) MoveFailed(&moves, e.name, r);
+      if (r != 0) return false;
     } else if (e.kind == '*') {
       const int r = Exchange(hidden, e.name, folder, e.name);
       if (r == 0) {
         if (IdentityAt(hidden, e.name) != e.old) {
-          // Written since the look: it is back at its name at once.
-          Exchange(hidden, e.name, folder, e.name);
+          // Written since the look: it goes back to its name at once while
+          // the name holds the save's file; written again, the newest stays.
+          moves.writtenSince = true;
+          if (IdentityAt(folder, e.name) == e.made) {
+            const int back = Exchange(hidden, e.name, folder, e.name);
+            if (back != 0) MoveFailed(&moves, e.name, back);
+          } else {
+            SetApart(prmPlace, hidden, e.name, &moves);
+          }
           return false;
         }
       } else if (CannotExchange(r)) {
         // The old file keeps its second name in "old/".
-        if (IdentityAt(folder, e.name) != e.old) return false;
-        if (renameat(hidden, e.name.c_str(), folder, e.name.c_str()) != 0) {
-          *prmErrorP = errno;
+        if (IdentityAt(folder, e.name) != e.old) {
+          moves.writtenSince = true;
           return false;
         }
-      } else if (r == ENOENT) {
-        return false;  // removed since
+        if (renameat(hidden, e.name.c_str(), folder, e.name.c_str()) != 0) {
+          MoveFailed(&moves, e.name, errno);
+          return false;
+        }
       } else {
-        *prmErrorP = r;
+        if (r == ENOENT) moves.writtenSince = true;  // removed since
+        else MoveFailed(&moves, e.name, r);
         return false;
       }
     } else {
       const int r = MoveNew(folder, e.name, hidden, e.name);
       if (r == ENOENT) continue;  // gone already
       if (r != 0) {
-        *prmErrorP = r;
+        MoveFailed(&moves, e.name, r);
         return false;
       }
       if (IdentityAt(hidden, e.name) != e.old) {
-        MoveNew(hidden, e.name, folder, e.name);
+        // Written since the look: back at its name at once.
+        moves.writtenSince = true;
+        const int back = MoveNew(hidden, e.name, folder, e.name);
+        if (back != 0) SetApart(prmPlace, hidden, e.name, &moves);
+        if (back != 0 && back != EEXIST) {
+          MoveFailed(&moves, e.name, back);
+          moves.missing.push_back(e.name);
+        }
         return false;
       }
     }
   }
-  return !StrangerCompanion(prmPlace, prmEntries);
+  if (StrangerCompanion(prmPlace, prmEntries)) {
+    moves.writtenSince = true;
+    return false;
+  }
+  return true;
 }
 
 // Moves a new file of the save out of the chart's folder, back into the
 // save's folder; what is found to be a file written there meanwhile goes
-// back at once. Whether the name no longer holds the save's file.
-bool TakeOut(const Place& prmPlace, const Entry& prmEntry) {
-  if (MoveNew(prmPlace.folder, prmEntry.name, prmPlace.hidden, prmEntry.name) != 0) return false;
-  if (IdentityAt(prmPlace.hidden, prmEntry.name) != prmEntry.made)
-    MoveNew(prmPlace.hidden, prmEntry.name, prmPlace.folder, prmEntry.name);
+// back at once, or is set apart when it cannot. Whether the name no
+// longer holds the save's file.
+bool TakeOut(const Place& prmPlace, const Entry& prmEntry, Moves* prmMovesP) {
+  const int r = MoveNew(prmPlace.folder, prmEntry.name, prmPlace.hidden, prmEntry.name);
+  if (r == ENOENT) {
+    prmMovesP->writtenSince = true;  // removed in the moment
+    return true;
+  }
+  if (r != 0) {
+    MoveFailed(prmMovesP, prmEntry.name, r);
+    return false;
+  }
+  if (IdentityAt(prmPlace.hidden, prmEntry.name) != prmEntry.made) {
+    prmMovesP->writtenSince = true;
+    const int back = MoveNew(prmPlace.hidden, prmEntry.name, prmPlace.folder, prmEntry.name);
+    if (back != 0) SetApart(prmPlace, prmPlace.hidden, prmEntry.name, prmMovesP);
+    if (back != 0 && back != EEXIST) {
+      MoveFailed(prmMovesP, prmEntry.name, back);
+      prmMovesP->missing.push_back(prmEntry.name);
+    }
+  }
   return true;
 }
 
 // Puts back the old file that a new file of the save replaced: by an
 // exchange, checked, with the old file where the save's move left it (in
 // the save's folder) or its second name in "old/"; the save's file joins
-// the others in the save's folder. Whether the name no longer holds the
-// save's file.
-bool PutBack(const Place& prmPlace, const Entry& prmEntry) {
+// the others in the save's folder. A file found written at the name is
+// put back at once, unless the name was written again since (the newest
+// write stays). Whether the name no longer holds the save's file.
+bool PutBack(const Place& prmPlace, const Entry& prmEntry, Moves* prmMovesP) {
   const int folder = prmPlace.folder, hidden = prmPlace.hidden;
-  const bool inHidden = IdentityAt(hidden, prmEntry.name) == prmEntry.old;
+  const std::string& name = prmEntry.name;
+  const bool inHidden = IdentityAt(hidden, name) == prmEntry.old;
   const int from = inHidden ? hidden : prmPlace.old;
-  if (from < 0 || AbsentAt(from, prmEntry.name)) return TakeOut(prmPlace, prmEntry);
-  if (!inHidden && !AbsentAt(hidden, prmEntry.name)) return false;
-  const int r = Exchange(from, prmEntry.name, folder, prmEntry.name);
+  if (from < 0 || AbsentAt(from, name)) return TakeOut(prmPlace, prmEntry, prmMovesP);
+  if (!inHidden && !AbsentAt(hidden, name)) {
+    MoveFailed(prmMovesP, name, EEXIST);
+    return false;
+  }
+  const Identity put = IdentityAt(from, name);
+  const int r = Exchange(from, name, folder, name);
   if (r == 0) {
-    if (IdentityAt(from, prmEntry.name) != prmEntry.made) {
-      // Written since the look: it is back at its name at once.
-      Exchange(from, prmEntry.name, folder, prmEntry.name);
+    if (IdentityAt(from, name) != prmEntry.made) {
+      // Written since the look.
+      prmMovesP->writtenSince = true;
+      if (IdentityAt(folder, name) == put) {
+        const int back = Exchange(from, name, folder, name);
+        if (back != 0) {
+          MoveFailed(prmMovesP, name, back);
+          SetApart(prmPlace, from, name, prmMovesP);
+          prmMovesP->missing.push_back(name);
+        }
+      } else {
+        SetApart(prmPlace, from, name, prmMovesP);
+      }
       return true;
     }
-    if (from != hidden) MoveNew(from, prmEntry.name, hidden, prmEntry.name);
+    if (from != hidden) MoveNew(from, name, hidden, name);
     return true;
   }
-  if (!CannotExchange(r) || inHidden) return false;
-  if (!TakeOut(prmPlace, prmEntry)) return false;
+  if (!CannotExchange(r) || inHidden) {
+    MoveFailed(prmMovesP, name, r);
+    return false;
+  }
+  if (!TakeOut(prmPlace, prmEntry, prmMovesP)) return false;
   // A file written at the name in the moment between stays.
-  MoveNew(from, prmEntry.name, folder, prmEntry.name);
+  const int back = MoveNew(from, name, folder, name);
+  if (back == EEXIST) {
+    prmMovesP->writtenSince = true;
+  } else if (back != 0) {
+    MoveFailed(prmMovesP, name, back);
+    prmMovesP->missing.push_back(name);
+  }
   return true;
 }
 
 // Takes back every file of the save that is in place and still the save's
-// own, the last placed first. A file written since stays. The names of the
-// chart's files that are still the save's are given back.
-std::vector<std::string> TakeBack(const Place& prmPlace, const std::vector<Entry>& prmEntries) {
-  std::vector<std::string> stuck;
-  for (auto e = prmEntries.rbegin(); e != prmEntries.rend(); ++e) {
+// own, the last placed first. A file written since stays. A file the save
+// removed is put back only from where the save moved it (its folder, the
+// file it recorded): one gone from the chart that is not there was removed
+// by someone else, and stays removed. A move that fails counts its file as
+// not taken back; one that fails for want of the right to write stops it.
+void TakeBack(const Place& prmPlace, const std::vector<Entry>& prmEntries, Moves* prmMovesP) {
+  for (auto e = prmEntries.rbegin(); e != prmEntries.rend() && !prmMovesP->cannotWrite; ++e) {
     if (e->kind == '=') continue;
+    const Identity final = IdentityAt(prmPlace.folder, e->name);
     if (e->kind == '-') {
-      if (!AbsentAt(prmPlace.folder, e->name)) continue;
-      const int from = IdentityAt(prmPlace.hidden, e->name) == e->old ? prmPlace.hidden : prmPlace.old;
-      // A file written at the name since stays; the old one is kept.
-      if (from >= 0) MoveNew(from, e->name, prmPlace.folder, e->name);
+      const bool moved = IdentityAt(prmPlace.hidden, e->name) == e->old;
+      if (final.known) {
+        // Not moved yet, or written at its name since.
+        if (moved || final != e->old) prmMovesP->writtenSince = true;
+        continue;
+      }
+      if (!moved) {
+        prmMovesP->writtenSince = true;  // removed by someone else
+        continue;
+      }
+      const int r = MoveNew(prmPlace.hidden, e->name, prmPlace.folder, e->name);
+      if (r == EEXIST) {
+        prmMovesP->writtenSince = true;  // written at its name in the moment
+      } else if (r != 0) {
+        MoveFailed(prmMovesP, e->name, r);
+        prmMovesP->missing.push_back(e->name);
+      }
       continue;
     }
-    if (IdentityAt(prmPlace.folder, e->name) != e->made) continue;  // not placed, or written since
-    const bool back = e->kind == '+' ? TakeOut(prmPlace, *e) : PutBack(prmPlace, *e);
-    if (!back) stuck.push_back(e->name);
+    if (final != e->made) {
+      // Not placed (the chart holds what the save found), or written or
+      // removed since.
+      const bool waiting = e->kind == '+'
+                               ? !final.known && IdentityAt(prmPlace.hidden, e->name) == e->made
+                               : final == e->old;
+      if (!waiting) prmMovesP->writtenSince = true;
+      continue;
+    }
+    if (e->kind == '+') TakeOut(prmPlace, *e, prmMovesP);
+    else PutBack(prmPlace, *e, prmMovesP);
   }
-  return stuck;
 }
 
 // Whether the name of a folder still holds the folder of the descriptor.
@@ -757,14 +902,36 @@ struct Named {
   bool operator()(const std::string& prmName) const { return names.count(prmName) != 0; }
 };
 
+// The longest name an entry of the folder may have.
+size_t NameLimit(int prmFolder) {
+  const long limit = fpathconf(prmFolder, _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX);
+}
+
+// A name cut to at most prmBytes bytes, never within a character.
+std::string CutName(const std::string& prmName, size_t prmBytes) {
+  if (prmName.size() <= prmBytes) return prmName;
+  size_t end = prmBytes;
+  while (end > 0 && (static_cast<unsigned char>(prmName[end]) & 0xC0) == 0x80) --end;
+  return prmName.substr(0, end);
+}
+
 // Moves the save's folder beside the chart under a name that says what it
 // holds, never over anything: "NAME.interrupted-save", else with "-2",
-// "-3", ... after it. The new path, or "" when it could not be moved.
+// "-3", ... after it; where such a name is too long for the folder, the
+// chart's name cut, with a number ("NA~1.interrupted-save"). The new path,
+// or "" when it could not be moved.
 std::string KeepAside(const Place& prmPlace, const std::string& prmFolderPath,
                       const std::string& prmStagingName) {
+  const size_t limit = NameLimit(prmPlace.folder);
   for (int n = 1; n <= 999; ++n) {
     std::string kept = prmPlace.name + kKeptSuffix;
     if (n > 1) kept += "-" + std::to_string(n);
+    if (kept.size() > limit) {
+      const std::string tail = "~" + std::to_string(n) + kKeptSuffix;
+      if (tail.size() >= limit) return "";
+      kept = CutName(prmPlace.name, limit - tail.size()) + tail;
+    }
     if (!StillThere(prmPlace.folder, prmStagingName, prmPlace.hidden)) return "";
     const int r = MoveNew(prmPlace.folder, prmStagingName, prmPlace.folder, kept);
     if (r == 0) {
@@ -774,6 +941,105 @@ std::string KeepAside(const Place& prmPlace, const std::string& prmFolderPath,
     if (r != EEXIST && r != ENOTEMPTY) return "";
   }
   return "";
+}
+
+Descriptor OpenFolderAt(int prmDir, const char* prmName) {
+  return Descriptor(openat(prmDir, prmName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// In a kept folder, each old file of the chart that lies under its own
+// name among the save's files goes into "old/", with the old files: the
+// kept folder never holds an old file as if it were the save's. A second
+// name of a file that "old/" already holds goes.
+void SortKept(const Place& prmPlace, const std::vector<Entry>& prmEntries) {
+  Descriptor old = OpenFolderAt(prmPlace.hidden, kOld);
+  for (const Entry& e : prmEntries) {
+    if ((e.kind != '*' && e.kind != '-') || IdentityAt(prmPlace.hidden, e.name) != e.old) continue;
+    if (!old) {
+      if (mkdirat(prmPlace.hidden, kOld, 0700) != 0 && errno != EEXIST) return;
+      old = OpenFolderAt(prmPlace.hidden, kOld);
+      if (!old) return;
+    }
+    if (MoveNew(prmPlace.hidden, e.name, old.Get(), e.name) != EEXIST) continue;
+    struct stat here {}, there {};
+    if (fstatat(prmPlace.hidden, e.name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstatat(old.Get(), e.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        here.st_dev == there.st_dev && here.st_ino == there.st_ino)
+      unlinkat(prmPlace.hidden, e.name.c_str(), 0);
+  }
+}
+
+// The names of the files of the chart from before the save that are not
+// at their names because a move of them failed: those the moves counted,
+// and each old file that lies in the save's folder where it moved it while
+// nothing stands at its name.
+std::vector<std::string> MissingNames(const Place& prmPlace, const std::vector<Entry>& prmEntries,
+                                      const Moves& prmMoves) {
+  std::set<std::string> names(prmMoves.missing.begin(), prmMoves.missing.end());
+  for (const Entry& e : prmEntries)
+    if ((e.kind == '*' || e.kind == '-') && IdentityAt(prmPlace.hidden, e.name) == e.old &&
+        AbsentAt(prmPlace.folder, e.name))
+      names.insert(e.name);
+  return {names.begin(), names.end()};
+}
+
+// The files of the chart that are the save's.
+std::vector<std::string> PlacedNames(const Place& prmPlace, const std::vector<Entry>& prmEntries) {
+  std::vector<std::string> names;
+  for (const Entry& e : prmEntries)
+    if (e.made.known && IdentityAt(prmPlace.folder, e.name) == e.made) names.push_back(e.name);
+  return names;
+}
+
+// What a save that could not be completed left, once every file it could
+// take back is back: its folder kept beside the chart (or where it is,
+// when it cannot be moved), and what the chart holds of it.
+Recovery Kept(const Place& prmPlace, const std::vector<Entry>& prmEntries, const Moves& prmMoves,
+              const std::string& prmFolderPath, const std::string& prmStagingName) {
+  Recovery r;
+  r.writtenSince = prmMoves.writtenSince;
+  if (prmMoves.error != 0)
+    r.failedMove = prmMoves.errorName + ": " + std::strerror(prmMoves.error);
+  const std::vector<std::string> missing = MissingNames(prmPlace, prmEntries, prmMoves);
+  const std::string kept = KeepAside(prmPlace, prmFolderPath, prmStagingName);
+  if (!kept.empty()) SortKept(prmPlace, prmEntries);
+  r.path = kept.empty() ? prmFolderPath + prmStagingName : kept;
+  r.placed = PlacedNames(prmPlace, prmEntries);
+  Descriptor old = OpenFolderAt(prmPlace.hidden, kOld);
+  Descriptor apart = OpenFolderAt(prmPlace.hidden, kWrittenSince);
+  for (const std::string& name : missing) {
+    std::string where = r.path + "/" + name;
+    if (old && !AbsentAt(old.Get(), name)) where = r.path + "/" + kOld + "/" + name;
+    else if (AbsentAt(prmPlace.hidden, name) && apart && !AbsentAt(apart.Get(), name))
+      where = r.path + "/" + kWrittenSince + "/" + name;
+    r.missing.push_back(where);
+  }
+  // A file of the save that is nowhere, at its name or in its folder, was
+  // written over since.
+  for (const Entry& e : prmEntries)
+    if (e.made.known && IdentityAt(prmPlace.folder, e.name) != e.made &&
+        IdentityAt(prmPlace.hidden, e.name) != e.made &&
+        (!old || IdentityAt(old.Get(), e.name) != e.made))
+      r.overwritten.push_back(e.name);
+  r.outcome = r.ChangedChart() ? Recovery::Outcome::kMixed : Recovery::Outcome::kKeptAside;
+  return r;
+}
+
+// A save whose files the chart's folder does not let be moved: nothing is
+// done, its record stays for a recovery that can write.
+Recovery CannotWrite(const Place& prmPlace, const std::vector<Entry>& prmEntries,
+                     const std::string& prmPath, int prmError) {
+  Recovery r;
+  r.outcome = Recovery::Outcome::kCannotWrite;
+  r.path = prmPath;
+  r.reason = std::strerror(prmError != 0 ? prmError : EACCES);
+  r.placed = PlacedNames(prmPlace, prmEntries);
+  return r;
+}
+
+// Whether the process may make, move and remove entries of a folder.
+int WriteError(int prmFolder) {
+  return faccessat(prmFolder, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // A copy that is on the disk when it returns 0, else the error.
@@ -831,68 +1097,92 @@ Recovery Failed(const std::string& prmPath, const std::string& prmReason) {
   return r;
 }
 
+Recovery Said(Recovery::Outcome prmOutcome, const std::string& prmPath) {
+  Recovery r;
+  r.outcome = prmOutcome;
+  r.path = prmPath;
+  return r;
+}
+
 // The recovery of the chart's folder (locked): see Recover.
 Recovery RecoverLocked(int prmFolder, const std::string& prmFolderPath, const std::string& prmName,
-                       const std::string& prmMain, const std::string& prmStagingName) {
+                       const std::string& prmMainExt, const std::string& prmStagingName) {
   using Outcome = Recovery::Outcome;
-  RemoveOldTemporaries(prmFolder, prmName);
+  const std::string main = prmName + prmMainExt;
+  RemoveOldTemporaries(prmFolder, prmName, prmMainExt);
   const std::string stagingPath = prmFolderPath + prmStagingName;
-  Descriptor hidden(
-      openat(prmFolder, prmStagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor hidden = OpenFolderAt(prmFolder, prmStagingName.c_str());
   if (!hidden) {
-    if (errno == ENOENT) return {};
-    // A file, a link or a pipe at the name is none of a save's: it stays.
-    return {Outcome::kLeft, stagingPath, {}, {}};
+    // A name too long for the folder holds no save's folder.
+    if (errno == ENOENT || errno == ENAMETOOLONG) return {};
+    // A file, a link or a pipe at the name is none of a save's: it stays,
+    // in the way of a save.
+    if (errno == ENOTDIR || errno == ELOOP) return Said(Outcome::kInTheWay, stagingPath);
+    return Failed(stagingPath, std::strerror(errno));
   }
   struct stat status {};
-  if (fstat(hidden.Get(), &status) != 0) return {Outcome::kLeft, stagingPath, {}, {}};
+  if (fstat(hidden.Get(), &status) != 0) return Failed(stagingPath, std::strerror(errno));
   // Only a folder of the user's own, that no one else may write in, is
   // acted on.
   if (status.st_uid != geteuid() || (status.st_mode & 022) != 0)
-    return {Outcome::kNotOwn, stagingPath, {}, {}};
-  Descriptor old(openat(hidden.Get(), kOld, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const Place place{prmFolder, hidden.Get(), old.Get(), prmName, prmMain};
+    return Said(Outcome::kNotOwn, stagingPath);
+  Descriptor old = OpenFolderAt(hidden.Get(), kOld);
+  const Place place{prmFolder, hidden.Get(), old.Get(), prmName, main};
+  // A recovery that cannot write changes nothing, and empties nothing.
+  int writeError = WriteError(prmFolder);
+  if (writeError == 0) writeError = WriteError(hidden.Get());
 
   std::vector<Entry> entries;
   bool undo = true;
-  JournalKind kind = ReadJournal(place.hidden, kUndo, prmName, prmMain, &entries);
+  JournalKind kind = ReadJournal(place.hidden, kUndo, prmName, main, &entries);
   if (kind == JournalKind::kAbsent) {
     undo = false;
-    kind = ReadJournal(place.hidden, kJournal, prmName, prmMain, &entries);
+    kind = ReadJournal(place.hidden, kJournal, prmName, main, &entries);
   }
   switch (kind) {
     case JournalKind::kNotOwn:
-      return {Outcome::kNotOwn, stagingPath, {}, {}};
+      return Said(Outcome::kNotOwn, stagingPath);
     case JournalKind::kBad:
-      return {Outcome::kUntrusted, stagingPath, {}, {}};
+      return Said(Outcome::kUntrusted, stagingPath);
     case JournalKind::kNamesOnly: {
+      if (writeError != 0) return CannotWrite(place, {}, stagingPath, writeError);
       const std::string kept = KeepAside(place, prmFolderPath, prmStagingName);
-      return {Outcome::kNamesOnly, kept.empty() ? stagingPath : kept, {}, {}};
+      return Said(Outcome::kNamesOnly, kept.empty() ? stagingPath : kept);
     }
     case JournalKind::kAbsent:
       // Without a journal the save never got as far as changing a file.
+      if (writeError != 0) return CannotWrite(place, {}, stagingPath, writeError);
       if (Cleanup(place, prmStagingName, [](const std::string&) { return true; })) return {};
-      return {Outcome::kLeft, stagingPath, {}, {}};
+      return Said(Outcome::kLeft, stagingPath);
     case JournalKind::kWhole:
       break;
   }
+  if (writeError != 0) return CannotWrite(place, entries, stagingPath, writeError);
+  Moves moves;
   if (!undo) {
-    int error = 0;
-    if (!AnyChanged(place, entries) && Forward(place, entries, &error)) {
+    if (AnyChanged(place, entries)) {
+      moves.writtenSince = true;
+    } else if (Forward(place, entries, &moves)) {
       SyncAt(place.folder);
       if (Cleanup(place, prmStagingName, Named(entries))) return {};
-      return {Outcome::kLeft, stagingPath, {}, {}};
+      return Said(Outcome::kDoneLeft, stagingPath);
     }
+    if (moves.cannotWrite) return CannotWrite(place, entries, stagingPath, moves.error);
     // It cannot be completed as a whole: what it placed is taken back, and
-    // the next recovery goes on taking back.
-    renameat(place.hidden, kJournal, place.hidden, kUndo);
+    // the next recovery goes on taking back. A record that cannot become
+    // the undo list stops everything: the folder stays as it is.
+    if (renameat(place.hidden, kJournal, place.hidden, kUndo) != 0) {
+      Recovery r = Failed(stagingPath, std::string(kJournal) + ": " + std::strerror(errno));
+      r.placed = PlacedNames(place, entries);
+      return r;
+    }
+    SyncAt(place.hidden);
   }
-  const std::vector<std::string> stuck = TakeBack(place, entries);
+  TakeBack(place, entries, &moves);
   SyncAt(place.folder);
   SyncAt(place.hidden);
-  const std::string kept = KeepAside(place, prmFolderPath, prmStagingName);
-  return {stuck.empty() ? Outcome::kKeptAside : Outcome::kMixed, kept.empty() ? stagingPath : kept,
-          stuck, {}};
+  if (moves.cannotWrite) return CannotWrite(place, entries, stagingPath, moves.error);
+  return Kept(place, entries, moves, prmFolderPath, prmStagingName);
 }
 
 std::string Why(const std::exception* prmError) {
@@ -925,9 +1215,12 @@ bool QGSChartFileSet::Begin() {
   staging = folder + stagingName;
   folderDescriptor = open(FolderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderDescriptor < 0) return FailAt(FolderPath(folder), errno);
-  if (!LockDescriptor(folderDescriptor)) return FailAt(FolderPath(folder), errno);
+  if (!LockDescriptor(folderDescriptor)) {
+    reason = QGSGetFormat(550651, "", "Another save of this chart is under way: try again when it ends.");
+    return false;
+  }
   try {
-    recovered = RecoverLocked(folderDescriptor, folder, name, name + mainExt, stagingName);
+    recovered = RecoverLocked(folderDescriptor, folder, name, mainExt, stagingName);
   } catch (const std::exception& error) {
     recovered = Failed(staging, Why(&error));
   } catch (...) {
@@ -1049,7 +1342,8 @@ bool QGSChartFileSet::WriteJournal(const std::vector<Entry>& prmEntries) {
 }
 
 bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
-                             const std::vector<std::string>& prmLeave) {
+                             const std::vector<std::string>& prmLeave,
+                             const std::map<std::string, QGSFileIdentity>* prmRead) {
   if (!begun) return Fail(EINVAL);
   const std::string main = name + mainExt;
   std::vector<Entry> entries;
@@ -1065,18 +1359,64 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
       return false;
     }
   }
+  // A save onto the chart that was read replaces only the files read: the
+  // file found at each name must be the one read, through its links, and
+  // no companion file may have come or gone since. What each placing move
+  // then checks is the file found here.
+  changed.clear();
+  auto asRead = [this, prmRead](const std::string& prmEntry, const struct stat* prmFoundP) {
+    if (prmRead == nullptr) return;
+    const auto read = prmRead->find(prmEntry);
+    if (prmFoundP == nullptr) {
+      if (read != prmRead->end()) changed.push_back(prmEntry);  // removed since
+      return;
+    }
+    struct stat through {};
+    const bool same = read != prmRead->end() &&
+                      (S_ISLNK(prmFoundP->st_mode)
+                           ? fstatat(folderDescriptor, prmEntry.c_str(), &through, 0) == 0 &&
+                                 QGSFileIdentity::Of(through) == read->second
+                           : QGSFileIdentity::Of(*prmFoundP) == read->second);
+    if (!same) changed.push_back(prmEntry);
+  };
+  std::vector<std::pair<std::string, struct stat>> found;
   for (const auto& file : prmFiles) {
     const std::string base = BaseName(file.second);
     finals.insert(base);
-    const Identity made = IdentityAt(stagingDescriptor, base);
     struct stat status {};
     if (fstatat(folderDescriptor, base.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return Fail(errno);
+      asRead(base, nullptr);
+      continue;
+    }
+    asRead(base, &status);
+    found.emplace_back(base, status);
+  }
+  if (prmRead != nullptr) {
+    for (const auto& [entry, identity] : *prmRead)
+      if (finals.count(entry) == 0 && (entry == main || IsCompanion(entry, name)) &&
+          AbsentAt(folderDescriptor, entry))
+        changed.push_back(entry);
+    for (const std::string& entry : CompanionEntries(folder, name))
+      if (finals.count(entry) == 0 && prmRead->count(entry) == 0 &&
+          std::find(prmLeave.begin(), prmLeave.end(), entry) == prmLeave.end())
+        changed.push_back(entry);
+  }
+  if (!changed.empty()) {
+    reason = QGSGetFormat(550641, "", "it changed since the chart was opened");
+    return false;
+  }
+  for (const auto& file : prmFiles) {
+    const std::string base = BaseName(file.second);
+    const Identity made = IdentityAt(stagingDescriptor, base);
+    const auto at = std::find_if(found.begin(), found.end(),
+                                 [&base](const auto& prmFound) { return prmFound.first == base; });
+    if (at == found.end()) {
       entries.push_back({'+', base, {}, made});
       continue;
     }
     if (!Keep(base)) return false;
-    entries.push_back({'*', base, QGSFileIdentity::Of(status), made});
+    entries.push_back({'*', base, QGSFileIdentity::Of(at->second), made});
   }
   // The chart's companion files that the new set lacks would join it the
   // next time it is read. One whose content was never read is no part of
@@ -1091,6 +1431,13 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
       entries.push_back({'=', entry, found ? QGSFileIdentity::Of(status) : Identity{}, {}});
       continue;
     }
+    if (prmRead != nullptr) {
+      asRead(entry, &status);
+      if (!changed.empty()) {
+        reason = QGSGetFormat(550641, "", "it changed since the chart was opened");
+        return false;
+      }
+    }
     if (!Keep(entry)) return false;
     entries.push_back({'-', entry, QGSFileIdentity::Of(status), {}});
   }
@@ -1101,31 +1448,50 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   if (!WriteJournal(entries)) return false;
   // Done: from here on the save is completed, now or at the next opening.
   const Place place{folderDescriptor, stagingDescriptor, oldDescriptor, name, main};
-  int error = 0;
-  if (Forward(place, entries, &error)) {
+  Moves moves;
+  if (Forward(place, entries, &moves)) {
     SyncAt(folderDescriptor);
     begun = false;
     Cleanup(place, StagingName(name), Named(entries));
     return true;
   }
-  // Not as a whole: the files placed are taken back. What cannot go back
-  // stays in the save's folder, with its undo list, for the next recovery.
   begun = false;
-  renameat(stagingDescriptor, kJournal, stagingDescriptor, kUndo);
-  const std::vector<std::string> stuck = TakeBack(place, entries);
+  // What this save left is said as a whole: why it stopped, what the chart
+  // holds of it, where its files are.
+  auto said = [this](Recovery prmLeft) {
+    prmLeft.ofThisSave = true;
+    left = prmLeft;
+    reason = QGSRecoveryNotice(left);
+    return false;
+  };
+  // A folder that cannot be written keeps the journal: the save is
+  // completed, or taken back, when the chart is next opened where it can.
+  if (moves.cannotWrite) return said(CannotWrite(place, entries, staging, moves.error));
+  // Not as a whole: the files placed are taken back. A journal that cannot
+  // become the undo list stops it: the next recovery acts on the journal.
+  if (renameat(stagingDescriptor, kJournal, stagingDescriptor, kUndo) != 0) {
+    Recovery r = Failed(staging, std::string(kJournal) + ": " + std::strerror(errno));
+    r.placed = PlacedNames(place, entries);
+    r.writtenSince = moves.writtenSince;
+    if (moves.error != 0) r.failedMove = moves.errorName + ": " + std::strerror(moves.error);
+    return said(r);
+  }
+  TakeBack(place, entries, &moves);
   SyncAt(folderDescriptor);
-  if (stuck.empty()) {
+  SyncAt(stagingDescriptor);
+  if (moves.cannotWrite) return said(CannotWrite(place, entries, staging, moves.error));
+  if (!moves.setApart && MissingNames(place, entries, moves).empty() &&
+      PlacedNames(place, entries).empty()) {
+    // Every file is as it was, or as written since: nothing of the save
+    // is worth keeping.
     Cleanup(place, StagingName(name), Named(entries));
-    if (error != 0) return Fail(error);
+    if (moves.error != 0) return FailAt(moves.errorName, moves.error);
     reason = QGSGetFormat(550628, "", "a file of the chart was written by another program during the save");
     return false;
   }
-  // Files of the save stand among the chart's: all of them are kept beside
-  // the chart, and said.
-  const std::string kept = KeepAside(place, folder, StagingName(name));
-  recovered = {Recovery::Outcome::kMixed, kept.empty() ? staging : kept, stuck, {}};
-  reason = QGSRecoveryNotice(recovered);
-  return false;
+  // Files of the save stand among the chart's, or a file of the chart lies
+  // in the save's folder: all of it is kept beside the chart, and said.
+  return said(Kept(place, entries, moves, folder, StagingName(name)));
 }
 
 QGSChartFileSet::Recovery QGSChartFileSet::Recover(const std::string& prmFolder,
@@ -1135,16 +1501,81 @@ QGSChartFileSet::Recovery QGSChartFileSet::Recover(const std::string& prmFolder,
   try {
     Descriptor folder(open(FolderPath(prmFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return {};
-    RemoveOldTemporaries(folder.Get(), prmName);
-    if (AbsentAt(folder.Get(), stagingName)) return {};
-    // A save of the folder that is still running is waited for; when the
-    // wait ends without the lock, that save completes itself. The lock goes
-    // with the descriptor, whatever happens.
-    if (!LockDescriptor(folder.Get())) return {};
-    return RecoverLocked(folder.Get(), prmFolder, prmName, prmName + prmMainExt, stagingName);
+    // Nothing to do: no save's folder (a name too long for the folder has
+    // none), and no temporary file of an earlier kind of save.
+    struct stat status {};
+    const bool staged = fstatat(folder.Get(), stagingName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+                        (errno != ENOENT && errno != ENAMETOOLONG);
+    if (!staged && !AnyOldTemporary(folder.Get(), prmName, prmMainExt)) return {};
+    // A save of the folder that is still running is waited for, once; the
+    // lock goes with the descriptor, whatever happens.
+    if (!LockDescriptor(folder.Get())) return Said(Recovery::Outcome::kBusy, prmFolder + stagingName);
+    return RecoverLocked(folder.Get(), prmFolder, prmName, prmMainExt, stagingName);
   } catch (const std::exception& error) {
     return Failed(prmFolder + stagingName, Why(&error));
   } catch (...) {
     return Failed(prmFolder + stagingName, Why(nullptr));
   }
+}
+
+std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
+  using Outcome = QGSChartFileSet::Recovery::Outcome;
+  const QGSChartFileSet::Recovery& r = prmRecovery;
+  // Each text is fetched and copied at once: the next fetch reuses its buffer.
+  auto text = [](long prmMessage) { return std::string(QGSGetString(prmMessage)); };
+  auto lines = [](const std::vector<std::string>& prmNames) {
+    std::string all;
+    for (const std::string& name : prmNames) all += "\n" + name;
+    return all;
+  };
+  // What the chart holds of a save that may have placed some of its files.
+  auto placed = [&]() {
+    if (r.placed.empty()) return std::string();
+    return "\n" + text(r.ofThisSave ? 550637 : 550625) + lines(r.placed);
+  };
+  switch (r.outcome) {
+    case Outcome::kNone:
+      return "";
+    case Outcome::kKeptAside:
+    case Outcome::kMixed: {
+      // Why it was not completed, then what became of its files.
+      std::string all = text(r.ofThisSave ? 550636 : 550620);
+      if (r.writtenSince) all += "\n" + text(r.ofThisSave ? 550628 : 550631);
+      if (!r.failedMove.empty()) all += "\n" + text(550629) + "\n" + r.failedMove;
+      all += "\n\n";
+      all += r.placed.empty() ? text(550632) : text(r.ofThisSave ? 550637 : 550625) + lines(r.placed);
+      if (!r.missing.empty()) all += "\n" + text(550633) + lines(r.missing);
+      if (!r.overwritten.empty()) all += "\n" + text(550634) + lines(r.overwritten);
+      all += "\n" + text(r.overwritten.empty() ? 550626 : 550635) + "\n" + r.path;
+      return all;
+    }
+    case Outcome::kCannotWrite:
+      return text(r.ofThisSave ? 550650 : 550639) + "\n" + r.path + "\n" + r.reason + placed();
+    case Outcome::kFailed: {
+      std::string all = text(r.ofThisSave ? 550636 : 550627);
+      if (r.ofThisSave) {
+        if (r.writtenSince) all += "\n" + text(550628);
+        if (!r.failedMove.empty()) all += "\n" + text(550629) + "\n" + r.failedMove;
+        all += "\n" + text(550659);
+      }
+      all += "\n" + r.path;
+      if (!r.reason.empty()) all += "\n" + r.reason;
+      return all + placed();
+    }
+    case Outcome::kBusy:
+      return text(550652) + "\n" + r.path;
+    case Outcome::kLeft:
+      return text(550621) + "\n" + r.path;
+    case Outcome::kDoneLeft:
+      return text(550654) + "\n" + r.path;
+    case Outcome::kUntrusted:
+      return text(550622) + "\n" + r.path;
+    case Outcome::kNotOwn:
+      return text(550623) + "\n" + r.path;
+    case Outcome::kNamesOnly:
+      return text(550624) + "\n" + r.path;
+    case Outcome::kInTheWay:
+      return text(550653) + "\n" + r.path;
+  }
+  return "";
 }

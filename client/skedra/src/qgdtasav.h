@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,40 +72,73 @@ class QGSChartFileSet {
   // be read stays as it is: one named in prmLeave (the entries that the
   // reader of the open chart could not read), and one that cannot be
   // opened for reading now.
+  // With prmRead (a save onto the chart that was read: each file's name and
+  // the identity it had when it was read), a file of the chart that is not
+  // the one read, or one added or removed since, stops the commit before
+  // anything changes (Changed names them); that identity is the one each
+  // placing move checks.
   bool Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
-              const std::vector<std::string>& prmLeave = {});
+              const std::vector<std::string>& prmLeave = {},
+              const std::map<std::string, QGSFileIdentity>* prmRead = nullptr);
+  // The files that stopped the last Commit as changed since they were read.
+  const std::vector<std::string>& Changed() const { return changed; }
   // The system's reason for the last failure.
   const std::string& Reason() const { return reason; }
 
-  // What became of a save of the chart that was cut short.
+  // What became of a save of the chart that was cut short, or of this
+  // save when it could not place its files as a whole.
   struct Recovery {
     enum class Outcome {
       kNone,        // there was none, or it was completed or undone
       kKeptAside,   // not completed: every file it had placed was taken
-                    // back, and all its files are kept at path
-      kMixed,       // not completed, and the files of the chart in placed
-                    // could not be taken back; its files are kept at path
-      kLeft,        // the hidden folder at path holds what no save put
-                    // there, or what cannot be read: it stays as it is
-      kUntrusted,   // its journal is damaged, too large or names files
-                    // that are not the chart's: the folder stays as it is
-      kNotOwn,      // the folder or its journal is another user's, or
+                    // back, and its files are kept at path
+      kMixed,       // not completed, and some files could not be taken
+                    // back or put back (placed, missing); kept at path
+      kLeft,        // cut before its record: the hidden folder at path
+                    // holds what no save put there, or what cannot be
+                    // read: it stays as it is; no file of the chart changed
+      kDoneLeft,    // completed, but its folder at path holds what no save
+                    // put there: it stays as it is
+      kUntrusted,   // its record is damaged, too long, no regular file or
+                    // names files that are not the chart's: the folder
+                    // stays as it is
+      kNotOwn,      // the folder or its record is another user's, or
                     // others may write in it: it stays as it is
-      kNamesOnly,   // a journal of names only, which cannot tell a file
+      kNamesOnly,   // a record of names only, which cannot tell a file
                     // written since: not acted on, kept at path
       kFailed,      // the recovery itself failed (reason): left at path
+      kCannotWrite, // the chart's folder cannot be written: nothing done,
+                    // the record kept at path for a later recovery
+      kBusy,        // another process's save of the folder holds its lock
+      kInTheWay,    // no folder stands at the hidden folder's name (path)
     };
     Outcome outcome = Outcome::kNone;
     std::string path;
-    std::vector<std::string> placed;  // kMixed: files of the chart that are the save's
-    std::string reason;               // kFailed: why
+    bool writtenSince = false;             // files of the chart were written
+                                           // or removed since the save began
+    std::string failedMove;                // a move that failed: "name: why"
+    std::vector<std::string> placed;       // files of the chart still the save's
+    std::vector<std::string> missing;      // where each file of the chart from
+                                           // before the save lies that is not
+                                           // at its name
+    std::vector<std::string> overwritten;  // files of the save written over since
+    std::string reason;                    // kFailed, kCannotWrite: why
+    bool ofThisSave = false;               // the failure of this save (Commit),
+                                           // not of one cut short before
+    // Whether files of the chart are not as they were before the save.
+    bool ChangedChart() const { return !placed.empty() || !missing.empty(); }
   };
   // Completes or undoes a save of the chart that was cut short and removes
-  // what it left. Nothing happens when there is none. It never throws.
+  // what it left. Nothing happens when there is none. A save of the folder
+  // by another process is waited for once, a few seconds (kBusy after). It
+  // never throws.
   static Recovery Recover(const std::string& prmFolder, const std::string& prmName,
                           const std::string& prmMainExt);
   // What Begin found of an earlier save.
   const Recovery& Recovered() const { return recovered; }
+  // What a Commit that could not place the files as a whole left of this
+  // save (ofThisSave), when it left anything: kNone otherwise.
+  const Recovery& Left() const { return left; }
 
   // The journal's entries.
   using Identity = QGSFileIdentity;
@@ -162,12 +196,16 @@ class QGSChartFileSet {
   std::string mainExt;
   std::string staging;
   std::string reason;
+  std::vector<std::string> changed;
   int folderDescriptor = -1;   // the chart's folder, which holds the lock
   int stagingDescriptor = -1;  // the hidden folder
   int oldDescriptor = -1;      // its "old/"
   bool begun = false;
   Recovery recovered;
+  Recovery left;
 };
 
-// The text that says once what a recovery did not do (empty for kNone).
+// The text that says once what a recovery did and did not do (empty for
+// kNone); for the failure of a save of its own (ofThisSave), what that
+// save left.
 std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery);

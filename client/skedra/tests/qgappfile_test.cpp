@@ -376,7 +376,7 @@ TEST_F(FileCommands, ACutSaveNeverActsOnTheChartWrittenSince) {
   EXPECT_EQ(ReadFile(erase / "plan.interrupted-save" / "plan.gna"), saved);
   for (const fs::path& place : {open, erase}) {
     EXPECT_FALSE(fs::exists(place / ".~plan.saving")) << place;
-    const std::string said = "All of its files are kept in this folder:\\n" + (place / "plan.interrupted-save").string();
+    const std::string said = "All of that save's files are kept in this folder:\\n" + (place / "plan.interrupted-save").string();
     EXPECT_EQ(Count(Log(), said), 1u) << Log();
   }
 }
@@ -411,7 +411,7 @@ TEST_F(FileCommands, SaveAsOverACutSaveSaysWhatTheRecoveryFoundFirst) {
   EXPECT_EQ(Count(log, (damaged / ".~plan.saving").string()), 1u) << log;
   // Written since: the cut save is taken back and said, then the question.
   ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
-  const std::string said = "All of its files are kept in this folder:\\n" + (written / "plan.interrupted-save").string();
+  const std::string said = "All of that save's files are kept in this folder:\\n" + (written / "plan.interrupted-save").string();
   const std::string more = Log().substr(log.size());
   EXPECT_EQ(Count(more, said), 1u) << more;
   EXPECT_LT(more.find(said), more.find("Do you want to replace it?")) << more;

@@ -382,6 +382,8 @@ TEST_F(ChartSaveCrash, ACutSaveNeverReplacesFilesWrittenSince) {
 // What stands in the save's hidden folder and is no file of a save is
 // never waited on and never removed: a named pipe in place of the journal
 // or of the undo list, a stranger's file. The chart opens all the same.
+// A record that is no regular file cannot tell what the folder holds:
+// nothing in it is cleaned up.
 TEST_F(ChartSaveCrash, TheHiddenFolderNeverHoldsOrLosesAStrangersFile) {
   struct Case {
     const char* pipe;      // a named pipe of this name in the hidden folder, or none
@@ -423,10 +425,11 @@ TEST_F(ChartSaveCrash, TheHiddenFolderNeverHoldsOrLosesAStrangersFile) {
     ASSERT_TRUE(WIFEXITED(status)) << "still waiting after 20 s";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: not said, naming the hidden folder";
     EXPECT_EQ(ChartFiles(place), OldPlan());
-    // The save's own files went; the stranger's stay, in the folder.
-    EXPECT_FALSE(fs::exists(hidden / "plan.gna"));
-    EXPECT_FALSE(fs::exists(hidden / "journal.part"));
-    EXPECT_FALSE(fs::exists(hidden / "old"));
+    // Without a record, the save's own files went; beside a record that is
+    // no file, they stay. The stranger's stay, in the folder.
+    EXPECT_EQ(fs::exists(hidden / "plan.gna"), c.pipe != nullptr);
+    EXPECT_EQ(fs::exists(hidden / "journal.part"), c.pipe != nullptr);
+    EXPECT_EQ(fs::exists(hidden / "old" / "plan.V01"), c.pipe != nullptr);
     if (c.pipe != nullptr) {
       EXPECT_TRUE(fs::is_fifo(hidden / c.pipe));
     }
