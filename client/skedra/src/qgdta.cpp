@@ -684,9 +684,13 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
   if (!ok || !set.Commit(files, leave, IsOwnName(newPath, newName) ? &read : nullptr)) {
     // A view file that could not be read again said why itself; files
     // changed since they were read are named as before the question.
-    if (saveFailure.empty() && !set.Changed().empty()) saveFailure = ChangedSinceRead(prmLongFileNameP);
-    if (saveFailure.empty()) saveFailure = set.Reason();
+    // A save onto the chart that stopped, leaving the chart as it was, for
+    // files written since they were read names them.
     saveChangedChart = set.Left().ChangedChart();
+    if (saveFailure.empty() && ok && IsOwnName(newPath, newName) &&
+        set.Left().outcome == QGSChartFileSet::Recovery::Outcome::kNone)
+      saveFailure = ChangedSinceRead(prmLongFileNameP);
+    if (saveFailure.empty()) saveFailure = set.Reason();
     reopenCurrent(oldPath, oldName);
     HV_RETURN(0);
   }

@@ -970,17 +970,37 @@ void SortKept(const Place& prmPlace, const std::vector<Entry>& prmEntries) {
 }
 
 // The names of the files of the chart from before the save that are not
-// at their names because a move of them failed: those the moves counted,
-// and each old file that lies in the save's folder where it moved it while
-// nothing stands at its name.
+// at their names because the save moved them and they could not go back:
+// those the moves counted; each old file that lies in the save's folder
+// where it moved it while nothing stands at its name; and each old file
+// whose name still holds the save's file.
 std::vector<std::string> MissingNames(const Place& prmPlace, const std::vector<Entry>& prmEntries,
                                       const Moves& prmMoves) {
   std::set<std::string> names(prmMoves.missing.begin(), prmMoves.missing.end());
-  for (const Entry& e : prmEntries)
+  for (const Entry& e : prmEntries) {
+    const Identity final = IdentityAt(prmPlace.folder, e.name);
     if ((e.kind == '*' || e.kind == '-') && IdentityAt(prmPlace.hidden, e.name) == e.old &&
-        AbsentAt(prmPlace.folder, e.name))
+        !final.known)
       names.insert(e.name);
+    if (e.kind == '*' && final == e.made) names.insert(e.name);
+  }
   return {names.begin(), names.end()};
+}
+
+// Where each of the files named lies in the save's folder (at r.path):
+// in "old/" where the old files are, among the save's files, or in
+// "written-since/".
+void Locate(const Place& prmPlace, const std::vector<std::string>& prmNames, Recovery* prmRecoveryP) {
+  Descriptor old = OpenFolderAt(prmPlace.hidden, kOld);
+  Descriptor apart = OpenFolderAt(prmPlace.hidden, kWrittenSince);
+  const std::string& path = prmRecoveryP->path;
+  for (const std::string& name : prmNames) {
+    std::string where = path + "/" + name;
+    if (old && !AbsentAt(old.Get(), name)) where = path + "/" + kOld + "/" + name;
+    else if (AbsentAt(prmPlace.hidden, name) && apart && !AbsentAt(apart.Get(), name))
+      where = path + "/" + kWrittenSince + "/" + name;
+    prmRecoveryP->missing.push_back(where);
+  }
 }
 
 // The files of the chart that are the save's.
@@ -1005,15 +1025,8 @@ Recovery Kept(const Place& prmPlace, const std::vector<Entry>& prmEntries, const
   if (!kept.empty()) SortKept(prmPlace, prmEntries);
   r.path = kept.empty() ? prmFolderPath + prmStagingName : kept;
   r.placed = PlacedNames(prmPlace, prmEntries);
+  Locate(prmPlace, missing, &r);
   Descriptor old = OpenFolderAt(prmPlace.hidden, kOld);
-  Descriptor apart = OpenFolderAt(prmPlace.hidden, kWrittenSince);
-  for (const std::string& name : missing) {
-    std::string where = r.path + "/" + name;
-    if (old && !AbsentAt(old.Get(), name)) where = r.path + "/" + kOld + "/" + name;
-    else if (AbsentAt(prmPlace.hidden, name) && apart && !AbsentAt(apart.Get(), name))
-      where = r.path + "/" + kWrittenSince + "/" + name;
-    r.missing.push_back(where);
-  }
   // A file of the save that is nowhere, at its name or in its folder, was
   // written over since.
   for (const Entry& e : prmEntries)
@@ -1034,6 +1047,7 @@ Recovery CannotWrite(const Place& prmPlace, const std::vector<Entry>& prmEntries
   r.path = prmPath;
   r.reason = std::strerror(prmError != 0 ? prmError : EACCES);
   r.placed = PlacedNames(prmPlace, prmEntries);
+  Locate(prmPlace, MissingNames(prmPlace, prmEntries, Moves{}), &r);
   return r;
 }
 
@@ -1174,6 +1188,7 @@ Recovery RecoverLocked(int prmFolder, const std::string& prmFolderPath, const st
     if (renameat(place.hidden, kJournal, place.hidden, kUndo) != 0) {
       Recovery r = Failed(stagingPath, std::string(kJournal) + ": " + std::strerror(errno));
       r.placed = PlacedNames(place, entries);
+      Locate(place, MissingNames(place, entries, moves), &r);
       return r;
     }
     SyncAt(place.hidden);
@@ -1472,6 +1487,7 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   if (renameat(stagingDescriptor, kJournal, stagingDescriptor, kUndo) != 0) {
     Recovery r = Failed(staging, std::string(kJournal) + ": " + std::strerror(errno));
     r.placed = PlacedNames(place, entries);
+    Locate(place, MissingNames(place, entries, moves), &r);
     r.writtenSince = moves.writtenSince;
     if (moves.error != 0) r.failedMove = moves.errorName + ": " + std::strerror(moves.error);
     return said(r);
@@ -1530,8 +1546,10 @@ std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
   };
   // What the chart holds of a save that may have placed some of its files.
   auto placed = [&]() {
-    if (r.placed.empty()) return std::string();
-    return "\n" + text(r.ofThisSave ? 550637 : 550625) + lines(r.placed);
+    std::string all;
+    if (!r.placed.empty()) all += "\n" + text(r.ofThisSave ? 550637 : 550625) + lines(r.placed);
+    if (!r.missing.empty()) all += "\n" + text(550633) + lines(r.missing);
+    return all;
   };
   switch (r.outcome) {
     case Outcome::kNone:

@@ -20,11 +20,13 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "qgdta.h"
 #include "qgdtasav.h"
+#include "files/fullfs.h"
 #include "qgdtatest.h"
 
 namespace {
@@ -45,6 +47,20 @@ std::function<void(const char*)> beforeOpenAt;
 // A file system that cannot exchange two files, nor rename without
 // replacing.
 bool noExchange = false;
+// Asked before each move (rename, renameat, renameat2): an error makes the
+// move fail with it, 0 lets it be made.
+std::function<int(const char*, const char*)> moveError;
+// Called after each move that was made.
+std::function<void(const char*, const char*, unsigned)> afterMove;
+// Called before each hard link is made, with the name linked.
+std::function<void(const char*)> beforeLink;
+
+int Refused(const char* prmFrom, const char* prmTo) {
+  if (!moveError) return 0;
+  const int error = moveError(prmFrom, prmTo);
+  errno = error;
+  return error;
+}
 
 void Change() {
   if (crashAt >= 0 && changes++ == crashAt) _exit(kKilled);
@@ -66,6 +82,7 @@ extern "C" int rename(const char* prmFrom, const char* prmTo) {
 extern "C" int renameat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo) {
   static auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
   Change();
+  if (Refused(prmFrom, prmTo) != 0) return -1;
   const int result = real(prmFromDir, prmFrom, prmToDir, prmTo);
   if (stopAfterJournal && result == 0 && std::strcmp(prmTo, "journal") == 0) _exit(kKilled);
   return result;
@@ -79,7 +96,10 @@ extern "C" int renameat2(int prmFromDir, const char* prmFrom, int prmToDir, cons
     errno = EINVAL;
     return -1;
   }
-  return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
+  if (Refused(prmFrom, prmTo) != 0) return -1;
+  const int result = real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
+  if (result == 0 && afterMove) afterMove(prmFrom, prmTo, prmFlags);
+  return result;
 }
 extern "C" int openat(int prmDir, const char* prmPath, int prmFlags, ...) {
   static auto real = Real<int (*)(int, const char*, int, ...)>("openat");
@@ -112,6 +132,7 @@ extern "C" int linkat(int prmFromDir, const char* prmFrom, int prmToDir, const c
                       int prmFlags) {
   static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
   Change();
+  if (beforeLink) beforeLink(prmFrom);
   return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
 }
 extern "C" int rmdir(const char* prmPath) {
@@ -147,6 +168,9 @@ class ChartSaveCrash : public ChartTest {
     noExchange = false;
     beforeMove = nullptr;
     beforeOpenAt = nullptr;
+    moveError = nullptr;
+    afterMove = nullptr;
+    beforeLink = nullptr;
     ChartTest::TearDown();
   }
   // The old chart "plan" in a folder, with files of its base name that are
@@ -294,12 +318,14 @@ TEST_F(ChartSaveCrash, EveryMomentLeavesTheOldOrTheNewChartWhole) {
 }
 
 // The temporary files that an earlier kind of save left beside a chart's
-// files when it was cut short are removed when the chart is opened; hidden
-// files of other names stay.
+// files when it was cut short are removed when the chart is opened: those
+// of its main file and its companion files; hidden files of other names,
+// and of other extensions, stay.
 TEST_F(ChartSaveCrash, LeftoverTemporaryFilesGoWhenTheChartIsOpened) {
   WriteOldPlan(folder);
   const char* leftovers[] = {".~plan.gna.Ab12Cd", ".~plan.V01.x9Y8z7", ".~plan.sch.QQQQQQ"};
-  const char* kept[] = {".~planb.gna.Ab12Cd", ".~plan.x.gna.Ab12Cd", ".~plan.gna.Ab12", ".plan.gna"};
+  const char* kept[] = {".~planb.gna.Ab12Cd", ".~plan.x.gna.Ab12Cd", ".~plan.gna.Ab12", ".plan.gna",
+                        ".~plan.notes.backup", ".~plan.txt.zzzzzz", ".~plan.V01x.Ab12Cd"};
   for (const char* name : leftovers) Put(folder / name, "part");
   for (const char* name : kept) Put(folder / name, "other");
   QGSGanttData plan;
@@ -627,10 +653,10 @@ TEST_F(ChartSaveCrash, ASaveCutAmidItsMovesGoesBackToTheOldSetPlusWhatWasWritten
 // folder then says why it cannot begin, and the program goes on.
 TEST_F(ChartSaveCrash, AJournalNotWholeOrNamingOtherFilesChangesNothing) {
   CopyDemo();
-  enum class Damage { kOneByte, kCutAtAnEntry, kOldKind, kOtherChartsFile, kHuge };
+  enum class Damage { kOneByte, kCutAtAnEntry, kOldKind, kOtherChartsFile, kHuge, kOnlyTheChecksumSees };
   int n = 0;
   for (Damage damage : {Damage::kOneByte, Damage::kCutAtAnEntry, Damage::kOldKind,
-                        Damage::kOtherChartsFile, Damage::kHuge}) {
+                        Damage::kOtherChartsFile, Damage::kHuge, Damage::kOnlyTheChecksumSees}) {
     SCOPED_TRACE(static_cast<int>(damage));
     const fs::path place = folder / ("case" + std::to_string(n++));
     WriteOldPlan(place);
@@ -660,6 +686,17 @@ TEST_F(ChartSaveCrash, AJournalNotWholeOrNamingOtherFilesChangesNothing) {
         break;
       case Damage::kHuge:
         break;
+      case Damage::kOnlyTheChecksumSees: {
+        // The last digit of the first entry's old file's time: a journal
+        // of the right form, names and count; only its checksum differs.
+        const size_t name = text.find('\0', 14);
+        const size_t end = text.find('\0', name + 1);
+        ASSERT_NE(end, std::string::npos);
+        char& digit = text[end - 1];
+        ASSERT_TRUE(digit >= '0' && digit <= '9');
+        digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+        break;
+      }
     }
     if (damage == Damage::kHuge) {
       ASSERT_EQ(truncate(journal.c_str(), off_t{1} << 40), 0);  // sparse: 1 TiB
@@ -796,6 +833,474 @@ TEST_F(ChartSaveCrash, ARecoveryThatThrowsLetsGoOfTheLock) {
   EXPECT_EQ(ChartFiles(place), (Files{{"plan.gna", Read(Path("place/plan.gna"))}}));
   EXPECT_FALSE(fs::exists(place / ".~plan.saving"));
   EXPECT_FALSE(fs::exists(place / "plan.interrupted-save"));
+}
+
+
+// The lines of a text.
+std::set<std::string> Lines(const std::string& prmText) {
+  std::set<std::string> lines;
+  std::stringstream in(prmText);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+const std::string kSchedulersMain =
+    kHead + "0\n2\nL2\nLine two\n1\n9002\nB2\n2024.05.06 08:00\n2024.05.06 10:00\n";
+const std::string kSchedulersLinks = "Links\n1.00\nWritten since\n0 0\n0 0 255\n";
+
+// A save cut before or after some of its placing moves, then the
+// scheduler's next run: its main file written anew, two files of the chart
+// deleted (one that the save replaces, one that it removes). What the
+// scheduler deleted stays deleted, whatever the save had done before the
+// cut; its main file stays as written.
+TEST_F(ChartSaveCrash, WhatTheSchedulerDeletedStaysDeleted) {
+  const Files cutSave = WholeSave();
+  ASSERT_EQ(cutSave.count("plan.V01"), 1u);  // replaced by the save
+  ASSERT_EQ(cutSave.count("plan.C09"), 0u);  // removed by the save
+  int removedAtTheirNames = 0;
+  for (int at = 0;; ++at) {
+    SCOPED_TRACE("cut before move " + std::to_string(at));
+    const fs::path place = folder / ("cut" + std::to_string(at));
+    WriteOldPlan(place);
+    const int status = SaveInChild(place, -1, false, at);
+    if (status == 0) break;  // no move left to cut before
+    ASSERT_EQ(status, kKilled);
+    Put(place / "scheduler.tmp", kSchedulersMain);
+    fs::rename(place / "scheduler.tmp", place / "plan.gna");
+    std::set<std::string> deleted;
+    for (const char* name : {"plan.V01", "plan.C09"})
+      if (fs::remove(place / name)) deleted.insert(name);
+    removedAtTheirNames += static_cast<int>(deleted.count("plan.C09"));
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    const Files now = ChartFiles(place);
+    for (const std::string& name : deleted) EXPECT_EQ(now.count(name), 0u) << name;
+    ASSERT_EQ(now.count("plan.gna"), 1u);
+    EXPECT_EQ(now.at("plan.gna"), kSchedulersMain);
+    EXPECT_EQ(plan.CntBlock(), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(place / ".~plan.saving")));
+  }
+  EXPECT_GT(removedAtTheirNames, 0);
+}
+
+// No file of the chart from before a save is lost when a move of its
+// taking back fails: each is at its name, or lies where the text names it,
+// with its bytes; each file of the chart that is the save's is named; the
+// scheduler's file stays.
+void ExpectNothingLost(const Files& prmOld, const Files& prmSave, const Files& prmNow,
+                       const std::string& prmText) {
+  const std::set<std::string> lines = Lines(prmText);
+  for (const auto& [name, text] : prmOld) {
+    if (prmNow.count(name) != 0 && prmNow.at(name) == text) continue;
+    bool said = false;
+    for (const std::string& line : lines) {
+      const bool names = line.size() > name.size() && line.compare(line.size() - name.size() - 1, std::string::npos, "/" + name) == 0;
+      if (names && fs::is_regular_file(line) && ReadAll(line) == text) said = true;
+    }
+    EXPECT_TRUE(said) << name << " is neither at its name nor where the text says:\n" << prmText;
+  }
+  for (const auto& [name, text] : prmNow) {
+    const bool saves = prmSave.count(name) != 0 && prmSave.at(name) == text &&
+                       (prmOld.count(name) == 0 || prmOld.at(name) != text);
+    if (saves) {
+      EXPECT_EQ(lines.count(name), 1u) << name << " is the save's and not named:\n" << prmText;
+    }
+  }
+}
+
+// Each move of a recovery's taking back failing in turn (an input/output
+// error), after a save cut amid its moves and a companion file written
+// since: nothing is lost, and the next opening goes on where it stopped.
+TEST_F(ChartSaveCrash, AMoveOfTheTakingBackThatFailsLosesNoFile) {
+  const Files cutSave = WholeSave();
+  const Files oldPlan = OldPlan();
+  int failures = 0;
+  for (const int cut : {2, 6, 10}) {
+    for (int fail = 0;; ++fail) {
+      SCOPED_TRACE("cut before move " + std::to_string(cut) + ", move " + std::to_string(fail) +
+                   " of the recovery fails");
+      const fs::path place = folder / ("c" + std::to_string(cut) + "_" + std::to_string(fail));
+      WriteOldPlan(place);
+      ASSERT_EQ(SaveInChild(place, -1, false, cut), kKilled);
+      Put(place / "plan.L09", kSchedulersLinks);  // the save cannot be completed
+      int moves = 0;
+      bool failed = false;
+      moveError = [&](const char*, const char*) {
+        if (moves++ != fail) return 0;
+        failed = true;
+        return EIO;
+      };
+      std::string notice;
+      {
+        QGSGanttData plan;
+        ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+        notice = plan.GetRecoveryNotice();
+      }
+      moveError = nullptr;
+      if (!failed) break;
+      ++failures;
+      Files now = ChartFiles(place);
+      EXPECT_EQ(now["plan.L09"], kSchedulersLinks);
+      ExpectNothingLost(oldPlan, cutSave, now, notice);
+      // The next opening: still nothing lost, and nothing left hidden that
+      // it could act on.
+      QGSGanttData again;
+      ASSERT_EQ(again.Load((place / "plan.gna").c_str()), 1);
+      now = ChartFiles(place);
+      EXPECT_EQ(now["plan.L09"], kSchedulersLinks);
+      ExpectNothingLost(oldPlan, cutSave, now, notice + "\n" + again.GetRecoveryNotice());
+    }
+  }
+  EXPECT_GT(failures, 10);
+}
+
+// A save whose own placing move fails (an input/output error) and then a
+// move of its taking back too, each in turn: the save fails, no file of
+// the chart from before it is lost, and the failure names each file of the
+// chart that is now the save's and where each missing one lies.
+TEST_F(ChartSaveCrash, ASaveWhoseTakingBackFailsLosesNoFileAndSaysWhatChanged) {
+  const Files saveSet = WholeSave();
+  const Files oldPlan = OldPlan();
+  int changedCharts = 0;
+  for (const int placing : {3, 10}) {
+    for (int fail = 0;; ++fail) {
+      SCOPED_TRACE("placing move " + std::to_string(placing) + " fails, then move " +
+                   std::to_string(fail) + " after it");
+      const fs::path place = folder / ("p" + std::to_string(placing) + "_" + std::to_string(fail));
+      WriteOldPlan(place);
+      QGSGanttData demo;
+      ASSERT_EQ(demo.Load((folder / "demo" / "demo.gna").c_str()), 1);
+      // The first move after the journal's own is the first placing move.
+      int moves = -1;
+      bool failed = false;
+      moveError = [&](const char*, const char* prmTo) {
+        if (moves < 0) {
+          if (std::strcmp(prmTo, "journal") == 0) moves = 0;
+          return 0;
+        }
+        const int move = moves++;
+        if (move == placing) return EIO;
+        if (move != placing + 1 + fail) return 0;
+        failed = true;
+        return EIO;
+      };
+      EXPECT_EQ(demo.SaveAs((place / "plan.gna").c_str()), 0);
+      moveError = nullptr;
+      if (!failed) break;
+      const std::string failure = demo.GetSaveFailure();
+      EXPECT_NE(failure.find("Input/output error"), std::string::npos) << failure;
+      const Files now = ChartFiles(place);
+      ExpectNothingLost(oldPlan, saveSet, now, failure);
+      bool changed = false;
+      for (const auto& [name, text] : oldPlan) changed |= now.count(name) == 0 || now.at(name) != text;
+      for (const auto& [name, text] : now) changed |= oldPlan.count(name) == 0;
+      EXPECT_EQ(demo.SaveChangedChart(), changed) << failure;
+      changedCharts += changed ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changedCharts, 0);
+}
+
+// A record whose name holds a link (to a copy of the record), a folder or
+// a named pipe is no record a save wrote: after a save cut amid its moves,
+// nothing of the chart or of the save's folder changes, and the folder is
+// named with what the chart may hold.
+TEST_F(ChartSaveCrash, ARecordThatIsNoFileChangesNothing) {
+  CopyDemo();
+  enum class Kind { kLink, kFolder, kPipe };
+  int n = 0;
+  for (Kind kind : {Kind::kLink, Kind::kFolder, Kind::kPipe}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const fs::path place = folder / ("case" + std::to_string(n++));
+    WriteOldPlan(place);
+    ASSERT_EQ(SaveInChild(place, -1, false, 4), kKilled);
+    const fs::path hidden = place / ".~plan.saving";
+    fs::rename(hidden / "journal", hidden / "record");
+    if (kind == Kind::kLink) fs::create_symlink("record", hidden / "journal");
+    if (kind == Kind::kFolder) fs::create_directory(hidden / "journal");
+    if (kind == Kind::kPipe) {
+      ASSERT_EQ(mkfifo((hidden / "journal").c_str(), 0600), 0);
+    }
+    const Files chart = ChartFiles(place);
+    const Files saved = Tree(hidden);
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_EQ(ChartFiles(place), chart);
+    EXPECT_EQ(Tree(hidden), saved);
+    EXPECT_NE(plan.GetRecoveryNotice().find(hidden.string()), std::string::npos);
+    EXPECT_NE(plan.GetRecoveryNotice().find("may hold some of that save's files"), std::string::npos)
+        << plan.GetRecoveryNotice();
+  }
+}
+
+// A recovery whose moves the folder refuses (permission denied) stops at
+// once: its record stays as it was, the notice says that the chart's folder
+// cannot be written, and the next opening that can write completes the save.
+TEST_F(ChartSaveCrash, ARecoveryThatCannotWriteKeepsTheRecord) {
+  const Files newPlan = WholeSave();
+  for (const int refused : {0, 1}) {
+    SCOPED_TRACE("move " + std::to_string(refused) + " refused");
+    const fs::path place = folder / ("place" + std::to_string(refused));
+    WriteOldPlan(place);
+    ASSERT_EQ(SaveInChild(place, -1, false, 4), kKilled);
+    const fs::path hidden = place / ".~plan.saving";
+    const Files chart = ChartFiles(place);
+    const std::string journal = Read((hidden / "journal").string());
+    int moves = 0;
+    moveError = [&](const char*, const char*) { return moves++ >= refused ? EACCES : 0; };
+    {
+      QGSGanttData plan;
+      ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+      EXPECT_NE(plan.GetRecoveryNotice().find("cannot be written"), std::string::npos)
+          << plan.GetRecoveryNotice();
+    }
+    moveError = nullptr;
+    if (refused == 0) {
+      EXPECT_EQ(ChartFiles(place), chart);
+    }
+    EXPECT_EQ(Read((hidden / "journal").string()), journal);
+    EXPECT_FALSE(fs::exists(hidden / "undo"));
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_EQ(plan.GetRecoveryNotice(), "");
+    EXPECT_EQ(ChartFiles(place), newPlan);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(hidden)));
+  }
+}
+
+// The chart's folder read-only for real (a read-only mount where a mount
+// namespace can be made, else the folder's mode): a save cut after its
+// journal, and one cut before it, are left exactly as they are, said as a
+// folder that cannot be written; once the folder can be written, the next
+// opening completes the first and clears the second.
+TEST_F(ChartSaveCrash, AReadOnlyFolderIsLeftAsItIsUntilItCanBeWritten) {
+  const Files newPlan = WholeSave();
+  const fs::path place = folder / "place", early = folder / "early";
+  WriteOldPlan(place);
+  ASSERT_EQ(SaveInChild(place, -1, false, 4), kKilled);
+  WriteOldPlan(early);
+  ASSERT_EQ(SaveInChild(early, 3), kKilled);  // before its journal
+  ASSERT_TRUE(fs::exists(early / ".~plan.saving"));
+  ASSERT_FALSE(fs::exists(early / ".~plan.saving" / "journal"));
+  const Files trees[] = {Tree(place), Tree(early)};
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool mounted = files_testing::detail::privateMounts().empty();
+    for (const fs::path& where : {place, early}) {
+      mounted = mounted && mount(where.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                mount(nullptr, where.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    if (!mounted) {
+      if (geteuid() == 0) _exit(4);  // root writes into a folder of any mode
+      for (const fs::path& where : {place, early}) chmod(where.c_str(), 0555);
+    }
+    for (const fs::path& where : {place, early}) {
+      QGSGanttData plan;
+      if (plan.Load((where / "plan.gna").c_str()) != 1) _exit(2);
+      if (plan.GetRecoveryNotice().find("cannot be written") == std::string::npos) _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (const fs::path& where : {place, early}) chmod(where.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "no read-only mount can be made, and root writes anyway";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: not said";
+  EXPECT_EQ(Tree(place), trees[0]);
+  EXPECT_EQ(Tree(early), trees[1]);
+  for (const fs::path& where : {place, early}) {
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((where / "plan.gna").c_str()), 1);
+    EXPECT_EQ(plan.GetRecoveryNotice(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(where / ".~plan.saving")));
+  }
+  EXPECT_EQ(ChartFiles(place), newPlan);
+  EXPECT_EQ(ChartFiles(early), OldPlan());
+}
+
+// The scheduler writes a file of the chart just before a checked exchange
+// of the recovery and again just after it: its second write stays at the
+// name; the first, taken out by the exchange, is kept apart with the save's
+// folder, never under the save's own files. In the exchange that completes
+// the save, and in the one that puts back an old file.
+TEST_F(ChartSaveCrash, TheNewestWriteStaysAtItsName) {
+  const Files cutSave = WholeSave();
+  for (const bool completing : {true, false}) {
+    SCOPED_TRACE(completing ? "completing" : "taking back");
+    const fs::path place = folder / (completing ? "completing" : "taking");
+    WriteOldPlan(place);
+    // Completing: cut before its first move; taking back: cut after it
+    // placed plan.V01, then a companion file written.
+    ASSERT_EQ(SaveInChild(place, -1, false, completing ? 0 : 3), kKilled);
+    if (!completing) Put(place / "plan.L09", kSchedulersLinks);
+    const std::string first = "Views\n1.00\nFirst write\n0 0\n", second = "Views\n1.00\nSecond write\n0 0\n";
+    int writes = 0;
+    beforeMove = [&](const char* prmFrom, const char* prmTo, unsigned prmFlags) {
+      if (writes == 0 && prmFlags == RENAME_EXCHANGE && std::strcmp(prmTo, "plan.V01") == 0 &&
+          std::strcmp(prmFrom, "plan.V01") == 0) {
+        ++writes;
+        Put(place / "scheduler.tmp", first);
+        fs::rename(place / "scheduler.tmp", place / "plan.V01");
+      }
+    };
+    afterMove = [&](const char*, const char* prmTo, unsigned prmFlags) {
+      if (writes == 1 && prmFlags == RENAME_EXCHANGE && std::strcmp(prmTo, "plan.V01") == 0) {
+        ++writes;
+        Put(place / "scheduler.tmp", second);
+        fs::rename(place / "scheduler.tmp", place / "plan.V01");
+      }
+    };
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    beforeMove = nullptr;
+    afterMove = nullptr;
+    ASSERT_EQ(writes, 2);
+    EXPECT_EQ(Read((place / "plan.V01").string()), second);
+    const fs::path kept = place / "plan.interrupted-save";
+    EXPECT_EQ(Read((kept / "written-since" / "plan.V01").string()), first);
+    EXPECT_NE(Read((kept / "plan.V01").string()), first);
+    EXPECT_NE(plan.GetRecoveryNotice().find(kept.string()), std::string::npos) << plan.GetRecoveryNotice();
+    // The save's own plan.V01 was written over: said, and not claimed kept.
+    EXPECT_NE(plan.GetRecoveryNotice().find("written over since"), std::string::npos) << plan.GetRecoveryNotice();
+    EXPECT_EQ(plan.GetRecoveryNotice().find("All of that save's files"), std::string::npos);
+  }
+}
+
+// A save of the chart onto itself: a file written by the scheduler at the
+// moment the save gives the old files their second names stops the save
+// before anything is placed; the file stays as written, and the failure
+// names it.
+TEST_F(ChartSaveCrash, AWriteAtTheSecondNamesStopsASaveOntoItself) {
+  for (const bool renamedOver : {true, false}) {
+    SCOPED_TRACE(renamedOver ? "renamed over" : "in place");
+    const fs::path place = folder / (renamedOver ? "renamed" : "inplace");
+    WriteOldPlan(place);
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    const std::string written = "Views\n1.00\nWritten at the second names\n0 0\n";
+    bool fired = false;
+    beforeLink = [&](const char* prmName) {
+      if (fired || std::strcmp(prmName, "plan.V01") != 0) return;
+      fired = true;
+      if (renamedOver) {
+        Put(place / "scheduler.tmp", written);
+        fs::rename(place / "scheduler.tmp", place / "plan.V01");
+      } else {
+        Put(place / "plan.V01", written);
+      }
+    };
+    EXPECT_EQ(plan.SaveAs((place / "plan.gna").c_str()), 0);
+    beforeLink = nullptr;
+    ASSERT_TRUE(fired);
+    Files expected = OldPlan();
+    expected["plan.V01"] = written;
+    EXPECT_EQ(ChartFiles(place), expected);
+    EXPECT_NE(plan.GetSaveFailure().find("plan.V01"), std::string::npos) << plan.GetSaveFailure();
+    EXPECT_FALSE(plan.SaveChangedChart());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(place / ".~plan.saving")));
+  }
+}
+
+// Another process's save holds the folder's lock: an opening waits for it
+// once, reads the chart as it stands and says so; a save into the folder
+// waits once and fails, saying why; nothing changes. Once the other save
+// ends, the next opening completes the cut save.
+TEST_F(ChartSaveCrash, AnotherSaveUnderWayIsWaitedForOnceAndSaid) {
+  const Files newPlan = WholeSave();
+  const fs::path place = folder / "place";
+  WriteOldPlan(place);
+  ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
+  Put(place / "src.gna", kOldMain);
+  int locked[2], release[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(release), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open(place.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    char c = 'x';
+    if (write(locked[1], &c, 1) != 1) _exit(1);
+    if (read(release[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  const Files chart = ChartFiles(place);
+  const Files hidden = Tree(place / ".~plan.saving");
+  {
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_NE(plan.GetRecoveryNotice().find("under way"), std::string::npos) << plan.GetRecoveryNotice();
+    QGSGanttData source;
+    ASSERT_EQ(source.Load((place / "src.gna").c_str()), 1);
+    EXPECT_EQ(source.SaveAs((place / "plan.gna").c_str()), 0);
+    EXPECT_NE(source.GetSaveFailure().find("under way"), std::string::npos) << source.GetSaveFailure();
+  }
+  EXPECT_EQ(ChartFiles(place), chart);
+  EXPECT_EQ(Tree(place / ".~plan.saving"), hidden);
+  ASSERT_EQ(write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+  fs::remove(place / "src.gna");
+  QGSGanttData plan;
+  ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+  EXPECT_EQ(plan.GetRecoveryNotice(), "");
+  EXPECT_EQ(ChartFiles(place), newPlan);
+}
+
+// Long names. A chart whose hidden folder's name would be too long for the
+// folder has none: it opens without a word. One whose kept folder's name
+// would be too long gets a shorter one, named in the notice; the next
+// opening says nothing, and a save onto the name goes on.
+TEST_F(ChartSaveCrash, NamesTooLongForTheSavesFolders) {
+  CopyDemo();
+  const size_t limit = static_cast<size_t>(pathconf(folder.c_str(), _PC_NAME_MAX));
+  {
+    const std::string name(limit - 7, 'n');  // the main file fits, ".~NAME.saving" does not
+    const fs::path main = folder / (name + ".gna");
+    Put(main, kOldMain);
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load(main.c_str()), 1);
+    EXPECT_EQ(plan.GetRecoveryNotice(), "");
+  }
+  const std::string name(limit - 15, 'k');  // ".~NAME.saving" fits, "NAME.interrupted-save" does not
+  const fs::path place = folder / "long";
+  fs::create_directories(place);
+  Put(place / (name + ".gna"), kOldMain);
+  Put(place / (name + ".V01"), kOldView);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    QGSGanttData demo;
+    if (demo.Load((folder / "demo" / "demo.gna").c_str()) != 1) _exit(2);
+    stopAfterJournal = true;
+    demo.SaveAs((place / (name + ".gna")).c_str());
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), kKilled);
+  Put(place / (name + ".V01"), "Views\n1.00\nWritten since\n0 0\n");
+  {
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / (name + ".gna")).c_str()), 1);
+    const std::string kept = name.substr(0, limit - std::strlen("~1.interrupted-save")) + "~1.interrupted-save";
+    EXPECT_NE(plan.GetRecoveryNotice().find((place / kept).string()), std::string::npos)
+        << plan.GetRecoveryNotice();
+    EXPECT_TRUE(fs::is_directory(place / kept));
+  }
+  QGSGanttData plan;
+  ASSERT_EQ(plan.Load((place / (name + ".gna")).c_str()), 1);
+  EXPECT_EQ(plan.GetRecoveryNotice(), "");
+  EXPECT_EQ(plan.SaveAs((place / (name + ".gna")).c_str()), 1) << plan.GetSaveFailure();
 }
 
 }  // namespace
