@@ -8,7 +8,13 @@
 //   "journal": written last, the list of the save's files; from then on the
 //           save is done and is completed by whoever finds it;
 //   "undo": the journal renamed when the files could not all be placed:
-//           the files already placed are taken back.
+//           the files already placed are taken back;
+//   "written-since/": a file written at a name of the chart that a move of
+//           the save took out while it was written over again at its name
+//           (the newest write stays at the name; this one is kept).
+// A save that could not be completed is kept beside the chart as
+// "NAME.interrupted-save": its own files under their names, the old files
+// of the chart in "old/", never one as if it were another.
 // While the files are placed, an old file that a new one replaced, or one
 // that the save removes, lies in the hidden folder under its own name.
 // The journal is a line "skedra save 3", then one entry per file: a kind
@@ -23,7 +29,11 @@
 // journal "skedra save 1" (kind and name only) cannot tell a file written
 // since from the one it found: it is never carried out, its folder is kept.
 // Nothing else of the folder is a save's: a recovery removes only these,
-// and a folder that holds anything more stays.
+// and a folder that holds anything more stays. A record's name that holds
+// anything but a regular file of the user's makes a record that is not
+// whole. A recovery that cannot write in the chart's folder changes
+// nothing and keeps the record; a move that fails keeps its file where it
+// lies, and the folder with it.
 
 #include "qgdtasav.h"
 

@@ -17,9 +17,13 @@
 // whole or none (an end record with its count of entries and a checksum),
 // names only files of the chart's own set, and is acted on only when the
 // folder and the journal are the user's own. Of the hidden folder only what
-// a save puts there is ever removed. Saves and recoveries of one folder
-// take turns through a lock on the folder, held by an object that lets go
-// of it on every path out.
+// a save puts there is ever removed. A file the save removed is put back
+// only from where the save moved it: one deleted by someone else stays
+// deleted. A take-back move that fails keeps its file, and the save's
+// folder is kept with it. Saves and recoveries of one folder take turns
+// through a lock on the folder, held by an object that lets go of it on
+// every path out; another process's save is waited for once, a few
+// seconds.
 #pragma once
 
 #include <cstdio>

@@ -3,7 +3,9 @@
 // language call-back, and the program started the way a planner starts it.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,8 +46,23 @@ namespace {
 // Set in a child process that saves: it ends as soon as its save's journal
 // is in place, as a kill would end it.
 bool stopAfterJournal = false;
+// From this move of a file on (renameat2, counted from 0), every move
+// fails with an input/output error; -1: none.
+int failMovesFrom = -1;
+int movesSeen = 0;
 
 }  // namespace
+
+extern "C" int renameat2(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo,
+                         unsigned prmFlags) {
+  static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(
+      dlsym(RTLD_NEXT, "renameat2"));
+  if (failMovesFrom >= 0 && movesSeen++ >= failMovesFrom) {
+    errno = EIO;
+    return -1;
+  }
+  return real(prmFromDir, prmFrom, prmToDir, prmTo, prmFlags);
+}
 
 extern "C" int renameat(int prmFromDir, const char* prmFrom, int prmToDir, const char* prmTo) {
   static auto real =
@@ -417,6 +434,82 @@ TEST_F(FileCommands, SaveAsOverACutSaveSaysWhatTheRecoveryFoundFirst) {
   EXPECT_LT(more.find(said), more.find("Do you want to replace it?")) << more;
   EXPECT_NE(ReadFile(written / "plan.gna").find("\nSaved"), std::string::npos) << more;
   EXPECT_FALSE(fs::exists(written / ".~plan.saving"));
+}
+
+// Another program's save of the target's folder holds its lock, its
+// hidden folder there: Save As waits for it once, then says so in one box,
+// asks nothing and changes no file; File > Delete of that chart, the same.
+TEST_F(FileCommands, SaveAsWhileAnotherSaveIsUnderWaySaysSoInOneBox) {
+  const fs::path target = folder / "busy";
+  fs::create_directories(target / ".~plan.saving");
+  chmod((target / ".~plan.saving").c_str(), 0700);
+  std::ofstream(target / "plan.gna") << "the chart in place\n";
+  std::ofstream(target / "plan.V01") << "its view\n";
+  int locked[2], release[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(release), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY);
+    char c = 'x';
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(locked[1], &c, 1) != 1) _exit(1);
+    _exit(read(release[0], &c, 1) == 1 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  Script(DefaultScript() + "AskSave 1|" + (target / "plan.gna").string() + "|Saved\nHMessageBox OK\n" +
+         "AskFile 1|" + (target / "plan.gna").string() + "\nHMessageBox Yes\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+  EXPECT_EQ(Count(log, "Another save of this chart is under way: try again when it ends."), 1u) << log;
+  EXPECT_EQ(Count(log, "Do you want to replace it?"), 0u) << log;
+  EXPECT_EQ(ReadFile(target / "plan.gna"), "the chart in place\n");
+  EXPECT_EQ(ReadFile(target / "plan.V01"), "its view\n");
+  // Delete: asked, then said, and nothing deleted.
+  ASSERT_TRUE(Choose(QGS_CMD_DELETE));
+  const std::string more = Log().substr(log.size());
+  EXPECT_EQ(Count(more, "nothing was deleted"), 1u) << more;
+  EXPECT_EQ(ReadFile(target / "plan.gna"), "the chart in place\n");
+  EXPECT_EQ(ReadFile(target / "plan.V01"), "its view\n");
+  ASSERT_EQ(write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+}
+
+// A save whose moves fail (an input/output error) after it placed its main
+// file, its taking back too: its box says that the chart could not be
+// saved and that files of the chart were changed, naming the file that is
+// now the save's and where the old one lies; never that no file of that
+// name was changed. The next opening takes the save back.
+TEST_F(FileCommands, ASaveThatLeftTheChartChangedSaysSo) {
+  const fs::path target = folder / "mixed";
+  fs::create_directories(target);
+  const std::string oldMain = ReadFile(folder / "charts" / "demo.gna");
+  std::ofstream(target / "plan.gna", std::ios::binary) << oldMain;
+  Script(DefaultScript() + "AskSave 1|" + (target / "plan.gna").string() +
+         "|Saved\nHMessageBox Yes\nHMessageBox OK\nAskFile 1|" + (target / "plan.gna").string() +
+         "\nHMessageBox OK\nHMessageBox OK\n");
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  movesSeen = 0;
+  failMovesFrom = 1;
+  ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+  failMovesFrom = -1;
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "The chart could not be saved, and files of the chart were changed:"), 1u) << log;
+  EXPECT_EQ(Count(log, "no file of that name was changed"), 0u) << log;
+  EXPECT_EQ(Count(log, "Input/output error"), 1u) << log;
+  EXPECT_EQ(Count(log, "\\nplan.gna\\n"), 1u) << log;
+  EXPECT_EQ(Count(log, (target / ".~plan.saving" / "old" / "plan.gna").string()), 1u) << log;
+  EXPECT_NE(ReadFile(target / "plan.gna"), oldMain);
+  ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+  EXPECT_EQ(ReadFile(target / "plan.gna"), oldMain);
+  EXPECT_FALSE(fs::exists(target / ".~plan.saving"));
 }
 
 // A chart open in a window is deleted only when the planner answers the
