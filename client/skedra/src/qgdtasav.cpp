@@ -1061,6 +1061,16 @@ Recovery CannotWrite(const Place& prmPlace, const std::vector<Entry>& prmEntries
   return r;
 }
 
+// A save's folder without a record to carry out, in a chart's folder that
+// cannot be written: it stays as it is, emptied of nothing.
+Recovery CannotClear(const std::string& prmPath, int prmError) {
+  Recovery r;
+  r.outcome = Recovery::Outcome::kCannotClear;
+  r.path = prmPath;
+  r.reason = std::strerror(prmError != 0 ? prmError : EACCES);
+  return r;
+}
+
 // Whether the process may make, move and remove entries of a folder.
 int WriteError(int prmFolder) {
   return faccessat(prmFolder, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
@@ -1169,13 +1179,13 @@ Recovery RecoverLocked(int prmFolder, const std::string& prmFolderPath, const st
     case JournalKind::kBad:
       return Said(Outcome::kUntrusted, stagingPath);
     case JournalKind::kNamesOnly: {
-      if (writeError != 0) return CannotWrite(place, {}, stagingPath, writeError);
+      if (writeError != 0) return CannotClear(stagingPath, writeError);
       const std::string kept = KeepAside(place, prmFolderPath, prmStagingName);
       return Said(Outcome::kNamesOnly, kept.empty() ? stagingPath : kept);
     }
     case JournalKind::kAbsent:
       // Without a journal the save never got as far as changing a file.
-      if (writeError != 0) return CannotWrite(place, {}, stagingPath, writeError);
+      if (writeError != 0) return CannotClear(stagingPath, writeError);
       if (Cleanup(place, prmStagingName, [](const std::string&) { return true; })) return {};
       return Said(Outcome::kLeft, stagingPath);
     case JournalKind::kWhole:
@@ -1590,6 +1600,8 @@ std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
       if (!r.reason.empty()) all += "\n" + r.reason;
       return all + placed();
     }
+    case Outcome::kCannotClear:
+      return text(550656) + "\n" + r.path + "\n" + r.reason;
     case Outcome::kBusy:
       return text(550652) + "\n" + r.path;
     case Outcome::kLeft:

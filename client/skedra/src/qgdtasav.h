@@ -113,6 +113,9 @@ class QGSChartFileSet {
       kFailed,      // the recovery itself failed (reason): left at path
       kCannotWrite, // the chart's folder cannot be written: nothing done,
                     // the record kept at path for a later recovery
+      kCannotClear, // a folder without a record to carry out (cut before
+                    // it, or of names only), and the chart's folder cannot
+                    // be written: left at path as it is
       kBusy,        // another process's save of the folder holds its lock
       kInTheWay,    // no folder stands at the hidden folder's name (path)
     };

@@ -1099,7 +1099,7 @@ TEST_F(ChartSaveCrash, AReadOnlyFolderIsLeftAsItIsUntilItCanBeWritten) {
     for (const fs::path& where : {place, early}) {
       QGSGanttData plan;
       if (plan.Load((where / "plan.gna").c_str()) != 1) _exit(2);
-      if (plan.GetRecoveryNotice().find("cannot be written") == std::string::npos) _exit(3);
+      if (plan.GetRecoveryNotice().find("folder cannot be written") == std::string::npos) _exit(3);
     }
     _exit(0);
   }
