@@ -511,17 +511,17 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
   if (error != 0) {
     blocking.push_back(
         std::string(QGSGetFormat(550642, "", "The save cannot make its files in this folder:")) +
-        "\n" + folder + ": " + std::strerror(error));
+        "\n" + QGSNamedReason(folder, std::strerror(error)));
     HV_RETURN(blocking);
   }
   // Its hidden folder: what stands at that name and is no folder (a file,
   // a link, even to a folder) is never taken for it.
   const std::string hidden = QGSChartFileSet::StagingName(name);
   if (lstat((path + hidden).c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-    blocking.push_back(hidden + ": " +
-                       QGSGetFormat(550643, "",
-                                    "it stands where the save makes its hidden folder, and it is "
-                                    "no folder"));
+    blocking.push_back(QGSNamedReason(
+        hidden, QGSGetFormat(550643, "",
+                             "it stands where the save makes its hidden folder, and it is no "
+                             "folder")));
   const bool itself = IsOwnName(path, name);
   for (const std::string& final : SaveNames(path, name, ext)) {
     const std::string entry = EntryOf(final);
@@ -532,7 +532,7 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
       why = QGSGetFormat(550611, "",
                          "it could not be read when the chart was opened, and the save would "
                          "replace it");
-    if (!why.empty()) blocking.push_back(entry + ": " + why);
+    if (!why.empty()) blocking.push_back(QGSNamedReason(entry, why));
   }
   HV_RETURN(blocking);
 }
@@ -594,7 +594,7 @@ std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
     if (why.empty() && lstat((ownPath + entry).c_str(), &status) != 0) why = std::strerror(errno);
     if (why.empty()) why = ChangedText();
     text += (text.empty() ? "" : "\n") +
-            (error ? ownPath + entry : full.lexically_normal().string()) + ": " + why;
+            QGSNamedReason(error ? ownPath + entry : full.lexically_normal().string(), why);
   }
   HV_RETURN(text);
 }

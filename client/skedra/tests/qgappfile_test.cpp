@@ -671,21 +671,29 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWayNamesItAndAsksNothing) {
 }
 
 // In French and German the box says why a file in the way stops the save
-// in the interface language: no English reason of the program's own.
+// in the interface language: no English reason of the program's own, and
+// the name joined to its reason as the language writes it (a blank before
+// the colon in French).
 TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
   const fs::path other = folder / "other";
   struct Case {
     const char* language;
     const char* what;
-    const char* said;
+    const char* said;  // the box's last line
   };
   const Case cases[] = {
-      {"FRA", "pipe", "c'est un tube nommé"},
-      {"FRA", "folder", "c'est un dossier"},
-      {"FRA", "link to nothing", "c'est un lien vers aucun fichier"},
-      {"DEU", "pipe", "es ist eine benannte Pipe"},
-      {"DEU", "folder", "es ist ein Ordner"},
-      {"DEU", "link to nothing", "es ist eine Verknüpfung auf keine Datei"},
+      {"FRA", "pipe", "plan.V01 : c'est un tube nommé"},
+      {"FRA", "folder", "plan.V01 : c'est un dossier"},
+      {"FRA", "link to nothing", "plan.V01 : c'est un lien vers aucun fichier"},
+      {"FRA", "file at the hidden folder",
+       ".~plan.saving : il se trouve là où l'enregistrement crée son dossier caché, et ce n'est "
+       "pas un dossier"},
+      {"DEU", "pipe", "plan.V01: es ist eine benannte Pipe"},
+      {"DEU", "folder", "plan.V01: es ist ein Ordner"},
+      {"DEU", "link to nothing", "plan.V01: es ist eine Verknüpfung auf keine Datei"},
+      {"DEU", "file at the hidden folder",
+       ".~plan.saving: es steht dort, wo das Speichern seinen verborgenen Ordner anlegt, und ist "
+       "kein Ordner"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.what);
@@ -693,13 +701,16 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
     fs::remove_all(other);
     fs::create_directories(other);
     std::ofstream(other / "plan.gna") << "old\n";
-    const fs::path view = other / "plan.V01";
     const std::string what = c.what;
+    const fs::path obstacle =
+        other / (what == "file at the hidden folder" ? ".~plan.saving" : "plan.V01");
     if (what == "pipe") {
-      ASSERT_EQ(mkfifo(view.c_str(), 0600), 0);
+      ASSERT_EQ(mkfifo(obstacle.c_str(), 0600), 0);
     }
-    if (what == "folder") fs::create_directory(view);
-    if (what == "link to nothing") fs::create_symlink(folder / "gone", view);
+    if (what == "folder") fs::create_directory(obstacle);
+    if (what == "link to nothing") fs::create_symlink(folder / "gone", obstacle);
+    if (what == "file at the hidden folder") std::ofstream(obstacle) << "notes\n";
+    const fs::file_type kind = fs::symlink_status(obstacle).type();
     Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() +
            "|Saved\nHMessageBox OK\n");
     fs::remove(folder / "log");
@@ -707,13 +718,13 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
     ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
     ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
     const std::string log = Log();
-    EXPECT_NE(log.find((other / "plan.gna").string() + "\\n\\nplan.V01: " + c.said + "\""),
+    EXPECT_NE(log.find((other / "plan.gna").string() + "\\n\\n" + c.said + "\""),
               std::string::npos)
         << log;
-    for (const char* english : {"it is", "link to no file", "named pipe", "folder"})
+    for (const char* english : {"it is", "link to no file", "named pipe", "folder", "it stands"})
       EXPECT_EQ(log.find(english), std::string::npos) << english << "\n" << log;
-    EXPECT_TRUE(fs::exists(fs::symlink_status(view)));
-    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(view)));
+    EXPECT_EQ(fs::symlink_status(obstacle).type(), kind);
+    EXPECT_FALSE(fs::exists(other / "plan.V02"));
   }
 }
 
