@@ -560,22 +560,9 @@ std::vector<std::string> QGSGanttData::FilesChangedSinceRead() const {
   HV_RETURN(changed);
 }
 
-std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
-  QGS_TRACE("QGSGanttData::ChangedSinceRead", HV_RET_NONE);
-  std::string text;
-  if (prmLongFileNameP == nullptr) HV_RETURN(text);
-  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
-  if (IsOwnName(path, name)) {
-    const std::vector<std::string> changed = FilesChangedSinceRead();
-    if (changed.empty()) HV_RETURN(text);
-    text = QGSGetFormat(550640, "",
-                        "These files of the chart changed since it was opened, and saving would "
-                        "replace them: open the chart again, or save it under another name.");
-    for (const std::string& entry : changed) text += "\n" + entry;
-    HV_RETURN(text);
-  }
-  // Under another name, only the views read again matter: their values are
-  // taken from their files at the save.
+std::vector<std::string> QGSGanttData::ViewsChangedSinceRead() const {
+  QGS_TRACE("QGSGanttData::ViewsChangedSinceRead", HV_RET_NONE);
+  std::vector<std::string> changed;
   const std::string ownPath = filePath != nullptr ? filePath : "";
   const std::string ownName = fileName != nullptr ? fileName : "";
   for (int view = 3; view < ganttView.CntView(); ++view) {
@@ -585,8 +572,42 @@ std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
     if (read != filesRead.end() && read->second.read &&
         QGSFileIdentity::At(ownPath + entry) == read->second.identity)
       continue;
-    // Named with its folder (it is none of the target's files), and what
-    // stands there now when it cannot be read at all.
+    changed.push_back(entry);
+  }
+  HV_RETURN(changed);
+}
+
+std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
+  QGS_TRACE("QGSGanttData::ChangedSinceRead", HV_RET_NONE);
+  std::string text;
+  if (prmLongFileNameP == nullptr) HV_RETURN(text);
+  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
+  // Under any name, the views the chart holds are read again from their
+  // files at the save.
+  const std::vector<std::string> views = ViewsChangedSinceRead();
+  if (IsOwnName(path, name)) {
+    const std::vector<std::string> changed = FilesChangedSinceRead();
+    if (changed.empty()) HV_RETURN(text);
+    // A save under another name goes through only when no view it reads
+    // again changed: the box offers it only then.
+    text = views.empty()
+               ? QGSGetFormat(550640, "",
+                              "These files of the chart changed since it was opened, and saving "
+                              "would replace them: open the chart again, or save it under another "
+                              "name.")
+               : QGSGetFormat(550661, "",
+                              "These files of the chart changed since it was opened, and saving "
+                              "would replace them: open the chart again. A view among them is read "
+                              "again from its file at every save, so the chart cannot be saved "
+                              "under another name either.");
+    for (const std::string& entry : changed) text += "\n" + entry;
+    HV_RETURN(text);
+  }
+  // Under another name, only those views matter. Each is named with its
+  // folder (it is none of the target's files), and with what stands there
+  // now when it cannot be read at all.
+  const std::string ownPath = filePath != nullptr ? filePath : "";
+  for (const std::string& entry : views) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(ownPath + entry, error);
     std::string why = QGSChartFileSet::Obstacle(ownPath + entry);

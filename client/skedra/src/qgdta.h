@@ -699,11 +699,16 @@ class QGSGanttData {
   // Why a save under the name would write over what the chart did not
   // read; empty when it would not. Saved under its own name, the chart
   // stops at any file changed since it was read (FilesChangedSinceRead):
-  // the text names them and says to open the chart again or save it under
-  // another name. Under any other name, it stops at a view file it would
-  // read its values from again that is no longer the very file it read,
-  // one "entry: why" a line.
+  // the text names them and says to open the chart again, and also to save
+  // it under another name when that save would go through (no view it
+  // reads again changed, ViewsChangedSinceRead). Under any other name, it
+  // stops at a view file it would read its values from again that is no
+  // longer the very file it read, one "entry: why" a line.
   std::string ChangedSinceRead(const char* prmLongFileNameP) const;
+  // The views a save under any name reads again from the chart's files
+  // (those with values) whose file is no longer the very file read: written
+  // again, replaced or gone. Entries without the folder, in the views' order.
+  std::vector<std::string> ViewsChangedSinceRead() const;
   // Whether Load read the main file (a result of 0 with the main file read
   // means that the load was cancelled).
   bool WasMainFileRead() const { return mainFileRead; }

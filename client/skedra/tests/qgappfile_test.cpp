@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -821,9 +822,10 @@ void Rewrite(const fs::path& prmPath, const std::string& prmText) {
 
 // The scheduler rewrote a view of the open chart and added another since
 // the window read it. A save onto the chart stops before its question,
-// names both files and says what to do; a save under another name that
-// would read the rewritten view again stops too, naming it. Not a file
-// changes, in either folder.
+// names both files and says what to do: open the chart again, and only
+// that, since a save under another name would read the rewritten view
+// again; that save stops too, naming it. Not a file changes, in either
+// folder.
 TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
   const fs::path charts = folder / "charts";
   const fs::path other = folder / "other";
@@ -835,7 +837,8 @@ TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
   const Case cases[] = {
       {charts / "demo",
        "These files of the chart changed since it was opened, and saving would replace them: "
-       "open the chart again, or save it under another name.\\ndemo.V01\\ndemo.V04"},
+       "open the chart again. A view among them is read again from its file at every save, so "
+       "the chart cannot be saved under another name either.\\ndemo.V01\\ndemo.V04"},
       {other / "copy", (charts / "demo.V01").string() + ": it changed since the chart was opened"}};
   std::string script = DefaultScript();
   // A question asked would be answered Yes.
@@ -862,6 +865,113 @@ TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
     EXPECT_TRUE(fs::is_empty(other));
     EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
     EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+}
+
+// What the box of a save onto a chart changed since it was read tells the
+// planner to do works, each way it offers, and it offers no other: saving
+// under another name is offered only while no view that such a save reads
+// again from its file changed (a link file written anew and a view added
+// leave it open; a view written anew or removed close it, and that save
+// then stops, naming the view). Opening the chart again and saving it onto
+// its own name works in every case.
+TEST_F(FileCommands, SaveAsOverWhatChangedSinceOffersOnlyWhatWorks) {
+  const std::string offersBoth =
+      "These files of the chart changed since it was opened, and saving would replace them: "
+      "open the chart again, or save it under another name.";
+  const std::string offersOpening =
+      "These files of the chart changed since it was opened, and saving would replace them: "
+      "open the chart again. A view among them is read again from its file at every save, so "
+      "the chart cannot be saved under another name either.";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> scheduler;  // on the charts folder
+    std::string said;  // the box of the save onto the chart, after the path
+    const char* view;  // the view that stops the save under another name; "": none
+  };
+  const Case cases[] = {
+      {"LinksWrittenAndAViewAdded",
+       [](const fs::path& charts) {
+         Rewrite(charts / "demo.L01", ReadFile(charts / "demo.L01"));
+         fs::copy_file(charts / "demo.V02", charts / "demo.V04");
+       },
+       offersBoth + "\\ndemo.L01\\ndemo.V04", ""},
+      {"ViewWritten",
+       [](const fs::path& charts) {
+         std::string text = ReadFile(charts / "demo.V01");
+         const size_t at = text.find("\n9001 3");
+         ASSERT_NE(at, std::string::npos) << text;
+         text[at + 6] = '1';
+         Rewrite(charts / "demo.V01", text);
+       },
+       offersOpening + "\\ndemo.V01", "demo.V01"},
+      {"ViewRemoved", [](const fs::path& charts) { fs::remove(charts / "demo.V02"); },
+       offersOpening + "\\ndemo.V02", "demo.V02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    const fs::path charts = folder / "charts";
+    const fs::path other = folder / "other";
+    fs::create_directories(other);
+    // Onto itself (stopped), under another name, then the chart opened
+    // again and saved onto itself (asked, Yes).
+    Script(DefaultScript() + "AskSave 1|" + (charts / "demo").string() +
+           "|Saved\nHMessageBox OK\nAskSave 1|" + (other / "copy").string() + "|Copied\n" +
+           (c.view[0] == '\0' ? "" : "HMessageBox OK\n") + "AskFile 1|" +
+           (charts / "demo.gna").string() + "\nAskSave 1|" + (charts / "demo").string() +
+           "|Saved again\nHMessageBox Yes\n");
+    ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+    QGSDocument* demo = Charts()[0];
+    c.scheduler(charts);
+    const auto changed = Contents(charts);
+
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    std::string log = Log();
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       (charts / "demo.gna").string() + "\\n\\n" + c.said + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(Contents(charts), changed);
+
+    // Saved under another name: offered, it goes through and writes the
+    // chart the window holds; not offered, it stops before anything
+    // changes and names the view.
+    size_t logged = log.size();
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    log = Log().substr(logged);
+    EXPECT_EQ(Contents(charts), changed);
+    if (c.view[0] == '\0') {
+      EXPECT_EQ(Count(log, "HMessageBox"), 0u) << log;
+      EXPECT_EQ(demo->GetChartWindow()->GetTitle(), "copy.gna : Copied");
+      for (const char* name : {"copy.gna", "copy.V01", "copy.V02", "copy.V03", "copy.L01"})
+        EXPECT_TRUE(fs::exists(other / name)) << name;
+      EXPECT_FALSE(fs::exists(other / "copy.V04"));
+    } else {
+      EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+      EXPECT_NE(log.find((other / "copy.gna").string() + "\\n\\n" + (charts / c.view).string() +
+                         ": "),
+                std::string::npos)
+          << log;
+      EXPECT_TRUE(fs::is_empty(other));
+      EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+    }
+
+    // Opened again and saved onto itself: asked, and saved.
+    logged = Log().size();
+    ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+    ASSERT_EQ(Charts().size(), 2u);
+    QGSDocument* again = Charts()[1];
+    ASSERT_EQ(app->GetCurrentDocument(), again);
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    log = Log().substr(logged);
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(Count(log, "A chart of this name exists"), 1u) << log;
+    EXPECT_EQ(again->GetChartWindow()->GetTitle(), "demo.gna : Saved again");
+    EXPECT_NE(ReadFile(charts / "demo.gna").find("\nSaved again"), std::string::npos);
+    EXPECT_FALSE(fs::exists(charts / ".~demo.saving"));
   }
 }
 

@@ -337,7 +337,8 @@ TEST_F(ChartSave, SaveThatCannotReadAViewNamesItAndLeavesEveryOldFileWhole) {
   const Case cases[] = {
       {"demo.gna", "gone", "", false,
        "These files of the chart changed since it was opened, and saving would replace them: "
-       "open the chart again, or save it under another name.\ndemo.V01"},
+       "open the chart again. A view among them is read again from its file at every save, so "
+       "the chart cannot be saved under another name either.\ndemo.V01"},
       {"demo.gna", "pipe", "it is a named pipe", true},
       {"demo.gna", "folder", "it is a folder", true},
       {"copy.gna", "gone", "No such file or directory", false},
@@ -1605,19 +1606,27 @@ std::map<std::string, std::string> FolderBytes(const std::filesystem::path& prmF
 const char kChangedSince[] =
     "These files of the chart changed since it was opened, and saving would replace them: open "
     "the chart again, or save it under another name.";
+// The same when a view that a save under another name reads again is
+// among them: that save would stop too, and is not offered.
+const char kChangedSinceAView[] =
+    "These files of the chart changed since it was opened, and saving would replace them: open "
+    "the chart again. A view among them is read again from its file at every save, so the chart "
+    "cannot be saved under another name either.";
 
 // Saved under its own name, the chart never writes over what the scheduler
 // wrote since it was read: any file of the chart written anew, added or
-// removed stops the save before anything changes, naming each. A file that
-// is only touched the same way but stays the very file read is no change,
-// and a save makes the files it wrote the chart's own: the next save goes
-// through.
+// removed stops the save before anything changes, naming each, and saying
+// to save under another name only when that save would go through (no
+// view it reads again changed). A file that is only touched the same way
+// but stays the very file read is no change, and a save makes the files it
+// wrote the chart's own: the next save goes through.
 TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
   const std::string view = "ZELVO Gantt\n1.00\nRush\n2 3\n9001 1\n";
   struct Case {
     const char* name;
     std::function<void()> scheduler;
     std::vector<std::string> changed;
+    const char* said = kChangedSince;
   };
   const Case cases[] = {
       {"MainFileWritten", [this] { SchedulerRewrite(Path("demo.gna"), kSample); },
@@ -1626,13 +1635,13 @@ TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
        [this, &view] {
          std::ofstream(Path("demo.V02"), std::ios::binary | std::ios::trunc) << view;
        },
-       {"demo.V02"}},
+       {"demo.V02"}, kChangedSinceAView},
       {"ViewWrittenAndLinksAdded",
        [this, &view] {
          SchedulerRewrite(Path("demo.V01"), view);
          Write("demo.L05", "Links\n1.00\nNew\n1 4\n255 0 0\n9001 9002 0\n");
        },
-       {"demo.L05", "demo.V01"}},
+       {"demo.L05", "demo.V01"}, kChangedSinceAView},
       {"ConstraintsRemoved",
        [this] { std::filesystem::remove(Path("demo.sch")); }, {"demo.sch"}},
       {"ViewOfAnotherChartAdded", [this, &view] { Write("Demo.V05", view); }, {}},
@@ -1656,7 +1665,7 @@ TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
       EXPECT_EQ(chart.FilesChangedSinceRead(), std::vector<std::string>{"demo.V01"});
       continue;
     }
-    std::string said = kChangedSince;
+    std::string said = c.said;
     for (const std::string& entry : c.changed) said += "\n" + entry;
     EXPECT_EQ(chart.ChangedSinceRead(Path("demo").c_str()), said);
     EXPECT_EQ(chart.SaveAs(Path("demo.gna").c_str()), 0);
