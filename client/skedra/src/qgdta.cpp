@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -463,6 +464,13 @@ std::string FolderName(const std::string& prmPath) {
   return prmPath;
 }
 
+// The most bytes a name of an entry of the folder may have: the folder's
+// own limit, else the system's.
+long LongestNameIn(const std::string& prmFolder) {
+  const long limit = pathconf(prmFolder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : NAME_MAX;
+}
+
 }  // namespace
 
 // Whether the folder and name are the chart's own: the same name exactly,
@@ -514,9 +522,24 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
         "\n" + QGSNamedReason(folder, std::strerror(error)));
     HV_RETURN(blocking);
   }
-  // Its hidden folder: what stands at that name and is no folder (a file,
-  // a link, even to a folder) is never taken for it.
+  // Its hidden folder is named after the chart: a name whose hidden
+  // folder the folder cannot hold leaves the save no way to be all or
+  // nothing, and nothing else is tried.
   const std::string hidden = QGSChartFileSet::StagingName(name);
+  const long longest = LongestNameIn(folder);
+  if (static_cast<long>(hidden.size()) > longest) {
+    char text[1024];
+    hvsnfmt(text, sizeof text,
+            QGSGetFormat(550662, "ld,ld",
+                         "This name is too long to be saved safely: in this folder a chart's "
+                         "name has at most %ld bytes, and this one has %ld."),
+            longest - static_cast<long>(hidden.size() - name.size()),
+            static_cast<long>(name.size()));
+    blocking.push_back(text);
+    HV_RETURN(blocking);
+  }
+  // What stands at that name and is no folder (a file, a link, even to a
+  // folder) is never taken for it.
   if (lstat((path + hidden).c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
     blocking.push_back(QGSNamedReason(
         hidden, QGSGetFormat(550643, "",

@@ -686,9 +686,12 @@ class QGSGanttData {
   // What keeps the save from making its files in the target's folder comes
   // first, and alone when the folder cannot be used: a folder the planner
   // may not read, write or enter ("The save cannot make its files in this
-  // folder:", then the folder and the system's reason), and anything that
-  // is no folder where the save makes its hidden folder (".~NAME.saving").
-  // A folder that does not exist is left to the save, which says so.
+  // folder:", then the folder and the system's reason), a name whose
+  // hidden folder (".~NAME.saving") would be longer than the folder allows
+  // a name to be (the name is too long to be saved safely), and anything
+  // that is no folder where the save makes its hidden folder. A folder that
+  // does not exist is left to the save, which says so. Each "entry: why" is
+  // joined as the interface language joins them (QGSNamedReason).
   std::vector<std::string> FilesBlockingSave(const char* prmLongFileNameP) const;
   // The files of the chart that changed since it was read: the main file
   // and its companion entries (QGSChartFileSet::CompanionEntries) written

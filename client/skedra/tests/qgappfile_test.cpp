@@ -1041,6 +1041,66 @@ TEST_F(FileCommands, SaveAsIntoAFolderItCannotUseNamesWhyAndAsksNothing) {
   }
 }
 
+// A name whose hidden folder (".~NAME.saving") would be longer than the
+// folder allows a name to be cannot be saved all or nothing: Save As
+// refuses it before its question, in one box that says so, and no file
+// changes, also where a chart of that name is. A name just short enough
+// is saved as any other.
+TEST_F(FileCommands, SaveAsRefusesANameTooLongForItsHiddenFolder) {
+  const fs::path place = folder / "place";
+  fs::create_directories(place);
+  const long limit = pathconf(place.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const long longest = limit - 9;  // ".~" and ".saving"
+  struct Case {
+    long bytes;
+    bool saved;
+  };
+  // With the usual limit of 255: 247, 248 and 251 (whose main file still
+  // fits), then 246.
+  const Case cases[] = {{longest + 1, false}, {longest + 2, false}, {limit - 4, false},
+                        {longest, true}};
+  std::string script = DefaultScript();
+  for (const Case& c : cases)
+    script += "AskSave 1|" + (place / std::string(c.bytes, 'p')).string() + ".gna|Saved\n" +
+              (c.saved ? "HMessageBox Yes\n" : "HMessageBox OK\n");
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    fs::remove_all(place);
+    fs::create_directories(place);
+    // A chart of the name is there: a save would ask before replacing it.
+    const std::string name(c.bytes, 'p');
+    for (const char* ext : {".gna", ".V01"}) std::ofstream(place / (name + ext)) << "old\n";
+    const auto before = Contents(place);
+    const size_t logged = Log().size();
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    const std::string log = Log().substr(logged);
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    if (c.saved) {
+      EXPECT_EQ(Count(log, "A chart of this name exists"), 1u) << log;
+      EXPECT_EQ(demo->GetChartWindow()->GetTitle(), name + ".gna : Saved");
+      EXPECT_NE(ReadFile(place / (name + ".gna")), "old\n");
+      EXPECT_TRUE(fs::exists(place / (name + ".V03")));
+      EXPECT_FALSE(fs::exists(place / (".~" + name + ".saving")));
+      continue;
+    }
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       (place / name).string() + ".gna\\n\\nThis name is too long to be saved "
+                       "safely: in this folder a chart's name has at most " +
+                       std::to_string(longest) + " bytes, and this one has " +
+                       std::to_string(c.bytes) + ".\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("A chart of this name exists"), std::string::npos) << log;
+    EXPECT_EQ(Contents(place), before);
+    EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+}
+
 // ---- Languages ----
 
 TEST_F(FileCommands, LanguageCallBackKeepsTheLanguageInForce) {

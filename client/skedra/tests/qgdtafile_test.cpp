@@ -1,6 +1,7 @@
 // Reading and writing the main chart file.
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -1673,6 +1674,39 @@ TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
     EXPECT_EQ(FolderBytes(folder), before);
     EXPECT_STREQ(chart.GetFileName(), "demo");
   }
+}
+
+// A name whose hidden folder (".~NAME.saving") the folder cannot hold is
+// refused before anything changes, said as too long to be saved safely,
+// also where a chart of that name is; nothing of a save's recovery is
+// said. A name just short enough saves.
+TEST_F(ChartSaveAs, ANameTooLongForItsHiddenFolderFailsBeforeAnythingChanges) {
+  QGSGanttData demo;
+  LoadDemo(&demo);
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const long longest = limit - 9;  // ".~" and ".saving"
+  for (const long bytes : {longest + 1, longest + 2, limit - 4}) {
+    SCOPED_TRACE(bytes);
+    const std::string name(static_cast<size_t>(bytes), 'p');
+    Write(name + ".gna", "old main\n");
+    Write(name + ".V01", "old view\n");
+    const auto before = FolderBytes(folder);
+    EXPECT_EQ(demo.SaveAs(Path(name + ".gna").c_str()), 0);
+    EXPECT_EQ(demo.GetSaveFailure(),
+              "This name is too long to be saved safely: in this folder a chart's name has at "
+              "most " + std::to_string(longest) + " bytes, and this one has " +
+                  std::to_string(bytes) + ".");
+    EXPECT_EQ(demo.GetRecoveryNotice(), "");
+    EXPECT_EQ(FolderBytes(folder), before);
+    EXPECT_STREQ(demo.GetFileName(), "demo");
+    std::filesystem::remove(Path(name + ".gna"));
+    std::filesystem::remove(Path(name + ".V01"));
+  }
+  const std::string name(static_cast<size_t>(longest), 'p');
+  ASSERT_EQ(demo.SaveAs(Path(name + ".gna").c_str()), 1) << demo.GetSaveFailure();
+  EXPECT_EQ(Count(name + "."), Count("demo."));
+  EXPECT_EQ(Count(".~"), 0);
 }
 
 // The scheduler writes the chart's files while the save is under way, after
