@@ -3,6 +3,7 @@
 // over to the application object.
 
 #include <malloc.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,13 @@ void ShareArenasUnderAnAddressLimit() {
     mallopt(M_ARENA_MAX, 1);
 }
 
+// A write past the limit on a file's size (ulimit -f) would end the
+// program by its signal in the middle of whatever it writes, without a
+// word: ignored, the write fails with EFBIG instead, and the save or the
+// file that was being written says so in its box, all or nothing as on a
+// full disk.
+void FailWritesPastTheFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace
 
 // The folder of the trace, profile and error logs: ZELVOLOGFILES, else
@@ -148,6 +156,7 @@ int QGSMain(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  FailWritesPastTheFileSizeLimit();
   ShareArenasUnderAnAddressLimit();
   // First of all, the passwords leave the process's command line; the
   // program works on its own copy of the arguments.

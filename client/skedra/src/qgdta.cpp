@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -463,6 +464,13 @@ std::string FolderName(const std::string& prmPath) {
   return prmPath;
 }
 
+// The most bytes a name of an entry of the folder may have: the folder's
+// own limit, else the system's.
+long LongestNameIn(const std::string& prmFolder) {
+  const long limit = pathconf(prmFolder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : NAME_MAX;
+}
+
 }  // namespace
 
 // Whether the folder and name are the chart's own: the same name exactly,
@@ -511,17 +519,32 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
   if (error != 0) {
     blocking.push_back(
         std::string(QGSGetFormat(550642, "", "The save cannot make its files in this folder:")) +
-        "\n" + folder + ": " + std::strerror(error));
+        "\n" + QGSNamedReason(folder, std::strerror(error)));
     HV_RETURN(blocking);
   }
-  // Its hidden folder: what stands at that name and is no folder (a file,
-  // a link, even to a folder) is never taken for it.
+  // Its hidden folder is named after the chart: a name whose hidden
+  // folder the folder cannot hold leaves the save no way to be all or
+  // nothing, and nothing else is tried.
   const std::string hidden = QGSChartFileSet::StagingName(name);
+  const long longest = LongestNameIn(folder);
+  if (static_cast<long>(hidden.size()) > longest) {
+    char text[1024];
+    hvsnfmt(text, sizeof text,
+            QGSGetFormat(550662, "ld,ld",
+                         "This name is too long to be saved safely: in this folder a chart's "
+                         "name has at most %ld bytes, and this one has %ld."),
+            longest - static_cast<long>(hidden.size() - name.size()),
+            static_cast<long>(name.size()));
+    blocking.push_back(text);
+    HV_RETURN(blocking);
+  }
+  // What stands at that name and is no folder (a file, a link, even to a
+  // folder) is never taken for it.
   if (lstat((path + hidden).c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-    blocking.push_back(hidden + ": " +
-                       QGSGetFormat(550643, "",
-                                    "it stands where the save makes its hidden folder, and it is "
-                                    "no folder"));
+    blocking.push_back(QGSNamedReason(
+        hidden, QGSGetFormat(550643, "",
+                             "it stands where the save makes its hidden folder, and it is no "
+                             "folder")));
   const bool itself = IsOwnName(path, name);
   for (const std::string& final : SaveNames(path, name, ext)) {
     const std::string entry = EntryOf(final);
@@ -532,7 +555,7 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
       why = QGSGetFormat(550611, "",
                          "it could not be read when the chart was opened, and the save would "
                          "replace it");
-    if (!why.empty()) blocking.push_back(entry + ": " + why);
+    if (!why.empty()) blocking.push_back(QGSNamedReason(entry, why));
   }
   HV_RETURN(blocking);
 }
@@ -560,22 +583,9 @@ std::vector<std::string> QGSGanttData::FilesChangedSinceRead() const {
   HV_RETURN(changed);
 }
 
-std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
-  QGS_TRACE("QGSGanttData::ChangedSinceRead", HV_RET_NONE);
-  std::string text;
-  if (prmLongFileNameP == nullptr) HV_RETURN(text);
-  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
-  if (IsOwnName(path, name)) {
-    const std::vector<std::string> changed = FilesChangedSinceRead();
-    if (changed.empty()) HV_RETURN(text);
-    text = QGSGetFormat(550640, "",
-                        "These files of the chart changed since it was opened, and saving would "
-                        "replace them: open the chart again, or save it under another name.");
-    for (const std::string& entry : changed) text += "\n" + entry;
-    HV_RETURN(text);
-  }
-  // Under another name, only the views read again matter: their values are
-  // taken from their files at the save.
+std::vector<std::string> QGSGanttData::ViewsChangedSinceRead() const {
+  QGS_TRACE("QGSGanttData::ViewsChangedSinceRead", HV_RET_NONE);
+  std::vector<std::string> changed;
   const std::string ownPath = filePath != nullptr ? filePath : "";
   const std::string ownName = fileName != nullptr ? fileName : "";
   for (int view = 3; view < ganttView.CntView(); ++view) {
@@ -585,8 +595,42 @@ std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
     if (read != filesRead.end() && read->second.read &&
         QGSFileIdentity::At(ownPath + entry) == read->second.identity)
       continue;
-    // Named with its folder (it is none of the target's files), and what
-    // stands there now when it cannot be read at all.
+    changed.push_back(entry);
+  }
+  HV_RETURN(changed);
+}
+
+std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
+  QGS_TRACE("QGSGanttData::ChangedSinceRead", HV_RET_NONE);
+  std::string text;
+  if (prmLongFileNameP == nullptr) HV_RETURN(text);
+  const auto [path, name, ext] = SplitTarget(prmLongFileNameP);
+  // Under any name, the views the chart holds are read again from their
+  // files at the save.
+  const std::vector<std::string> views = ViewsChangedSinceRead();
+  if (IsOwnName(path, name)) {
+    const std::vector<std::string> changed = FilesChangedSinceRead();
+    if (changed.empty()) HV_RETURN(text);
+    // A save under another name goes through only when no view it reads
+    // again changed: the box offers it only then.
+    text = views.empty()
+               ? QGSGetFormat(550640, "",
+                              "These files of the chart changed since it was opened, and saving "
+                              "would replace them: open the chart again, or save it under another "
+                              "name.")
+               : QGSGetFormat(550661, "",
+                              "These files of the chart changed since it was opened, and saving "
+                              "would replace them: open the chart again. A view among them is read "
+                              "again from its file at every save, so the chart cannot be saved "
+                              "under another name either.");
+    for (const std::string& entry : changed) text += "\n" + entry;
+    HV_RETURN(text);
+  }
+  // Under another name, only those views matter. Each is named with its
+  // folder (it is none of the target's files), and with what stands there
+  // now when it cannot be read at all.
+  const std::string ownPath = filePath != nullptr ? filePath : "";
+  for (const std::string& entry : views) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(ownPath + entry, error);
     std::string why = QGSChartFileSet::Obstacle(ownPath + entry);
@@ -594,7 +638,7 @@ std::string QGSGanttData::ChangedSinceRead(const char* prmLongFileNameP) const {
     if (why.empty() && lstat((ownPath + entry).c_str(), &status) != 0) why = std::strerror(errno);
     if (why.empty()) why = ChangedText();
     text += (text.empty() ? "" : "\n") +
-            (error ? ownPath + entry : full.lexically_normal().string()) + ": " + why;
+            QGSNamedReason(error ? ownPath + entry : full.lexically_normal().string(), why);
   }
   HV_RETURN(text);
 }

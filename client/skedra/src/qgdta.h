@@ -689,9 +689,12 @@ class QGSGanttData {
   // What keeps the save from making its files in the target's folder comes
   // first, and alone when the folder cannot be used: a folder the planner
   // may not read, write or enter ("The save cannot make its files in this
-  // folder:", then the folder and the system's reason), and anything that
-  // is no folder where the save makes its hidden folder (".~NAME.saving").
-  // A folder that does not exist is left to the save, which says so.
+  // folder:", then the folder and the system's reason), a name whose
+  // hidden folder (".~NAME.saving") would be longer than the folder allows
+  // a name to be (the name is too long to be saved safely), and anything
+  // that is no folder where the save makes its hidden folder. A folder that
+  // does not exist is left to the save, which says so. Each "entry: why" is
+  // joined as the interface language joins them (QGSNamedReason).
   std::vector<std::string> FilesBlockingSave(const char* prmLongFileNameP) const;
   // The files of the chart that changed since it was read: the main file
   // and its companion entries (QGSChartFileSet::CompanionEntries) written
@@ -702,11 +705,16 @@ class QGSGanttData {
   // Why a save under the name would write over what the chart did not
   // read; empty when it would not. Saved under its own name, the chart
   // stops at any file changed since it was read (FilesChangedSinceRead):
-  // the text names them and says to open the chart again or save it under
-  // another name. Under any other name, it stops at a view file it would
-  // read its values from again that is no longer the very file it read,
-  // one "entry: why" a line.
+  // the text names them and says to open the chart again, and also to save
+  // it under another name when that save would go through (no view it
+  // reads again changed, ViewsChangedSinceRead). Under any other name, it
+  // stops at a view file it would read its values from again that is no
+  // longer the very file it read, one "entry: why" a line.
   std::string ChangedSinceRead(const char* prmLongFileNameP) const;
+  // The views a save under any name reads again from the chart's files
+  // (those with values) whose file is no longer the very file read: written
+  // again, replaced or gone. Entries without the folder, in the views' order.
+  std::vector<std::string> ViewsChangedSinceRead() const;
   // Whether Load read the main file (a result of 0 with the main file read
   // means that the load was cancelled).
   bool WasMainFileRead() const { return mainFileRead; }

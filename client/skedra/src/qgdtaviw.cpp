@@ -544,7 +544,7 @@ bool QGSGanttData::WriteView(FILE* prmFileP, int prmViewIndex, const char* prmOl
     struct stat status {};
     if (why.empty() && !(QGSFileIdentity::At(old) == same)) why = ChangedText();
     if (why.empty()) why = std::strerror(lstat(old.c_str(), &status) != 0 ? errno : EIO);
-    saveFailure = old + ": " + why;
+    saveFailure = QGSNamedReason(old, why);
     HV_RETURN(false);
   }
   const int colorMode =

@@ -614,6 +614,15 @@ std::string QGSFaultText(const fileopen::Fault& prmFault) {
   return text;
 }
 
+std::string QGSNamedReason(const std::string& prmName, const std::string& prmReason) {
+  QGS_TRACE("QGSNamedReason", HV_RET_NONE);
+  // The reason may be a text of the fetcher the joiner comes from: both
+  // are copies by now.
+  std::string joiner = QGSGetString(550660);
+  if (joiner.empty()) joiner = ": ";
+  return prmName + joiner + prmReason;
+}
+
 char QGSGetMnemonic(long prmMessage) {
   QGS_TRACE_ARGS("QGSGetMnemonic", HV_RET_CHAR, "%ld", prmMessage);
   HV_RETURN(mnemonicOf(fetch(4, prmMessage)));

@@ -68,6 +68,11 @@ std::string QGSFormatConversions(const char* prmFormatP);
 // named pipe"), the system's limit the path goes beyond, or the system's own
 // reason as the system gives it.
 std::string QGSFaultText(const fileopen::Fault& prmFault);
+// A name (a file, a folder) and what a box says of it, joined the way the
+// interface language writes it: "plan.V01: it is a folder", in French
+// "plan.V01 : c'est un dossier". Every such line a person reads is made
+// here.
+std::string QGSNamedReason(const std::string& prmName, const std::string& prmReason);
 const char* QGSGetMenuString(long prmMessage);    // menu text, first "&" removed
 // The character after the first "&" of the text; 0 when there is none or
 // the "&" ends the text.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -764,21 +765,29 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWayNamesItAndAsksNothing) {
 }
 
 // In French and German the box says why a file in the way stops the save
-// in the interface language: no English reason of the program's own.
+// in the interface language: no English reason of the program's own, and
+// the name joined to its reason as the language writes it (a blank before
+// the colon in French).
 TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
   const fs::path other = folder / "other";
   struct Case {
     const char* language;
     const char* what;
-    const char* said;
+    const char* said;  // the box's last line
   };
   const Case cases[] = {
-      {"FRA", "pipe", "c'est un tube nommé"},
-      {"FRA", "folder", "c'est un dossier"},
-      {"FRA", "link to nothing", "c'est un lien vers aucun fichier"},
-      {"DEU", "pipe", "es ist eine benannte Pipe"},
-      {"DEU", "folder", "es ist ein Ordner"},
-      {"DEU", "link to nothing", "es ist eine Verknüpfung auf keine Datei"},
+      {"FRA", "pipe", "plan.V01 : c'est un tube nommé"},
+      {"FRA", "folder", "plan.V01 : c'est un dossier"},
+      {"FRA", "link to nothing", "plan.V01 : c'est un lien vers aucun fichier"},
+      {"FRA", "file at the hidden folder",
+       ".~plan.saving : il se trouve là où l'enregistrement crée son dossier caché, et ce n'est "
+       "pas un dossier"},
+      {"DEU", "pipe", "plan.V01: es ist eine benannte Pipe"},
+      {"DEU", "folder", "plan.V01: es ist ein Ordner"},
+      {"DEU", "link to nothing", "plan.V01: es ist eine Verknüpfung auf keine Datei"},
+      {"DEU", "file at the hidden folder",
+       ".~plan.saving: es steht dort, wo das Speichern seinen verborgenen Ordner anlegt, und ist "
+       "kein Ordner"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.what);
@@ -786,13 +795,16 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
     fs::remove_all(other);
     fs::create_directories(other);
     std::ofstream(other / "plan.gna") << "old\n";
-    const fs::path view = other / "plan.V01";
     const std::string what = c.what;
+    const fs::path obstacle =
+        other / (what == "file at the hidden folder" ? ".~plan.saving" : "plan.V01");
     if (what == "pipe") {
-      ASSERT_EQ(mkfifo(view.c_str(), 0600), 0);
+      ASSERT_EQ(mkfifo(obstacle.c_str(), 0600), 0);
     }
-    if (what == "folder") fs::create_directory(view);
-    if (what == "link to nothing") fs::create_symlink(folder / "gone", view);
+    if (what == "folder") fs::create_directory(obstacle);
+    if (what == "link to nothing") fs::create_symlink(folder / "gone", obstacle);
+    if (what == "file at the hidden folder") std::ofstream(obstacle) << "notes\n";
+    const fs::file_type kind = fs::symlink_status(obstacle).type();
     Script(DefaultScript() + "AskSave 1|" + (other / "plan").string() +
            "|Saved\nHMessageBox OK\n");
     fs::remove(folder / "log");
@@ -800,13 +812,13 @@ TEST_F(FileCommands, SaveAsOntoAFileInTheWaySaysWhyInTheInterfaceLanguage) {
     ASSERT_STREQ(QGSGetInterfaceLanguage(), c.language);
     ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
     const std::string log = Log();
-    EXPECT_NE(log.find((other / "plan.gna").string() + "\\n\\nplan.V01: " + c.said + "\""),
+    EXPECT_NE(log.find((other / "plan.gna").string() + "\\n\\n" + c.said + "\""),
               std::string::npos)
         << log;
-    for (const char* english : {"it is", "link to no file", "named pipe", "folder"})
+    for (const char* english : {"it is", "link to no file", "named pipe", "folder", "it stands"})
       EXPECT_EQ(log.find(english), std::string::npos) << english << "\n" << log;
-    EXPECT_TRUE(fs::exists(fs::symlink_status(view)));
-    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(view)));
+    EXPECT_EQ(fs::symlink_status(obstacle).type(), kind);
+    EXPECT_FALSE(fs::exists(other / "plan.V02"));
   }
 }
 
@@ -903,9 +915,10 @@ void Rewrite(const fs::path& prmPath, const std::string& prmText) {
 
 // The scheduler rewrote a view of the open chart and added another since
 // the window read it. A save onto the chart stops before its question,
-// names both files and says what to do; a save under another name that
-// would read the rewritten view again stops too, naming it. Not a file
-// changes, in either folder.
+// names both files and says what to do: open the chart again, and only
+// that, since a save under another name would read the rewritten view
+// again; that save stops too, naming it. Not a file changes, in either
+// folder.
 TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
   const fs::path charts = folder / "charts";
   const fs::path other = folder / "other";
@@ -917,7 +930,8 @@ TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
   const Case cases[] = {
       {charts / "demo",
        "These files of the chart changed since it was opened, and saving would replace them: "
-       "open the chart again, or save it under another name.\\ndemo.V01\\ndemo.V04"},
+       "open the chart again. A view among them is read again from its file at every save, so "
+       "the chart cannot be saved under another name either.\\ndemo.V01\\ndemo.V04"},
       {other / "copy", (charts / "demo.V01").string() + ": it changed since the chart was opened"}};
   std::string script = DefaultScript();
   // A question asked would be answered Yes.
@@ -944,6 +958,113 @@ TEST_F(FileCommands, SaveAsOverWhatTheSchedulerWroteSinceStopsAndNamesIt) {
     EXPECT_TRUE(fs::is_empty(other));
     EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
     EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+}
+
+// What the box of a save onto a chart changed since it was read tells the
+// planner to do works, each way it offers, and it offers no other: saving
+// under another name is offered only while no view that such a save reads
+// again from its file changed (a link file written anew and a view added
+// leave it open; a view written anew or removed close it, and that save
+// then stops, naming the view). Opening the chart again and saving it onto
+// its own name works in every case.
+TEST_F(FileCommands, SaveAsOverWhatChangedSinceOffersOnlyWhatWorks) {
+  const std::string offersBoth =
+      "These files of the chart changed since it was opened, and saving would replace them: "
+      "open the chart again, or save it under another name.";
+  const std::string offersOpening =
+      "These files of the chart changed since it was opened, and saving would replace them: "
+      "open the chart again. A view among them is read again from its file at every save, so "
+      "the chart cannot be saved under another name either.";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> scheduler;  // on the charts folder
+    std::string said;  // the box of the save onto the chart, after the path
+    const char* view;  // the view that stops the save under another name; "": none
+  };
+  const Case cases[] = {
+      {"LinksWrittenAndAViewAdded",
+       [](const fs::path& charts) {
+         Rewrite(charts / "demo.L01", ReadFile(charts / "demo.L01"));
+         fs::copy_file(charts / "demo.V02", charts / "demo.V04");
+       },
+       offersBoth + "\\ndemo.L01\\ndemo.V04", ""},
+      {"ViewWritten",
+       [](const fs::path& charts) {
+         std::string text = ReadFile(charts / "demo.V01");
+         const size_t at = text.find("\n9001 3");
+         ASSERT_NE(at, std::string::npos) << text;
+         text[at + 6] = '1';
+         Rewrite(charts / "demo.V01", text);
+       },
+       offersOpening + "\\ndemo.V01", "demo.V01"},
+      {"ViewRemoved", [](const fs::path& charts) { fs::remove(charts / "demo.V02"); },
+       offersOpening + "\\ndemo.V02", "demo.V02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    qglibtest::UseCompanionFolder(folder, SKEDRA_DEMO_DIR, COMPANION_LIBRARY);
+    const fs::path charts = folder / "charts";
+    const fs::path other = folder / "other";
+    fs::create_directories(other);
+    // Onto itself (stopped), under another name, then the chart opened
+    // again and saved onto itself (asked, Yes).
+    Script(DefaultScript() + "AskSave 1|" + (charts / "demo").string() +
+           "|Saved\nHMessageBox OK\nAskSave 1|" + (other / "copy").string() + "|Copied\n" +
+           (c.view[0] == '\0' ? "" : "HMessageBox OK\n") + "AskFile 1|" +
+           (charts / "demo.gna").string() + "\nAskSave 1|" + (charts / "demo").string() +
+           "|Saved again\nHMessageBox Yes\n");
+    ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+    QGSDocument* demo = Charts()[0];
+    c.scheduler(charts);
+    const auto changed = Contents(charts);
+
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    std::string log = Log();
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       (charts / "demo.gna").string() + "\\n\\n" + c.said + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(Contents(charts), changed);
+
+    // Saved under another name: offered, it goes through and writes the
+    // chart the window holds; not offered, it stops before anything
+    // changes and names the view.
+    size_t logged = log.size();
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    log = Log().substr(logged);
+    EXPECT_EQ(Contents(charts), changed);
+    if (c.view[0] == '\0') {
+      EXPECT_EQ(Count(log, "HMessageBox"), 0u) << log;
+      EXPECT_EQ(demo->GetChartWindow()->GetTitle(), "copy.gna : Copied");
+      for (const char* name : {"copy.gna", "copy.V01", "copy.V02", "copy.V03", "copy.L01"})
+        EXPECT_TRUE(fs::exists(other / name)) << name;
+      EXPECT_FALSE(fs::exists(other / "copy.V04"));
+    } else {
+      EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+      EXPECT_NE(log.find((other / "copy.gna").string() + "\\n\\n" + (charts / c.view).string() +
+                         ": "),
+                std::string::npos)
+          << log;
+      EXPECT_TRUE(fs::is_empty(other));
+      EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+    }
+
+    // Opened again and saved onto itself: asked, and saved.
+    logged = Log().size();
+    ASSERT_TRUE(Choose(QGS_CMD_OPEN));
+    ASSERT_EQ(Charts().size(), 2u);
+    QGSDocument* again = Charts()[1];
+    ASSERT_EQ(app->GetCurrentDocument(), again);
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    log = Log().substr(logged);
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(Count(log, "A chart of this name exists"), 1u) << log;
+    EXPECT_EQ(again->GetChartWindow()->GetTitle(), "demo.gna : Saved again");
+    EXPECT_NE(ReadFile(charts / "demo.gna").find("\nSaved again"), std::string::npos);
+    EXPECT_FALSE(fs::exists(charts / ".~demo.saving"));
   }
 }
 
@@ -1006,6 +1127,66 @@ TEST_F(FileCommands, SaveAsIntoAFolderItCannotUseNamesWhyAndAsksNothing) {
               std::string::npos)
         << log;
     EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    EXPECT_EQ(log.find("A chart of this name exists"), std::string::npos) << log;
+    EXPECT_EQ(Contents(place), before);
+    EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");
+    EXPECT_EQ(demo->GetChartWindow()->GetTitle(), kDemoTitle);
+  }
+}
+
+// A name whose hidden folder (".~NAME.saving") would be longer than the
+// folder allows a name to be cannot be saved all or nothing: Save As
+// refuses it before its question, in one box that says so, and no file
+// changes, also where a chart of that name is. A name just short enough
+// is saved as any other.
+TEST_F(FileCommands, SaveAsRefusesANameTooLongForItsHiddenFolder) {
+  const fs::path place = folder / "place";
+  fs::create_directories(place);
+  const long limit = pathconf(place.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const long longest = limit - 9;  // ".~" and ".saving"
+  struct Case {
+    long bytes;
+    bool saved;
+  };
+  // With the usual limit of 255: 247, 248 and 251 (whose main file still
+  // fits), then 246.
+  const Case cases[] = {{longest + 1, false}, {longest + 2, false}, {limit - 4, false},
+                        {longest, true}};
+  std::string script = DefaultScript();
+  for (const Case& c : cases)
+    script += "AskSave 1|" + (place / std::string(c.bytes, 'p')).string() + ".gna|Saved\n" +
+              (c.saved ? "HMessageBox Yes\n" : "HMessageBox OK\n");
+  Script(script);
+  ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
+  QGSDocument* demo = Charts()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    fs::remove_all(place);
+    fs::create_directories(place);
+    // A chart of the name is there: a save would ask before replacing it.
+    const std::string name(c.bytes, 'p');
+    for (const char* ext : {".gna", ".V01"}) std::ofstream(place / (name + ext)) << "old\n";
+    const auto before = Contents(place);
+    const size_t logged = Log().size();
+    ASSERT_TRUE(Choose(QGS_CMD_SAVE_AS));
+    const std::string log = Log().substr(logged);
+    EXPECT_EQ(Count(log, "HMessageBox"), 1u) << log;
+    if (c.saved) {
+      EXPECT_EQ(Count(log, "A chart of this name exists"), 1u) << log;
+      EXPECT_EQ(demo->GetChartWindow()->GetTitle(), name + ".gna : Saved");
+      EXPECT_NE(ReadFile(place / (name + ".gna")), "old\n");
+      EXPECT_TRUE(fs::exists(place / (name + ".V03")));
+      EXPECT_FALSE(fs::exists(place / (".~" + name + ".saving")));
+      continue;
+    }
+    EXPECT_NE(log.find("The chart could not be saved; no file of that name was changed:\\n" +
+                       (place / name).string() + ".gna\\n\\nThis name is too long to be saved "
+                       "safely: in this folder a chart's name has at most " +
+                       std::to_string(longest) + " bytes, and this one has " +
+                       std::to_string(c.bytes) + ".\""),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("A chart of this name exists"), std::string::npos) << log;
     EXPECT_EQ(Contents(place), before);
     EXPECT_STREQ(demo->GetGanttData()->GetFileName(), "demo");

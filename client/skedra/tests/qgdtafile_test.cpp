@@ -1,6 +1,7 @@
 // Reading and writing the main chart file.
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -337,7 +338,8 @@ TEST_F(ChartSave, SaveThatCannotReadAViewNamesItAndLeavesEveryOldFileWhole) {
   const Case cases[] = {
       {"demo.gna", "gone", "", false,
        "These files of the chart changed since it was opened, and saving would replace them: "
-       "open the chart again, or save it under another name.\ndemo.V01"},
+       "open the chart again. A view among them is read again from its file at every save, so "
+       "the chart cannot be saved under another name either.\ndemo.V01"},
       {"demo.gna", "pipe", "it is a named pipe", true},
       {"demo.gna", "folder", "it is a folder", true},
       {"copy.gna", "gone", "No such file or directory", false},
@@ -1605,19 +1607,27 @@ std::map<std::string, std::string> FolderBytes(const std::filesystem::path& prmF
 const char kChangedSince[] =
     "These files of the chart changed since it was opened, and saving would replace them: open "
     "the chart again, or save it under another name.";
+// The same when a view that a save under another name reads again is
+// among them: that save would stop too, and is not offered.
+const char kChangedSinceAView[] =
+    "These files of the chart changed since it was opened, and saving would replace them: open "
+    "the chart again. A view among them is read again from its file at every save, so the chart "
+    "cannot be saved under another name either.";
 
 // Saved under its own name, the chart never writes over what the scheduler
 // wrote since it was read: any file of the chart written anew, added or
-// removed stops the save before anything changes, naming each. A file that
-// is only touched the same way but stays the very file read is no change,
-// and a save makes the files it wrote the chart's own: the next save goes
-// through.
+// removed stops the save before anything changes, naming each, and saying
+// to save under another name only when that save would go through (no
+// view it reads again changed). A file that is only touched the same way
+// but stays the very file read is no change, and a save makes the files it
+// wrote the chart's own: the next save goes through.
 TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
   const std::string view = "ZELVO Gantt\n1.00\nRush\n2 3\n9001 1\n";
   struct Case {
     const char* name;
     std::function<void()> scheduler;
     std::vector<std::string> changed;
+    const char* said = kChangedSince;
   };
   const Case cases[] = {
       {"MainFileWritten", [this] { SchedulerRewrite(Path("demo.gna"), kSample); },
@@ -1626,13 +1636,13 @@ TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
        [this, &view] {
          std::ofstream(Path("demo.V02"), std::ios::binary | std::ios::trunc) << view;
        },
-       {"demo.V02"}},
+       {"demo.V02"}, kChangedSinceAView},
       {"ViewWrittenAndLinksAdded",
        [this, &view] {
          SchedulerRewrite(Path("demo.V01"), view);
          Write("demo.L05", "Links\n1.00\nNew\n1 4\n255 0 0\n9001 9002 0\n");
        },
-       {"demo.L05", "demo.V01"}},
+       {"demo.L05", "demo.V01"}, kChangedSinceAView},
       {"ConstraintsRemoved",
        [this] { std::filesystem::remove(Path("demo.sch")); }, {"demo.sch"}},
       {"ViewOfAnotherChartAdded", [this, &view] { Write("Demo.V05", view); }, {}},
@@ -1656,7 +1666,7 @@ TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
       EXPECT_EQ(chart.FilesChangedSinceRead(), std::vector<std::string>{"demo.V01"});
       continue;
     }
-    std::string said = kChangedSince;
+    std::string said = c.said;
     for (const std::string& entry : c.changed) said += "\n" + entry;
     EXPECT_EQ(chart.ChangedSinceRead(Path("demo").c_str()), said);
     EXPECT_EQ(chart.SaveAs(Path("demo.gna").c_str()), 0);
@@ -1664,6 +1674,39 @@ TEST_F(ChartSaveAs, OntoItselfStopsAtEveryFileWrittenSinceItWasRead) {
     EXPECT_EQ(FolderBytes(folder), before);
     EXPECT_STREQ(chart.GetFileName(), "demo");
   }
+}
+
+// A name whose hidden folder (".~NAME.saving") the folder cannot hold is
+// refused before anything changes, said as too long to be saved safely,
+// also where a chart of that name is; nothing of a save's recovery is
+// said. A name just short enough saves.
+TEST_F(ChartSaveAs, ANameTooLongForItsHiddenFolderFailsBeforeAnythingChanges) {
+  QGSGanttData demo;
+  LoadDemo(&demo);
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const long longest = limit - 9;  // ".~" and ".saving"
+  for (const long bytes : {longest + 1, longest + 2, limit - 4}) {
+    SCOPED_TRACE(bytes);
+    const std::string name(static_cast<size_t>(bytes), 'p');
+    Write(name + ".gna", "old main\n");
+    Write(name + ".V01", "old view\n");
+    const auto before = FolderBytes(folder);
+    EXPECT_EQ(demo.SaveAs(Path(name + ".gna").c_str()), 0);
+    EXPECT_EQ(demo.GetSaveFailure(),
+              "This name is too long to be saved safely: in this folder a chart's name has at "
+              "most " + std::to_string(longest) + " bytes, and this one has " +
+                  std::to_string(bytes) + ".");
+    EXPECT_EQ(demo.GetRecoveryNotice(), "");
+    EXPECT_EQ(FolderBytes(folder), before);
+    EXPECT_STREQ(demo.GetFileName(), "demo");
+    std::filesystem::remove(Path(name + ".gna"));
+    std::filesystem::remove(Path(name + ".V01"));
+  }
+  const std::string name(static_cast<size_t>(longest), 'p');
+  ASSERT_EQ(demo.SaveAs(Path(name + ".gna").c_str()), 1) << demo.GetSaveFailure();
+  EXPECT_EQ(Count(name + "."), Count("demo."));
+  EXPECT_EQ(Count(".~"), 0);
 }
 
 // The scheduler writes the chart's files while the save is under way, after

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,14 +247,24 @@ inline ::testing::AssertionResult SameScreen(const QImage& a, const QImage& b,
          << d.right() << ", " << d.bottom() << ")";
 }
 
-// The real program, started on the test display in a folder of its own.
+// The real program, started on the test display in a folder of its own;
+// with a limit on the size of the files it writes (ulimit -f) when one is
+// given. Signals reach it as they reach a program started from a shell.
 class Program {
  public:
   Program(const fs::path& folder, const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment) : folder_(folder) {
+          const std::map<std::string, std::string>& environment,
+          rlim_t fileSizeLimit = RLIM_INFINITY) : folder_(folder) {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
+      signal(SIGXFSZ, SIG_DFL);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        limit.rlim_cur = fileSizeLimit;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      }
       // The screen as the tests measured it: no desktop's scaling, theme or
       // style.
       for (const char* name :

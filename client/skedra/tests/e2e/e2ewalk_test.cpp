@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -37,7 +38,7 @@ class PlantWalk : public PlantDesktopTest {
     environment.emplace("GANTTFILEPATH", (folder_ / "charts").string());
     environment.emplace("ZELVOLOGFILES", folder_.string());
     environment.emplace("TZ", "UTC");
-    program_ = std::make_unique<Program>(folder_, arguments, environment);
+    program_ = std::make_unique<Program>(folder_, arguments, environment, fileSizeLimit_);
     ASSERT_TRUE(program_->WaitWindow("ZELVO Gantt")) << program_->Err();
     desk_ = Desk(*program_);
   }
@@ -68,6 +69,8 @@ class PlantWalk : public PlantDesktopTest {
   }
 
   Desk desk_;
+  // The limit on the size of the files the program writes (ulimit -f).
+  rlim_t fileSizeLimit_ = RLIM_INFINITY;
 };
 
 // Opened from the command line, the chart shows its blocks where their
@@ -328,6 +331,49 @@ TEST_F(PlantWalk, ZoomScrollSaveAsPrintAndFrench) {
   desk_.Key("alt+f q");
   EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
   EXPECT_TRUE(program_->LogLines("HMessageBox").empty()) << program_->Log();
+}
+
+// Under a limit on the size of the files it writes (ulimit -f) smaller
+// than the chart's main file, Save As fails as on a full disk instead of
+// ending the program: one box with the system's reason for each save, under
+// a new name and onto the chart itself (after its question), and not a
+// file of the folder changes. The program goes on and ends as usual.
+TEST_F(PlantWalk, SaveAsUnderAFileSizeLimitFailsInOneBox) {
+  const fs::path charts = folder_ / "charts";
+  fileSizeLimit_ = 16 * 1024;
+  ASSERT_GT(fs::file_size(charts / "plant.gna"), fileSizeLimit_);
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(charts))
+    before[e.path().filename().string()] = ReadAll(e.path());
+  Start("AskSave 1|" + (charts / "copy.gna").string() + "|Plant copy\nHMessageBox OK\n" +
+            "AskSave 1|" + (charts / "plant.gna").string() +
+            "|Plant copy\nHMessageBox Yes\nHMessageBox OK\n",
+        {}, {{"HOME", folder_.string()}});
+  // Each save ends in its boxes, or the program ends.
+  auto saveAs = [&](size_t boxes) {
+    desk_.Menu("alt+f s", false);
+    WaitUntil([&] {
+      return program_->LogLines("HMessageBox").size() >= boxes || !program_->Running();
+    });
+    return program_->Running();
+  };
+  ASSERT_TRUE(saveAs(1)) << "ended with " << program_->WaitExit(0) << "\n" << program_->Err();
+  ASSERT_TRUE(saveAs(3)) << "ended with " << program_->WaitExit(0) << "\n" << program_->Err();
+  const std::vector<std::string> boxes = program_->LogLines("HMessageBox");
+  ASSERT_EQ(boxes.size(), 3u) << program_->Log();
+  const std::string tooLarge = std::strerror(EFBIG);
+  EXPECT_NE(boxes[0].find((charts / "copy.gna").string()), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(tooLarge), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("A chart of this name exists"), std::string::npos) << boxes[1];
+  EXPECT_NE(boxes[2].find((charts / "plant.gna").string()), std::string::npos) << boxes[2];
+  EXPECT_NE(boxes[2].find(tooLarge), std::string::npos) << boxes[2];
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(charts))
+    after[e.path().filename().string()] = ReadAll(e.path());
+  EXPECT_EQ(after, before);
+  desk_.Key("alt+f e");
+  EXPECT_EQ(program_->WaitExit(), 0) << program_->Err();
+  EXPECT_EQ(program_->LogLines("HMessageBox").size(), 3u) << program_->Log();
 }
 
 // Never the developer's contract box, in any form.
