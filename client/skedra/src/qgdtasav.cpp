@@ -262,7 +262,7 @@ bool QGSChartFileSet::Fail(int prmError) {
 }
 
 bool QGSChartFileSet::FailAt(const std::string& prmPath, int prmError) {
-  reason = prmPath + ": " + std::strerror(prmError != 0 ? prmError : EIO);
+  reason = QGSNamedReason(prmPath, std::strerror(prmError != 0 ? prmError : EIO));
   return false;
 }
 
@@ -1029,7 +1029,7 @@ Recovery Kept(const Place& prmPlace, const std::vector<Entry>& prmEntries, const
   Recovery r;
   r.writtenSince = prmMoves.writtenSince;
   if (prmMoves.error != 0)
-    r.failedMove = prmMoves.errorName + ": " + std::strerror(prmMoves.error);
+    r.failedMove = QGSNamedReason(prmMoves.errorName, std::strerror(prmMoves.error));
   const std::vector<std::string> missing = MissingNames(prmPlace, prmEntries, prmMoves);
   const std::string kept = KeepAside(prmPlace, prmFolderPath, prmStagingName);
   if (!kept.empty()) SortKept(prmPlace, prmEntries);
@@ -1206,7 +1206,8 @@ Recovery RecoverLocked(int prmFolder, const std::string& prmFolderPath, const st
     // the next recovery goes on taking back. A record that cannot become
     // the undo list stops everything: the folder stays as it is.
     if (renameat(place.hidden, kJournal, place.hidden, kUndo) != 0) {
-      Recovery r = Failed(stagingPath, std::string(kJournal) + ": " + std::strerror(errno));
+      const int error = errno;
+      Recovery r = Failed(stagingPath, QGSNamedReason(kJournal, std::strerror(error)));
       r.placed = PlacedNames(place, entries);
       Locate(place, MissingNames(place, entries, moves), &r);
       return r;
@@ -1390,7 +1391,7 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   for (const auto& file : prmFiles) {
     const std::string obstacle = Obstacle(file.second);
     if (!obstacle.empty()) {
-      reason = BaseName(file.second) + ": " + obstacle;
+      reason = QGSNamedReason(BaseName(file.second), obstacle);
       return false;
     }
   }
@@ -1505,11 +1506,12 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   // Not as a whole: the files placed are taken back. A journal that cannot
   // become the undo list stops it: the next recovery acts on the journal.
   if (renameat(stagingDescriptor, kJournal, stagingDescriptor, kUndo) != 0) {
-    Recovery r = Failed(staging, std::string(kJournal) + ": " + std::strerror(errno));
+    const int error = errno;
+    Recovery r = Failed(staging, QGSNamedReason(kJournal, std::strerror(error)));
     r.placed = PlacedNames(place, entries);
     Locate(place, MissingNames(place, entries, moves), &r);
     r.writtenSince = moves.writtenSince;
-    if (moves.error != 0) r.failedMove = moves.errorName + ": " + std::strerror(moves.error);
+    if (moves.error != 0) r.failedMove = QGSNamedReason(moves.errorName, std::strerror(moves.error));
     return said(r);
   }
   TakeBack(place, entries, &moves);
