@@ -447,7 +447,7 @@ TEST_P(StepThatThrows, LeavesOnceEveryThreadHasEndedItsPiece) {
   std::unique_ptr<QGSWorkPool> pool;
   if (step.threadPool) pool = std::make_unique<QGSWorkPool>();
   const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<bool> helperIn{false}, thrown{false}, helperEnded{false};
+  std::atomic<bool> callerIn{false}, helperIn{false}, thrown{false}, helperEnded{false};
   std::atomic<int> pieces{0};
   bool caught = false;
   try {
@@ -456,6 +456,7 @@ TEST_P(StepThatThrows, LeavesOnceEveryThreadHasEndedItsPiece) {
     QGSInPieces(2, true, [&](size_t) {
       ++pieces;
       if (std::this_thread::get_id() == caller) {
+        callerIn = true;
         while (!helperIn) std::this_thread::yield();
         if (step.callerThrows) {
           thrown = true;
@@ -464,7 +465,12 @@ TEST_P(StepThatThrows, LeavesOnceEveryThreadHasEndedItsPiece) {
         return;
       }
       helperIn = true;
-      if (!step.callerThrows) throw std::bad_alloc();
+      if (!step.callerThrows) {
+        // Not before the caller is in its piece: a step that a piece left
+        // by throwing starts no other piece.
+        while (!callerIn) std::this_thread::yield();
+        throw std::bad_alloc();
+      }
       while (!thrown) std::this_thread::yield();
       // Still busy while the caller's exception is on its way out: a step
       // that let it leave now would find this piece unfinished.
