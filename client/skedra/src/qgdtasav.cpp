@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <set>
 
 #include "files/fileopen.h"
@@ -1556,9 +1557,24 @@ QGSChartFileSet::Recovery QGSChartFileSet::Recover(const std::string& prmFolder,
   }
 }
 
+namespace {
+
+// A path as a person finds it again: whole, from the root.
+std::string Whole(const std::string& prmPath) {
+  if (prmPath.empty() || prmPath[0] == '/') return prmPath;
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(prmPath, error);
+  return error ? prmPath : whole.lexically_normal().string();
+}
+
+}  // namespace
+
 std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
   using Outcome = QGSChartFileSet::Recovery::Outcome;
-  const QGSChartFileSet::Recovery& r = prmRecovery;
+  // The folders and files it names, whole.
+  QGSChartFileSet::Recovery r = prmRecovery;
+  r.path = Whole(r.path);
+  for (std::string& where : r.missing) where = Whole(where);
   // Each text is fetched and copied at once: the next fetch reuses its buffer.
   auto text = [](long prmMessage) { return std::string(QGSGetString(prmMessage)); };
   auto lines = [](const std::vector<std::string>& prmNames) {
