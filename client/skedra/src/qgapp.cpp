@@ -33,6 +33,7 @@
 #include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgappdoc.h"
+#include "qgapptlk.h"
 #include "qgdtasav.h"
 #include "qgsub.h"
 #include "qglibdll.h"
@@ -99,6 +100,28 @@ ChartProbe ProbeChartPath(const std::string& path) {
   else if (probe.fault.error == ENOENT) probe.kind = ChartPath::Missing;
   else probe.kind = ChartPath::Refused;
   return probe;
+}
+
+// Whether a chart window is open: a box about memory that ran out speaks of
+// the other charts only when there are some.
+bool AnyChartOpen(const QGSApplication& prmApp) {
+  for (CDocument* d : prmApp.GetDocuments())
+    if (auto* document = dynamic_cast<QGSDocument*>(d);
+        document != nullptr && document->GetChartWindow() != nullptr)
+      return true;
+  return false;
+}
+
+// The file dialog of Open and Delete is shown only when there is the room
+// for it (its windows and the thread that reads the folder for it);
+// otherwise one box says so, under the command's caption.
+bool RoomForFileDialog(const QGSApplication& prmApp, int prmCaption) {
+  if (QGSRoomForFileDialog()) return true;
+  const std::string text = QGSGetString(AnyChartOpen(prmApp) ? 550671 : 550672);
+  const std::string title = QGSGetString(prmCaption);
+  QGSFormsLibrary forms;
+  forms.ErrorBox(title.c_str(), text.c_str());
+  return false;
 }
 
 // Says why a path cannot be opened as a chart: one box with the path (its
@@ -640,6 +663,7 @@ void QGSApplication::OpenSelection() {
   QGS_TRACE("QGSApplication::OpenSelection", HV_RET_NONE);
   char path[QGS_PATH_SIZE] = "";
   std::string title = QGSGetMessage(550226);
+  if (!RoomForFileDialog(*this, 550226)) return;
   xvt::showBusyCursorUntilIdle();
   QGSFormsLibrary forms;
   if (forms.AskFile(path, title.c_str(), &DescribeChart) != 0) {
@@ -652,6 +676,7 @@ void QGSApplication::DeleteSelection() {
   QGS_TRACE("QGSApplication::DeleteSelection", HV_RET_NONE);
   char path[QGS_PATH_SIZE] = "";
   std::string title = QGSGetMessage(550220);
+  if (!RoomForFileDialog(*this, 550220)) return;
   QGSFormsLibrary forms;
   if (forms.AskFile(path, title.c_str(), &DescribeChart) != 0) {
     path[sizeof path - 1] = '\0';
@@ -690,8 +715,9 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
       if (d == previous) currentDocument = previous;
     UpdateMenus();
     if (outOfMemory) {
-      // The other windows and their unsaved moves go on as they were.
-      std::string text = QGSGetString(550630);
+      // The other windows and their unsaved moves go on as they were; the
+      // box speaks of them only when there are some.
+      std::string text = QGSGetString(AnyChartOpen(*this) ? 550630 : 550670);
       text += "\n";
       text += prmFileNameP;
       std::string title = QGSGetString(550226);
