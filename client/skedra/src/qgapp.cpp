@@ -45,6 +45,9 @@ namespace {
 
 QGSApplication* g_application = nullptr;
 std::string g_openFileName;  // the "/Open:" file name
+// The last open ended for want of memory (its box was shown): a headless
+// run that opened no chart says so.
+bool g_openOutOfMemory = false;
 
 // A headless run waits this long at most for the toolkit to paint the chart
 // window (a second or less on a busy machine), looking every few
@@ -117,6 +120,7 @@ bool AnyChartOpen(const QGSApplication& prmApp) {
 // otherwise one box says so, under the command's caption.
 bool RoomForFileDialog(const QGSApplication& prmApp, int prmCaption) {
   if (QGSRoomForFileDialog()) return true;
+  g_openOutOfMemory = true;
   const std::string text = QGSGetString(AnyChartOpen(prmApp) ? 550671 : 550672);
   const std::string title = QGSGetString(prmCaption);
   QGSFormsLibrary forms;
@@ -362,6 +366,17 @@ int QGSApplication::Begin(int& argc, char** argv) {
   }
   char title[1024];
   snprintf(title, sizeof title, "%s", QGSGetString(550238));
+  // The task window is shown only with the room to paint it: otherwise the
+  // program ends, saying so on standard error, and in a box when there is
+  // the room for one.
+  if (!QGSRoomForTaskWindow()) {
+    if (QGSRoomForBox()) {
+      const std::string text = QGSGetString(550673);
+      QGSFormsLibrary forms;
+      forms.ErrorBox(title, text.c_str());
+    }
+    QGSEndForLackOfRoom("no room for the task window");
+  }
   StartFramework(argc, argv, title);
   HV_RETURN(1);
 }
@@ -547,7 +562,8 @@ void QGSApplication::QuitAfterOpen() {
            static_cast<int>(client.Width()), static_cast<int>(client.Height()));
     exitCode = 0;
   } else {
-    printf("skedra: no chart opened\n");
+    printf(g_openOutOfMemory ? "skedra: no chart opened (not enough memory)\n"
+                             : "skedra: no chart opened\n");
     exitCode = 1;
   }
   fflush(stdout);
@@ -688,6 +704,7 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
   HV_PRECONDITION(prmFileNameP != 0);
   if (prmFileNameP == nullptr) HV_RETURN(0);
+  g_openOutOfMemory = false;
   // A folder, a pipe, a path too long or one the system refuses is said
   // before anything is read: opening a pipe would wait for a writer that
   // never comes.
@@ -715,6 +732,7 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
       if (d == previous) currentDocument = previous;
     UpdateMenus();
     if (outOfMemory) {
+      g_openOutOfMemory = true;
       // The other windows and their unsaved moves go on as they were; the
       // box speaks of them only when there are some.
       std::string text = QGSGetString(AnyChartOpen(*this) ? 550630 : 550670);

@@ -47,6 +47,9 @@ constexpr size_t kBusMargin = size_t{3} << 20;
 constexpr size_t kPlatformRoom = size_t{16} << 20;
 // What a window takes beyond its image: fonts, styles, menus.
 constexpr size_t kWindowBytes = size_t{2} << 20;
+// A message box: its image (a few hundred pixels a side), its widgets and
+// the text's glyphs.
+constexpr size_t kBoxRoom = size_t{1} << 20;
 
 std::atomic<int> g_guards{0};
 QtMessageHandler g_previousHandler = nullptr;
@@ -264,5 +267,9 @@ bool QGSRoomForFileDialog() {
   }
   return QGSHasRoomFor(QGSDefaultThreadStack() + kThreadMargin + WindowRoom());
 }
+
+bool QGSRoomForTaskWindow() { return QGSHasRoomFor(WindowRoom()); }
+
+bool QGSRoomForBox() { return QGSHasRoomFor(kBoxRoom); }
 
 int QGSToolkitDrawingThreads() { return g_drawingThreads; }

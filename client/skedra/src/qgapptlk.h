@@ -51,6 +51,13 @@ void QGSStartToolkitThreads();
 // a folder without its files.
 bool QGSRoomForFileDialog();
 
+// Whether there is the room to show and paint the task window (as large as
+// the screen at most) with its menus.
+bool QGSRoomForTaskWindow();
+
+// Whether there is the room for a message box.
+bool QGSRoomForBox();
+
 // The threads of the global pool that QGSStartToolkitThreads started.
 int QGSToolkitDrawingThreads();
 
