@@ -2,7 +2,8 @@
 // for no thread that the system could refuse later, and what the toolkit
 // cannot start while it starts ends the program with one line and exit
 // code 1, never a wait without end nor an abort. Each case runs in a
-// process of its own (a death test), where the address space is limited.
+// process of its own (a death test), where the address space is limited;
+// none draws a text there, so that no font is ever read under the limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
