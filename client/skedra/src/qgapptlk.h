@@ -8,7 +8,8 @@
 // pool and waits until every part is done; the first window shown on a
 // desktop platform makes the accessibility bridge, which makes its
 // session-bus connection on the thread of the D-Bus connection manager and
-// waits for it; the platform's event reader is a thread of its own. A
+// waits for it; the platform's event reader (xcb) is a thread of its own,
+// made with the application, without which no window gets its events. A
 // thread the system refuses (its stack is address space, scarce under
 // ulimit -v) leaves such a wait without an end: a window that never comes,
 // a paint that never ends, a pool that cannot be emptied at the exit.
@@ -17,9 +18,10 @@
 // before any window is shown, each once the system has shown that it has
 // the room for it; the pool's threads never expire, so that the pool never
 // starts another. Under a limit on the address space the toolkit's threads
-// get stacks of 1 MiB instead of the system's 8. What cannot be started ends
-// the program with one line on standard error and exit code 1 before
-// anything waits for it.
+// get stacks of 512 KiB instead of the system's 8 MiB. What cannot be
+// started ends the program with one line on standard error and exit code 1
+// before anything waits for it. The file dialog's own thread, started with
+// each dialog, is refused up front: the dialog is shown only with its room.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +41,10 @@ void QGSGuardToolkitStart();
 // threads (as many as the processors allowed, 4 at most), which never
 // expire, and, on a platform with windows on a display, the D-Bus
 // connection manager's thread. Then makes sure of the room that the first
-// windows need (two images of the screen and what fonts, styles and menus
+// window needs (an image of the screen and what fonts, styles and menus
 // take). Runs again for every Qt application made later in the process.
-// What cannot be started or has no room ends the program (QGSEndForLackOfRoom).
+// What cannot be started or has no room ends the program
+// (QGSEndForLackOfRoom).
 void QGSStartToolkitThreads();
 
 // Whether there is the room for a file dialog of the companion library: its
