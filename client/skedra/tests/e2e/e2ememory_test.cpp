@@ -427,6 +427,11 @@ TEST_F(CompanionWindowsUnderAnAddressLimit, FileDialogComesOrOneBoxSaysOutOfMemo
         60);
     ASSERT_TRUE(shown && program->Running()) << program->Err();
     std::printf("%ld MiB: %s\n", mib, box ? "out of memory" : "the file dialog");
+    // Where the dialog's header once waited for a drawing thread without
+    // end, there is the room for the dialog.
+    if (mib == 124) {
+      EXPECT_FALSE(box);
+    }
     if (!box) {
       // Painted, and it answers: Escape closes it.
       program->Settled();
