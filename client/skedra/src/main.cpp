@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "framework/boxes.h"
 #include "hvlib.h"
 #include "qgapp.h"
+#include "qgapptlk.h"
 #include "qglibdll.h"
 #include "qglibutl.h"
 #include "win/winshim.h"
@@ -111,7 +113,8 @@ static std::string QGSLogDirectory() {
 }
 
 // The entry proper; returns the process's exit code (0 except for headless
-// runs that opened no chart, and 2 when no message file could be read).
+// runs that opened no chart, 1 when there is not the memory to start, and 2
+// when no message file could be read).
 int QGSMain(int argc, char** argv) {
   const std::string logDirectory = QGSLogDirectory();
   // Boxes are shown to the user once the windows run (standard error
@@ -124,13 +127,24 @@ int QGSMain(int argc, char** argv) {
   SQLSetTraceFolder(logDirectory.c_str());
   hvsetorg(86);
   FindMessageFiles();
+  // Before anything may make the toolkit's application (the companion
+  // library's first box or dialog among them): the toolkit starts its
+  // threads up front, or the program ends with one line.
+  QGSGuardToolkitStart();
 
   // The system checks of the Windows versions (Windows 95, Win32s, NT 3.51
   // and earlier) have no counterpart here: every Linux system is a
   // supported one, so neither of their boxes is shown and GANTT95 changes
   // nothing.
   const bool loaded = QGSFormsLibrary::Load() != nullptr;
-  QGSSetLanguage("-");
+  // The first reading of the texts takes their index: without the memory
+  // for it, no window could be shown either, and one line says so.
+  try {
+    QGSSetLanguage("-");
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s\n", QGSNoRoomToStartLine("the texts could not be read").c_str());
+    return 1;
+  }
   // Without even the English texts the program has nothing to show: that
   // was said once, and the program ends.
   if (QGSGetInterfaceLanguage()[0] == '\0') return 2;

@@ -33,6 +33,7 @@
 #include "oci/postgres_driver.h"
 #include "qgdta.h"
 #include "qgappdoc.h"
+#include "qgapptlk.h"
 #include "qgdtasav.h"
 #include "qgsub.h"
 #include "qglibdll.h"
@@ -44,6 +45,9 @@ namespace {
 
 QGSApplication* g_application = nullptr;
 std::string g_openFileName;  // the "/Open:" file name
+// The last open ended for want of memory (its box was shown): a headless
+// run that opened no chart says so.
+bool g_openOutOfMemory = false;
 
 // A headless run waits this long at most for the toolkit to paint the chart
 // window (a second or less on a busy machine), looking every few
@@ -99,6 +103,29 @@ ChartProbe ProbeChartPath(const std::string& path) {
   else if (probe.fault.error == ENOENT) probe.kind = ChartPath::Missing;
   else probe.kind = ChartPath::Refused;
   return probe;
+}
+
+// Whether a chart window is open: a box about memory that ran out speaks of
+// the other charts only when there are some.
+bool AnyChartOpen(const QGSApplication& prmApp) {
+  for (CDocument* d : prmApp.GetDocuments())
+    if (auto* document = dynamic_cast<QGSDocument*>(d);
+        document != nullptr && document->GetChartWindow() != nullptr)
+      return true;
+  return false;
+}
+
+// The file dialog of Open and Delete is shown only when there is the room
+// for it (its windows and the thread that reads the folder for it);
+// otherwise one box says so, under the command's caption.
+bool RoomForFileDialog(const QGSApplication& prmApp, int prmCaption) {
+  if (QGSRoomForFileDialog()) return true;
+  g_openOutOfMemory = true;
+  const std::string text = QGSGetString(AnyChartOpen(prmApp) ? 550671 : 550672);
+  const std::string title = QGSGetString(prmCaption);
+  QGSFormsLibrary forms;
+  forms.ErrorBox(title.c_str(), text.c_str());
+  return false;
 }
 
 // Says why a path cannot be opened as a chart: one box with the path (its
@@ -339,6 +366,17 @@ int QGSApplication::Begin(int& argc, char** argv) {
   }
   char title[1024];
   snprintf(title, sizeof title, "%s", QGSGetString(550238));
+  // The task window is shown only with the room to paint it: otherwise the
+  // program ends, saying so on standard error, and in a box when there is
+  // the room for one.
+  if (!QGSRoomForTaskWindow()) {
+    if (QGSRoomForBox()) {
+      const std::string text = QGSGetString(550673);
+      QGSFormsLibrary forms;
+      forms.ErrorBox(title, text.c_str());
+    }
+    QGSEndForLackOfRoom("no room for the task window");
+  }
   StartFramework(argc, argv, title);
   HV_RETURN(1);
 }
@@ -524,7 +562,8 @@ void QGSApplication::QuitAfterOpen() {
            static_cast<int>(client.Width()), static_cast<int>(client.Height()));
     exitCode = 0;
   } else {
-    printf("skedra: no chart opened\n");
+    printf(g_openOutOfMemory ? "skedra: no chart opened (not enough memory)\n"
+                             : "skedra: no chart opened\n");
     exitCode = 1;
   }
   fflush(stdout);
@@ -640,6 +679,7 @@ void QGSApplication::OpenSelection() {
   QGS_TRACE("QGSApplication::OpenSelection", HV_RET_NONE);
   char path[QGS_PATH_SIZE] = "";
   std::string title = QGSGetMessage(550226);
+  if (!RoomForFileDialog(*this, 550226)) return;
   xvt::showBusyCursorUntilIdle();
   QGSFormsLibrary forms;
   if (forms.AskFile(path, title.c_str(), &DescribeChart) != 0) {
@@ -652,6 +692,7 @@ void QGSApplication::DeleteSelection() {
   QGS_TRACE("QGSApplication::DeleteSelection", HV_RET_NONE);
   char path[QGS_PATH_SIZE] = "";
   std::string title = QGSGetMessage(550220);
+  if (!RoomForFileDialog(*this, 550220)) return;
   QGSFormsLibrary forms;
   if (forms.AskFile(path, title.c_str(), &DescribeChart) != 0) {
     path[sizeof path - 1] = '\0';
@@ -663,6 +704,7 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
   QGS_TRACE("QGSApplication::OpenGanttDocument", HV_RET_INT);
   HV_PRECONDITION(prmFileNameP != 0);
   if (prmFileNameP == nullptr) HV_RETURN(0);
+  g_openOutOfMemory = false;
   // A folder, a pipe, a path too long or one the system refuses is said
   // before anything is read: opening a pipe would wait for a writer that
   // never comes.
@@ -690,8 +732,10 @@ int QGSApplication::OpenGanttDocument(const char* prmFileNameP) {
       if (d == previous) currentDocument = previous;
     UpdateMenus();
     if (outOfMemory) {
-      // The other windows and their unsaved moves go on as they were.
-      std::string text = QGSGetString(550630);
+      g_openOutOfMemory = true;
+      // The other windows and their unsaved moves go on as they were; the
+      // box speaks of them only when there are some.
+      std::string text = QGSGetString(AnyChartOpen(*this) ? 550630 : 550670);
       text += "\n";
       text += prmFileNameP;
       std::string title = QGSGetString(550226);

@@ -47,7 +47,8 @@ class QGSApplication : public CApplication, public QGSChartApplication {
                   const char* programFileName, const char* applicationName);
   // Everything of Go before the event loop: 1 when the framework was
   // started (then Run and FinishFramework follow), 0 when the start-up
-  // was abandoned (the application has been terminated).
+  // was abandoned (the application has been terminated). Without the room
+  // to show the task window, the program ends here (exit code 1).
   int Begin(int& argc, char** argv);
 
   // Command line, directories and login; 1 when the start-up may go on.
@@ -120,7 +121,8 @@ class QGSApplication : public CApplication, public QGSChartApplication {
   // The exit code of such a run: 0 when a chart window was opened and
   // painted, 1 otherwise (also when start-up ended before the summary, and
   // when the toolkit never painted the window: the summary then says "not
-  // drawn").
+  // drawn"; an open that had not the memory it needs says "not enough
+  // memory").
   void QuitAfterOpen();
   int GetExitCode() const { return exitCode; }
 

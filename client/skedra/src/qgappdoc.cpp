@@ -2,8 +2,6 @@
 
 #include "qgappdoc.h"
 
-#include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "hvlib.h"
 #include "qgapp.h"
+#include "qgapptlk.h"
 #include "qgdta.h"
 #include "qgdtablk.h"
 #include "qgdtasav.h"
@@ -37,29 +36,18 @@ namespace {
 // charts: about 3 bytes a block and 1 KiB a label).
 constexpr size_t kWindowBytesPerBlock = 8;
 constexpr size_t kWindowBytesPerLabel = 2048;
-// The threads that the toolkit may start to draw the new window, each with
-// a stack of the default size.
-constexpr size_t kToolkitThreads = 2;
 // What else the toolkit takes once a chart window is there: fonts, styles,
-// the menus, the first drawing.
+// the menus, the first drawing. Its drawing threads are there already,
+// started with the application (qgapptlk.cpp).
 constexpr size_t kToolkitBytes = size_t{8} << 20;
 
 // The room that the window of the chart and the toolkit still need once
-// the chart is read: the window's own lists; the stacks of the toolkit's
-// drawing threads; the two images of a window as large as the screen (the
-// toolkit's backing store and the copy it sends to the display); fonts,
-// styles and menus.
+// the chart is read: the window's own lists; the two images of a window as
+// large as the screen (the toolkit's backing store and the copy it sends to
+// the display); fonts, styles and menus.
 size_t WindowRoom(const QGSGanttData& prmData) {
   size_t bytes = kWindowBytesPerBlock * static_cast<size_t>(std::max(prmData.CntBlock(), 0)) +
                  kWindowBytesPerLabel * static_cast<size_t>(std::max(prmData.CntLabel(), 0));
-  size_t stack = 0;
-  pthread_attr_t attr;
-  if (pthread_getattr_default_np(&attr) == 0) {
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-  }
-  if (stack == 0) stack = size_t{8} << 20;
-  bytes += kToolkitThreads * stack;
   size_t pixels = size_t{1024} * 768;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize size = screen->size() * screen->devicePixelRatio();
@@ -67,15 +55,6 @@ size_t WindowRoom(const QGSGanttData& prmData) {
   }
   bytes += 2 * 4 * pixels;
   return bytes + kToolkitBytes;
-}
-
-// Whether the process can still take prmBytes of address space: asked of
-// the system as a reservation that takes no memory, and given back at once.
-bool RoomFor(size_t prmBytes) {
-  void* room = mmap(nullptr, prmBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (room == MAP_FAILED) return false;
-  munmap(room, prmBytes);
-  return true;
 }
 
 }  // namespace
@@ -87,7 +66,7 @@ bool QGSDocument::RoomForWindow(const QGSGanttData& prmData) {
   } catch (const std::bad_alloc&) {
     HV_RETURN(false);
   }
-  HV_RETURN(RoomFor(WindowRoom(prmData)));
+  HV_RETURN(QGSHasRoomFor(WindowRoom(prmData)));
 }
 
 QGSDocument::QGSDocument(QGSApplication* prmApplicationP, int prmNumber, const char* prmFileNameP)

@@ -70,8 +70,8 @@ class QGSDocument : public CDocument, public QGSChartDocument {
   // Takes down what was built of the window of an open that ended.
   void DropWindow();
   // Whether the system can still give what the window of the chart and the
-  // toolkit need to show it: the window's lists, the threads and images of
-  // its first drawing, fonts and menus.
+  // toolkit need to show it: the window's lists, the images of its first
+  // drawing, fonts and menus.
   static bool RoomForWindow(const QGSGanttData& prmData);
 
   // Tells the planner why nothing was printed.

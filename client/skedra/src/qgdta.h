@@ -103,8 +103,11 @@ class QGSWorkPool {
 // the line groups into display lines; kReaderBuffer: the buffer that a
 // chart file is read into (the room is refused, nothing is thrown there);
 // kWindowRoom: the room the new window and the toolkit need, asked for
-// before the window is built.
-enum class QGSMemoryFault { kNone, kReaderArrays, kPoolHelper, kLayout, kReaderBuffer, kWindowRoom };
+// before the window is built; kFileDialogRoom: the room of the file dialog
+// of Open and Delete, asked for before it is shown.
+enum class QGSMemoryFault {
+  kNone, kReaderArrays, kPoolHelper, kLayout, kReaderBuffer, kWindowRoom, kFileDialogRoom
+};
 void QGSSetMemoryFault(QGSMemoryFault prmPoint);
 void QGSMemoryFaultAt(QGSMemoryFault prmPoint);
 

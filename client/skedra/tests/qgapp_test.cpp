@@ -479,11 +479,20 @@ TEST_F(Shell, SwitchingToABadMessageFileSaysItOnceAndKeepsWorking) {
   const std::string compile = std::string(MSGC_PATH) + " compile " + (texts / "FRA.txt").string() +
                               " " + (texts / "FRA.msg").string() + " 16";
   ASSERT_EQ(std::system(compile.c_str()), 0);
-  {  // German cut short
+  {  // German cut short, inside the record at the middle of the file
     const std::string built = std::string(SKEDRA_MSG_INI).substr(0, std::string(SKEDRA_MSG_INI).rfind('/'));
     std::ifstream in(built + "/DEU.msg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream(texts / "DEU.msg", std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 3);
+    // After the version, each record is its number and its length (4 bytes
+    // each, big-endian), then its text.
+    auto length = [&bytes](size_t at) {
+      uint32_t n = 0;
+      for (size_t i = at + 4; i < at + 8; ++i) n = n << 8 | static_cast<unsigned char>(bytes[i]);
+      return size_t{n};
+    };
+    size_t record = 4;
+    while (record + 8 + length(record) < bytes.size() / 2) record += 8 + length(record);
+    std::ofstream(texts / "DEU.msg", std::ios::binary) << bytes.substr(0, record + 3);
     fs::copy_file(built + "/ENU.msg", texts / "ENU.msg");
   }
   std::ofstream(texts / "phrasebin.ini")

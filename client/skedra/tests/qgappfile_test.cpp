@@ -220,6 +220,66 @@ TEST_F(FileCommands, CancelledOpenSaysNothing) {
   EXPECT_EQ(Log().find("HMessageBox"), std::string::npos) << Log();
 }
 
+// An open that runs out of memory says so in one box, which speaks of the
+// other charts only when one is open; so does the file dialog of Open and
+// Delete when there is not the room to show it, and nothing is asked then.
+struct OutOfMemoryBox {
+  const char* name;
+  long command;
+  QGSMemoryFault point;
+  bool chartOpen;   // the demo chart is open before
+  const char* box;  // the box's text, as the log writes it ("\\n": a new line)
+  const char* caption;
+};
+
+class OutOfMemoryBoxes : public FileCommands,
+                         public ::testing::WithParamInterface<OutOfMemoryBox> {
+ protected:
+  void TearDown() override {
+    QGSSetMemoryFault(QGSMemoryFault::kNone);
+    FileCommands::TearDown();
+  }
+};
+
+TEST_P(OutOfMemoryBoxes, SpeakOfOtherChartsOnlyWhenOneIsOpen) {
+  const OutOfMemoryBox& c = GetParam();
+  const std::string chart = (folder / "charts" / "demo.gna").string();
+  Script(DefaultScript() + "AskFile 1|" + chart + "\nHMessageBox OK\n");
+  ASSERT_EQ(Begin(c.chartOpen ? std::vector<std::string>{"/Open:demo.gna"}
+                              : std::vector<std::string>{}),
+            1);
+  const size_t asked = Count(Log(), "AskFile(");
+  QGSSetMemoryFault(c.point);
+  ASSERT_TRUE(Choose(c.command));
+  const std::string log = Log();
+  ASSERT_EQ(Count(log, "HMessageBox("), 1u) << log;
+  const std::string box = log.substr(log.find("HMessageBox("));
+  std::string text = c.box;
+  if (c.point == QGSMemoryFault::kWindowRoom) text += "\\n" + chart;
+  EXPECT_EQ(box.rfind("HMessageBox(0, \"" + text + "\", \"" + c.caption + "\", ", 0), 0u) << box;
+  // The file dialog is not shown without its room.
+  EXPECT_EQ(Count(log, "AskFile("), asked + (c.point == QGSMemoryFault::kWindowRoom ? 1 : 0))
+      << log;
+  EXPECT_EQ(Charts().size(), c.chartOpen ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutOfMemoryBoxes,
+    ::testing::Values(
+        OutOfMemoryBox{"OpenAlone", QGS_CMD_OPEN, QGSMemoryFault::kWindowRoom, false,
+                       "There is not enough memory to open the chart:", "Error : Open file"},
+        OutOfMemoryBox{"OpenBesideAChart", QGS_CMD_OPEN, QGSMemoryFault::kWindowRoom, true,
+                       "There is not enough memory to open the chart; the other charts stay open:",
+                       "Error : Open file"},
+        OutOfMemoryBox{"OpenDialogAlone", QGS_CMD_OPEN, QGSMemoryFault::kFileDialogRoom, false,
+                       "There is not enough memory to show the file dialog.", "Error : Open file"},
+        OutOfMemoryBox{"DeleteDialogBesideAChart", QGS_CMD_DELETE, QGSMemoryFault::kFileDialogRoom,
+                       true,
+                       "There is not enough memory to show the file dialog; the other charts "
+                       "stay open.",
+                       "Error : Delete file"}),
+    [](const auto& prmInfo) { return std::string(prmInfo.param.name); });
+
 // ---- Save As ----
 
 TEST_F(FileCommands, FailedSaveAsKeepsTitleAndNameAndSaysSo) {

@@ -98,6 +98,30 @@ inline std::string Quote(const std::string& text) {
   return q + "'";
 }
 
+// A fontconfig configuration of the test's own, in the folder: the
+// system's, with a cache folder of the test's own first. Fontconfig writes
+// the cache of a font folder whose cache is stale into the first cache
+// folder it can write; a program that scans the fonts under a limit on its
+// address space writes that cache short. Named by FONTCONFIG_FILE, it keeps
+// such a cache in the test's folder: the machine's shared cache is read,
+// never written. Extra font folders may be given. Gives the file's path.
+inline fs::path OwnFontConfig(const fs::path& folder, const std::vector<fs::path>& fontFolders = {}) {
+  const fs::path own = folder / "fontconfig";
+  fs::create_directories(own / "cache");
+  std::string system = "/etc/fonts/fonts.conf";
+  if (const char* file = std::getenv("FONTCONFIG_FILE"); file != nullptr && file[0] == '/')
+    system = file;
+  else if (const char* path = std::getenv("FONTCONFIG_PATH"); path != nullptr && path[0] == '/')
+    system = std::string(path) + "/fonts.conf";
+  std::ofstream conf(own / "fonts.conf");
+  conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+       << "<fontconfig>\n  <cachedir>" << (own / "cache").string() << "</cachedir>\n"
+       << "  <include>" << system << "</include>\n";
+  for (const fs::path& fonts : fontFolders) conf << "  <dir>" << fonts.string() << "</dir>\n";
+  conf << "</fontconfig>\n";
+  return own / "fonts.conf";
+}
+
 // One X server for the whole test program, started on the first call and
 // ended when the program ends. "" when Xvfb is not installed.
 class Xserver {
@@ -248,13 +272,15 @@ inline ::testing::AssertionResult SameScreen(const QImage& a, const QImage& b,
 }
 
 // The real program, started on the test display in a folder of its own;
-// with a limit on the size of the files it writes (ulimit -f) when one is
+// with a limit on the size of the files it writes (ulimit -f) and one on
+// its address space (ulimit -v, addressLimitKiB; 0 for none) when they are
 // given. Signals reach it as they reach a program started from a shell.
 class Program {
  public:
   Program(const fs::path& folder, const std::vector<std::string>& arguments,
           const std::map<std::string, std::string>& environment,
-          rlim_t fileSizeLimit = RLIM_INFINITY) : folder_(folder) {
+          rlim_t fileSizeLimit = RLIM_INFINITY, long addressLimitKiB = 0)
+      : folder_(folder) {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
@@ -265,6 +291,9 @@ class Program {
         limit.rlim_cur = fileSizeLimit;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       }
+      const rlim_t limit = static_cast<rlim_t>(addressLimitKiB) * 1024;
+      const rlimit address{limit, limit};
+      if (addressLimitKiB > 0 && setrlimit(RLIMIT_AS, &address) != 0) _exit(126);
       // The screen as the tests measured it: no desktop's scaling, theme or
       // style.
       for (const char* name :
