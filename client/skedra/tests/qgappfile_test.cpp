@@ -36,6 +36,7 @@
 #include "qglibtest.h"
 #include "qgprogtest.h"
 #include "qglibutl.h"
+#include "qglockholder.h"
 #include "qgopenwatch.h"
 #include "win/winshim.h"
 #include "xvttest/xvttest.h"
@@ -506,20 +507,8 @@ TEST_F(FileCommands, SaveAsWhileAnotherSaveIsUnderWaySaysSoInOneBox) {
   chmod((target / ".~plan.saving").c_str(), 0700);
   std::ofstream(target / "plan.gna") << "the chart in place\n";
   std::ofstream(target / "plan.V01") << "its view\n";
-  int locked[2], release[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  std::fflush(nullptr);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY);
-    char c = 'x';
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(locked[1], &c, 1) != 1) _exit(1);
-    _exit(read(release[0], &c, 1) == 1 ? 0 : 1);
-  }
-  char c = 0;
-  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  qglocktest::FolderLockHolder holder(target.string());
+  ASSERT_TRUE(holder.Holding());
   Script(DefaultScript() + "AskSave 1|" + (target / "plan.gna").string() + "|Saved\nHMessageBox OK\n" +
          "AskFile 1|" + (target / "plan.gna").string() + "\nHMessageBox Yes\nHMessageBox OK\n");
   ASSERT_EQ(Begin({"/Open:demo.gna"}), 1);
@@ -536,11 +525,6 @@ TEST_F(FileCommands, SaveAsWhileAnotherSaveIsUnderWaySaysSoInOneBox) {
   EXPECT_EQ(Count(more, "nothing was deleted"), 1u) << more;
   EXPECT_EQ(ReadFile(target / "plan.gna"), "the chart in place\n");
   EXPECT_EQ(ReadFile(target / "plan.V01"), "its view\n");
-  ASSERT_EQ(write(release[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
 }
 
 // A save whose moves fail (an input/output error) after it placed its main

@@ -20,6 +20,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "qgdta.h"
 #include "qgdtasav.h"
 #include "files/fullfs.h"
+#include "qglockholder.h"
 #include "qgdtatest.h"
 
 namespace {
@@ -1214,22 +1216,8 @@ TEST_F(ChartSaveCrash, AnotherSaveUnderWayIsWaitedForOnceAndSaid) {
   WriteOldPlan(place);
   ASSERT_EQ(SaveInChild(place, -1, true), kKilled);
   Put(place / "src.gna", kOldMain);
-  int locked[2], release[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  std::fflush(nullptr);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const int fd = open(place.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-    char c = 'x';
-    if (write(locked[1], &c, 1) != 1) _exit(1);
-    if (read(release[0], &c, 1) < 0) _exit(1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  auto holder = std::make_unique<qglocktest::FolderLockHolder>(place.string());
+  ASSERT_TRUE(holder->Holding());
   const Files chart = ChartFiles(place);
   const Files hidden = Tree(place / ".~plan.saving");
   {
@@ -1243,10 +1231,7 @@ TEST_F(ChartSaveCrash, AnotherSaveUnderWayIsWaitedForOnceAndSaid) {
   }
   EXPECT_EQ(ChartFiles(place), chart);
   EXPECT_EQ(Tree(place / ".~plan.saving"), hidden);
-  ASSERT_EQ(write(release[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
-  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+  holder.reset();  // the other save ends
   fs::remove(place / "src.gna");
   QGSGanttData plan;
   ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
