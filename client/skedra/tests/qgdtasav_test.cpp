@@ -1288,4 +1288,29 @@ TEST_F(ChartSaveCrash, NamesTooLongForTheSavesFolders) {
   EXPECT_EQ(plan.SaveAs((place / (name + ".gna")).c_str()), 1) << plan.GetSaveFailure();
 }
 
+
+// What stands at the hidden folder's name and is no folder (a file, a
+// link) is named as a file in the way of a save, and left as it is.
+TEST_F(ChartSaveCrash, AFileInTheWayOfTheSavesFolderIsNamedAsSuch) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    const fs::path place = folder / (link ? "link" : "file");
+    WriteOldPlan(place);
+    const fs::path hidden = place / ".~plan.saving";
+    if (link) fs::create_symlink("plan.notes", hidden);
+    else Put(hidden, "someone's file\n");
+    QGSGanttData plan;
+    ASSERT_EQ(plan.Load((place / "plan.gna").c_str()), 1);
+    EXPECT_NE(plan.GetRecoveryNotice().find("A file that is no folder stands where a save"),
+              std::string::npos)
+        << plan.GetRecoveryNotice();
+    EXPECT_NE(plan.GetRecoveryNotice().find(hidden.string()), std::string::npos);
+    Files now = ChartFiles(place);
+    now.erase(".~plan.saving");
+    EXPECT_EQ(now, OldPlan());
+    EXPECT_EQ(link ? fs::read_symlink(hidden).string() : Read(hidden.string()),
+              link ? "plan.notes" : "someone's file\n");
+  }
+}
+
 }  // namespace
