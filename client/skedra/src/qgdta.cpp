@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -464,13 +463,6 @@ std::string FolderName(const std::string& prmPath) {
   return prmPath;
 }
 
-// The most bytes a name of an entry of the folder may have: the folder's
-// own limit, else the system's.
-long LongestNameIn(const std::string& prmFolder) {
-  const long limit = pathconf(prmFolder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? limit : NAME_MAX;
-}
-
 }  // namespace
 
 // Whether the folder and name are the chart's own: the same name exactly,
@@ -526,7 +518,7 @@ std::vector<std::string> QGSGanttData::FilesBlockingSave(const char* prmLongFile
   // folder the folder cannot hold leaves the save no way to be all or
   // nothing, and nothing else is tried.
   const std::string hidden = QGSChartFileSet::StagingName(name);
-  const long longest = LongestNameIn(folder);
+  const long longest = static_cast<long>(QGSChartFileSet::NameLimit(folder));
   if (static_cast<long>(hidden.size()) > longest) {
     char text[1024];
     hvsnfmt(text, sizeof text,
@@ -721,17 +713,17 @@ int QGSGanttData::SaveAs(const char* prmLongFileNameP) {
     made.emplace_back(EntryOf(final), QGSFileIdentity::At(staged));
   // Onto the chart's own name, every file the save replaces or removes must
   // still be the one read, up to the moment it is moved.
+  const bool ontoItself = IsOwnName(newPath, newName);
   std::map<std::string, QGSFileIdentity> read;
-  if (IsOwnName(newPath, newName))
+  if (ontoItself)
     for (const auto& [entry, file] : filesRead)
       if (file.read) read[entry] = file.identity;
-  if (!ok || !set.Commit(files, leave, IsOwnName(newPath, newName) ? &read : nullptr)) {
-    // A view file that could not be read again said why itself; files
-    // changed since they were read are named as before the question.
-    // A save onto the chart that stopped, leaving the chart as it was, for
-    // files written since they were read names them.
+  if (!ok || !set.Commit(files, leave, ontoItself ? &read : nullptr)) {
+    // A view file that could not be read again said why itself. A save
+    // onto the chart that stopped with the chart as it was, for files
+    // written since they were read, names them as before the question.
     saveChangedChart = set.Left().ChangedChart();
-    if (saveFailure.empty() && ok && IsOwnName(newPath, newName) &&
+    if (saveFailure.empty() && ok && ontoItself &&
         set.Left().outcome == QGSChartFileSet::Recovery::Outcome::kNone)
       saveFailure = ChangedSinceRead(prmLongFileNameP);
     if (saveFailure.empty()) saveFailure = set.Reason();

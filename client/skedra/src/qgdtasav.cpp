@@ -110,6 +110,17 @@ class Descriptor {
   int fd;
 };
 
+// A folder of a folder, opened as itself (never through a link).
+Descriptor OpenFolderAt(int prmDir, const char* prmName) {
+  return Descriptor(openat(prmDir, prmName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The same, made first (the user's alone) when it is not there.
+Descriptor MakeFolderAt(int prmDir, const char* prmName) {
+  if (mkdirat(prmDir, prmName, 0700) != 0 && errno != EEXIST) return Descriptor();
+  return OpenFolderAt(prmDir, prmName);
+}
+
 std::string BaseName(const std::string& prmPath) {
   const size_t slash = prmPath.find_last_of('/');
   return slash == std::string::npos ? prmPath : prmPath.substr(slash + 1);
@@ -255,6 +266,11 @@ QGSChartFileSet::QGSChartFileSet(std::string prmFolder, std::string prmName, std
 
 std::string QGSChartFileSet::StagingName(const std::string& prmName) {
   return ".~" + prmName + ".saving";
+}
+
+size_t QGSChartFileSet::NameLimit(const std::string& prmFolder) {
+  const long limit = pathconf(FolderPath(prmFolder).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX);
 }
 
 bool QGSChartFileSet::Fail(int prmError) {
@@ -656,9 +672,7 @@ void MoveFailed(Moves* prmMovesP, const std::string& prmName, int prmError) {
 // from the save's own files and from the old ones.
 void SetApart(const Place& prmPlace, int prmFrom, const std::string& prmName, Moves* prmMovesP) {
   prmMovesP->setApart = true;
-  if (mkdirat(prmPlace.hidden, kWrittenSince, 0700) != 0 && errno != EEXIST) return;
-  Descriptor apart(
-      openat(prmPlace.hidden, kWrittenSince, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const Descriptor apart = MakeFolderAt(prmPlace.hidden, kWrittenSince);
   if (!apart) return;
   for (int n = 0; n < 100; ++n) {
     const std::string to = n == 0 ? prmName : prmName + "." + std::to_string(n);
@@ -913,12 +927,6 @@ struct Named {
   bool operator()(const std::string& prmName) const { return names.count(prmName) != 0; }
 };
 
-// The longest name an entry of the folder may have.
-size_t NameLimit(int prmFolder) {
-  const long limit = fpathconf(prmFolder, _PC_NAME_MAX);
-  return limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX);
-}
-
 // A name cut to at most prmBytes bytes, never within a character.
 std::string CutName(const std::string& prmName, size_t prmBytes) {
   if (prmName.size() <= prmBytes) return prmName;
@@ -934,7 +942,7 @@ std::string CutName(const std::string& prmName, size_t prmBytes) {
 // or "" when it could not be moved.
 std::string KeepAside(const Place& prmPlace, const std::string& prmFolderPath,
                       const std::string& prmStagingName) {
-  const size_t limit = NameLimit(prmPlace.folder);
+  const size_t limit = QGSChartFileSet::NameLimit(prmFolderPath);
   for (int n = 1; n <= 999; ++n) {
     std::string kept = prmPlace.name + kKeptSuffix;
     if (n > 1) kept += "-" + std::to_string(n);
@@ -954,10 +962,6 @@ std::string KeepAside(const Place& prmPlace, const std::string& prmFolderPath,
   return "";
 }
 
-Descriptor OpenFolderAt(int prmDir, const char* prmName) {
-  return Descriptor(openat(prmDir, prmName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
 // In a kept folder, each old file of the chart that lies under its own
 // name among the save's files goes into "old/", with the old files: the
 // kept folder never holds an old file as if it were the save's. A second
@@ -966,11 +970,8 @@ void SortKept(const Place& prmPlace, const std::vector<Entry>& prmEntries) {
   Descriptor old = OpenFolderAt(prmPlace.hidden, kOld);
   for (const Entry& e : prmEntries) {
     if ((e.kind != '*' && e.kind != '-') || IdentityAt(prmPlace.hidden, e.name) != e.old) continue;
-    if (!old) {
-      if (mkdirat(prmPlace.hidden, kOld, 0700) != 0 && errno != EEXIST) return;
-      old = OpenFolderAt(prmPlace.hidden, kOld);
-      if (!old) return;
-    }
+    if (!old) old = MakeFolderAt(prmPlace.hidden, kOld);
+    if (!old) return;
     if (MoveNew(prmPlace.hidden, e.name, old.Get(), e.name) != EEXIST) continue;
     struct stat here {}, there {};
     if (fstatat(prmPlace.hidden, e.name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -1022,6 +1023,21 @@ std::vector<std::string> PlacedNames(const Place& prmPlace, const std::vector<En
   return names;
 }
 
+Recovery Failed(const std::string& prmPath, const std::string& prmReason) {
+  Recovery r;
+  r.outcome = Recovery::Outcome::kFailed;
+  r.path = prmPath;
+  r.reason = prmReason;
+  return r;
+}
+
+Recovery Said(Recovery::Outcome prmOutcome, const std::string& prmPath) {
+  Recovery r;
+  r.outcome = prmOutcome;
+  r.path = prmPath;
+  return r;
+}
+
 // What a save that could not be completed left, once every file it could
 // take back is back: its folder kept beside the chart (or where it is,
 // when it cannot be moved), and what the chart holds of it.
@@ -1069,6 +1085,20 @@ Recovery CannotClear(const std::string& prmPath, int prmError) {
   r.outcome = Recovery::Outcome::kCannotClear;
   r.path = prmPath;
   r.reason = std::strerror(prmError != 0 ? prmError : EACCES);
+  return r;
+}
+
+// A save whose journal could not become its undo list (prmError): nothing
+// more is moved, its folder stays for the next recovery, and what the
+// chart holds of it is said.
+Recovery NotUndone(const Place& prmPlace, const std::vector<Entry>& prmEntries, const Moves& prmMoves,
+                   const std::string& prmPath, int prmError) {
+  Recovery r = Failed(prmPath, QGSNamedReason(kJournal, std::strerror(prmError)));
+  r.writtenSince = prmMoves.writtenSince;
+  if (prmMoves.error != 0)
+    r.failedMove = QGSNamedReason(prmMoves.errorName, std::strerror(prmMoves.error));
+  r.placed = PlacedNames(prmPlace, prmEntries);
+  Locate(prmPlace, MissingNames(prmPlace, prmEntries, prmMoves), &r);
   return r;
 }
 
@@ -1122,21 +1152,6 @@ bool LockDescriptor(int prmFd) {
     }
     usleep(kLockPause);
   }
-}
-
-Recovery Failed(const std::string& prmPath, const std::string& prmReason) {
-  Recovery r;
-  r.outcome = Recovery::Outcome::kFailed;
-  r.path = prmPath;
-  r.reason = prmReason;
-  return r;
-}
-
-Recovery Said(Recovery::Outcome prmOutcome, const std::string& prmPath) {
-  Recovery r;
-  r.outcome = prmOutcome;
-  r.path = prmPath;
-  return r;
 }
 
 // The recovery of the chart's folder (locked): see Recover.
@@ -1206,13 +1221,8 @@ Recovery RecoverLocked(int prmFolder, const std::string& prmFolderPath, const st
     // It cannot be completed as a whole: what it placed is taken back, and
     // the next recovery goes on taking back. A record that cannot become
     // the undo list stops everything: the folder stays as it is.
-    if (renameat(place.hidden, kJournal, place.hidden, kUndo) != 0) {
-      const int error = errno;
-      Recovery r = Failed(stagingPath, QGSNamedReason(kJournal, std::strerror(error)));
-      r.placed = PlacedNames(place, entries);
-      Locate(place, MissingNames(place, entries, moves), &r);
-      return r;
-    }
+    if (renameat(place.hidden, kJournal, place.hidden, kUndo) != 0)
+      return NotUndone(place, entries, moves, stagingPath, errno);
     SyncAt(place.hidden);
   }
   TakeBack(place, entries, &moves);
@@ -1264,8 +1274,7 @@ bool QGSChartFileSet::Begin() {
     recovered = Failed(staging, Why(nullptr));
   }
   if (mkdirat(folderDescriptor, stagingName.c_str(), 0700) != 0) return FailAt(staging, errno);
-  stagingDescriptor =
-      openat(folderDescriptor, stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  stagingDescriptor = OpenFolderAt(folderDescriptor, stagingName.c_str()).Release();
   if (stagingDescriptor < 0) {
     const int error = errno;
     unlinkat(folderDescriptor, stagingName.c_str(), AT_REMOVEDIR);
@@ -1322,9 +1331,7 @@ bool QGSChartFileSet::Close(FILE* prmFileP, bool prmWritten) {
 
 bool QGSChartFileSet::Keep(const std::string& prmName) {
   if (oldDescriptor < 0) {
-    if (mkdirat(stagingDescriptor, kOld, 0700) != 0 && errno != EEXIST)
-      return FailAt(staging + "/" + kOld, errno);
-    oldDescriptor = openat(stagingDescriptor, kOld, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    oldDescriptor = MakeFolderAt(stagingDescriptor, kOld).Release();
     if (oldDescriptor < 0) return FailAt(staging + "/" + kOld, errno);
   }
   // A hard link; a link is kept as itself, and what it names is never
@@ -1400,8 +1407,16 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   // file found at each name must be the one read, through its links, and
   // no companion file may have come or gone since. What each placing move
   // then checks is the file found here.
-  changed.clear();
-  auto asRead = [this, prmRead](const std::string& prmEntry, const struct stat* prmFoundP) {
+  std::vector<std::string> changed;
+  // Stops the commit, naming each file changed since it was read.
+  auto changedSince = [this, &changed]() {
+    reason.clear();
+    for (const std::string& entry : changed)
+      reason += (reason.empty() ? "" : "\n") +
+                QGSNamedReason(entry, QGSGetFormat(550641, "", "it changed since the chart was opened"));
+    return false;
+  };
+  auto asRead = [this, prmRead, &changed](const std::string& prmEntry, const struct stat* prmFoundP) {
     if (prmRead == nullptr) return;
     const auto read = prmRead->find(prmEntry);
     if (prmFoundP == nullptr) {
@@ -1439,10 +1454,7 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
           std::find(prmLeave.begin(), prmLeave.end(), entry) == prmLeave.end())
         changed.push_back(entry);
   }
-  if (!changed.empty()) {
-    reason = QGSGetFormat(550641, "", "it changed since the chart was opened");
-    return false;
-  }
+  if (!changed.empty()) return changedSince();
   for (const auto& file : prmFiles) {
     const std::string base = BaseName(file.second);
     const Identity made = IdentityAt(stagingDescriptor, base);
@@ -1468,13 +1480,8 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
       entries.push_back({'=', entry, found ? QGSFileIdentity::Of(status) : Identity{}, {}});
       continue;
     }
-    if (prmRead != nullptr) {
-      asRead(entry, &status);
-      if (!changed.empty()) {
-        reason = QGSGetFormat(550641, "", "it changed since the chart was opened");
-        return false;
-      }
-    }
+    asRead(entry, &status);
+    if (!changed.empty()) return changedSince();
     if (!Keep(entry)) return false;
     entries.push_back({'-', entry, QGSFileIdentity::Of(status), {}});
   }
@@ -1506,15 +1513,8 @@ bool QGSChartFileSet::Commit(const std::vector<std::pair<std::string, std::strin
   if (moves.cannotWrite) return said(CannotWrite(place, entries, staging, moves.error));
   // Not as a whole: the files placed are taken back. A journal that cannot
   // become the undo list stops it: the next recovery acts on the journal.
-  if (renameat(stagingDescriptor, kJournal, stagingDescriptor, kUndo) != 0) {
-    const int error = errno;
-    Recovery r = Failed(staging, QGSNamedReason(kJournal, std::strerror(error)));
-    r.placed = PlacedNames(place, entries);
-    Locate(place, MissingNames(place, entries, moves), &r);
-    r.writtenSince = moves.writtenSince;
-    if (moves.error != 0) r.failedMove = QGSNamedReason(moves.errorName, std::strerror(moves.error));
-    return said(r);
-  }
+  if (renameat(stagingDescriptor, kJournal, stagingDescriptor, kUndo) != 0)
+    return said(NotUndone(place, entries, moves, staging, errno));
   TakeBack(place, entries, &moves);
   SyncAt(folderDescriptor);
   SyncAt(stagingDescriptor);
@@ -1582,6 +1582,13 @@ std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
     for (const std::string& name : prmNames) all += "\n" + name;
     return all;
   };
+  // Why a save was not completed.
+  auto causes = [&]() {
+    std::string all;
+    if (r.writtenSince) all += "\n" + text(r.ofThisSave ? 550628 : 550631);
+    if (!r.failedMove.empty()) all += "\n" + text(550629) + "\n" + r.failedMove;
+    return all;
+  };
   // What the chart holds of a save that may have placed some of its files.
   auto placed = [&]() {
     std::string all;
@@ -1589,51 +1596,37 @@ std::string QGSRecoveryNotice(const QGSChartFileSet::Recovery& prmRecovery) {
     if (!r.missing.empty()) all += "\n" + text(550633) + lines(r.missing);
     return all;
   };
+  long message = 0;  // the text before the folder, for the outcomes said in one
   switch (r.outcome) {
     case Outcome::kNone:
       return "";
     case Outcome::kKeptAside:
     case Outcome::kMixed: {
       // Why it was not completed, then what became of its files.
-      std::string all = text(r.ofThisSave ? 550636 : 550620);
-      if (r.writtenSince) all += "\n" + text(r.ofThisSave ? 550628 : 550631);
-      if (!r.failedMove.empty()) all += "\n" + text(550629) + "\n" + r.failedMove;
-      all += "\n\n";
-      all += r.placed.empty() ? text(550632) : text(r.ofThisSave ? 550637 : 550625) + lines(r.placed);
-      if (!r.missing.empty()) all += "\n" + text(550633) + lines(r.missing);
+      std::string all = text(r.ofThisSave ? 550636 : 550620) + causes() + "\n";
+      if (r.placed.empty()) all += "\n" + text(550632);
+      all += placed();
       if (!r.overwritten.empty()) all += "\n" + text(550634) + lines(r.overwritten);
-      all += "\n" + text(r.overwritten.empty() ? 550626 : 550635) + "\n" + r.path;
-      return all;
+      return all + "\n" + text(r.overwritten.empty() ? 550626 : 550635) + "\n" + r.path;
     }
     case Outcome::kCannotWrite:
       return text(r.ofThisSave ? 550650 : 550639) + "\n" + r.path + "\n" + r.reason + placed();
     case Outcome::kFailed: {
       std::string all = text(r.ofThisSave ? 550636 : 550627);
-      if (r.ofThisSave) {
-        if (r.writtenSince) all += "\n" + text(550628);
-        if (!r.failedMove.empty()) all += "\n" + text(550629) + "\n" + r.failedMove;
-        all += "\n" + text(550659);
-      }
+      if (r.ofThisSave) all += causes() + "\n" + text(550659);
       all += "\n" + r.path;
       if (!r.reason.empty()) all += "\n" + r.reason;
       return all + placed();
     }
     case Outcome::kCannotClear:
       return text(550656) + "\n" + r.path + "\n" + r.reason;
-    case Outcome::kBusy:
-      return text(550652) + "\n" + r.path;
-    case Outcome::kLeft:
-      return text(550621) + "\n" + r.path;
-    case Outcome::kDoneLeft:
-      return text(550654) + "\n" + r.path;
-    case Outcome::kUntrusted:
-      return text(550622) + "\n" + r.path;
-    case Outcome::kNotOwn:
-      return text(550623) + "\n" + r.path;
-    case Outcome::kNamesOnly:
-      return text(550624) + "\n" + r.path;
-    case Outcome::kInTheWay:
-      return text(550653) + "\n" + r.path;
+    case Outcome::kBusy: message = 550652; break;
+    case Outcome::kLeft: message = 550621; break;
+    case Outcome::kDoneLeft: message = 550654; break;
+    case Outcome::kUntrusted: message = 550622; break;
+    case Outcome::kNotOwn: message = 550623; break;
+    case Outcome::kNamesOnly: message = 550624; break;
+    case Outcome::kInTheWay: message = 550653; break;
   }
-  return "";
+  return message != 0 ? text(message) + "\n" + r.path : std::string();
 }

@@ -79,13 +79,11 @@ class QGSChartFileSet {
   // With prmRead (a save onto the chart that was read: each file's name and
   // the identity it had when it was read), a file of the chart that is not
   // the one read, or one added or removed since, stops the commit before
-  // anything changes (Changed names them); that identity is the one each
-  // placing move checks.
+  // anything changes (Reason names them); the file found then is the one
+  // each placing move checks.
   bool Commit(const std::vector<std::pair<std::string, std::string>>& prmFiles,
               const std::vector<std::string>& prmLeave = {},
               const std::map<std::string, QGSFileIdentity>* prmRead = nullptr);
-  // The files that stopped the last Commit as changed since they were read.
-  const std::vector<std::string>& Changed() const { return changed; }
   // The system's reason for the last failure.
   const std::string& Reason() const { return reason; }
 
@@ -161,6 +159,9 @@ class QGSChartFileSet {
   // The name of the hidden folder in which a save of the chart makes its
   // files (".~NAME.saving").
   static std::string StagingName(const std::string& prmName);
+  // The most bytes a name of an entry of the folder may have: the folder's
+  // own limit, else the system's.
+  static size_t NameLimit(const std::string& prmFolder);
 
   // Whether a file name of a folder is one of the chart's own companion
   // files: the chart's name exactly, case included, a dot, then "sch" in
@@ -203,7 +204,6 @@ class QGSChartFileSet {
   std::string mainExt;
   std::string staging;
   std::string reason;
-  std::vector<std::string> changed;
   int folderDescriptor = -1;   // the chart's folder, which holds the lock
   int stagingDescriptor = -1;  // the hidden folder
   int oldDescriptor = -1;      // its "old/"

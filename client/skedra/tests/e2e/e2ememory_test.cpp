@@ -38,6 +38,17 @@ struct Ended {
   }
 };
 
+// A folder of the test's own for runs of the scripted program (its name
+// says what they try): its logs' folder and the companion library's script.
+path ScriptedRunFolder(const std::string& prmWhat) {
+  const path folder =
+      e2e::fs::temp_directory_path() / ("skedra_e2e_" + prmWhat + "_" + std::to_string(getpid()));
+  e2e::fs::remove_all(folder);
+  e2e::fs::create_directories(folder / "logs");
+  std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
+  return folder;
+}
+
 // Runs the program in the folder, in a process of its own whose address
 // space is limited to kib KiB, on the platform given (the test display or
 // offscreen), with the scripted companion library answering from the
@@ -124,10 +135,7 @@ class StartUnderAnAddressLimit : public ::testing::Test {
  protected:
   void SetUp() override {
     if (e2e::Xserver::Name().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    folder = e2e::fs::temp_directory_path() / ("skedra_e2e_start_" + std::to_string(getpid()));
-    e2e::fs::remove_all(folder);
-    e2e::fs::create_directories(folder / "logs");
-    std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
+    folder = ScriptedRunFolder("start");
   }
   void TearDown() override {
     if (!HasFailure() && !folder.empty()) e2e::fs::remove_all(folder);
@@ -190,11 +198,8 @@ class OpenUnderAnAddressLimit : public ::testing::Test {
  protected:
   void SetUp() override {
     if (e2e::Xserver::Name().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    folder = e2e::fs::temp_directory_path() / ("skedra_e2e_memory_" + std::to_string(getpid()));
-    e2e::fs::remove_all(folder);
-    e2e::fs::create_directories(folder / "logs");
+    folder = ScriptedRunFolder("memory");
     ASSERT_TRUE(chartgen::WriteChart((folder / "big.gna").string(), 500000));
-    std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
   }
   void TearDown() override {
     // What each limit tried ended with, for the log.
@@ -465,13 +470,9 @@ TEST(FontCacheUnderAnAddressLimit, IsWrittenInTheTestsFolderNeverInTheMachines) 
       if (it->path().filename() == "DejaVuSans.ttf") font = it->path();
   }
   if (font.empty()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
-  const path folder =
-      e2e::fs::temp_directory_path() / ("skedra_e2e_fontcache_" + std::to_string(getpid()));
-  e2e::fs::remove_all(folder);
+  const path folder = ScriptedRunFolder("fontcache");
   e2e::fs::create_directories(folder / "fonts");
-  e2e::fs::create_directories(folder / "logs");
   e2e::fs::copy_file(font, folder / "fonts" / "DejaVuSans.ttf");
-  std::ofstream(folder / "script") << "GetZelvoInfo 1\nGanttAccess 2\nGetLanguageList English|ENU\n";
   // The runs' own configuration, with the folder that has no cache yet.
   e2e::OwnFontConfig(folder, {folder / "fonts"});
   const Ended run = RunLimited(folder, 160 * 1024, "offscreen", {}, 60);
