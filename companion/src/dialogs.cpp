@@ -802,6 +802,35 @@ int ShowSchSettings(int* types, int* availableBits, int* kind, int* options,
 
 int ShowReSynchronizeSettings(int) { return 0; }
 
+// A box's text as it is shown: a word longer than a line holds (a long
+// path, a long file name) may break after each slash and every few dozen
+// characters, so that no line runs past the box's edge. Shorter words,
+// and the text's characters, stay as they are.
+QString breakable(const QString& prmText) {
+  constexpr int kLongWord = 48;
+  const QChar mayBreak(0x200B);  // a break that takes no room
+  QString shown;
+  shown.reserve(prmText.size());
+  for (qsizetype at = 0; at < prmText.size();) {
+    qsizetype end = at;
+    while (end < prmText.size() && !prmText[end].isSpace()) ++end;
+    if (end - at <= kLongWord) {
+      shown += prmText.mid(at, end - at);
+    } else {
+      int run = 0;
+      for (qsizetype i = at; i < end; ++i) {
+        shown += prmText[i];
+        if (prmText[i] == QLatin1Char('/') || ++run == kLongWord) {
+          shown += mayBreak;
+          run = 0;
+        }
+      }
+    }
+    for (at = end; at < prmText.size() && prmText[at].isSpace(); ++at) shown += prmText[at];
+  }
+  return shown;
+}
+
 int HMessageBox(uintptr_t ownerWindow, const char* text, const char* caption, unsigned style) {
   const char* daemon = std::getenv("HDAEMON");
   if ((daemon != nullptr && *daemon != '\0') || !haveApplication()) {
@@ -831,7 +860,8 @@ int HMessageBox(uintptr_t ownerWindow, const char* text, const char* caption, un
     case SKEDRA_MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
   }
-  QMessageBox box(icon, qtext(caption), qtext(text), QMessageBox::NoButton, owner(ownerWindow));
+  QMessageBox box(icon, qtext(caption), breakable(qtext(text)), QMessageBox::NoButton,
+                  owner(ownerWindow));
   for (const Button& b : buttons) box.addButton(b.button);
   // The default button: the first, or the one the style names (0x100 second, 0x200 third).
   const size_t defaultIndex = (style >> 8) & 0xF;

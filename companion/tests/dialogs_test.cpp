@@ -416,6 +416,28 @@ TEST_F(Dialogs, ABoxOverAChartWindowAtTheScreensEdgeStaysOnTheScreen) {
   CALL(SetApplicationHandle)(0);
 }
 
+// A box that names a long path, or a name of some 250 bytes, wraps it
+// within the box: no line runs past the box's edge, and the box stays on
+// the screen.
+TEST_F(Dialogs, ABoxWrapsALongPathWithinItself) {
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string path = "/tmp/charts/" + std::string(248, 'p') + ".gna";
+  const std::string text = "The chart could not be saved:\n" + path + "\n\nThis name is too long.";
+  int labelWidth = 0, neededWidth = 0;
+  QRect box;
+  onDialog([&](QWidget* d) {
+    auto* label = d->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(nullptr, label);
+    labelWidth = label->width();
+    neededWidth = label->minimumSizeHint().width();
+    box = d->frameGeometry();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  CALL(HMessageBox)(0, text.c_str(), "Save file", 0x2010);
+  EXPECT_LE(neededWidth, labelWidth);
+  EXPECT_LE(box.width(), room.width());
+}
+
 // ---- Find ----------------------------------------------------------------
 
 struct Searches {
